@@ -2,8 +2,7 @@
 // the X server, driven by real pointer, button and key events through the server along the route its twin
 // wrote, from the first page to the result page, then closed by the ordinary close request.
 #include "tests/game/e2e/E2ERoute.h"
-
-#include "platform/xtest/XDisplayDriver.h"
+#include "tests/game/e2e/RealQuarrow.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +10,10 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
-#include <csignal>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -30,17 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 // A run's whole time, and the longest any single wait may take.
 constexpr double kRunSeconds = 180.0;
-
-std::string ReadFile(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void Pause(double seconds)
-{
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 // Thrown to end a run at the step that failed; the run's guard takes the game down.
 struct StepFailed
@@ -64,7 +47,7 @@ public:
     // Whatever failed: the game asked to close, killed after 5 s, and the folders removed.
     ~RealRun()
     {
-        Stop();
+        m_game.Stop(5.0);
         std::error_code ignored;
         std::filesystem::remove_all(m_base, ignored);
     }
@@ -72,7 +55,7 @@ public:
     void Fail(const std::string& step, const std::string& what)
     {
         Picture last;
-        if (m_driver != nullptr && m_window.id != 0 && Capture(last))
+        if (Capture(last))
         {
             WritePicture(std::filesystem::path(QUARROW_TEST_OUTPUT_DIR) / ("e2e_" + m_renderer + "_failed.png"), last);
         }
@@ -86,24 +69,16 @@ public:
         {
             Fail(step, "the run took more than " + std::to_string(static_cast<int>(kRunSeconds)) + " s");
         }
-        int status = 0;
-        if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid)
+        std::string how;
+        if (m_game.EndedOnItsOwn(how))
         {
-            m_pid = -1;
-            Fail(step, "quarrow ended on its own (status " + std::to_string(status) + ")");
+            Fail(step, "quarrow ended on its own (" + how + ")");
         }
     }
 
     std::string StandardErrorTail() const
     {
-        const std::string text = ReadFile(m_base / "stderr.txt");
-        std::size_t start = text.size();
-        for (int lines = 0; lines <= 30 && start > 0; ++lines)
-        {
-            const std::size_t newline = text.rfind('\n', start - 1);
-            start = newline == std::string::npos ? 0 : newline;
-        }
-        return text.substr(start);
+        return m_game.ErrorTail(30);
     }
 
     // The working folder as the player of this check has it, then quarrow started there with no argument.
@@ -120,35 +95,17 @@ public:
         m_prepared = PreparedSaveGames();
         std::ofstream(m_folder / "savedgames.bin", std::ios::binary) << m_prepared;
 
-        const std::string errors = (m_base / "stderr.txt").string();
-        m_pid = ::fork();
-        if (m_pid == 0)
-        {
-            // The game dies with this process, whatever ends it.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::chdir(m_folder.c_str()) != 0)
-            {
-                ::_exit(126);
-            }
-            ::setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
-            const int out = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(out, 1);
-            ::dup2(out, 2);
-            ::execl(QUARROW_EXECUTABLE, "quarrow", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        if (m_pid < 0)
-        {
-            Fail("start", "fork failed");
-        }
         std::string error;
-        m_driver = Platform::XTest::XDisplayDriver::Connect(error);
-        if (m_driver == nullptr)
+        if (!m_game.Start(QUARROW_EXECUTABLE, m_folder, m_base / "stderr.txt", error))
+        {
+            Fail("start", error);
+        }
+        if (!m_screen.Connect(error))
         {
             Fail("start", error);
         }
         const auto end = Clock::now() + std::chrono::seconds(60);
-        while (!m_driver->FindWindow("Ombrel", 0.5, m_window))
+        while (!m_screen.Find("Ombrel", 0.5))
         {
             CheckTime("the window \"Ombrel\"");
             if (Clock::now() > end)
@@ -156,43 +113,26 @@ public:
                 Fail("the window \"Ombrel\"", "no window within 60 s");
             }
         }
-        if (m_window.width != route.windowWidth || m_window.height != route.windowHeight)
+        const Platform::XTest::TopLevelWindow& window = m_screen.Window();
+        if (window.width != route.windowWidth || window.height != route.windowHeight)
         {
-            Fail("the window \"Ombrel\"", "its client area is " + std::to_string(m_window.width) + " x " +
-                                              std::to_string(m_window.height));
+            Fail("the window \"Ombrel\"", "its client area is " + std::to_string(window.width) + " x " +
+                                              std::to_string(window.height));
         }
         // No window manager gives focus: keys go to the window under the pointer.
         Point(route.restX, route.restY);
     }
 
-    // Asks the game to close (SIGTERM), then kills it after 5 s; answers the exit status, -1 when killed.
+    // Asks the game to close (SIGTERM), then kills it after the seconds; answers the exit status, -1 when
+    // killed.
     int Stop(double seconds = 5.0)
     {
-        if (m_pid <= 0)
-        {
-            return -1;
-        }
-        ::kill(m_pid, SIGTERM);
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        int status = 0;
-        while (::waitpid(m_pid, &status, WNOHANG) == 0)
-        {
-            if (Clock::now() > end)
-            {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, &status, 0);
-                m_pid = -1;
-                return -1;
-            }
-            Pause(0.05);
-        }
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return m_game.Stop(seconds);
     }
 
     bool Capture(Picture& picture)
     {
-        return m_driver->Capture(m_window, picture.pixels, picture.width, picture.height);
+        return m_screen.Capture(picture);
     }
 
     Picture Reference(const Step& step)
@@ -209,26 +149,7 @@ public:
     // Whether the step's area matches its reference in two captures 100 ms apart; the last difference.
     bool Matches(const Step& step, const Picture& reference, double& difference)
     {
-        for (int capture = 0; capture < 2; ++capture)
-        {
-            if (capture == 1)
-            {
-                Pause(0.1);
-            }
-            Picture frame;
-            if (!Capture(frame))
-            {
-                difference = 1e9;
-                return false;
-            }
-            m_last = frame;
-            difference = MeanDifference(Cut(frame, step.area), reference);
-            if (difference > kMatchLimit)
-            {
-                return false;
-            }
-        }
-        return true;
+        return m_screen.Matches(step.area, reference, difference, m_last);
     }
 
     // Captures until the step's area shows its reference picture; false after the time limit.
@@ -322,30 +243,24 @@ public:
 
     void Point(int x, int y)
     {
-        m_driver->MovePointer(m_window.x + x, m_window.y + y);
+        m_screen.Point(x, y);
     }
 
     void Click(int x, int y)
     {
-        Point(x, y);
-        Pause(0.06);
-        m_driver->Button(1, true);
-        Pause(0.06);
-        m_driver->Button(1, false);
+        m_screen.Click(x, y);
     }
 
     void Key(const std::string& keysym)
     {
-        m_driver->Key(keysym, true);
-        Pause(0.15);
-        m_driver->Key(keysym, false);
+        m_screen.Key(keysym);
     }
 
     void Drag(const Step& step)
     {
         Point(step.pressX, step.pressY);
         Pause(0.1);
-        m_driver->Button(1, true);
+        m_screen.Press();
         Pause(0.05);
         const int dx = step.releaseX - step.pressX;
         const int dy = step.releaseY - step.pressY;
@@ -356,17 +271,15 @@ public:
             Pause(0.02);
         }
         Pause(step.holdFrames * 0.02 + 0.1);
-        m_driver->Button(1, false);
-        m_driver->Sync();
+        m_screen.Release();
     }
 
     std::string m_renderer;
     std::filesystem::path m_base;
     std::filesystem::path m_folder;
     std::string m_prepared;
-    pid_t m_pid = -1;
-    std::unique_ptr<Platform::XTest::XDisplayDriver> m_driver;
-    Platform::XTest::TopLevelWindow m_window;
+    QuarrowProcess m_game;
+    GameWindow m_screen;
     Picture m_last;
     Clock::time_point m_began;
 };
@@ -522,7 +435,7 @@ void PlayQuarrow(const std::string& renderer)
     {
         FAIL() << failed.what;
     }
-    const std::string errors = ReadFile(run.m_base / "stderr.txt");
+    const std::string errors = ReadFile(run.m_game.ErrorFile());
     EXPECT_EQ(errors.find("Message box"), std::string::npos) << run.StandardErrorTail();
     EXPECT_EQ(errors.find("WindowMgr: Error"), std::string::npos) << run.StandardErrorTail();
     if (renderer == "2d")
