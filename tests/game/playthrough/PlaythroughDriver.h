@@ -1,0 +1,104 @@
+#pragma once
+
+// The real run of a play-through: the shipped quarrow started in a working folder under the X server the
+// test runs on, watched step by step by captures of its window and driven by real pointer and key events.
+// A watchdog ends a start that takes too long or a wait that passes its limit: the step is named, the last
+// capture written, quarrow's last lines of standard error quoted, and the game taken down.
+#include "tests/game/e2e/RealQuarrow.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace Playthrough
+{
+
+using EndToEnd::Area;
+using EndToEnd::Picture;
+
+// Thrown when a step failed; what names the step, says what went wrong, and ends with the last lines of
+// quarrow's standard error. The game has been ended by then.
+struct StartFailed
+{
+    std::string what;
+};
+
+// The game's client area in every start.
+constexpr int kWindowWidth = 1024;
+constexpr int kWindowHeight = 768;
+// The longest a whole start may take.
+constexpr double kStartLimitSeconds = 20.0 * 60.0;
+
+// A working folder as a fresh install has it: only "config.xml" (the repository's media folder, a
+// 1024 x 768 window, no sound, the 2D renderer, the language given) and a copy of the cursor. Whatever
+// the folder held before is removed.
+void PrepareFolder(const std::filesystem::path& folder, const std::string& language);
+
+class PlaythroughDriver
+{
+public:
+    // failedPicture is where the last capture goes when a step fails.
+    explicit PlaythroughDriver(std::filesystem::path failedPicture, double startLimitSeconds = kStartLimitSeconds);
+    // Ends quarrow if it still runs (SIGTERM, then SIGKILL after 5 s) and the watchdog.
+    ~PlaythroughDriver();
+    PlaythroughDriver(const PlaythroughDriver&) = delete;
+    PlaythroughDriver& operator=(const PlaythroughDriver&) = delete;
+
+    // Starts quarrow with no argument in the folder (its standard error kept beside the folder, as
+    // "<folder>.stderr.txt") and waits for its window; throws StartFailed.
+    void Start(const std::filesystem::path& folder);
+    // The close request: the exit code when quarrow ended within 30 s, else -1 (it is killed then).
+    int Close();
+
+    // Fails the start at the step: the last capture (or a new one) to the failure picture, the game
+    // ended, and StartFailed thrown with the last lines of its standard error.
+    [[noreturn]] void Fail(const std::string& step, const std::string& what);
+    // Fails the step when the start has passed its limit or quarrow has ended on its own.
+    void CheckRunning(const std::string& step);
+
+    // Captures until the area shows the reference (two captures 100 ms apart, see GameWindow::Matches);
+    // between runs after every capture that did not match. False when seconds passed first; the start's
+    // own limit and the game's end fail the step at once.
+    bool WaitFor(const std::string& step, const Area& area, const Picture& reference, double seconds,
+                 const std::function<void()>& between = {});
+    // The same, failing the step when seconds pass.
+    void MustSee(const std::string& step, const Area& area, const Picture& reference, double seconds,
+                 const std::function<void()>& between = {});
+
+    // The newest capture, taken now; fails the step when the window is gone.
+    Picture CaptureNow(const std::string& step);
+    // The last capture any wait took.
+    const Picture& LastCapture() const { return m_last; }
+    EndToEnd::GameWindow& Screen() { return m_screen; }
+
+    pid_t ProcessId() const { return m_game.Id(); }
+    // Quarrow's whole standard error (and output) so far.
+    std::string ErrorText() const { return EndToEnd::ReadFile(m_game.ErrorFile()); }
+    // Seconds since Start.
+    double Elapsed() const;
+
+private:
+    void RunWatchdog();
+    void EndWatchdog();
+
+    std::filesystem::path m_failedPicture;
+    double m_startLimit;
+    EndToEnd::QuarrowProcess m_game;
+    EndToEnd::GameWindow m_screen;
+    Picture m_last;
+    double m_difference = 0.0;
+    std::chrono::steady_clock::time_point m_began;
+
+    // The watchdog thread ends the game should the driver itself hang past the start's limit (a wait the
+    // driver checks itself fails the step first).
+    std::thread m_watchdog;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_finished = false;
+};
+
+} // namespace Playthrough
