@@ -60,7 +60,7 @@ bool QuarrowProcess::Start(const std::filesystem::path& executable, const std::f
     return true;
 }
 
-int QuarrowProcess::Stop(double seconds)
+int QuarrowProcess::Stop(double seconds, const std::function<void()>& beforeKill)
 {
     if (m_pid <= 0)
     {
@@ -73,6 +73,10 @@ int QuarrowProcess::Stop(double seconds)
     {
         if (std::chrono::steady_clock::now() > end)
         {
+            if (beforeKill)
+            {
+                beforeKill();
+            }
             ::kill(m_pid, SIGKILL);
             ::waitpid(m_pid, &status, 0);
             m_pid = -1;

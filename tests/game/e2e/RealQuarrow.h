@@ -8,6 +8,7 @@
 #include "platform/xtest/XDisplayDriver.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,9 +35,10 @@ public:
     // False, with the reason in error, when it could not be started.
     bool Start(const std::filesystem::path& executable, const std::filesystem::path& folder,
                const std::filesystem::path& errors, std::string& error);
-    // The close request (SIGTERM), then SIGKILL when the game has not ended after seconds. The exit code;
-    // -1 when it had to be killed, died of a signal, or was not running.
-    int Stop(double seconds);
+    // The close request (SIGTERM), then SIGKILL when the game has not ended after seconds (beforeKill
+    // runs first, while the game still shows). The exit code; -1 when it had to be killed, died of a
+    // signal, or was not running.
+    int Stop(double seconds, const std::function<void()>& beforeKill = {});
     // True once the game has ended without being asked; how says with what status.
     bool EndedOnItsOwn(std::string& how);
     // The process id while the game runs (or lies unreaped), else -1.

@@ -87,7 +87,14 @@ void PlaythroughDriver::Start(const std::filesystem::path& folder)
 int PlaythroughDriver::Close()
 {
     EndWatchdog();
-    return m_game.Stop(30.0);
+    // A game that does not end shows why in its window: the last picture before it is killed.
+    return m_game.Stop(30.0, [this] {
+        Picture last;
+        if (m_screen.Capture(last))
+        {
+            EndToEnd::WritePicture(m_failedPicture, last);
+        }
+    });
 }
 
 void PlaythroughDriver::Fail(const std::string& step, const std::string& what)
@@ -125,10 +132,18 @@ void PlaythroughDriver::CheckRunning(const std::string& step)
 }
 
 bool PlaythroughDriver::WaitFor(const std::string& step, const Area& area, const Picture& reference, double seconds,
-                                const std::function<void()>& between)
+                                const std::function<void()>& between, const Picture* unlike)
 {
+    const bool tellApart = unlike != nullptr && !unlike->pixels.empty() && unlike->pixels != reference.pixels;
+    const auto shows = [&] {
+        if (!m_screen.Matches(area, reference, m_difference, m_last))
+        {
+            return false;
+        }
+        return !tellApart || EndToEnd::MeanDifference(EndToEnd::Cut(m_last, area), *unlike) > m_difference;
+    };
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!m_screen.Matches(area, reference, m_difference, m_last))
+    while (!shows())
     {
         CheckRunning(step);
         if (Clock::now() > end)
@@ -145,9 +160,9 @@ bool PlaythroughDriver::WaitFor(const std::string& step, const Area& area, const
 }
 
 void PlaythroughDriver::MustSee(const std::string& step, const Area& area, const Picture& reference, double seconds,
-                                const std::function<void()>& between)
+                                const std::function<void()>& between, const Picture* unlike)
 {
-    if (!WaitFor(step, area, reference, seconds, between))
+    if (!WaitFor(step, area, reference, seconds, between, unlike))
     {
         std::ostringstream what;
         what << "its picture did not show within " << seconds << " s (last mean difference per channel "

@@ -51,7 +51,8 @@ public:
     // Starts quarrow with no argument in the folder (its standard error kept beside the folder, as
     // "<folder>.stderr.txt") and waits for its window; throws StartFailed.
     void Start(const std::filesystem::path& folder);
-    // The close request: the exit code when quarrow ended within 30 s, else -1 (it is killed then).
+    // The close request: the exit code when quarrow ended within 30 s, else -1 (it is killed then, its
+    // last picture written as the failure picture).
     int Close();
 
     // Fails the start at the step: the last capture (or a new one) to the failure picture, the game
@@ -60,14 +61,16 @@ public:
     // Fails the step when the start has passed its limit or quarrow has ended on its own.
     void CheckRunning(const std::string& step);
 
-    // Captures until the area shows the reference (two captures 100 ms apart, see GameWindow::Matches);
-    // between runs after every capture that did not match. False when seconds passed first; the start's
-    // own limit and the game's end fail the step at once.
+    // Captures until the area shows the reference (two captures 100 ms apart, see GameWindow::Matches)
+    // and, when unlike is given and differs from the reference, lies nearer the reference than unlike (a
+    // small area can show another page's much the same). between runs after every capture that did not
+    // match. False when seconds passed first; the start's own limit and the game's end fail the step at
+    // once.
     bool WaitFor(const std::string& step, const Area& area, const Picture& reference, double seconds,
-                 const std::function<void()>& between = {});
+                 const std::function<void()>& between = {}, const Picture* unlike = nullptr);
     // The same, failing the step when seconds pass.
     void MustSee(const std::string& step, const Area& area, const Picture& reference, double seconds,
-                 const std::function<void()>& between = {});
+                 const std::function<void()>& between = {}, const Picture* unlike = nullptr);
 
     // The newest capture, taken now; fails the step when the window is gone.
     Picture CaptureNow(const std::string& step);

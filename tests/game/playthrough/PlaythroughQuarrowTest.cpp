@@ -1,0 +1,470 @@
+// The shipped game played through as a player plays it: started with no argument in a working folder of
+// its own, on an X server of its own, and driven by real pointer and key events along the route its twin
+// wrote, each step waiting until the window shows the twin's picture. The first start goes from the
+// language page to the temple's ending, the second starts again in the same folder, the third in German.
+#include "tests/game/playthrough/PlaythroughDriver.h"
+#include "tests/game/playthrough/PlaythroughRoute.h"
+
+#include "game/savegame/SaveGameList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <thread>
+
+namespace
+{
+
+using namespace Playthrough;
+using Clock = std::chrono::steady_clock;
+using EndToEnd::GameWindow;
+
+// How long a page, a map or a dialog may take to show, and a click's page to follow it.
+constexpr double kShowSeconds = 60.0;
+constexpr double kFollowSeconds = 10.0;
+// How often a page that types is clicked to hurry it.
+constexpr double kHurrySeconds = 0.4;
+// The mean difference per channel below which a cut-scene's frame counts as shown, its page still typing.
+constexpr double kWindowNear = 25.0;
+
+// The players' working folders, kept between the starts (the second start finds the first's).
+std::filesystem::path WorkFolder(const std::string& start)
+{
+    return std::filesystem::path(QUARROW_PLAYTHROUGH_WORK_DIR) / start;
+}
+
+std::filesystem::path OutputFolder()
+{
+    return std::filesystem::path(QUARROW_TEST_OUTPUT_DIR);
+}
+
+// Follows one start's steps on the running game.
+class RouteRun
+{
+public:
+    RouteRun(PlaythroughDriver& driver, const Start& start) : m_driver(driver), m_start(start) {}
+
+    void Play()
+    {
+        m_driver.Screen().Point(m_start.restX, m_start.restY);
+        for (m_index = 0; m_index < m_start.steps.size(); ++m_index)
+        {
+            const Step& step = m_start.steps[m_index];
+            // The run's course on the test's output, for a person to follow a slow or failing start.
+            std::printf("[ playthrough ] %7.1f s  %s\n", m_driver.Elapsed(), Name(step).c_str());
+            std::fflush(stdout);
+            switch (step.kind)
+            {
+            case StepKind::Key:
+                PressKeys(step);
+                break;
+            case StepKind::Click:
+            case StepKind::Region:
+                SeeTarget(step);
+                ClickAndFollow(step, step.x, step.y);
+                break;
+            case StepKind::Check:
+            case StepKind::Result:
+                SeeTarget(step);
+                SeeAfter(step);
+                break;
+            case StepKind::Cell:
+                WalkTo(step);
+                break;
+            case StepKind::Cutscene:
+            case StepKind::Tutorial:
+                ReadPages(step);
+                break;
+            case StepKind::Move:
+                MakeMove(step);
+                break;
+            }
+        }
+    }
+
+private:
+    std::string Name(const Step& step) const
+    {
+        std::string name = "#" + std::to_string(m_index + 1) + " " + StepKindName(step.kind);
+        if (step.window != kNone)
+        {
+            name += " " + step.window;
+        }
+        if (step.note != kNone)
+        {
+            name += " (" + step.note + ")";
+        }
+        if (step.kind == StepKind::Move)
+        {
+            name += " move " + std::to_string(step.move);
+        }
+        return name;
+    }
+
+    const Picture& Reference(const Step& step, const std::string& file)
+    {
+        auto found = m_pictures.find(file);
+        if (found == m_pictures.end())
+        {
+            Picture picture;
+            std::string error;
+            if (!EndToEnd::ReadPicture(StartFolder(m_start.name) / file, picture, error))
+            {
+                m_driver.Fail(Name(step), error);
+            }
+            found = m_pictures.emplace(file, std::move(picture)).first;
+        }
+        return found->second;
+    }
+
+    const Picture* Unlike(const Step& step)
+    {
+        return step.before == kNone ? nullptr : &Reference(step, step.before);
+    }
+
+    void Save(const Step& step, const std::string& output)
+    {
+        if (output == kNone)
+        {
+            return;
+        }
+        const Picture shown = m_driver.LastCapture().pixels.empty() ? m_driver.CaptureNow(Name(step))
+                                                                     : m_driver.LastCapture();
+        if (!EndToEnd::WritePicture(OutputFolder() / output, shown))
+        {
+            m_driver.Fail(Name(step), "cannot write " + (OutputFolder() / output).string());
+        }
+    }
+
+    void SeeTarget(const Step& step, const std::function<void()>& between = {})
+    {
+        m_driver.MustSee(Name(step), step.area, Reference(step, step.picture), kShowSeconds, between, Unlike(step));
+        Save(step, step.output);
+    }
+
+    void SeeAfter(const Step& step, double seconds = kShowSeconds)
+    {
+        if (step.after != kNone)
+        {
+            m_driver.MustSee(Name(step) + ", after it", step.afterArea, Reference(step, step.after), seconds);
+        }
+    }
+
+    const Step* Next() const
+    {
+        return m_index + 1 < m_start.steps.size() ? &m_start.steps[m_index + 1] : nullptr;
+    }
+
+    // What shows once a click took: the step's own "after", else the next step's target; false when the
+    // route names none.
+    bool WaitForFollower(const Step& step, double seconds)
+    {
+        if (step.after != kNone)
+        {
+            return m_driver.WaitFor(Name(step), step.afterArea, Reference(step, step.after), seconds);
+        }
+        const Step* next = Next();
+        if (next != nullptr && next->picture != kNone)
+        {
+            return m_driver.WaitFor(Name(step), next->area, Reference(*next, next->picture), seconds, {},
+                                    Unlike(*next));
+        }
+        // Nothing named to follow: the click took when the target itself went.
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end)
+        {
+            double difference = 0.0;
+            Picture last;
+            if (!m_driver.Screen().Matches(step.area, Reference(step, step.picture), difference, last))
+            {
+                return true;
+            }
+            m_driver.CheckRunning(Name(step));
+        }
+        return false;
+    }
+
+    // Screens ignore clicks while they fade: the click is repeated, at most twice, until its page follows.
+    void ClickAndFollow(const Step& step, int x, int y)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            m_driver.Screen().Click(x, y);
+            if (WaitForFollower(step, kFollowSeconds))
+            {
+                return;
+            }
+        }
+        m_driver.Fail(Name(step), "clicked three times and what follows did not show");
+    }
+
+    // The logo's "anybutton" takes keys: a letter every half second until the next step's target shows.
+    void PressKeys(const Step& step)
+    {
+        const Step* next = Next();
+        if (next == nullptr || next->picture == kNone)
+        {
+            m_driver.Fail(Name(step), "the route names nothing to wait for after the keys");
+        }
+        auto lastKey = Clock::now();
+        m_driver.Screen().Key("a");
+        m_driver.MustSee(
+            Name(step), next->area, Reference(*next, next->picture), kShowSeconds,
+            [&] {
+                if (Clock::now() - lastKey >= std::chrono::milliseconds(500))
+                {
+                    m_driver.Screen().Key("a");
+                    lastKey = Clock::now();
+                }
+            },
+            Unlike(*next));
+    }
+
+    // A click on the cell, a second to hurry the figure, and its arrival in the HUD.
+    void WalkTo(const Step& step)
+    {
+        SeeTarget(step);
+        m_driver.Screen().Click(step.x, step.y);
+        EndToEnd::Pause(kHurryFrames * kFrameSeconds);
+        m_driver.Screen().Click(step.toX, step.toY);
+        // The walk at its own pace, twice over for a slow machine, plus the HUD's time to show.
+        SeeAfter(step, std::max(kShowSeconds, 2.0 * step.frames * kFrameSeconds + 20.0));
+    }
+
+    // The pages of a cut-scene (or of a tutorial in the puzzle screen): each typed page hurried by clicks
+    // on its window, continued once the continue button shows enabled.
+    void ReadPages(const Step& step)
+    {
+        const Picture& enabled = Reference(step, step.picture);
+        for (int press = 0; press < step.presses; ++press)
+        {
+            const std::string page = Name(step) + " page " + std::to_string(press + 1);
+            // A click lands on the cut-scene's window only once it shows: before, it would reach the map
+            // or the board beneath. The window shows when its area comes near the typed-out page.
+            bool shown = press > 0 || step.page == kNone;
+            auto lastHurry = Clock::now() - std::chrono::seconds(1);
+            m_driver.MustSee(
+                page, step.area, enabled, kShowSeconds,
+                [&] {
+                    if (!shown)
+                    {
+                        const Picture area = EndToEnd::Cut(m_driver.LastCapture(), step.pageArea);
+                        shown = EndToEnd::MeanDifference(area, Reference(step, step.page)) < kWindowNear;
+                    }
+                    if (shown && Clock::now() - lastHurry >= std::chrono::duration<double>(kHurrySeconds))
+                    {
+                        m_driver.Screen().Click(step.x, step.y);
+                        lastHurry = Clock::now();
+                    }
+                },
+                Unlike(step));
+            if (press == 0 && step.page != kNone)
+            {
+                m_driver.MustSee(page + " typed out", step.pageArea, Reference(step, step.page), kFollowSeconds);
+                Save(step, step.output);
+            }
+            if (press + 1 == step.presses && step.lastPage != kNone)
+            {
+                m_driver.MustSee(page + " typed out", step.pageArea, Reference(step, step.lastPage), kFollowSeconds);
+                Save(step, step.lastOutput);
+            }
+            // The page shown now; a press took when another page starts (or the scene ends).
+            const Picture typed = EndToEnd::Cut(m_driver.CaptureNow(page), step.pageArea);
+            bool turned = false;
+            for (int attempt = 0; attempt < 3 && !turned; ++attempt)
+            {
+                m_driver.Screen().Click(step.area.CentreX(), step.area.CentreY());
+                const auto end = Clock::now() + std::chrono::duration<double>(kFollowSeconds);
+                while (!turned && Clock::now() < end)
+                {
+                    const Picture now = EndToEnd::Cut(m_driver.CaptureNow(page), step.pageArea);
+                    turned = EndToEnd::MeanDifference(now, typed) > kMatchLimit;
+                    if (!turned)
+                    {
+                        m_driver.CheckRunning(page);
+                        EndToEnd::Pause(0.05);
+                    }
+                }
+            }
+            if (!turned)
+            {
+                m_driver.Fail(page, "continue clicked three times and the page did not turn");
+            }
+        }
+        if (step.kind == StepKind::Tutorial)
+        {
+            // The level takes moves again only once the tutorial's window has gone.
+            EndToEnd::Pause(std::max(0.5, 1.5 * step.frames * kFrameSeconds));
+        }
+        SeeAfter(step);
+    }
+
+    // A move of the replay: press, the pointer to the release point in four steps a frame apart, release;
+    // then the moves label after it.
+    void MakeMove(const Step& step)
+    {
+        SeeTarget(step);
+        GameWindow& screen = m_driver.Screen();
+        screen.Point(step.x, step.y);
+        EndToEnd::Pause(0.1);
+        screen.Press();
+        // The real game's frames are slower than the twin's under the software renderer.
+        const double frame = std::max(kFrameSeconds, 0.05);
+        EndToEnd::Pause(frame);
+        for (int k = 1; k <= 4; ++k)
+        {
+            screen.Point(step.x + (step.toX - step.x) * k / 4, step.y + (step.toY - step.y) * k / 4);
+            EndToEnd::Pause(frame);
+        }
+        screen.Release();
+        if (step.after != kNone)
+        {
+            // The label of the count before the move must not pass for the one after it.
+            const Picture& before = Reference(step, step.picture);
+            m_driver.MustSee(Name(step) + ", the moves label after it", step.afterArea, Reference(step, step.after),
+                             30.0 + step.frames * kFrameSeconds, {}, &before);
+        }
+    }
+
+    PlaythroughDriver& m_driver;
+    const Start& m_start;
+    std::size_t m_index = 0;
+    std::map<std::string, Picture> m_pictures;
+};
+
+// One start of the shipped game along the twin's route, its pictures written and its close checked.
+// Answers the start's wall time in seconds.
+double PlayStart(const std::string& name, const std::filesystem::path& folder)
+{
+    Start start;
+    std::string error;
+    if (!ReadStart(StartFolder(name), start, error))
+    {
+        ADD_FAILURE() << error;
+        return 0.0;
+    }
+    for (const std::string& output : start.outputs)
+    {
+        std::filesystem::remove(OutputFolder() / output);
+    }
+    if (start.language != kNone)
+    {
+        PrepareFolder(folder, start.language);
+    }
+    const auto began = Clock::now();
+    PlaythroughDriver driver(OutputFolder() / "playthrough_failed.png");
+    try
+    {
+        driver.Start(folder);
+        RouteRun(driver, start).Play();
+        std::printf("[ playthrough ] %7.1f s  the close request\n", driver.Elapsed());
+        std::fflush(stdout);
+        EXPECT_EQ(driver.Close(), 0) << "quarrow's exit after the close request (-1: killed after 30 s)";
+    }
+    catch (const StartFailed& failed)
+    {
+        ADD_FAILURE() << "the " << name << " start: " << failed.what;
+        return 0.0;
+    }
+    const std::string errors = driver.ErrorText();
+    EXPECT_EQ(errors.find("Message box"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("WindowMgr: Error"), std::string::npos) << errors;
+    for (const std::string& output : start.outputs)
+    {
+        Picture picture;
+        EXPECT_TRUE(EndToEnd::ReadPicture(OutputFolder() / output, picture, error)) << error;
+        EXPECT_EQ(picture.width, kWindowWidth) << output;
+        EXPECT_EQ(picture.height, kWindowHeight) << output;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    std::printf("[ playthrough ] the %s start took %.1f s on %u cores\n", name.c_str(), seconds,
+                std::thread::hardware_concurrency());
+    return seconds;
+}
+
+// The saved games with every best time (word 1 of each level record) set to none, written again: two
+// files alike but for the clock give the same bytes.
+std::string WithoutBestTimes(const std::string& bytes, const std::string& source, std::string& error)
+{
+    CSaveGameList list;
+    CSaveGameList::ParseFault fault;
+    if (!list.ParseBytes(bytes, source, fault))
+    {
+        error = source + " does not read: " + fault.reason + " at " + std::to_string(fault.offset);
+        return {};
+    }
+    for (std::int32_t index = 0; index < list.GetCount(); ++index)
+    {
+        for (int map = 0; map < ProgressRecord::MapCount; ++map)
+        {
+            MapProgress& progress = list.Get(index)->GetProgress().GetMapProgress(map);
+            for (int level = 0; level < progress.GetUsedRecordCount(); ++level)
+            {
+                LevelRecord& record = progress.GetLevelRecord(level);
+                record = LevelRecord(record.GetFlags(), LevelRecord::NoTime);
+            }
+        }
+    }
+    return list.WriteToBytes();
+}
+
+TEST(Playthrough, Quarrow)
+{
+    const std::filesystem::path folder = WorkFolder("first");
+    PlayStart("first", folder);
+    if (HasFailure())
+    {
+        return;
+    }
+    EXPECT_NE(EndToEnd::ReadFile(folder / "config.xml").find("<language>english</language>"), std::string::npos)
+        << "config.xml does not say \"english\"";
+
+    const std::string saved = EndToEnd::ReadFile(folder / CSaveGameList::FileName);
+    const std::string twins = EndToEnd::ReadFile(StartFolder("first") / CSaveGameList::FileName);
+    CSaveGameList list;
+    CSaveGameList::ParseFault fault;
+    ASSERT_TRUE(list.ParseBytes(saved, "savedgames.bin", fault)) << fault.reason << " at " << fault.offset;
+    ASSERT_EQ(list.GetCount(), 1);
+    CSaveGameList twinList;
+    ASSERT_TRUE(twinList.ParseBytes(twins, "the twin's savedgames.bin", fault)) << fault.reason;
+    const ProgressRecord& progress = list.GetCurrent()->GetProgress();
+    const ProgressRecord& twinProgress = twinList.GetCurrent()->GetProgress();
+    int solved = 0;
+    for (int map = 1; map <= 4; ++map)
+    {
+        EXPECT_TRUE(progress.GetMapProgress(map).IsOpen()) << "map " << map;
+        const MapProgress& twinMap = twinProgress.GetMapProgress(map);
+        for (int level = 0; level < twinMap.GetUsedRecordCount(); ++level)
+        {
+            if (twinMap.GetLevelRecord(level).IsSolved())
+            {
+                ++solved;
+                const LevelRecord& record = progress.GetMapProgress(map).GetLevelRecord(level);
+                EXPECT_TRUE(record.IsSolved()) << "map " << map << " level " << level;
+                EXPECT_EQ(record.GetRating(), 3u) << "map " << map << " level " << level;
+            }
+        }
+    }
+    EXPECT_GT(solved, 0) << "the twin's file holds no solved level of the route";
+    std::string error;
+    const std::string mine = WithoutBestTimes(saved, "savedgames.bin", error);
+    const std::string theirs = WithoutBestTimes(twins, "the twin's savedgames.bin", error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_TRUE(mine == theirs) << "savedgames.bin differs from the twin's in more than the best times";
+}
+
+TEST(Playthrough, QuarrowAgain)
+{
+    ASSERT_TRUE(std::filesystem::exists(WorkFolder("first") / CSaveGameList::FileName))
+        << "the first start has not left its folder";
+    PlayStart("again", WorkFolder("first"));
+}
+
+TEST(Playthrough, QuarrowGerman)
+{
+    PlayStart("german", WorkFolder("german"));
+}
+
+} // namespace
