@@ -24,8 +24,6 @@ using EndToEnd::GameWindow;
 // How long a page, a map or a dialog may take to show, and a click's page to follow it.
 constexpr double kShowSeconds = 60.0;
 constexpr double kFollowSeconds = 10.0;
-// How often a page that types is clicked to hurry it.
-constexpr double kHurrySeconds = 0.4;
 // The mean difference per channel below which a cut-scene's frame counts as shown, its page still typing.
 constexpr double kWindowNear = 25.0;
 
@@ -233,33 +231,42 @@ private:
         SeeAfter(step, std::max(kShowSeconds, 2.0 * step.frames * kFrameSeconds + 20.0));
     }
 
-    // The pages of a cut-scene (or of a tutorial in the puzzle screen): each typed page hurried by clicks
-    // on its window, continued once the continue button shows enabled.
+    // The pages of a cut-scene (or of a tutorial in the puzzle screen): each page hurried by one click on
+    // its window while it types, continued once the continue button shows enabled. A click on the window
+    // while the button is enabled continues too, so a page is hurried once only, and only while the
+    // button is still disabled.
     void ReadPages(const Step& step)
     {
         const Picture& enabled = Reference(step, step.picture);
         for (int press = 0; press < step.presses; ++press)
         {
             const std::string page = Name(step) + " page " + std::to_string(press + 1);
-            // A click lands on the cut-scene's window only once it shows: before, it would reach the map
-            // or the board beneath. The window shows when its area comes near the typed-out page.
-            bool shown = press > 0 || step.page == kNone;
-            auto lastHurry = Clock::now() - std::chrono::seconds(1);
-            m_driver.MustSee(
-                page, step.area, enabled, kShowSeconds,
-                [&] {
-                    if (!shown)
+            if (press == 0 && step.page != kNone)
+            {
+                // Before its window shows, a click would reach the map or the board beneath: the window
+                // shows when its area comes near the typed-out page.
+                const Picture& typedOut = Reference(step, step.page);
+                const auto end = Clock::now() + std::chrono::duration<double>(kShowSeconds);
+                while (EndToEnd::MeanDifference(EndToEnd::Cut(m_driver.CaptureNow(page), step.pageArea), typedOut) >=
+                       kWindowNear)
+                {
+                    m_driver.CheckRunning(page);
+                    if (Clock::now() > end)
                     {
-                        const Picture area = EndToEnd::Cut(m_driver.LastCapture(), step.pageArea);
-                        shown = EndToEnd::MeanDifference(area, Reference(step, step.page)) < kWindowNear;
+                        m_driver.Fail(page, "the cut-scene's window did not show");
                     }
-                    if (shown && Clock::now() - lastHurry >= std::chrono::duration<double>(kHurrySeconds))
-                    {
-                        m_driver.Screen().Click(step.x, step.y);
-                        lastHurry = Clock::now();
-                    }
-                },
-                Unlike(step));
+                    EndToEnd::Pause(0.05);
+                }
+            }
+            if (press > 0 || step.page != kNone)
+            {
+                const Picture button = EndToEnd::Cut(m_driver.CaptureNow(page), step.area);
+                if (EndToEnd::MeanDifference(button, enabled) > kMatchLimit)
+                {
+                    m_driver.Screen().Click(step.x, step.y);
+                }
+            }
+            m_driver.MustSee(page, step.area, enabled, kShowSeconds, {}, Unlike(step));
             if (press == 0 && step.page != kNone)
             {
                 m_driver.MustSee(page + " typed out", step.pageArea, Reference(step, step.page), kFollowSeconds);
@@ -421,6 +428,7 @@ TEST(Playthrough, Quarrow)
     EXPECT_NE(EndToEnd::ReadFile(folder / "config.xml").find("<language>english</language>"), std::string::npos)
         << "config.xml does not say \"english\"";
 
+    ASSERT_TRUE(std::filesystem::exists(folder / CSaveGameList::FileName)) << "the start left no savedgames.bin";
     const std::string saved = EndToEnd::ReadFile(folder / CSaveGameList::FileName);
     const std::string twins = EndToEnd::ReadFile(StartFolder("first") / CSaveGameList::FileName);
     CSaveGameList list;
