@@ -32,6 +32,7 @@ void Buffer::FreeGlObjects()
     {
         glDeleteBuffers(1, &buffer_);
         buffer_ = 0;
+        OwnerDevice().BuffersTouched();
     }
 }
 

@@ -49,6 +49,9 @@ struct DeviceCounters
     std::uint64_t contextSwitches = 0;
     // Programs the layer wrote and compiled for draws without a vertex or a pixel program.
     std::uint64_t generatedPrograms = 0;
+    // Bytes of float constant registers sent to the GPU: only registers written since the last draw
+    // whose values differ from what the GPU holds.
+    std::uint64_t constantBytes = 0;
 };
 
 // The render states' values after creation and after every reset.
@@ -271,6 +274,9 @@ public:
     // Tells the device that texture bindings were changed outside the draw path (a texture bound for
     // an upload, or deleted), so the next draw binds every stage again.
     void TextureBindingsTouched() { unitsValid_ = false; }
+    // A buffer's OpenGL object was deleted: the vertex array may still point at it, so the next draw
+    // sets all its vertex inputs again.
+    void BuffersTouched() { vertexInputValid_ = false; }
     // Scratch framebuffers for copies; the device owns them.
     std::uint32_t ReadFramebuffer() const { return readFramebuffer_; }
     std::uint32_t DrawFramebuffer() const { return copyFramebuffer_; }
@@ -373,12 +379,34 @@ private:
         std::uint32_t targetWidth = 0;
         std::uint32_t targetHeight = 0;
     };
+    // What the vertex array points one location at, from the last draw that set it.
+    struct BoundAttribute
+    {
+        std::uint32_t buffer = 0;
+        std::uint8_t type = 0; // a DeclType value
+        std::uint32_t stride = 0;
+        std::uintptr_t offset = 0;
+        bool operator==(const BoundAttribute&) const = default;
+    };
     // What a texture unit holds from the last draw.
     struct BoundUnit
     {
         std::uint32_t target = 0;
         std::uint32_t texture = 0;
         bool sampler = false;
+    };
+    // One stage's 256 float registers, and which of them changed since the last draw sent them: the
+    // uniform buffer holds the others' values.
+    struct ConstantBlock
+    {
+        // Stores count registers from first on; only those whose values change count as written.
+        Result Store(std::uint32_t first, const float* data, std::uint32_t count);
+        // Marks registers first .. first + count - 1 as changed.
+        void Written(std::uint32_t first, std::uint32_t count);
+
+        std::vector<float> registers = std::vector<float>(256 * 4, 0.0f);
+        std::uint32_t dirtyBegin = 0; // changed registers, dirtyBegin .. dirtyEnd - 1
+        std::uint32_t dirtyEnd = 0;
     };
     struct GeneratedProgram
     {
@@ -396,6 +424,7 @@ private:
     void ApplySamplers();
     void ApplyVertexInput();
     void UploadConstants(Program& program);
+    void SendConstants(ConstantBlock& block, std::uint32_t bufferOffset);
     // Forgets what the context holds from earlier draws: the next draw sets all of it again.
     void ForgetAppliedState();
     void TraceOnce(std::uint32_t key, const std::string& line);
@@ -420,14 +449,12 @@ private:
     std::vector<std::pair<std::uint32_t, VertexDeclaration*>> fvfDeclarations_;
     Shader* vertexShader_ = nullptr;
     Shader* pixelShader_ = nullptr;
-    std::vector<float> vertexConstants_ = std::vector<float>(256 * 4, 0.0f);
-    std::vector<float> pixelConstants_ = std::vector<float>(256 * 4, 0.0f);
+    ConstantBlock vertexConstants_;
+    ConstantBlock pixelConstants_;
     std::array<std::int32_t, 16 * 4> vertexInts_{};
     std::array<std::int32_t, 16> vertexBools_{};
     std::array<std::int32_t, 16 * 4> pixelInts_{};
     std::array<std::int32_t, 16> pixelBools_{};
-    bool vertexConstantsDirty_ = true;
-    bool pixelConstantsDirty_ = true;
     std::vector<std::pair<std::uint32_t, Matrix>> transforms_;
     Material material_;
     std::vector<std::pair<std::uint32_t, Light>> lights_;
@@ -438,8 +465,7 @@ private:
     std::uint64_t generatedUses_ = 0;
     std::vector<std::uint32_t> traced_;
     std::uint32_t vertexArray_ = 0;
-    std::uint32_t vertexConstantBuffer_ = 0;
-    std::uint32_t pixelConstantBuffer_ = 0;
+    std::uint32_t constantBuffer_ = 0; // vertex registers, then pixel registers
     std::array<std::uint32_t, StageCount> samplers_{};
     std::uint32_t enabledAttributes_ = 0;
     // Attribute locations whose current value is known to be (0, 0, 0, 1). A location read from an
@@ -452,6 +478,10 @@ private:
     bool appliedStatesValid_ = false;
     bool mirroredView_ = false;
     std::array<BoundUnit, StageCount> units_{};
+    // The vertex array stays bound between draws (nothing else binds one in this context).
+    std::array<BoundAttribute, 16> boundAttributes_{};
+    std::uint32_t boundIndices_ = 0;
+    bool vertexInputValid_ = false;
     bool unitsValid_ = false;
     std::array<std::uint32_t, RenderStateCount> defaultStates_{};
     bool hasAnisotropy_ = false;

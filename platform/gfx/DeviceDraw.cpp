@@ -261,18 +261,20 @@ void Device::CreateDrawObjects()
     hasMirrorOnce_ =
         epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge");
     glGenVertexArrays(1, &vertexArray_);
-    glGenBuffers(1, &vertexConstantBuffer_);
-    glGenBuffers(1, &pixelConstantBuffer_);
-    for (GLuint buffer : {vertexConstantBuffer_, pixelConstantBuffer_})
+    // One buffer holds both stages' registers. It stays bound, and the binding points stay with its
+    // two halves: nothing else binds uniform buffers.
+    glGenBuffers(1, &constantBuffer_);
+    glBindBuffer(GL_UNIFORM_BUFFER, constantBuffer_);
+    glBufferData(GL_UNIFORM_BUFFER, 2 * kConstantBytes, nullptr, GL_DYNAMIC_DRAW);
+    glBindBufferRange(GL_UNIFORM_BUFFER, kVertexConstantBinding, constantBuffer_, 0, kConstantBytes);
+    glBindBufferRange(GL_UNIFORM_BUFFER, kPixelConstantBinding, constantBuffer_, kConstantBytes, kConstantBytes);
+    glBindBuffer(GL_UNIFORM_BUFFER, constantBuffer_);
+    for (ConstantBlock* block : {&vertexConstants_, &pixelConstants_})
     {
-        glBindBuffer(GL_UNIFORM_BUFFER, buffer);
-        glBufferData(GL_UNIFORM_BUFFER, kConstantBytes, nullptr, GL_DYNAMIC_DRAW);
+        block->Written(0, 256); // the new buffer holds nothing yet
     }
-    glBindBuffer(GL_UNIFORM_BUFFER, 0);
-    // The binding points stay with these buffers: nothing else binds uniform buffers.
-    glBindBufferBase(GL_UNIFORM_BUFFER, kVertexConstantBinding, vertexConstantBuffer_);
-    glBindBufferBase(GL_UNIFORM_BUFFER, kPixelConstantBinding, pixelConstantBuffer_);
     glGenSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
+    samplerDirty_.fill(true); // new sampler objects hold OpenGL's defaults
     enabledAttributes_ = 0;
     ForgetAppliedState();
 }
@@ -282,6 +284,7 @@ void Device::ForgetAppliedState()
     usedProgram_ = 0;
     appliedStatesValid_ = false;
     unitsValid_ = false;
+    vertexInputValid_ = false;
     defaultedAttributes_ = 0;
     for (auto& entry : programs_)
     {
@@ -297,8 +300,8 @@ void Device::DeleteDrawObjects()
     }
     programs_.clear();
     glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
-    const GLuint buffers[] = {vertexConstantBuffer_, pixelConstantBuffer_};
-    glDeleteBuffers(2, buffers);
+    glDeleteBuffers(1, &constantBuffer_);
+    constantBuffer_ = 0;
     glDeleteVertexArrays(1, &vertexArray_);
 }
 
@@ -329,14 +332,15 @@ void Device::ResetDrawStates()
         states[27] = 1;                 // alpha argument 0: current
         states[28] = 1;                 // result argument: current
     }
-    std::fill(vertexConstants_.begin(), vertexConstants_.end(), 0.0f);
-    std::fill(pixelConstants_.begin(), pixelConstants_.end(), 0.0f);
+    for (ConstantBlock* block : {&vertexConstants_, &pixelConstants_})
+    {
+        std::fill(block->registers.begin(), block->registers.end(), 0.0f);
+        block->Written(0, 256);
+    }
     vertexInts_.fill(0);
     vertexBools_.fill(0);
     pixelInts_.fill(0);
     pixelBools_.fill(0);
-    vertexConstantsDirty_ = true;
-    pixelConstantsDirty_ = true;
     ForgetAppliedState();
     transforms_.clear();
     material_ = {};
@@ -746,8 +750,11 @@ Result Device::SetSamplerState(std::uint32_t sampler, std::uint32_t type, std::u
     {
         return InvalidCall;
     }
-    samplerStates_[sampler][type] = value;
-    samplerDirty_[sampler] = true;
+    if (samplerStates_[sampler][type] != value)
+    {
+        samplerStates_[sampler][type] = value;
+        samplerDirty_[sampler] = true;
+    }
     return Ok;
 }
 
@@ -869,14 +876,12 @@ Result Device::SetVertexShaderConstantF(std::uint32_t start, const float* data, 
 {
     AssertThread();
     ++counters_.constants;
-    const Result stored = StoreRegisters(vertexConstants_, 4, start, data, count);
-    vertexConstantsDirty_ = vertexConstantsDirty_ || stored == Ok;
-    return stored;
+    return vertexConstants_.Store(start, data, count);
 }
 
 Result Device::GetVertexShaderConstantF(std::uint32_t start, float* data, std::uint32_t count) const
 {
-    return LoadRegisters(vertexConstants_, start, data, count);
+    return LoadRegisters(vertexConstants_.registers, start, data, count);
 }
 
 Result Device::SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count)
@@ -897,14 +902,12 @@ Result Device::SetPixelShaderConstantF(std::uint32_t start, const float* data, s
 {
     AssertThread();
     ++counters_.constants;
-    const Result stored = StoreRegisters(pixelConstants_, 4, start, data, count);
-    pixelConstantsDirty_ = pixelConstantsDirty_ || stored == Ok;
-    return stored;
+    return pixelConstants_.Store(start, data, count);
 }
 
 Result Device::GetPixelShaderConstantF(std::uint32_t start, float* data, std::uint32_t count) const
 {
-    return LoadRegisters(pixelConstants_, start, data, count);
+    return LoadRegisters(pixelConstants_.registers, start, data, count);
 }
 
 Result Device::SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count)
@@ -1415,7 +1418,17 @@ void Device::ApplySamplers()
 
 void Device::ApplyVertexInput()
 {
-    glBindVertexArray(vertexArray_);
+    // The vertex array keeps what earlier draws pointed its locations at; only locations whose buffer,
+    // format, stride or offset differ are set again. Deleting a buffer (BuffersTouched) or a reset
+    // forgets it all, since a new buffer may get a deleted one's name.
+    const bool known = vertexInputValid_;
+    vertexInputValid_ = true;
+    if (!known)
+    {
+        glBindVertexArray(vertexArray_);
+        boundAttributes_ = {};
+        boundIndices_ = 0;
+    }
     std::uint32_t enabled = 0;
     for (const VertexElement& element : declaration_->Elements())
     {
@@ -1436,32 +1449,50 @@ void Device::ApplyVertexInput()
         {
             continue;
         }
-        const AttributeFormat format = AttributeFormatOf(element.Type);
-        glBindBuffer(GL_ARRAY_BUFFER, stream.buffer->GlBuffer());
-        const auto offset = static_cast<std::uintptr_t>(stream.offset) + element.Offset;
-        glVertexAttribPointer(static_cast<GLuint>(location), format.size, format.type, format.normalized,
-                              static_cast<GLsizei>(stream.stride), reinterpret_cast<const void*>(offset));
-        glEnableVertexAttribArray(static_cast<GLuint>(location));
+        const BoundAttribute wanted{stream.buffer->GlBuffer(), element.Type, stream.stride,
+                                    static_cast<std::uintptr_t>(stream.offset) + element.Offset};
+        BoundAttribute& bound = boundAttributes_[static_cast<std::size_t>(location)];
+        if (!known || !(bound == wanted))
+        {
+            const AttributeFormat format = AttributeFormatOf(element.Type);
+            glBindBuffer(GL_ARRAY_BUFFER, wanted.buffer);
+            glVertexAttribPointer(static_cast<GLuint>(location), format.size, format.type, format.normalized,
+                                  static_cast<GLsizei>(wanted.stride), reinterpret_cast<const void*>(wanted.offset));
+            bound = wanted;
+        }
         enabled |= 1u << location;
     }
     // Locations read from arrays in this draw lose their current value.
     defaultedAttributes_ &= ~enabled;
-    for (GLuint location = 0; location < 16; ++location)
+    const std::uint32_t wasEnabled = enabledAttributes_; // the vertex array's own, kept across a forget
+    if (enabled != wasEnabled || (~enabled & ~defaultedAttributes_ & 0xFFFFu) != 0)
     {
-        const std::uint32_t bit = 1u << location;
-        if ((enabledAttributes_ & bit) && !(enabled & bit))
+        for (GLuint location = 0; location < 16; ++location)
         {
-            glDisableVertexAttribArray(location);
-        }
-        if (!(enabled & bit) && !(defaultedAttributes_ & bit))
-        {
-            // Inputs the declaration lacks read (0, 0, 0, 1).
-            glVertexAttrib4f(location, 0.0f, 0.0f, 0.0f, 1.0f);
-            defaultedAttributes_ |= bit;
+            const std::uint32_t bit = 1u << location;
+            if ((enabled & bit) && !(wasEnabled & bit))
+            {
+                glEnableVertexAttribArray(location);
+            }
+            else if ((wasEnabled & bit) && !(enabled & bit))
+            {
+                glDisableVertexAttribArray(location);
+            }
+            if (!(enabled & bit) && !(defaultedAttributes_ & bit))
+            {
+                // Inputs the declaration lacks read (0, 0, 0, 1).
+                glVertexAttrib4f(location, 0.0f, 0.0f, 0.0f, 1.0f);
+                defaultedAttributes_ |= bit;
+            }
         }
     }
     enabledAttributes_ = enabled;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_ ? indices_->GlBuffer() : 0);
+    const std::uint32_t indices = indices_ ? indices_->GlBuffer() : 0;
+    if (!known || boundIndices_ != indices)
+    {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+        boundIndices_ = indices;
+    }
 }
 
 namespace
@@ -1481,25 +1512,57 @@ bool Changed(T& shadow, const T& value, bool known)
 
 } // namespace
 
+Result Device::ConstantBlock::Store(std::uint32_t first, const float* data, std::uint32_t count)
+{
+    if (!data || first > 256 || count > 256 - first)
+    {
+        return InvalidCall;
+    }
+    float* at = &registers[static_cast<std::size_t>(first) * 4];
+    const std::size_t bytes = static_cast<std::size_t>(count) * 4 * sizeof(float);
+    // Values the registers already hold change nothing: callers such as effects set all their
+    // parameters before every draw.
+    if (bytes != 0 && std::memcmp(at, data, bytes) != 0)
+    {
+        std::memcpy(at, data, bytes);
+        Written(first, count);
+    }
+    return Ok;
+}
+
+void Device::ConstantBlock::Written(std::uint32_t first, std::uint32_t count)
+{
+    if (count == 0)
+    {
+        return;
+    }
+    const bool any = dirtyEnd > dirtyBegin;
+    dirtyBegin = any ? std::min(dirtyBegin, first) : first;
+    dirtyEnd = any ? std::max(dirtyEnd, first + count) : first + count;
+}
+
+void Device::SendConstants(ConstantBlock& block, std::uint32_t bufferOffset)
+{
+    const std::size_t first = static_cast<std::size_t>(block.dirtyBegin) * 4;
+    const std::size_t floats = static_cast<std::size_t>(block.dirtyEnd - block.dirtyBegin) * 4;
+    block.dirtyBegin = 0;
+    block.dirtyEnd = 0;
+    glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(bufferOffset + first * sizeof(float)),
+                    static_cast<GLsizeiptr>(floats * sizeof(float)), &block.registers[first]);
+    counters_.constantBytes += floats * sizeof(float);
+}
+
 void Device::UploadConstants(Program& program)
 {
-    // Whole blocks: OpenGL gives a buffer fresh storage for a whole upload, while writing part of one
-    // that pending draws still read makes the driver wait for them.
-    if (vertexConstantsDirty_ || pixelConstantsDirty_)
+    // Only the registers that changed since the last draw go, as one range per stage; a draw after
+    // which nothing changed sends none.
+    if (vertexConstants_.dirtyEnd > vertexConstants_.dirtyBegin)
     {
-        if (vertexConstantsDirty_)
-        {
-            glBindBuffer(GL_UNIFORM_BUFFER, vertexConstantBuffer_);
-            glBufferSubData(GL_UNIFORM_BUFFER, 0, kConstantBytes, vertexConstants_.data());
-            vertexConstantsDirty_ = false;
-        }
-        if (pixelConstantsDirty_)
-        {
-            glBindBuffer(GL_UNIFORM_BUFFER, pixelConstantBuffer_);
-            glBufferSubData(GL_UNIFORM_BUFFER, 0, kConstantBytes, pixelConstants_.data());
-            pixelConstantsDirty_ = false;
-        }
-        glBindBuffer(GL_UNIFORM_BUFFER, 0);
+        SendConstants(vertexConstants_, 0);
+    }
+    if (pixelConstants_.dirtyEnd > pixelConstants_.dirtyBegin)
+    {
+        SendConstants(pixelConstants_, kConstantBytes);
     }
     // A program keeps its uniforms' values between draws: send those that differ from the last ones.
     const bool known = program.uploaded;
@@ -1655,12 +1718,10 @@ Result Device::DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, std:
     }
     if (!StreamsHold(startVertex, vertexCount))
     {
-        glBindVertexArray(0);
         Trace("a draw reads vertices past the end of a vertex buffer: refused");
         return InvalidCall;
     }
     glDrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertexCount));
-    glBindVertexArray(0);
     return Ok;
 }
 
@@ -1684,20 +1745,17 @@ Result Device::DrawIndexedPrimitive(std::uint32_t type, std::int32_t baseVertex,
     const std::uintptr_t offset = static_cast<std::uintptr_t>(startIndex) * (wide ? 4 : 2);
     if (offset + static_cast<std::uintptr_t>(vertexCount) * (wide ? 4 : 2) > indices_->Size())
     {
-        glBindVertexArray(0);
         Trace("an indexed draw reads past the end of its index buffer: refused");
         return InvalidCall;
     }
     if (!StreamsHold(static_cast<std::int64_t>(baseVertex) + minIndex, vertices))
     {
-        glBindVertexArray(0);
         Trace("an indexed draw's vertex range runs past the end of a vertex buffer: refused");
         return InvalidCall;
     }
     glDrawElementsBaseVertex(mode, static_cast<GLsizei>(vertexCount),
                              wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(offset), baseVertex);
-    glBindVertexArray(0);
     return Ok;
 }
 

@@ -129,6 +129,44 @@ TEST_F(RepeatedDrawTest, ConstantsChangedBetweenDrawsReachTheNextDraw)
     }
 }
 
+TEST_F(RepeatedDrawTest, DrawsSendOnlyTheConstantRegistersThatChanged)
+{
+    UseTarget(2, 2, kBlack);
+    SetRegister(0, kRed);
+    SetRegister(200, 0);
+    EXPECT_EQ(kRed, DrawAll(registerProgram));
+    const std::uint64_t& sent = device->Counters().constantBytes;
+    struct Step
+    {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> writes; // register, colour
+        std::uint64_t bytes;                                         // vertex and pixel constants
+        std::uint32_t expected;
+    };
+    const Step steps[] = {
+        {"nothing written", {}, 0, kRed},
+        {"the same value again", {{0, kRed}}, 0, kRed},
+        {"one register", {{200, kBlue}}, 16, 0xFFFF00FFu},
+        {"both ends, the middle unwritten", {{0, kGreen}, {200, kGreen}}, 201 * 16, kGreen},
+        {"both ends, one of them unchanged", {{0, kGreen}, {200, kRed}}, 16, 0xFFFFFF00u},
+        {"a register no program reads", {{100, kWhite}}, 16, 0xFFFFFF00u},
+    };
+    for (const Step& step : steps)
+    {
+        for (const auto& [index, value] : step.writes)
+        {
+            SetRegister(index, value);
+        }
+        const std::uint64_t before = sent;
+        EXPECT_EQ(step.expected, DrawAll(registerProgram)) << step.what;
+        EXPECT_EQ(step.bytes, sent - before) << step.what;
+    }
+    // Another program over unchanged registers sends none either.
+    const std::uint64_t before = sent;
+    EXPECT_EQ(kWhite, DrawAll(colourProgram));
+    EXPECT_EQ(0u, sent - before);
+}
+
 TEST_F(RepeatedDrawTest, StatesToggledBackAndForthAndClearsBetweenDraws)
 {
     UseTarget(2, 2, kBlack);
@@ -194,6 +232,96 @@ TEST_F(RepeatedDrawTest, TextureStagesFollowUploadsAndDeletedTextures)
     EXPECT_EQ(kBlue, DrawAll(textureProgram));
     device->SetTexture(0, nullptr);
     green->Release();
+    blue->Release();
+}
+
+TEST_F(RepeatedDrawTest, VertexInputsFollowStreamOffsetsIndexBuffersAndDeletedBuffers)
+{
+    UseTarget(2, 2, kBlack);
+    // Whole-target quads (two triangles each, as a list of six vertices) of the given colours.
+    const auto makeVertices = [this](std::initializer_list<std::uint32_t> colours) {
+        std::vector<TestVertex> vertices;
+        for (std::uint32_t colour : colours)
+        {
+            for (const auto& [x, y] : {std::pair{-1.0f, 1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, 1.0f},
+                                       {1.0f, -1.0f}, {-1.0f, -1.0f}})
+            {
+                vertices.push_back({x, y, 0.5f, 1.0f, colour, 0.0f, 0.0f});
+            }
+        }
+        VertexBuffer* buffer = nullptr;
+        EXPECT_EQ(Ok, device->CreateVertexBuffer(static_cast<std::uint32_t>(vertices.size() * sizeof(TestVertex)),
+                                                 Usage::WriteOnly, 0, Pool::Managed, &buffer, nullptr));
+        void* data = nullptr;
+        EXPECT_EQ(Ok, buffer->Lock(0, 0, &data, 0));
+        std::memcpy(data, vertices.data(), vertices.size() * sizeof(TestVertex));
+        EXPECT_EQ(Ok, buffer->Unlock());
+        return buffer;
+    };
+    const auto makeIndices = [this](std::uint16_t first) {
+        IndexBuffer* buffer = nullptr;
+        EXPECT_EQ(Ok, device->CreateIndexBuffer(6 * 2, 0, Format::Index16, Pool::Managed, &buffer, nullptr));
+        void* data = nullptr;
+        EXPECT_EQ(Ok, buffer->Lock(0, 0, &data, 0));
+        for (std::uint16_t i = 0; i < 6; ++i)
+        {
+            static_cast<std::uint16_t*>(data)[i] = static_cast<std::uint16_t>(first + i);
+        }
+        EXPECT_EQ(Ok, buffer->Unlock());
+        return buffer;
+    };
+    const auto draw = [this](std::uint32_t offsetQuads, bool indexed) {
+        device->SetVertexDeclaration(declaration);
+        device->SetVertexShader(vertexProgram);
+        device->SetPixelShader(colourProgram);
+        EXPECT_EQ(Ok, device->BeginScene());
+        if (indexed)
+        {
+            EXPECT_EQ(Ok, device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 12, 0, 2));
+        }
+        else
+        {
+            EXPECT_EQ(Ok, device->DrawPrimitive(PrimitiveType::TriangleList, offsetQuads * 6, 2));
+        }
+        EXPECT_EQ(Ok, device->EndScene());
+        return Pixels(target)[3];
+    };
+
+    VertexBuffer* redGreen = makeVertices({kRed, kGreen});
+    // The same buffer at another stream offset, then back.
+    const struct
+    {
+        std::uint32_t offset;
+        std::uint32_t expected;
+    } offsets[] = {{0, kRed}, {6, kGreen}, {0, kRed}};
+    for (const auto& step : offsets)
+    {
+        device->SetStreamSource(0, redGreen, step.offset * sizeof(TestVertex), sizeof(TestVertex));
+        EXPECT_EQ(step.expected, draw(0, false)) << "offset " << step.offset;
+    }
+    device->SetStreamSource(0, redGreen, 0, sizeof(TestVertex));
+    EXPECT_EQ(kGreen, draw(1, false)) << "first vertex of the draw";
+
+    // Index buffers swapped between draws.
+    IndexBuffer* indices[2] = {makeIndices(0), makeIndices(6)};
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        device->SetIndices(indices[pass % 2]);
+        EXPECT_EQ(pass % 2 ? kGreen : kRed, draw(0, true)) << "index buffer " << pass % 2;
+    }
+    device->SetIndices(nullptr);
+    for (IndexBuffer* buffer : indices)
+    {
+        buffer->Release();
+    }
+
+    // A buffer made after the drawn one was deleted may get its name: the draw must read the new one.
+    device->SetStreamSource(0, nullptr, 0, 0);
+    redGreen->Release();
+    VertexBuffer* blue = makeVertices({kBlue});
+    device->SetStreamSource(0, blue, 0, sizeof(TestVertex));
+    EXPECT_EQ(kBlue, draw(0, false));
+    device->SetStreamSource(0, nullptr, 0, 0);
     blue->Release();
 }
 
