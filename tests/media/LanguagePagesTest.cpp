@@ -48,6 +48,7 @@ using GameTesting::Pixels;
 const fs::path kMedia = QUARROW_MEDIA_DIR;
 // The map and its scene load slowly on the software renderer while other tests run beside.
 constexpr double kWallSeconds = 240.0;
+constexpr double kFrameSeconds = 0.1;
 
 // The first text of a script's scene as the player builds it ("br" a line break).
 std::string FirstText(const fs::path& script, const std::string& sceneId)
@@ -124,6 +125,9 @@ TEST_P(LanguagePagesTest, TheMainMenuAndTheJunglesArrivalShowTheLanguage)
     GameTesting::GameSettings settings;
     settings.renderer = "2d";
     settings.language = language;
+    // The page turn, the fades and the typing run on the game's clock: longer frames reach the same pages
+    // with fewer frames drawn on the software renderer.
+    settings.frameSeconds = kFrameSeconds;
     game = std::make_unique<GameHarness>(settings);
     ASSERT_TRUE(game->Start());
     ASSERT_TRUE(game->RunFrames(1)); // the language page applies the configured language
@@ -143,7 +147,7 @@ TEST_P(LanguagePagesTest, TheMainMenuAndTheJunglesArrivalShowTheLanguage)
                    menu->GetStates().GetCurrentStateName() == "MainMenu" && !game->UI().GetFader()->IsFading();
         },
         "the main menu", 600, kWallSeconds));
-    ASSERT_TRUE(game->RunFrames(40)); // the page turn's end
+    ASSERT_TRUE(game->RunFrames(static_cast<int>(0.8 / kFrameSeconds))); // the page turn's end
     UILib::CWindow* play = menu->GetPanel()->FindChildByName("playbutton", true);
     ASSERT_NE(nullptr, play);
     UILib::CLabel* word = nullptr;
