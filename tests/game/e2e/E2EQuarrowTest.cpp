@@ -184,6 +184,83 @@ public:
         return true;
     }
 
+    // Whether the whole window shows one picture in three captures 0.3 s apart: no fade, page turn or
+    // typing is going on. A slow machine draws a frame in a few tenths of a second, so the captures span
+    // more than one frame.
+    bool StandsStill()
+    {
+        Picture first;
+        if (!Capture(first))
+        {
+            return false;
+        }
+        for (int capture = 0; capture < 2; ++capture)
+        {
+            Pause(0.3);
+            Picture later;
+            if (!Capture(later) || later.pixels != first.pixels)
+            {
+                return false;
+            }
+        }
+        m_last = first;
+        return true;
+    }
+
+    // Waits until the step's area shows its picture and the whole window stands still: a page still
+    // fading in takes no clicks, though its buttons already look nearly as they will.
+    void MustSeeSettled(const Step& step, double seconds)
+    {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        const Picture reference = Reference(step);
+        for (;;)
+        {
+            MustSee(step, std::max(1.0, std::chrono::duration<double>(end - Clock::now()).count()));
+            if (StandsStill() && MeanDifference(Cut(m_last, step.area), reference) <= kMatchLimit)
+            {
+                return;
+            }
+            CheckTime(step.kind + " " + step.name);
+            if (Clock::now() > end)
+            {
+                Fail(step.kind + " " + step.name,
+                     "the page did not stand still within " + std::to_string(static_cast<int>(seconds)) + " s");
+            }
+        }
+    }
+
+    // After a click on the step's target: true once the next step's picture shows. False when the click
+    // was lost: the clicked page still shows the target, standing still, `lostAfter` seconds after the
+    // click. A page that has begun to go is waited for however slowly it goes, so no second click ever
+    // lands on the page that follows. Fails after `seconds`.
+    bool FollowedBy(const Step& step, const Step& next, double lostAfter, double seconds)
+    {
+        const Picture own = Reference(step);
+        const auto clicked = Clock::now();
+        const auto end = clicked + std::chrono::duration<double>(seconds);
+        double difference = 0.0;
+        for (;;)
+        {
+            if (WaitFor(next, 0.0, difference))
+            {
+                return true;
+            }
+            if (Clock::now() - clicked >= std::chrono::duration<double>(lostAfter) && StandsStill() &&
+                MeanDifference(Cut(m_last, step.area), own) <= kMatchLimit)
+            {
+                return false;
+            }
+            if (Clock::now() > end)
+            {
+                std::ostringstream what;
+                what << "the page after \"" << step.name << "\" did not show within " << seconds
+                     << " s of the click (mean difference " << difference << ")";
+                Fail(step.kind + " " + step.name, what.str());
+            }
+            Pause(0.1);
+        }
+    }
+
     void MustSee(const Step& step, double seconds)
     {
         double difference = 0.0;
@@ -309,17 +386,20 @@ void PlayQuarrow(const std::string& renderer)
             const Step* next = i + 1 < steps.size() ? &steps[i + 1] : nullptr;
             if (step.kind == "click")
             {
-                run.MustSee(step, 45.0);
+                run.MustSeeSettled(step, 45.0);
                 bool followed = false;
                 for (int attempt = 0; attempt < 3 && !followed; ++attempt)
                 {
                     run.Click(step.area.CentreX(), step.area.CentreY());
-                    double difference = 0.0;
-                    followed = next == nullptr || next->kind != "click" || run.WaitFor(*next, 10.0, difference);
+                    // Off the button again, so a page that stays shows the target as it was before.
+                    run.Point(route.restX, route.restY);
+                    followed = next == nullptr || (next->kind != "click" && next->kind != "playing") ||
+                               run.FollowedBy(step, *next, 3.0, 60.0);
                 }
                 if (!followed)
                 {
-                    run.Fail(step.kind + " " + step.name, "three clicks and the next page did not show");
+                    run.Fail(step.kind + " " + step.name,
+                             "three clicks on the settled page and it stayed, the next page did not show");
                 }
             }
             else if (step.kind == "logo")
@@ -414,13 +494,17 @@ void PlayQuarrow(const std::string& renderer)
             else if (step.kind == "back")
             {
                 // The game reads the keyboard's state once a frame: the key is held long enough for a slow
-                // frame to see it, and pressed again when the page did not go.
+                // frame to see it, and pressed again only when the result page stayed as it was.
+                if (i == 0 || steps[i - 1].kind != "result")
+                {
+                    run.Fail("back", "the route has no result page before it");
+                }
+                const Step& resultPage = steps[i - 1];
                 bool back = false;
                 for (int attempt = 0; attempt < 3 && !back; ++attempt)
                 {
                     run.Key("Escape");
-                    double difference = 0.0;
-                    back = run.WaitFor(step, 10.0, difference);
+                    back = run.FollowedBy(resultPage, step, 3.0, 60.0);
                 }
                 if (!back)
                 {
