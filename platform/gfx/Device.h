@@ -393,8 +393,11 @@ private:
     {
         std::uint32_t target = 0;
         std::uint32_t texture = 0;
-        bool sampler = false;
+        std::uint32_t sampler = 0;
     };
+    // The sampler states a sampler object was made with: addressing, border, filters, bias, levels,
+    // anisotropy.
+    using SamplerKey = std::array<std::uint32_t, 10>;
     // One stage's 256 float registers, and which of them changed since the last draw sent them: the
     // uniform buffer holds the others' values.
     struct ConstantBlock
@@ -422,6 +425,8 @@ private:
     Program* ProgramFor(Shader* vertexShader, Shader* pixelShader, std::string* log);
     void ApplyRenderStates();
     void ApplySamplers();
+    std::uint32_t SamplerFor(const std::array<std::uint32_t, SamplerStateCount>& states);
+    void DeleteSamplerObjects();
     void ApplyVertexInput();
     void UploadConstants(Program& program);
     void SendConstants(ConstantBlock& block, std::uint32_t bufferOffset);
@@ -466,7 +471,9 @@ private:
     std::vector<std::uint32_t> traced_;
     std::uint32_t vertexArray_ = 0;
     std::uint32_t constantBuffer_ = 0; // vertex registers, then pixel registers
-    std::array<std::uint32_t, StageCount> samplers_{};
+    // One sampler object per set of sampler states drawn with, made once: a stage whose states change
+    // binds another one instead of setting its parameters again.
+    std::vector<std::pair<SamplerKey, std::uint32_t>> samplerObjects_;
     std::uint32_t enabledAttributes_ = 0;
     // Attribute locations whose current value is known to be (0, 0, 0, 1). A location read from an
     // array loses it: OpenGL leaves its current value undefined after such a draw.

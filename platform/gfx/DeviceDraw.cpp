@@ -247,6 +247,7 @@ bool IsAppliedRenderState(std::uint32_t state)
 }
 
 constexpr std::uint32_t kConstantBytes = 256 * 16;
+constexpr std::size_t kMaxSamplerObjects = 64;
 constexpr std::uint32_t kVertexConstantBinding = 0;
 constexpr std::uint32_t kPixelConstantBinding = 1;
 
@@ -273,8 +274,6 @@ void Device::CreateDrawObjects()
     {
         block->Written(0, 256); // the new buffer holds nothing yet
     }
-    glGenSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
-    samplerDirty_.fill(true); // new sampler objects hold OpenGL's defaults
     enabledAttributes_ = 0;
     ForgetAppliedState();
 }
@@ -299,7 +298,7 @@ void Device::DeleteDrawObjects()
         glDeleteProgram(program.program);
     }
     programs_.clear();
-    glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
+    DeleteSamplerObjects();
     glDeleteBuffers(1, &constantBuffer_);
     constantBuffer_ = 0;
     glDeleteVertexArrays(1, &vertexArray_);
@@ -1321,6 +1320,66 @@ void Device::ApplyRenderStates()
     glDepthRange(viewport_.MinZ, viewport_.MaxZ);
 }
 
+std::uint32_t Device::SamplerFor(const std::array<std::uint32_t, SamplerStateCount>& s)
+{
+    SamplerKey key;
+    std::copy_n(s.begin() + SamplerState::AddressU, key.size(), key.begin());
+    for (const auto& [made, sampler] : samplerObjects_)
+    {
+        if (made == key)
+        {
+            return sampler;
+        }
+    }
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, AddressMode(s[SamplerState::AddressU], hasMirrorOnce_));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, AddressMode(s[SamplerState::AddressV], hasMirrorOnce_));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, AddressMode(s[SamplerState::AddressW], hasMirrorOnce_));
+    const std::uint32_t border = s[SamplerState::BorderColor];
+    const float color[4] = {static_cast<float>((border >> 16) & 0xFF) / 255.0f,
+                            static_cast<float>((border >> 8) & 0xFF) / 255.0f,
+                            static_cast<float>(border & 0xFF) / 255.0f, static_cast<float>(border >> 24) / 255.0f};
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, color);
+    const bool magLinear = s[SamplerState::MagFilter] >= TextureFilter::Linear;
+    const bool minLinear = s[SamplerState::MinFilter] >= TextureFilter::Linear;
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+    switch (s[SamplerState::MipFilter])
+    {
+    case TextureFilter::Point:
+        minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        break;
+    case TextureFilter::Linear:
+    case TextureFilter::Anisotropic:
+        minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        break;
+    default:
+        break;
+    }
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, FloatOf(s[SamplerState::MipMapLodBias]));
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[SamplerState::MaxMipLevel]));
+    if (hasAnisotropy_)
+    {
+        const bool anisotropic = s[SamplerState::MinFilter] == TextureFilter::Anisotropic ||
+                                 s[SamplerState::MagFilter] == TextureFilter::Anisotropic;
+        glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            anisotropic ? static_cast<float>(std::max(1u, s[SamplerState::MaxAnisotropy])) : 1.0f);
+    }
+    samplerObjects_.emplace_back(key, sampler);
+    return sampler;
+}
+
+void Device::DeleteSamplerObjects()
+{
+    for (const auto& [key, sampler] : samplerObjects_)
+    {
+        glDeleteSamplers(1, &sampler);
+    }
+    samplerObjects_.clear();
+}
+
 void Device::ApplySamplers()
 {
     // A unit is only touched when what it should hold differs from what the last draw bound there.
@@ -1336,6 +1395,16 @@ void Device::ApplySamplers()
             active = stage;
         }
     };
+    if (samplerObjects_.size() >= kMaxSamplerObjects)
+    {
+        // A caller that keeps making new sampler states (a bias that changes every frame) must not
+        // grow the set without end: start it again. Deleting them unbinds them from their units.
+        DeleteSamplerObjects();
+        for (BoundUnit& unit : units_)
+        {
+            unit.sampler = 0;
+        }
+    }
     for (std::uint32_t stage = 0; stage < StageCount; ++stage)
     {
         BaseTexture* texture = textures_[stage];
@@ -1357,60 +1426,20 @@ void Device::ApplySamplers()
         {
             continue;
         }
-        if (!unit.sampler)
+        if (samplerDirty_[stage] || unit.sampler == 0)
         {
-            glBindSampler(stage, samplers_[stage]);
-            unit.sampler = true;
-        }
-        if (!samplerDirty_[stage])
-        {
-            continue;
-        }
-        samplerDirty_[stage] = false;
-        const auto& s = samplerStates_[stage];
-        const GLuint sampler = samplers_[stage];
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S,
-                            AddressMode(s[SamplerState::AddressU], hasMirrorOnce_));
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T,
-                            AddressMode(s[SamplerState::AddressV], hasMirrorOnce_));
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R,
-                            AddressMode(s[SamplerState::AddressW], hasMirrorOnce_));
-        const std::uint32_t border = s[SamplerState::BorderColor];
-        const float color[4] = {static_cast<float>((border >> 16) & 0xFF) / 255.0f,
-                                static_cast<float>((border >> 8) & 0xFF) / 255.0f,
-                                static_cast<float>(border & 0xFF) / 255.0f,
-                                static_cast<float>(border >> 24) / 255.0f};
-        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, color);
-        const bool magLinear = s[SamplerState::MagFilter] >= TextureFilter::Linear;
-        const bool minLinear = s[SamplerState::MinFilter] >= TextureFilter::Linear;
-        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
-        GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
-        switch (s[SamplerState::MipFilter])
-        {
-        case TextureFilter::Point:
-            minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-            break;
-        case TextureFilter::Linear:
-        case TextureFilter::Anisotropic:
-            minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-            break;
-        default:
-            break;
-        }
-        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
-        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, FloatOf(s[SamplerState::MipMapLodBias]));
-        glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[SamplerState::MaxMipLevel]));
-        if (hasAnisotropy_)
-        {
-            const bool anisotropic = s[SamplerState::MinFilter] == TextureFilter::Anisotropic ||
-                                     s[SamplerState::MagFilter] == TextureFilter::Anisotropic;
-            glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                                anisotropic ? static_cast<float>(std::max(1u, s[SamplerState::MaxAnisotropy]))
-                                            : 1.0f);
-        }
-        if (s[SamplerState::SrgbTexture] != 0)
-        {
-            TraceOnce(0x20000 + SamplerState::SrgbTexture, "sRGB sampling is not applied");
+            samplerDirty_[stage] = false;
+            const auto& states = samplerStates_[stage];
+            if (states[SamplerState::SrgbTexture] != 0)
+            {
+                TraceOnce(0x20000 + SamplerState::SrgbTexture, "sRGB sampling is not applied");
+            }
+            const std::uint32_t sampler = SamplerFor(states);
+            if (unit.sampler != sampler)
+            {
+                glBindSampler(stage, sampler);
+                unit.sampler = sampler;
+            }
         }
     }
     activate(0);

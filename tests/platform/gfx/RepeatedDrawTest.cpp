@@ -325,6 +325,38 @@ TEST_F(RepeatedDrawTest, VertexInputsFollowStreamOffsetsIndexBuffersAndDeletedBu
     blue->Release();
 }
 
+TEST_F(RepeatedDrawTest, SamplerStatesChangedBetweenDrawsReachTheNextDraw)
+{
+    UseTarget(1, 1, kBlack);
+    Texture* redBlue = MakeTexture(2, 1, {kRed, kBlue});
+    device->SetTexture(0, redBlue);
+    device->SetSamplerState(0, SamplerState::MinFilter, TextureFilter::Point);
+    device->SetSamplerState(0, SamplerState::MagFilter, TextureFilter::Point);
+    // u = 1.25 wraps to the red texel and clamps to the blue one.
+    const auto draw = [this](std::uint32_t address) {
+        device->SetSamplerState(0, SamplerState::AddressU, address);
+        EXPECT_EQ(Ok, DrawQuad(-0.5f, -0.5f, 0.5f, 0.5f, 0.5f, kWhite, textureProgram, 1.25f, 0.5f, 1.25f, 0.5f));
+        return Pixels(target)[0];
+    };
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        EXPECT_EQ(kRed, draw(TextureAddress::Wrap)) << pass;
+        EXPECT_EQ(kBlue, draw(TextureAddress::Clamp)) << pass;
+    }
+    // Many sets of states (here a bias that changes every draw) keep reaching the draws.
+    for (std::uint32_t step = 0; step < 150; ++step)
+    {
+        const float bias = static_cast<float>(step) / 1000.0f;
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &bias, sizeof(bits));
+        device->SetSamplerState(0, SamplerState::MipMapLodBias, bits);
+        const bool wrap = step % 3 != 0;
+        ASSERT_EQ(wrap ? kRed : kBlue, draw(wrap ? TextureAddress::Wrap : TextureAddress::Clamp)) << step;
+    }
+    device->SetTexture(0, nullptr);
+    redBlue->Release();
+}
+
 TEST_F(RepeatedDrawTest, AfterAResetDrawsSeeTheDefaultConstantsAndStates)
 {
     UseTarget(2, 2, kBlack);
