@@ -277,25 +277,7 @@ private:
                 m_driver.MustSee(page + " typed out", step.pageArea, Reference(step, step.lastPage), kFollowSeconds);
                 Save(step, step.lastOutput);
             }
-            // The page shown now; a press took when another page starts (or the scene ends).
-            const Picture typed = EndToEnd::Cut(m_driver.CaptureNow(page), step.pageArea);
-            bool turned = false;
-            for (int attempt = 0; attempt < 3 && !turned; ++attempt)
-            {
-                m_driver.Screen().Click(step.area.CentreX(), step.area.CentreY());
-                const auto end = Clock::now() + std::chrono::duration<double>(kFollowSeconds);
-                while (!turned && Clock::now() < end)
-                {
-                    const Picture now = EndToEnd::Cut(m_driver.CaptureNow(page), step.pageArea);
-                    turned = EndToEnd::MeanDifference(now, typed) > kMatchLimit;
-                    if (!turned)
-                    {
-                        m_driver.CheckRunning(page);
-                        EndToEnd::Pause(0.05);
-                    }
-                }
-            }
-            if (!turned)
+            if (!Continue(step, enabled))
             {
                 m_driver.Fail(page, "continue clicked three times and the page did not turn");
             }
@@ -306,6 +288,34 @@ private:
             EndToEnd::Pause(std::max(0.5, 1.5 * step.frames * kFrameSeconds));
         }
         SeeAfter(step);
+    }
+
+    // The continue button clicked, the pointer back on the window as the twin has it; the press took when
+    // the button no longer shows enabled (it is disabled while the next page types, and gone with the
+    // window after the last). Clicked again, at most twice, when it did not take.
+    bool Continue(const Step& step, const Picture& enabled)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            m_driver.Screen().Click(step.area.CentreX(), step.area.CentreY());
+            EndToEnd::Pause(0.06);
+            m_driver.Screen().Point(step.x, step.y);
+            const auto end = Clock::now() + std::chrono::duration<double>(kFollowSeconds);
+            while (Clock::now() < end)
+            {
+                EndToEnd::Pause(0.1);
+                double difference = 0.0;
+                Picture last;
+                if (!m_driver.Screen().Matches(step.area, enabled, difference, last) &&
+                    EndToEnd::MeanDifference(EndToEnd::Cut(m_driver.CaptureNow(Name(step)), step.area), enabled) >
+                        kMatchLimit)
+                {
+                    return true;
+                }
+                m_driver.CheckRunning(Name(step));
+            }
+        }
+        return false;
     }
 
     // A move of the replay: press, the pointer to the release point in four steps a frame apart, release;
@@ -325,13 +335,16 @@ private:
             screen.Point(step.x + (step.toX - step.x) * k / 4, step.y + (step.toY - step.y) * k / 4);
             EndToEnd::Pause(frame);
         }
+        // The blocks come to rest at the drag's end before the release, as in the twin (with room for the
+        // real game's slower frames).
+        EndToEnd::Pause(2.0 * step.frames * kFrameSeconds + 0.1);
         screen.Release();
         if (step.after != kNone)
         {
             // The label of the count before the move must not pass for the one after it.
             const Picture& before = Reference(step, step.picture);
             m_driver.MustSee(Name(step) + ", the moves label after it", step.afterArea, Reference(step, step.after),
-                             30.0 + step.frames * kFrameSeconds, {}, &before);
+                             30.0, {}, &before);
         }
     }
 
