@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -26,6 +27,11 @@ constexpr double kShowSeconds = 60.0;
 constexpr double kFollowSeconds = 10.0;
 // The mean difference per channel below which a cut-scene's frame counts as shown, its page still typing.
 constexpr double kWindowNear = 25.0;
+// The share of a cut-scene frame's pixels that change when its page turns (its text cleared).
+constexpr double kPageTurnShare = 0.01;
+// The share of the window's pixels that change when a click leads to another page or screen (a button's
+// look under the pointer changes far fewer).
+constexpr double kScreenChangeShare = 0.1;
 
 // The players' working folders, kept between the starts (the second start finds the first's).
 std::filesystem::path WorkFolder(const std::string& start)
@@ -155,42 +161,48 @@ private:
         return m_index + 1 < m_start.steps.size() ? &m_start.steps[m_index + 1] : nullptr;
     }
 
-    // What shows once a click took: the step's own "after", else the next step's target; false when the
-    // route names none.
-    bool WaitForFollower(const Step& step, double seconds)
+    // What shows once a click took: the step's own "after" or the next step's target. A screen that
+    // changed as a whole, its target gone, counts too (what follows may take longer to show, and a click
+    // again would land on the new screen).
+    bool WaitForFollower(const Step& step, const Picture& before, double seconds)
     {
-        if (step.after != kNone)
-        {
-            return m_driver.WaitFor(Name(step), step.afterArea, Reference(step, step.after), seconds);
-        }
         const Step* next = Next();
-        if (next != nullptr && next->picture != kNone)
-        {
-            return m_driver.WaitFor(Name(step), next->area, Reference(*next, next->picture), seconds, {},
-                                    Unlike(*next));
-        }
-        // Nothing named to follow: the click took when the target itself went.
+        const bool hasAfter = step.after != kNone;
+        const bool hasNext = next != nullptr && next->picture != kNone;
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < end)
+        for (;;)
         {
-            double difference = 0.0;
-            Picture last;
-            if (!m_driver.Screen().Matches(step.area, Reference(step, step.picture), difference, last))
+            if (hasAfter && m_driver.WaitFor(Name(step), step.afterArea, Reference(step, step.after), 0.0))
             {
                 return true;
             }
-            m_driver.CheckRunning(Name(step));
+            if (!hasAfter && hasNext &&
+                m_driver.WaitFor(Name(step), next->area, Reference(*next, next->picture), 0.0, {}, Unlike(*next)))
+            {
+                return true;
+            }
+            const Picture now = m_driver.CaptureNow(Name(step));
+            if (ShareChanged(now, before) > kScreenChangeShare &&
+                EndToEnd::MeanDifference(EndToEnd::Cut(now, step.area), Reference(step, step.picture)) > kMatchLimit)
+            {
+                return true;
+            }
+            if (Clock::now() > end)
+            {
+                return false;
+            }
+            EndToEnd::Pause(0.05);
         }
-        return false;
     }
 
     // Screens ignore clicks while they fade: the click is repeated, at most twice, until its page follows.
     void ClickAndFollow(const Step& step, int x, int y)
     {
+        const Picture before = m_driver.CaptureNow(Name(step));
         for (int attempt = 0; attempt < 3; ++attempt)
         {
             m_driver.Screen().Click(x, y);
-            if (WaitForFollower(step, kFollowSeconds))
+            if (WaitForFollower(step, before, kFollowSeconds))
             {
                 return;
             }
@@ -258,7 +270,7 @@ private:
                     EndToEnd::Pause(0.05);
                 }
             }
-            if (press > 0 || step.page != kNone)
+            if (press == 0 && step.page != kNone)
             {
                 const Picture button = EndToEnd::Cut(m_driver.CaptureNow(page), step.area);
                 if (EndToEnd::MeanDifference(button, enabled) > kMatchLimit)
@@ -266,7 +278,33 @@ private:
                     m_driver.Screen().Click(step.x, step.y);
                 }
             }
-            m_driver.MustSee(page, step.area, enabled, kShowSeconds, {}, Unlike(step));
+            // After the first press the button keeps the look of a disabled one even while it is offered:
+            // there a page typed out is the sign, its text standing still for most of a second.
+            const auto end = Clock::now() + std::chrono::duration<double>(kShowSeconds);
+            Picture earlier;
+            for (;;)
+            {
+                if (m_driver.WaitFor(page, step.area, enabled, 0.0, {}, Unlike(step)))
+                {
+                    break;
+                }
+                if (press > 0)
+                {
+                    const Picture now = EndToEnd::Cut(m_driver.LastCapture(), TextArea(step));
+                    if (!earlier.pixels.empty() && ShareChanged(now, earlier) == 0.0)
+                    {
+                        break;
+                    }
+                    earlier = now;
+                    EndToEnd::Pause(0.8);
+                }
+                if (Clock::now() > end)
+                {
+                    m_driver.Fail(page, "the page was not typed out within " +
+                                            std::to_string(static_cast<int>(kShowSeconds)) + " s");
+                }
+                EndToEnd::Pause(0.05);
+            }
             if (press == 0 && step.page != kNone)
             {
                 m_driver.MustSee(page + " typed out", step.pageArea, Reference(step, step.page), kFollowSeconds);
@@ -277,7 +315,7 @@ private:
                 m_driver.MustSee(page + " typed out", step.pageArea, Reference(step, step.lastPage), kFollowSeconds);
                 Save(step, step.lastOutput);
             }
-            if (!Continue(step, enabled))
+            if (!Continue(step))
             {
                 m_driver.Fail(page, "continue clicked three times and the page did not turn");
             }
@@ -291,31 +329,66 @@ private:
     }
 
     // The continue button clicked, the pointer back on the window as the twin has it; the press took when
-    // the button no longer shows enabled (it is disabled while the next page types, and gone with the
-    // window after the last). Clicked again, at most twice, when it did not take.
-    bool Continue(const Step& step, const Picture& enabled)
+    // the page turns. Clicked again, at most twice, when it did not take.
+    bool Continue(const Step& step)
     {
+        const Picture typed = EndToEnd::Cut(m_driver.CaptureNow(Name(step)), TextArea(step));
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            m_driver.Screen().Click(step.area.CentreX(), step.area.CentreY());
+            // Press and release reach the game together, as one frame's input.
+            m_driver.Screen().Point(step.area.CentreX(), step.area.CentreY());
+            EndToEnd::Pause(0.06);
+            m_driver.Screen().Press();
+            m_driver.Screen().Release();
             EndToEnd::Pause(0.06);
             m_driver.Screen().Point(step.x, step.y);
             const auto end = Clock::now() + std::chrono::duration<double>(kFollowSeconds);
             while (Clock::now() < end)
             {
                 EndToEnd::Pause(0.1);
-                double difference = 0.0;
-                Picture last;
-                if (!m_driver.Screen().Matches(step.area, enabled, difference, last) &&
-                    EndToEnd::MeanDifference(EndToEnd::Cut(m_driver.CaptureNow(Name(step)), step.area), enabled) >
-                        kMatchLimit)
+                const Picture now = m_driver.CaptureNow(Name(step));
+                // The next page clears the text (or the window goes after the last).
+                if (ShareChanged(EndToEnd::Cut(now, TextArea(step)), typed) > kPageTurnShare)
                 {
                     return true;
                 }
                 m_driver.CheckRunning(Name(step));
             }
+            std::printf("[ playthrough ] %7.1f s  continue clicked again\n", m_driver.Elapsed());
         }
         return false;
+    }
+
+    // The cut-scene's page above its buttons: the button's own looks (down, disabled) tell nothing of the
+    // page.
+    static Area TextArea(const Step& step)
+    {
+        Area text = step.pageArea;
+        text.bottom = std::min(text.bottom, step.area.top);
+        return text;
+    }
+
+    // The share of pixels that differ by more than a small amount in some channel.
+    static double ShareChanged(const Picture& a, const Picture& b)
+    {
+        if (a.pixels.size() != b.pixels.size() || a.pixels.empty())
+        {
+            return 1.0;
+        }
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        {
+            for (int shift = 0; shift < 24; shift += 8)
+            {
+                const int d = static_cast<int>((a.pixels[i] >> shift) & 0xFFu) - static_cast<int>((b.pixels[i] >> shift) & 0xFFu);
+                if (std::abs(d) > 24)
+                {
+                    ++changed;
+                    break;
+                }
+            }
+        }
+        return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
     }
 
     // A move of the replay: press, the pointer to the release point in four steps a frame apart, release;
