@@ -8,8 +8,8 @@
 // destroyed between runs; the two standard effects stay compiled, as they do in the game), with the
 // peak heap of one load (operator new and delete counted by HeapCounter.cpp); a clone of a registered
 // model. Drawing: one 1024 × 768 frame of 50 static and 10 skinned instances, each skinned one animated
-// at its own time; the processor time the draws take on this thread before Present, and frames per
-// second with Present.
+// at its own time; the processor time the draws take on this thread before Present, the bytes of
+// constant registers each draw sends, and frames per second with Present.
 
 #include "bench/BenchModels.h"
 #include "bench/HeapCounter.h"
@@ -98,6 +98,7 @@ void BM_DrawFrame(benchmark::State& state)
 
     double drawSeconds = 0.0;
     const std::uint64_t drawsBefore = device->Counters().drawCalls;
+    const std::uint64_t constantBytesBefore = device->Counters().constantBytes;
     for (auto _ : state)
     {
         const double start = ThreadSeconds();
@@ -109,6 +110,9 @@ void BM_DrawFrame(benchmark::State& state)
     state.counters["engine_cpu_ms_per_frame"] = drawSeconds * 1000.0 / frames;
     state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["draws_per_frame"] = static_cast<double>(device->Counters().drawCalls - drawsBefore) / frames;
+    state.counters["constant_bytes_per_draw"] =
+        static_cast<double>(device->Counters().constantBytes - constantBytesBefore) /
+        std::max(1.0, static_cast<double>(device->Counters().drawCalls - drawsBefore));
     state.counters["triangles_per_frame"] = 50.0 * 20000.0 + 10.0 * 10000.0;
 }
 
