@@ -18,6 +18,7 @@
 #include "platform/gfx/SwapChain.h"
 #include "platform/os/DebugOutput.h"
 #include "platform/os/MessageBox.h"
+#include "platform/os/Thread.h"
 #include "tests/support/ProgramRun.h"
 #include "ui/UILibSystem.h"
 #include "ui/Window.h"
@@ -247,7 +248,13 @@ void GameHarness::WriteConfig() const
     }
     m_game = std::make_unique<HarnessGame>(*this);
     m_game->initialised = true;
-    if (!m_game->Init() || m_game->IsQuitting())
+    // The game binds its main thread to the first processor. Test programs run many games side by side,
+    // and all of them on that one processor makes each crawl: the thread gets its processors back once
+    // the start-up has bound it (and started what it checks against that binding).
+    const std::uint64_t processors = Platform::GetCurrentThreadProcessors();
+    const bool initialised = m_game->Init();
+    Platform::SetCurrentThreadProcessors(processors);
+    if (!initialised || m_game->IsQuitting())
     {
         Finish();
         return ::testing::AssertionFailure() << "the game's start-up failed; its trace ended with:\n"
