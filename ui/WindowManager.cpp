@@ -588,7 +588,9 @@ void CWindowManager::ActivateWindow(Handle handle, bool takeFocus)
             break;
         }
         CHandleArray& siblings = parent->m_children;
-        const std::ptrdiff_t index = siblings.Find(current->GetHandle());
+        // A control's own parts ("__" names, such as a button's face) keep their place under the windows
+        // a layout adds to the control: raising the face would hide the button's own text label.
+        const std::ptrdiff_t index = current->IsInternalChild() ? -1 : siblings.Find(current->GetHandle());
         if (index >= 0)
         {
             for (std::size_t i = siblings.GetCount(); i > static_cast<std::size_t>(index) + 1; --i)

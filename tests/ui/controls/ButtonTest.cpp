@@ -609,4 +609,42 @@ TEST_F(ButtonFaceTest, StatesPicture)
     EXPECT_FALSE(SavePicture("button_states").empty());
 }
 
+// A layout can put a label of its own on a bitmap button (the cut-scene window's "Continue"): a click
+// activates the button's face, and the face must stay under that label through hover, press, release,
+// disabling and enabling again.
+TEST_F(ButtonFaceTest, ALabelAddedToABitmapButtonStaysOnItsFaceAfterAClick)
+{
+    MakeBitmapButton(false);
+    const CColor green(10, 250, 10, 255);
+    auto* text = Make<UILib::CLabel>(0, 0, 60, 40, button);
+    text->SetBackground(false);
+    text->SetText("WWW");
+    text->SetFontColor(green);
+    text->SetNotHitable(true);
+    const auto textPixels = [&]() {
+        Compose();
+        int count = 0;
+        for (int y = 100; y < 140; ++y)
+        {
+            for (int x = 100; x < 160; ++x)
+            {
+                const CColor pixel = Pixel(x, y);
+                count += pixel.GetGreen() > 150 && pixel.GetRed() < 100 && pixel.GetBlue() < 100 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    const int shown = textPixels();
+    ASSERT_GT(shown, 50);
+    MouseMove(130, 120);
+    EXPECT_EQ(textPixels(), shown) << "hovered";
+    MouseDown(Button::Left, 130, 120);
+    MouseUp(Button::Left, 130, 120);
+    EXPECT_EQ(textPixels(), shown) << "after the click";
+    button->SetDisabled(true);
+    button->SetDisabled(false);
+    EXPECT_EQ(textPixels(), shown) << "enabled again";
+    EXPECT_FALSE(SavePicture("button_label_after_click").empty());
+}
+
 } // namespace
