@@ -740,6 +740,15 @@ void CPuzzleScreen::SetCutsceneWindowVisible(bool visible)
     if (visible != m_cutsceneShown && m_cutsceneWindow != nullptr)
     {
         m_cutsceneWindow->SetVisible(visible);
+        // A click on the board brought the HUD's layout in front of the cut-scene window: a page shown
+        // after a move must stand above it, or its buttons cannot be clicked.
+        UILib::CWindow* parent = visible ? m_cutsceneWindow->GetParent() : nullptr;
+        if (parent != nullptr)
+        {
+            const UILib::Handle handle = m_cutsceneWindow->GetHandle();
+            parent->RemoveChild(handle);
+            parent->AddChild(handle);
+        }
     }
     m_cutsceneShown = visible;
 }

@@ -14,6 +14,8 @@
 #include "ui/controls/Button.h"
 #include "ui/controls/Label.h"
 
+#include "ui/WindowManager.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -333,6 +335,29 @@ TEST_F(PuzzleScreenIntroInputTest, SolvedWhileThePageWaitsTheLevelStaysUntilCont
     ASSERT_TRUE(game->RunUntil([&] { return screen->GetStateName() == "Outro"; }, "the outro", 5));
     EXPECT_EQ(Player().GetVariable("ended"), "true");
     ASSERT_TRUE(RunToTheResultScreen());
+}
+
+// A click on the board brings the HUD's layout to the front; a page shown after it (a tutorial's next
+// page after a move) must still stand above the board and take the click on its continue button.
+TEST_F(PuzzleScreenIntroInputTest, APageShownAfterAClickOnTheBoardTakesTheClickOnItsContinueButton)
+{
+    Start("tutorial");
+    game->FocusWindow();
+    ASSERT_NO_FATAL_FAILURE(EnterUntilThePageWaits());
+    screen->SetCutsceneWindowVisible(false);
+    ASSERT_TRUE(game->Click(game->CentreOf(*screen->GetPlayingField())));
+    screen->SetCutsceneWindowVisible(true);
+    ASSERT_TRUE(game->RunFrames(1));
+    const BaseLib::CPoint at = game->CentreOf(ContinueButton());
+    const UILib::CWindow* hit = UILib::CWindowManager::GetInstance()->WindowFromPoint(at);
+    bool onTheButton = false;
+    for (const UILib::CWindow* w = hit; w != nullptr; w = w->GetParent())
+    {
+        onTheButton = onTheButton || w == &ContinueButton();
+    }
+    EXPECT_TRUE(onTheButton) << "the continue button lies under another window";
+    ASSERT_TRUE(game->Click(at));
+    EXPECT_FALSE(screen->GetSequenceDialog()->IsContinueOffered()) << "the click did not continue";
 }
 
 TEST_F(PuzzleScreenIntroInputTest, TheCheatKeyEndsALevelWithAScriptAtOnce)
