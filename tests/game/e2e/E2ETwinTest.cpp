@@ -73,33 +73,7 @@ public:
     }
 
     // A shown window of the window manager's layers by its name; null when none.
-    UILib::CWindow* FindShown(const std::string& name) const
-    {
-        UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
-        std::vector<UILib::CWindow*> open;
-        for (std::int32_t layer = 0; layer < windows->GetLayerCount(); ++layer)
-        {
-            open.push_back(windows->GetLayerRoot(layer));
-        }
-        while (!open.empty())
-        {
-            UILib::CWindow* window = open.back();
-            open.pop_back();
-            if (window == nullptr || !window->IsVisible())
-            {
-                continue;
-            }
-            if (std::string(static_cast<const char*>(window->GetName())) == name)
-            {
-                return window;
-            }
-            for (std::int32_t i = 0; i < window->GetChildCount(); ++i)
-            {
-                open.push_back(windows->Resolve(window->GetChildHandle(i)));
-            }
-        }
-        return nullptr;
-    }
+    UILib::CWindow* FindShown(const std::string& name) const { return GameHarness::FindShownWindow(name); }
 
     // Where a hidden window of the name is hidden: its chain of parents with their own visibility.
     std::string HiddenChain(const std::string& name) const

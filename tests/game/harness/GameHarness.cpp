@@ -32,6 +32,7 @@
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace GameTesting
 {
@@ -572,6 +573,38 @@ BaseLib::CRect GameHarness::WindowPixels(const UILib::CWindow& window) const
     const BaseLib::CPoint topLeft = WindowPoint(BaseLib::CPoint(layout.left, layout.top));
     const BaseLib::CPoint bottomRight = WindowPoint(BaseLib::CPoint(layout.right, layout.bottom));
     return BaseLib::CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+}
+
+UILib::CWindow* GameHarness::FindShownWindow(const std::string& name)
+{
+    UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
+    if (windows == nullptr)
+    {
+        return nullptr;
+    }
+    std::vector<UILib::CWindow*> open;
+    for (std::int32_t layer = 0; layer < windows->GetLayerCount(); ++layer)
+    {
+        open.push_back(windows->GetLayerRoot(layer));
+    }
+    while (!open.empty())
+    {
+        UILib::CWindow* window = open.back();
+        open.pop_back();
+        if (window == nullptr || !window->IsVisible())
+        {
+            continue;
+        }
+        if (std::string(static_cast<const char*>(window->GetName())) == name)
+        {
+            return window;
+        }
+        for (std::int32_t i = 0; i < window->GetChildCount(); ++i)
+        {
+            open.push_back(windows->Resolve(window->GetChildHandle(i)));
+        }
+    }
+    return nullptr;
 }
 
 BaseLib::CPoint GameHarness::CentreOf(const UILib::CWindow& window) const

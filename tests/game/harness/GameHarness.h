@@ -157,6 +157,8 @@ public:
     BaseLib::CRect WindowPixels(const UILib::CWindow& window) const;
     // The window pixel at the middle of its visible rectangle.
     BaseLib::CPoint CentreOf(const UILib::CWindow& window) const;
+    // A shown window of the window manager's layers by its name (a hidden parent hides it); null when none.
+    static UILib::CWindow* FindShownWindow(const std::string& name);
 
     // Head 0's back buffer as the last frame left it; empty (a failure added) when it cannot be read.
     Pixels ReadFrame(int& width, int& height) const;

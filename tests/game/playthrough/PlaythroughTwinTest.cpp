@@ -126,33 +126,7 @@ public:
     bool Fading() const { return game->UI().GetFader()->IsFading(); }
 
     // A shown window of the window manager's layers by its name; null when none.
-    static UILib::CWindow* FindShown(const std::string& name)
-    {
-        UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
-        std::vector<UILib::CWindow*> open;
-        for (std::int32_t layer = 0; layer < windows->GetLayerCount(); ++layer)
-        {
-            open.push_back(windows->GetLayerRoot(layer));
-        }
-        while (!open.empty())
-        {
-            UILib::CWindow* window = open.back();
-            open.pop_back();
-            if (window == nullptr || !window->IsVisible())
-            {
-                continue;
-            }
-            if (std::string(static_cast<const char*>(window->GetName())) == name)
-            {
-                return window;
-            }
-            for (std::int32_t i = 0; i < window->GetChildCount(); ++i)
-            {
-                open.push_back(windows->Resolve(window->GetChildHandle(i)));
-            }
-        }
-        return nullptr;
-    }
+    static UILib::CWindow* FindShown(const std::string& name) { return GameHarness::FindShownWindow(name); }
 
     Area AreaOf(const UILib::CWindow& window) const
     {
