@@ -1,5 +1,6 @@
 #include "tests/game/playthrough/PlaythroughDriver.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,24 @@ namespace
 constexpr double kWatchdogGraceSeconds = 60.0;
 
 } // namespace
+
+double WorstTileDifference(const Picture& a, const Picture& b)
+{
+    if (a.width != b.width || a.height != b.height || a.pixels.empty())
+    {
+        return 1e9;
+    }
+    double worst = 0.0;
+    for (int top = 0; top < a.height; top += kTileSide)
+    {
+        for (int left = 0; left < a.width; left += kTileSide)
+        {
+            const Area tile{left, top, std::min(left + kTileSide, a.width), std::min(top + kTileSide, a.height)};
+            worst = std::max(worst, EndToEnd::MeanDifference(EndToEnd::Cut(a, tile), EndToEnd::Cut(b, tile)));
+        }
+    }
+    return worst;
+}
 
 void PrepareFolder(const std::filesystem::path& folder, const std::string& language)
 {
@@ -135,12 +154,30 @@ bool PlaythroughDriver::WaitFor(const std::string& step, const Area& area, const
                                 const std::function<void()>& between, const Picture* unlike)
 {
     const bool tellApart = unlike != nullptr && !unlike->pixels.empty() && unlike->pixels != reference.pixels;
-    const auto shows = [&] {
-        if (!m_screen.Matches(area, reference, m_difference, m_last))
+    // One capture within the limits: the area's mean, each of its tiles, and nearer the reference than unlike.
+    const auto near = [&] {
+        if (!m_screen.Capture(m_last))
+        {
+            m_difference = 1e9;
+            return false;
+        }
+        const Picture shown = EndToEnd::Cut(m_last, area);
+        m_difference = EndToEnd::MeanDifference(shown, reference);
+        m_worstTile = WorstTileDifference(shown, reference);
+        if (m_difference > EndToEnd::kMatchLimit || m_worstTile > kTileLimit)
         {
             return false;
         }
-        return !tellApart || EndToEnd::MeanDifference(EndToEnd::Cut(m_last, area), *unlike) > m_difference;
+        return !tellApart || EndToEnd::MeanDifference(shown, *unlike) > m_difference;
+    };
+    // Two captures 100 ms apart: a picture passing through on its way elsewhere does not count.
+    const auto shows = [&] {
+        if (!near())
+        {
+            return false;
+        }
+        EndToEnd::Pause(0.1);
+        return near();
     };
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     while (!shows())
@@ -166,7 +203,8 @@ void PlaythroughDriver::MustSee(const std::string& step, const Area& area, const
     {
         std::ostringstream what;
         what << "its picture did not show within " << seconds << " s (last mean difference per channel "
-             << m_difference << "; at most " << EndToEnd::kMatchLimit << " matches)";
+             << m_difference << ", of its worst tile " << m_worstTile << "; at most " << EndToEnd::kMatchLimit
+             << " and " << kTileLimit << " match)";
         Fail(step, what.str());
     }
 }

@@ -32,6 +32,15 @@ constexpr int kWindowWidth = 1024;
 constexpr int kWindowHeight = 768;
 // The longest a whole start may take.
 constexpr double kStartLimitSeconds = 20.0 * 60.0;
+// An area matches only when each of its square tiles of this side also lies within kTileLimit of the
+// reference: a mean over a tall area (the map's HUD) hides a missing level label, a hidden button or the
+// edge of a cut-scene frame still sliding away, each of which fills a tile.
+constexpr int kTileSide = 32;
+constexpr double kTileLimit = 2.0 * EndToEnd::kMatchLimit;
+
+// The largest mean difference per channel of any tile of two pictures of one size (tiles at the right and
+// bottom edges may be smaller); a large number when the sizes differ.
+double WorstTileDifference(const Picture& a, const Picture& b);
 
 // A working folder as a fresh install has it: only "config.xml" (the repository's media folder, a
 // 1024 x 768 window, no sound, the 2D renderer, the language given) and a copy of the cursor. Whatever
@@ -61,8 +70,8 @@ public:
     // Fails the step when the start has passed its limit or quarrow has ended on its own.
     void CheckRunning(const std::string& step);
 
-    // Captures until the area shows the reference (two captures 100 ms apart, see GameWindow::Matches)
-    // and, when unlike is given and differs from the reference, lies nearer the reference than unlike (a
+    // Captures until the area shows the reference (two captures 100 ms apart, each within the mean limit
+    // of GameWindow::Matches and, tile by tile, within kTileLimit) and, when unlike is given and differs from the reference, lies nearer the reference than unlike (a
     // small area can show another page's much the same). between runs after every capture that did not
     // match. False when seconds passed first; the start's own limit and the game's end fail the step at
     // once.
@@ -94,6 +103,7 @@ private:
     EndToEnd::GameWindow m_screen;
     Picture m_last;
     double m_difference = 0.0;
+    double m_worstTile = 0.0;
     std::chrono::steady_clock::time_point m_began;
 
     // The watchdog thread ends the game should the driver itself hang past the start's limit (a wait the

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -25,6 +26,10 @@ using EndToEnd::GameWindow;
 // How long a page, a map or a dialog may take to show, and a click's page to follow it.
 constexpr double kShowSeconds = 60.0;
 constexpr double kFollowSeconds = 10.0;
+// The map's cut-scene window going (its frame sliding off the screen), with room for a slow frame.
+constexpr double kCutsceneOutSeconds = 0.8;
+// A screen that has just come to rest takes input from its next frame on: room for two slow frames.
+constexpr double kSettleSeconds = 0.2;
 // The mean difference per channel below which a cut-scene's frame counts as shown, its page still typing.
 constexpr double kWindowNear = 25.0;
 // The share of a cut-scene frame's pixels that change when its page turns (its text cleared).
@@ -232,15 +237,31 @@ private:
             Unlike(*next));
     }
 
-    // A click on the cell, a second to hurry the figure, and its arrival in the HUD.
+    // A click on the cell, a second to hurry the figure, and its arrival in the HUD: its level label and
+    // its button, which show only once the figure stands on the cell.
     void WalkTo(const Step& step)
     {
         SeeTarget(step);
         m_driver.Screen().Click(step.x, step.y);
         EndToEnd::Pause(kHurryFrames * kFrameSeconds);
         m_driver.Screen().Click(step.toX, step.toY);
+        const double walk = step.frames * kFrameSeconds;
+        if (step.after == kNone)
+        {
+            // A cut-scene stops the figure: the next step waits for its window.
+            return;
+        }
+        const Picture& standing = Reference(step, step.picture);
+        const Picture& arrived = Reference(step, step.after);
+        if (arrived.pixels == standing.pixels)
+        {
+            // The HUD looks the same on both cells: the walk is given its time (twice the twin's for a slow
+            // machine) before the next step looks at the HUD.
+            EndToEnd::Pause(2.0 * walk + kSettleSeconds);
+        }
         // The walk at its own pace, twice over for a slow machine, plus the HUD's time to show.
-        SeeAfter(step, std::max(kShowSeconds, 2.0 * step.frames * kFrameSeconds + 20.0));
+        m_driver.MustSee(Name(step) + ", the arrival", step.afterArea, arrived, std::max(kShowSeconds, 2.0 * walk + 20.0),
+                         {}, &standing);
     }
 
     // The pages of a cut-scene (or of a tutorial in the puzzle screen): each page hurried by one click on
@@ -320,12 +341,20 @@ private:
                 m_driver.Fail(page, "continue clicked three times and the page did not turn");
             }
         }
+        const auto turned = Clock::now();
         if (step.kind == StepKind::Tutorial)
         {
             // The level takes moves again only once the tutorial's window has gone.
             EndToEnd::Pause(std::max(0.5, 1.5 * step.frames * kFrameSeconds));
         }
         SeeAfter(step);
+        if (step.kind == StepKind::Cutscene)
+        {
+            // The map's cut-scene window takes every click until it hides, when its frame has slid off the
+            // screen (half a second), a little after the frame has left the HUD.
+            const double left = kCutsceneOutSeconds - std::chrono::duration<double>(Clock::now() - turned).count();
+            EndToEnd::Pause(std::max(0.0, left) + kSettleSeconds);
+        }
     }
 
     // The continue button clicked, the pointer back on the window as the twin has it; the press took when
@@ -525,10 +554,18 @@ TEST(Playthrough, Quarrow)
     ASSERT_TRUE(twinList.ParseBytes(twins, "the twin's savedgames.bin", fault)) << fault.reason;
     const ProgressRecord& progress = list.GetCurrent()->GetProgress();
     const ProgressRecord& twinProgress = twinList.GetCurrent()->GetProgress();
+    // The whole route ends with the temple's ending and leaves every map open; a route the twin ends
+    // earlier leaves the maps it opened.
+    Start route;
+    std::string error;
+    ASSERT_TRUE(ReadStart(StartFolder("first"), route, error)) << error;
+    const bool whole = std::find(route.outputs.begin(), route.outputs.end(), "playthrough_ending.png") !=
+                       route.outputs.end();
     int solved = 0;
     for (int map = 1; map <= 4; ++map)
     {
-        EXPECT_TRUE(progress.GetMapProgress(map).IsOpen()) << "map " << map;
+        EXPECT_EQ(progress.GetMapProgress(map).IsOpen(), whole || twinProgress.GetMapProgress(map).IsOpen())
+            << "map " << map;
         const MapProgress& twinMap = twinProgress.GetMapProgress(map);
         for (int level = 0; level < twinMap.GetUsedRecordCount(); ++level)
         {
@@ -542,7 +579,6 @@ TEST(Playthrough, Quarrow)
         }
     }
     EXPECT_GT(solved, 0) << "the twin's file holds no solved level of the route";
-    std::string error;
     const std::string mine = WithoutBestTimes(saved, "savedgames.bin", error);
     const std::string theirs = WithoutBestTimes(twins, "the twin's savedgames.bin", error);
     ASSERT_TRUE(error.empty()) << error;
