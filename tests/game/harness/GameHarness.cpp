@@ -19,6 +19,7 @@
 #include "platform/os/DebugOutput.h"
 #include "platform/os/MessageBox.h"
 #include "platform/os/Thread.h"
+#include "tests/support/CrashTrace.h"
 #include "tests/support/ProgramRun.h"
 #include "ui/UILibSystem.h"
 #include "ui/Window.h"
@@ -110,6 +111,9 @@ private:
 
 namespace
 {
+
+// Every program that runs the game under the harness reports a crash with its stacks on standard error.
+[[maybe_unused]] const bool g_crashTraceInstalled = TestProgram::InstallCrashTrace();
 
 // A screen that does nothing: where the harness holds the start.
 class IdleScreen : public GameLib::CUIScreen
