@@ -78,6 +78,25 @@ TEST(GameHarnessTest, TwoRunsInOneProcessEachEndCleanlyInTheirOwnFolder)
     EXPECT_FALSE(std::filesystem::exists(folders[0]));
 }
 
+// A parameterised test's name holds slashes; its harness's folder is still one folder in the temporary
+// folder, and nothing of it is left at the end.
+class GameHarnessParameterisedTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(GameHarnessParameterisedTest, TheFolderIsOneFolderRemovedWhole)
+{
+    std::filesystem::path folder;
+    {
+        GameHarness game;
+        folder = game.Folder();
+        EXPECT_EQ(std::filesystem::temp_directory_path(), folder.parent_path()) << folder;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(Named, GameHarnessParameterisedTest, ::testing::Values(1));
+
 TEST(GameHarnessTest, TheConfigurationCarriesTheSettingsAndTheTestsAliasesFollowTheGames)
 {
     GameSettings settings;

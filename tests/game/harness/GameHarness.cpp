@@ -25,6 +25,7 @@
 #include "ui/Window.h"
 #include "ui/WindowManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -175,6 +176,8 @@ GameHarness::GameHarness(GameSettings settings) : m_settings(std::move(settings)
     }
     static int s_runs = 0;
     name += "-" + std::to_string(++s_runs);
+    // A parameterised test's name holds slashes: the folder stays one folder, which the end removes whole.
+    std::replace(name.begin(), name.end(), '/', '_');
     m_previousFolder = std::filesystem::current_path();
     m_folder = std::filesystem::temp_directory_path() / name;
     TestProgram::EnterEmptyFolder(m_folder);
