@@ -29,6 +29,7 @@
 #include "ui/Window.h"
 #include "ui/WindowManager.h"
 #include "ui/controls/Button.h"
+#include "ui/controls/Label.h"
 #include "ui/controls/ScrollWindow.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +57,11 @@ constexpr int kRestX = 1016;
 constexpr int kRestY = 760;
 // The HUD column of the map screen.
 constexpr const char* kHud = "hud";
-// The regions the first start plays along their routes; the first start ends on the next one's
-// arrival. The twin takes about eight minutes a region on one core, more than its budget for the whole
-// route: until it is faster it plays the jungle, and the second start, which needs the temple, waits.
-constexpr int kRegionsPlayed = 1;
+// The regions, in the order the first start plays them.
+constexpr int kRegionCount = 4;
+// How far a typed-out cut-scene page may change between two frames and still stand still: far below a
+// letter typed, above a marker pulsing on the map under the page's frame.
+constexpr double kPageTolerance = 0.02;
 // Frames of the twin's waits: the game's own screens take a few seconds at most.
 constexpr int kScreenFrames = 900;
 
@@ -151,10 +153,14 @@ public:
         return frame;
     }
 
-    // Runs frames until the area stands still (the same in two frames five apart); the last picture.
-    ::testing::AssertionResult StandStill(const Area& area, const std::string& what, Picture& still)
+    // Runs frames until the area stands still (the same in two frames five apart); the last picture. A
+    // tolerance (mean difference per channel) lets a small animation under the area pass: a cut-scene
+    // page over the map lets a marker on a cell pulse through its frame.
+    ::testing::AssertionResult StandStill(const Area& area, const std::string& what, Picture& still,
+                                          double tolerance = 0.0)
     {
         Picture before = Cut(Frame(), area);
+        Picture earlier;
         for (int attempt = 0; attempt < 120; ++attempt)
         {
             if (auto run = game->RunFrames(5); !run)
@@ -162,12 +168,18 @@ public:
                 return run;
             }
             still = Cut(Frame(), area);
-            if (still.pixels == before.pixels)
+            if (still.pixels == before.pixels ||
+                (tolerance > 0.0 && EndToEnd::MeanDifference(still, before) <= tolerance))
             {
                 return ::testing::AssertionSuccess();
             }
+            earlier = before;
             before = still;
         }
+        // The two last pictures that differ, for the reader of the failure.
+        EndToEnd::WritePicture(m_folder / "failed_still_before.png", earlier);
+        EndToEnd::WritePicture(m_folder / "failed_still_after.png", still);
+        EndToEnd::WritePicture(m_folder / "failed.png", Frame());
         return ::testing::AssertionFailure() << what << " never stood still; " << game->Describe();
     }
 
@@ -622,7 +634,7 @@ public:
                 return ::testing::AssertionFailure() << "continue offered without a continue button in " << step.note;
             }
             Picture page;
-            if (auto result = StandStill(step.pageArea, "the page", page); !result)
+            if (auto result = StandStill(step.pageArea, "the page", page, kPageTolerance); !result)
             {
                 return result;
             }
@@ -1040,7 +1052,7 @@ public:
             const std::string note = std::string(kRegions[region]) + ":" + MediaGen::RouteActName(at.act) + ":" +
                                      std::to_string(at.x) + "," + std::to_string(at.y);
             SCOPED_TRACE(note);
-            if (region == 4 && i + 1 == route.size())
+            if (region == kRegionCount && i + 1 == route.size())
             {
                 // The temple's last cell plays the ending.
                 m_ending = Map().GetCell(at.x, at.y).cutscene;
@@ -1071,7 +1083,7 @@ public:
                 break;
             case MediaGen::RouteStep::Leave:
                 ASSERT_TRUE(ClickHudButton("leavebutton"));
-                ASSERT_LT(region, 4);
+                ASSERT_LT(region, kRegionCount);
                 ASSERT_TRUE(ChooseRegion(region + 1));
                 EXPECT_TRUE(Context().GetProgress().GetMapProgress(region + 1).IsOpen());
                 break;
@@ -1079,7 +1091,7 @@ public:
                 break;
             }
         }
-        if (region == 4)
+        if (region == kRegionCount)
         {
             EXPECT_TRUE(m_endingPlayed) << "the ending " << m_ending << " did not play";
             ASSERT_TRUE(Until([&] { return MapTakesClicks(); }, "the map after the ending", 3000));
@@ -1118,6 +1130,23 @@ void Finish(Twin& twin)
 {
     std::string error;
     EXPECT_TRUE(WriteStart(twin.m_folder, twin.m_start, error)) << error;
+    // The run reads the table back: every step as written, every picture it names beside it.
+    Start read;
+    EXPECT_TRUE(ReadStart(twin.m_folder, read, error)) << error;
+    EXPECT_EQ(twin.m_start.outputs, read.outputs);
+    EXPECT_EQ(twin.m_start.steps.size(), read.steps.size());
+    for (std::size_t i = 0; i < std::min(read.steps.size(), twin.m_start.steps.size()); ++i)
+    {
+        const Step& step = read.steps[i];
+        EXPECT_EQ(twin.m_start.steps[i].kind, step.kind) << "step " << i + 1;
+        EXPECT_EQ(twin.m_start.steps[i].note, step.note) << "step " << i + 1;
+        for (const std::string& picture : {step.picture, step.before, step.after, step.page, step.lastPage})
+        {
+            EXPECT_TRUE(picture == kNone || std::filesystem::is_regular_file(twin.m_folder / picture))
+                << "step " << i + 1 << " names the missing picture " << picture;
+        }
+    }
+    std::printf("the %s start ran %d frames\n", twin.m_start.name.c_str(), twin.game->Frames());
     twin.game->Finish();
     EXPECT_TRUE(twin.game->MessageBoxes().empty()) << twin.game->MessageBoxes().front();
     EXPECT_EQ(std::string::npos, twin.game->Trace().find("WindowMgr: Error")) << twin.game->Trace();
@@ -1139,7 +1168,7 @@ std::string CheckFirstSave(const std::string& bytes, const std::vector<std::pair
     }
     const ProgressRecord& progress = list.GetCurrent()->GetProgress();
     std::string problems;
-    for (int map = 1; map <= kRegionsPlayed; ++map)
+    for (int map = 1; map <= kRegionCount; ++map)
     {
         if (!progress.GetMapProgress(map).IsOpen())
         {
@@ -1166,19 +1195,14 @@ void FirstStart(const std::filesystem::path& kept)
     FirstStartToTheMap(twin);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     bool firstResult = true;
-    for (int region = 1; region <= kRegionsPlayed; ++region)
+    for (int region = 1; region <= kRegionCount; ++region)
     {
         twin.PlayRegion(region, firstResult);
         ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "in the " << kRegions[region];
     }
-    if (kRegionsPlayed < 4)
-    {
-        twin.ArriveIn(kRegionsPlayed + 1);
-        ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    }
     // The levels by their cells, read from the maps as the game loads them.
     std::vector<std::pair<int, int>> solved;
-    for (int region = 1; region <= kRegionsPlayed; ++region)
+    for (int region = 1; region <= kRegionCount; ++region)
     {
         CMap map;
         BaseLib::CPathAliases aliases;
@@ -1214,6 +1238,16 @@ void FirstStart(const std::filesystem::path& kept)
 // the last result page left the figure; back, and the treasury.
 void SecondStart(const std::filesystem::path& kept)
 {
+    // What the first start saved: where the figure stood and the gold won.
+    CSaveGameList saved;
+    CSaveGameList::ParseFault fault;
+    ASSERT_TRUE(saved.ParseBytes(ReadFile(kept / CSaveGameList::FileName), CSaveGameList::FileName, fault))
+        << fault.reason;
+    ASSERT_NE(nullptr, saved.GetCurrent());
+    const ProgressRecord& progress = saved.GetCurrent()->GetProgress();
+    const CPoint figure(static_cast<int>(progress.GetFigureX()), static_cast<int>(progress.GetFigureY()));
+    const int gold = progress.CountStars(0x1Fu | ProgressRecord::TreasureMask);
+    ASSERT_GT(gold, 0);
     Twin twin("again", "english", kept);
     GameHarness& game = *twin.game;
     bool languagePage = false;
@@ -1234,6 +1268,7 @@ void SecondStart(const std::filesystem::path& kept)
         ASSERT_TRUE(twin.WaitForMap());
     }
     ASSERT_TRUE(twin.CheckHud(kNone, "temple"));
+    EXPECT_EQ(figure, twin.Map().GetPlayerCell()) << "the figure is not where the first start left it";
     ASSERT_TRUE(twin.ClickHudButton("menubutton"));
     ASSERT_TRUE(twin.ClickOnPage("gamemenu", "treasurebutton"));
     ASSERT_TRUE(twin.Until(
@@ -1243,6 +1278,9 @@ void SecondStart(const std::filesystem::path& kept)
                    twin.FindShown("treasury") != nullptr;
         },
         "the treasury"));
+    const auto* total = dynamic_cast<const UILib::CLabel*>(twin.FindShown("total"));
+    ASSERT_NE(nullptr, total);
+    EXPECT_EQ(std::to_string(gold) + "/", static_cast<const char*>(total->GetText())) << "the treasury's total";
     Step step;
     ASSERT_TRUE(twin.Target(StepKind::Check, "treasury", step));
     step.output = "playthrough_treasury.png";
@@ -1285,10 +1323,8 @@ TEST(Playthrough, Twin)
     FirstStart(kept);
     ASSERT_FALSE(HasFatalFailure());
     const double first = seconds();
-    if (kRegionsPlayed == 4)
-    {
-        SecondStart(kept);
-    }
+    SecondStart(kept);
+    ASSERT_FALSE(HasFatalFailure());
     const double second = seconds();
     ThirdStart();
     std::printf("the twin's starts took %.1f s (first %.1f s, second %.1f s, third %.1f s)\n", seconds(), first,
