@@ -873,7 +873,11 @@ bool Device::BindTargets()
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
-    if (renderTarget_->GlSamples() > 0)
+    // A multisampled target whose picture is in its texture alone draws there, without its depth
+    // buffer (whose samples would not match): such draws use neither depth nor stencil.
+    const bool intoSamples =
+        renderTarget_->GlSamples() > 0 && renderTarget_->PictureHolder() != Surface::Holder::Texture;
+    if (intoSamples)
     {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                   renderTarget_->GlRenderbuffer());
@@ -884,7 +888,7 @@ bool Device::BindTargets()
                                renderTarget_->GlTexture(), static_cast<GLint>(renderTarget_->GlLevel()));
     }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (depthStencil_)
+    if (depthStencil_ && (intoSamples || renderTarget_->GlSamples() == 0))
     {
         const GLenum attachment =
             HasStencil(depthStencil_->Desc().Format) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
@@ -925,7 +929,7 @@ Result Device::Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags
     {
         return Ok;
     }
-    if (!BindTargets())
+    if (!renderTarget_)
     {
         return InvalidCall;
     }
@@ -969,6 +973,35 @@ Result Device::Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags
     for (std::uint32_t i = 0; i < count; ++i)
     {
         pieces.push_back(Intersect(area, rects[i]));
+    }
+    if (renderTarget_->GlSamples() > 0)
+    {
+        const Rect whole = WholeOf(renderTarget_);
+        const bool wholeColour = (flags & ClearFlag::Target) != 0 &&
+                                 std::any_of(pieces.begin(), pieces.end(), [&whole](const Rect& piece) {
+                                     return piece.left == whole.left && piece.top == whole.top &&
+                                            piece.right == whole.right && piece.bottom == whole.bottom;
+                                 });
+        const bool depth = (flags & (ClearFlag::ZBuffer | ClearFlag::Stencil)) != 0;
+        if (wholeColour && !depth)
+        {
+            // The picture is one colour now: it can stay single-sample until a draw needs samples.
+            SetTargetHolder(Surface::Holder::Texture);
+            renderTarget_->SetUniformColour(true, color);
+        }
+        else if (wholeColour)
+        {
+            // The depth buffer goes with the samples; their old colour is all cleared away.
+            SetTargetHolder(Surface::Holder::Samples);
+        }
+        else
+        {
+            PrepareTargetFor(depth);
+        }
+    }
+    if (!BindTargets())
+    {
+        return InvalidCall;
     }
     glEnable(GL_SCISSOR_TEST);
     for (const Rect& piece : pieces)

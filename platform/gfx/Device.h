@@ -4,6 +4,7 @@
 #include "platform/gfx/FixedFunction.h"
 #include "platform/gfx/Records.h"
 #include "platform/gfx/Results.h"
+#include "platform/gfx/Surface.h"
 
 #include <array>
 #include <cstdint>
@@ -52,6 +53,10 @@ struct DeviceCounters
     // Bytes of float constant registers sent to the GPU: only registers written since the last draw
     // whose values differ from what the GPU holds.
     std::uint64_t constantBytes = 0;
+    // Multisampled pictures resolved into their textures, and single-sample pictures copied into the
+    // samples of a multisampled target because a draw needed them.
+    std::uint64_t resolves = 0;
+    std::uint64_t sampleFills = 0;
 };
 
 // The render states' values after creation and after every reset.
@@ -301,6 +306,14 @@ private:
     ~Device() override;
     void OnUnreferenced() override;
 
+    // A multisampled render target's picture moves to where the next draw or clear goes (Surface::Holder):
+    // into the samples when it needs them (copied from the texture when that alone holds the picture),
+    // else where the picture is.
+    void PrepareTargetFor(bool needsSamples);
+    void SetTargetHolder(Surface::Holder holder);
+    // Copies the single-sample picture of a multisampled target into every one of its samples.
+    void FillSamples(Surface& target);
+
     Result ValidateRecord(PresentParameters& record) const;
     // Whether the adapter can make a surface of that format with that multisample type and quality.
     bool MultiSampleAllowed(std::uint32_t format, std::uint32_t type, std::uint32_t quality) const;
@@ -333,6 +346,9 @@ private:
     std::uint32_t drawFramebuffer_ = 0;
     std::uint32_t readFramebuffer_ = 0;
     std::uint32_t copyFramebuffer_ = 0;
+    // The program and empty vertex array of FillSamples, made at its first use.
+    std::uint32_t fillProgram_ = 0;
+    std::uint32_t fillVertexArray_ = 0;
     DeviceCounters counters_;
 
     // Draw-time state (DeviceDraw.cpp).

@@ -293,6 +293,10 @@ void Device::ForgetAppliedState()
 
 void Device::DeleteDrawObjects()
 {
+    glDeleteProgram(fillProgram_);
+    fillProgram_ = 0;
+    glDeleteVertexArrays(1, &fillVertexArray_);
+    fillVertexArray_ = 0;
     for (auto& [shaders, program] : programs_)
     {
         glDeleteProgram(program.program);
@@ -1692,6 +1696,105 @@ void Device::UploadConstants(Program& program)
     }
 }
 
+void Device::SetTargetHolder(Surface::Holder holder)
+{
+    using Holder = Surface::Holder;
+    if ((renderTarget_->PictureHolder() == Holder::Texture) != (holder == Holder::Texture))
+    {
+        targetsDirty_ = true;
+    }
+    renderTarget_->SetPictureHolder(holder);
+    renderTarget_->SetUniformColour(false);
+}
+
+void Device::PrepareTargetFor(bool needsSamples)
+{
+    using Holder = Surface::Holder;
+    if (renderTarget_->PictureHolder() == Holder::Texture)
+    {
+        if (!needsSamples)
+        {
+            renderTarget_->SetUniformColour(false);
+            return;
+        }
+        FillSamples(*renderTarget_);
+    }
+    SetTargetHolder(Holder::Samples);
+}
+
+void Device::FillSamples(Surface& target)
+{
+    ++counters_.sampleFills;
+    const auto width = static_cast<GLsizei>(target.Desc().Width);
+    const auto height = static_cast<GLsizei>(target.Desc().Height);
+    glBindFramebuffer(GL_FRAMEBUFFER, copyFramebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.GlRenderbuffer());
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    std::uint32_t colour = 0;
+    if (target.HoldsUniformColour(colour))
+    {
+        glClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
+                     static_cast<float>((colour >> 8) & 0xFF) / 255.0f, static_cast<float>(colour & 0xFF) / 255.0f,
+                     static_cast<float>((colour >> 24) & 0xFF) / 255.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    else
+    {
+        if (!fillProgram_)
+        {
+            // One triangle over the whole target; each sample takes its pixel's texel as stored.
+            const char* vertexSource = "#version 330 core\n"
+                                       "void main()\n"
+                                       "{\n"
+                                       "    vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
+                                       "    gl_Position = vec4(corner, 0.0, 1.0);\n"
+                                       "}\n";
+            const char* pixelSource = "#version 330 core\n"
+                                      "uniform sampler2D picture;\n"
+                                      "out vec4 colour;\n"
+                                      "void main()\n"
+                                      "{\n"
+                                      "    colour = texelFetch(picture, ivec2(gl_FragCoord.xy), 0);\n"
+                                      "}\n";
+            const GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
+            glShaderSource(vertex, 1, &vertexSource, nullptr);
+            glCompileShader(vertex);
+            const GLuint pixel = glCreateShader(GL_FRAGMENT_SHADER);
+            glShaderSource(pixel, 1, &pixelSource, nullptr);
+            glCompileShader(pixel);
+            fillProgram_ = glCreateProgram();
+            glAttachShader(fillProgram_, vertex);
+            glAttachShader(fillProgram_, pixel);
+            glLinkProgram(fillProgram_);
+            glDeleteShader(vertex);
+            glDeleteShader(pixel);
+            glUseProgram(fillProgram_);
+            glUniform1i(glGetUniformLocation(fillProgram_, "picture"), 0);
+            glGenVertexArrays(1, &fillVertexArray_);
+        }
+        glViewport(0, 0, width, height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_MULTISAMPLE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        glUseProgram(fillProgram_);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, target.GlTexture());
+        glBindSampler(0, 0);
+        glBindVertexArray(fillVertexArray_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        // The draw path sets again what this changed: program, states, unit 0, vertex array.
+        ForgetAppliedState();
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+    RenderStatesTouched();
+    targetsDirty_ = true;
+    target.SetPictureHolder(Surface::Holder::Resolved);
+}
+
 Result Device::PrepareDraw(std::uint32_t type, std::uint32_t primitiveCount, std::uint32_t& mode,
                            std::uint32_t& vertexCount)
 {
@@ -1707,6 +1810,12 @@ Result Device::PrepareDraw(std::uint32_t type, std::uint32_t primitiveCount, std
     if (IsLost())
     {
         return False;
+    }
+    if (renderTarget_ && renderTarget_->GlSamples() > 0)
+    {
+        namespace RS = RenderState;
+        PrepareTargetFor(renderStates_[RS::MultiSampleAntialias] != 0 ||
+                         (depthStencil_ && (renderStates_[RS::ZEnable] != 0 || renderStates_[RS::StencilEnable] != 0)));
     }
     if (!BindTargets())
     {

@@ -169,6 +169,8 @@ bool Surface::AllocateGl()
         return false;
     }
     samples_ = SamplesOf(desc_.MultiSampleType, desc_.MultiSampleQuality);
+    holder_ = Holder::Samples;
+    uniform_ = false;
     while (glGetError() != GL_NO_ERROR)
     {}
     const auto width = static_cast<GLsizei>(desc_.Width);
@@ -245,7 +247,7 @@ Surface* Surface::MakePlain(Device& device, const SurfaceDesc& desc)
 
 void Surface::Resolve()
 {
-    if (kind_ != Kind::RenderTarget || samples_ == 0)
+    if (kind_ != Kind::RenderTarget || samples_ == 0 || holder_ != Holder::Samples)
     {
         return;
     }
@@ -263,6 +265,20 @@ void Surface::Resolve()
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    holder_ = Holder::Resolved;
+    ++device.Counters().resolves;
+}
+
+bool Surface::HoldsUniformColour(std::uint32_t& colour) const
+{
+    colour = uniformColour_;
+    return uniform_;
+}
+
+void Surface::SetUniformColour(bool uniform, std::uint32_t colour)
+{
+    uniform_ = uniform;
+    uniformColour_ = colour;
 }
 
 Result Surface::GetDesc(SurfaceDesc* desc) const

@@ -50,8 +50,27 @@ public:
     BaseTexture* Container() const { return container_; }
     std::uint32_t GlRenderbuffer() const { return renderbuffer_; }
     std::uint32_t GlSamples() const { return samples_; }
-    // Resolves a multisampled render target into its texture; nothing for the others.
+    // Resolves a multisampled render target into its texture unless the texture already holds its
+    // picture; nothing for the others.
     void Resolve();
+
+    // Where a multisampled render target's picture is. A whole-target colour clear puts it in the
+    // texture alone, and draws that need no samples (no antialiasing, no depth or stencil) go there
+    // too: such a draw gives every sample of a pixel one value, which the resolve gives back
+    // unchanged, so drawing single-sample is the same picture at a quarter of the work. The first
+    // draw that needs the samples copies the texture into them.
+    enum class Holder
+    {
+        Samples,  // the samples; the texture is stale
+        Resolved, // both: the texture is the samples resolved
+        Texture,  // the texture; the samples are stale
+    };
+    Holder PictureHolder() const { return holder_; }
+    void SetPictureHolder(Holder holder) { holder_ = holder; }
+    // While the texture alone holds a whole-target clear and nothing drew since: its colour
+    // (0xAARRGGBB), so that the samples can take it by a clear.
+    bool HoldsUniformColour(std::uint32_t& colour) const;
+    void SetUniformColour(bool uniform, std::uint32_t colour = 0);
 
     // Memory of a plain surface (or of a texture level kept in memory), rows top first without
     // padding.
@@ -84,6 +103,9 @@ private:
     std::uint32_t texture_ = 0;
     std::uint32_t renderbuffer_ = 0;
     std::uint32_t samples_ = 0;
+    Holder holder_ = Holder::Samples;
+    bool uniform_ = false;
+    std::uint32_t uniformColour_ = 0;
     std::vector<std::uint8_t> memory_;
     BaseTexture* container_ = nullptr;
     std::uint32_t face_ = 0;
