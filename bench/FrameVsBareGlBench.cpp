@@ -10,8 +10,10 @@
 //
 // Per case: frames per second, wall milliseconds per frame, processor milliseconds per frame of the
 // whole process (the software renderer's threads included) and of the main thread; then the ratios of
-// wall time (a)/(b) and (c)/(d). The first frame of each block (the switch between the two contexts and
-// windows) is left out. QUARROW_BENCH_ROUNDS sets the rounds of two blocks (4).
+// wall time (a)/(b) and (c)/(d), each with the ratio of processor time, which a shared machine's load
+// disturbs less; for (a), the back buffer's samples and how often a frame resolves them or copies its
+// picture into them. The first frame of each block (the switch between the two contexts and windows) is
+// left out. QUARROW_BENCH_ROUNDS sets the rounds of two blocks (4).
 
 #include "bench/BenchModels.h"
 #include "framework/GameLibApplication.h"
@@ -189,7 +191,11 @@ public:
         }
         else
         {
+            const Platform::Gfx::DeviceCounters before = GetDevice()->Counters();
             project.Measure([this] { CGameLibApplication::Tick(); });
+            const Platform::Gfx::DeviceCounters& after = GetDevice()->Counters();
+            s_resolves += after.resolves - before.resolves;
+            s_sampleFills += after.sampleFills - before.sampleFills;
         }
         ++m_frame;
         if (inBlock == BlockFrames - 1)
@@ -229,6 +235,13 @@ public:
         s_project = project;
         s_twin = twin;
         s_tileCount = tiles ? tiles->TileCount() : 0;
+        Platform::Gfx::Surface* backBuffer = nullptr;
+        if (GetDevice() && GetDevice()->GetBackBuffer(0, 0, Platform::Gfx::BackBufferTypeMono, &backBuffer) ==
+                               Platform::Gfx::Ok)
+        {
+            s_samples = backBuffer->GlSamples();
+            backBuffer->Release();
+        }
         tiles.reset();
         bare.reset();
         CGameLibApplication::DestroyGameObjects();
@@ -237,6 +250,9 @@ public:
     static inline Figures s_project;
     static inline Figures s_twin;
     static inline int s_tileCount = 0;
+    static inline std::uint32_t s_samples = 0;
+    static inline std::uint64_t s_resolves = 0;
+    static inline std::uint64_t s_sampleFills = 0;
 
 private:
     Figures project;
@@ -287,9 +303,15 @@ void BM_FrameworkFrameVsBareGl(benchmark::State& state)
                .c_str(),
            twin);
     const double ratio = project.WallMs() / twin.WallMs();
-    std::printf("  (a)/(b) = %.2f\n", ratio);
+    const double cpuRatio = twin.process > 0.0 ? (project.process / project.frames) / (twin.process / twin.frames) : 0.0;
+    std::printf("  (a)/(b) = %.2f (processor time %.2f); (a)'s back buffer has %u samples, per frame %.2f resolves "
+                "and %.2f copies into the samples\n",
+                ratio, cpuRatio, AlternatingApplication::s_samples,
+                static_cast<double>(AlternatingApplication::s_resolves) / project.frames,
+                static_cast<double>(AlternatingApplication::s_sampleFills) / project.frames);
     CloseNote();
     state.counters["a_over_b"] = ratio;
+    state.counters["a_over_b_cpu"] = cpuRatio;
 }
 
 // --- (c) and (d): the engine's model frame and its twin ---
@@ -572,10 +594,13 @@ void BM_ModelFrameVsBareGl(benchmark::State& state)
                            .c_str(),
            twin);
     const double ratio = twin.WallMs() > 0.0 ? project.WallMs() / twin.WallMs() : 0.0;
-    std::printf("  (c)/(d) = %.2f; pixels drawn over the clear colour: (c) %zu, (d) %zu\n", ratio, covered[0],
+    const double cpuRatio = twin.process > 0.0 ? (project.process / project.frames) / (twin.process / twin.frames) : 0.0;
+    std::printf("  (c)/(d) = %.2f (processor time %.2f); pixels drawn over the clear colour: (c) %zu, (d) %zu\n",
+                ratio, cpuRatio, covered[0],
                 covered[1]);
     CloseNote();
     state.counters["c_over_d"] = ratio;
+    state.counters["c_over_d_cpu"] = cpuRatio;
 }
 
 BENCHMARK(BM_FrameworkFrameVsBareGl)->Iterations(1)->Unit(benchmark::kMillisecond);
