@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -76,6 +78,32 @@ TEST(GameHarnessTest, TwoRunsInOneProcessEachEndCleanlyInTheirOwnFolder)
     }
     EXPECT_NE(folders[0], folders[1]);
     EXPECT_FALSE(std::filesystem::exists(folders[0]));
+}
+
+// The names of this process's threads.
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The software OpenGL driver draws the running game on the game's own thread: it starts no rasteriser
+// threads, whose signalling of a fence the game has already freed corrupts the heap now and then.
+TEST(GameHarnessTest, TheSoftwareRendererStartsNoRasteriserThreads)
+{
+    GameHarness game;
+    ASSERT_TRUE(game.Start());
+    ASSERT_TRUE(game.RunFrames(2));
+    for (const std::string& name : ThreadNames())
+    {
+        EXPECT_FALSE(name.starts_with("llvmpipe-")) << "a rasteriser thread runs: " << name;
+    }
 }
 
 // A parameterised test's name holds slashes; its harness's folder is still one folder in the temporary

@@ -19,6 +19,15 @@
 namespace TestProgram
 {
 
+// The software OpenGL driver rasterises on the calling thread: with its own rasteriser threads, a waiter
+// may find a fence signalled (it reads the fence's count without taking its lock) and free it while the
+// last thread still broadcasts and unlocks it, which writes into freed memory and corrupts the heap now and
+// then. Call while the program has one thread, before any OpenGL context exists; a value set outside stays.
+inline void RenderSoftwareOnTheCallingThread()
+{
+    setenv("LP_NUM_THREADS", "0", 0);
+}
+
 // Without a display the window opens on SDL's off-screen driver.
 inline void PrepareDisplay()
 {

@@ -113,8 +113,13 @@ private:
 namespace
 {
 
-// Every program that runs the game under the harness reports a crash with its stacks on standard error.
+// Every program that runs the game under the harness reports a crash with its stacks on standard error,
+// and its software OpenGL driver draws on the game's own thread.
 [[maybe_unused]] const bool g_crashTraceInstalled = TestProgram::InstallCrashTrace();
+[[maybe_unused]] const bool g_softwareRendererOnOneThread = [] {
+    TestProgram::RenderSoftwareOnTheCallingThread();
+    return true;
+}();
 
 // A screen that does nothing: where the harness holds the start.
 class IdleScreen : public GameLib::CUIScreen
