@@ -14,6 +14,7 @@
 #include "game/map/EditableMap.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -203,8 +204,8 @@ void PaintDecoration(Picture& picture, const std::string& setting, const Palette
                 return Outlined(rock, Shaded(Rgb(96, 90, 92), y, cy - r * 0.2f), Rgb(20, 18, 20), 1.5f);
             }
             // A cluster of crystals.
-            const std::vector<CVector2> a = {{cx - r * 0.2f, cy - r}, {cx + r * 0.2f, cy - r * 0.7f}, {cx + r * 0.15f, cy + r * 0.5f}, {cx - r * 0.35f, cy + r * 0.5f}};
-            const std::vector<CVector2> b = {{cx + r * 0.6f, cy - r * 0.4f}, {cx + r * 0.8f, cy - r * 0.1f}, {cx + r * 0.5f, cy + r * 0.6f}, {cx + r * 0.2f, cy + r * 0.4f}};
+            const std::array<CVector2, 4> a = {{{cx - r * 0.2f, cy - r}, {cx + r * 0.2f, cy - r * 0.7f}, {cx + r * 0.15f, cy + r * 0.5f}, {cx - r * 0.35f, cy + r * 0.5f}}};
+            const std::array<CVector2, 4> b = {{{cx + r * 0.6f, cy - r * 0.4f}, {cx + r * 0.8f, cy - r * 0.1f}, {cx + r * 0.5f, cy + r * 0.6f}, {cx + r * 0.2f, cy + r * 0.4f}}};
             const float crystal = std::min(PolygonDistance(x, y, a), PolygonDistance(x, y, b));
             return Outlined(crystal, x < cx ? palette.accent * 1.15f : palette.accent * 0.75f, Rgb(16, 30, 40), 1.2f);
         }
@@ -359,9 +360,9 @@ Sample PathTile(float x, float y, const Palette& palette, bool)
 // A tent with a pennant: the camp where the region is entered.
 Sample StartTile(float x, float y, const Palette& palette, bool)
 {
-    const std::vector<CVector2> tent = {{32.0f, 16.0f}, {50.0f, 48.0f}, {14.0f, 48.0f}};
-    const std::vector<CVector2> door = {{32.0f, 28.0f}, {38.0f, 48.0f}, {26.0f, 48.0f}};
-    const std::vector<CVector2> pennant = {{33.0f, 6.0f}, {44.0f, 9.5f}, {33.0f, 13.0f}};
+    const std::array<CVector2, 3> tent = {{{32.0f, 16.0f}, {50.0f, 48.0f}, {14.0f, 48.0f}}};
+    const std::array<CVector2, 3> door = {{{32.0f, 28.0f}, {38.0f, 48.0f}, {26.0f, 48.0f}}};
+    const std::array<CVector2, 3> pennant = {{{33.0f, 6.0f}, {44.0f, 9.5f}, {33.0f, 13.0f}}};
     const float pole = CapsuleDistance(x, y, 32.0f, 5.0f, 32.0f, 20.0f, 1.0f);
     if (PolygonDistance(x, y, door) < 0.0f)
     {
@@ -458,7 +459,7 @@ Sample KeyTile(float x, float y, const Palette& palette, bool)
 // A glowing crystal obelisk.
 Sample PylonTile(float x, float y, const Palette& palette, bool)
 {
-    const std::vector<CVector2> crystal = {{32.0f, 6.0f}, {41.0f, 18.0f}, {38.0f, 46.0f}, {26.0f, 46.0f}, {23.0f, 18.0f}};
+    const std::array<CVector2, 5> crystal = {{{32.0f, 6.0f}, {41.0f, 18.0f}, {38.0f, 46.0f}, {26.0f, 46.0f}, {23.0f, 18.0f}}};
     const float foot = RoundedBoxDistance(x, y, 20.0f, 44.0f, 44.0f, 54.0f, 2.0f);
     const float stone = PolygonDistance(x, y, crystal);
     if (stone < 0.0f)
@@ -481,7 +482,7 @@ Sample LookoutTile(float x, float y, const Palette& palette, bool)
     const float brace = std::min(CapsuleDistance(x, y, 23.0f, 48.0f, 40.0f, 32.0f, 1.0f),
                                  CapsuleDistance(x, y, 41.0f, 48.0f, 24.0f, 32.0f, 1.0f));
     const float platform = RoundedBoxDistance(x, y, 18.0f, 22.0f, 46.0f, 27.0f, 1.0f);
-    const std::vector<CVector2> roof = {{32.0f, 6.0f}, {48.0f, 17.0f}, {16.0f, 17.0f}};
+    const std::array<CVector2, 3> roof = {{{32.0f, 6.0f}, {48.0f, 17.0f}, {16.0f, 17.0f}}};
     const float posts = std::min(CapsuleDistance(x, y, 20.0f, 17.0f, 20.0f, 22.0f, 1.0f),
                                  CapsuleDistance(x, y, 44.0f, 17.0f, 44.0f, 22.0f, 1.0f));
     if (PolygonDistance(x, y, roof) < 0.0f)
@@ -496,7 +497,7 @@ Sample LookoutTile(float x, float y, const Palette& palette, bool)
 Sample ExitTile(float x, float y, const Palette& palette, bool)
 {
     const float post = RoundedBoxDistance(x, y, 30.0f, 16.0f, 34.0f, 54.0f, 1.0f);
-    const std::vector<CVector2> sign = {{18.0f, 18.0f}, {42.0f, 18.0f}, {50.0f, 24.0f}, {42.0f, 30.0f}, {18.0f, 30.0f}};
+    const std::array<CVector2, 5> sign = {{{18.0f, 18.0f}, {42.0f, 18.0f}, {50.0f, 24.0f}, {42.0f, 30.0f}, {18.0f, 30.0f}}};
     const float board = PolygonDistance(x, y, sign);
     if (board < 0.0f && std::abs(y - 24.0f) < 1.0f && x > 22.0f && x < 42.0f)
     {
@@ -590,7 +591,7 @@ Sample AltarTile(float x, float y, const Palette& palette, bool)
 {
     const float table = std::min(RoundedBoxDistance(x, y, 14.0f, 32.0f, 50.0f, 38.0f, 1.5f),
                                  RoundedBoxDistance(x, y, 20.0f, 38.0f, 44.0f, 54.0f, 1.0f));
-    const std::vector<CVector2> flame = {{32.0f, 10.0f}, {39.0f, 22.0f}, {37.0f, 31.0f}, {27.0f, 31.0f}, {25.0f, 22.0f}};
+    const std::array<CVector2, 5> flame = {{{32.0f, 10.0f}, {39.0f, 22.0f}, {37.0f, 31.0f}, {27.0f, 31.0f}, {25.0f, 22.0f}}};
     const float fire = PolygonDistance(x, y, flame);
     if (fire < 0.0f)
     {

@@ -5,6 +5,7 @@
 #include "foundation/Rect.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -100,7 +101,7 @@ Picture GoldIcon()
 // A glowing crystal obelisk on a dark foot.
 Picture PylonIcon()
 {
-    const std::vector<CVector2> crystal = {{12.0f, 1.5f}, {19.5f, 11.0f}, {17.0f, 32.0f}, {7.0f, 32.0f}, {4.5f, 11.0f}};
+    const std::array<CVector2, 5> crystal = {{{12.0f, 1.5f}, {19.5f, 11.0f}, {17.0f, 32.0f}, {7.0f, 32.0f}, {4.5f, 11.0f}}};
     return PaintSamples(24, 40, [&](float x, float y) {
         const float foot = RoundedBoxDistance(x, y, 3.0f, 31.0f, 21.0f, 38.5f, 1.5f);
         const float stone = PolygonDistance(x, y, crystal);
@@ -277,15 +278,15 @@ CVector3 RegionScene(Region region, float x, float y)
         {
             const float cx = 12.0f + static_cast<float>(i) * 27.0f;
             const float length = 26.0f + static_cast<float>((i * 37) % 23);
-            const std::vector<CVector2> down = {{cx - 8.0f, 0.0f}, {cx + 8.0f, 0.0f}, {cx, length}};
-            const std::vector<CVector2> up = {{cx + 5.0f, 150.0f}, {cx + 19.0f, 150.0f}, {cx + 12.0f, 150.0f - length}};
+            const std::array<CVector2, 3> down = {{{cx - 8.0f, 0.0f}, {cx + 8.0f, 0.0f}, {cx, length}}};
+            const std::array<CVector2, 3> up = {{{cx + 5.0f, 150.0f}, {cx + 19.0f, 150.0f}, {cx + 12.0f, 150.0f - length}}};
             if (PolygonDistance(x, y, down) < 0.0f || PolygonDistance(x, y, up) < 0.0f)
             {
                 colour = Rgb(88, 74, 84);
             }
         }
         // A glowing crystal in the middle, and its light around it.
-        const std::vector<CVector2> crystal = {{120.0f, 46.0f}, {134.0f, 74.0f}, {120.0f, 104.0f}, {106.0f, 74.0f}};
+        const std::array<CVector2, 4> crystal = {{{120.0f, 46.0f}, {134.0f, 74.0f}, {120.0f, 104.0f}, {106.0f, 74.0f}}};
         const float glow = std::max(0.0f, 1.0f - CircleDistance(x, y, 120.0f, 74.0f, 0.0f) / 70.0f);
         colour = colour + Rgb(80, 180, 200) * (glow * glow * 0.6f);
         if (PolygonDistance(x, y, crystal) < 0.0f)

@@ -11,6 +11,7 @@
 #include "platform/gfx/Picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -307,11 +308,11 @@ Sample ThingSample(const Mood& mood, const LayeredNoise& noise, float x, float y
         {
             const float cx = 24.0f + static_cast<float>(i) * 42.0f;
             const float h = 40.0f + 40.0f * noise.At(static_cast<float>(i) * 37.0f, 11.0f);
-            const std::vector<BaseLib::CVector2> crystal = {{cx, 190.0f - h},
+            const std::array<BaseLib::CVector2, 5> crystal = {{{cx, 190.0f - h},
                                                             {cx + 9.0f, 180.0f - h * 0.7f},
                                                             {cx + 7.0f, 192.0f},
                                                             {cx - 7.0f, 192.0f},
-                                                            {cx - 9.0f, 180.0f - h * 0.7f}};
+                                                            {cx - 9.0f, 180.0f - h * 0.7f}}};
             if (PolygonDistance(x, y, crystal) < 0.0f)
             {
                 return {x < cx ? c * 1.15f : c * 0.7f, 1.0f};
@@ -324,7 +325,7 @@ Sample ThingSample(const Mood& mood, const LayeredNoise& noise, float x, float y
         {
             const float cx = 8.0f + static_cast<float>(i) * 18.5f;
             const float h = 20.0f + 36.0f * noise.At(static_cast<float>(i) * 29.0f, 17.0f);
-            const std::vector<BaseLib::CVector2> spike = {{cx - 7.0f, 0.0f}, {cx + 7.0f, 0.0f}, {cx, h}};
+            const std::array<BaseLib::CVector2, 3> spike = {{{cx - 7.0f, 0.0f}, {cx + 7.0f, 0.0f}, {cx, h}}};
             if (PolygonDistance(x, y, spike) < 0.0f || y < 8.0f + 6.0f * noise.At(x, 0.0f))
             {
                 return {c, 1.0f};

@@ -1,6 +1,7 @@
 #include "mediagen/ShapeSampler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace MediaGen
@@ -42,7 +43,7 @@ float CapsuleDistance(float x, float y, float ax, float ay, float bx, float by, 
     return std::hypot(px - dx * t, py - dy * t) - radius;
 }
 
-float PolygonDistance(float x, float y, const std::vector<CVector2>& corners)
+float PolygonDistance(float x, float y, std::span<const CVector2> corners)
 {
     // The turning order decides which side of each edge is inside.
     float area = 0.0f;
@@ -69,6 +70,11 @@ float PolygonDistance(float x, float y, const std::vector<CVector2>& corners)
     return distance;
 }
 
+float PolygonDistance(float x, float y, std::initializer_list<CVector2> corners)
+{
+    return PolygonDistance(x, y, std::span<const CVector2>(corners.begin(), corners.size()));
+}
+
 float StarDistance(float x, float y, float cx, float cy, float outer, float inner)
 {
     // The star is the union of five triangles, each a point and the two notches beside it.
@@ -79,11 +85,11 @@ float StarDistance(float x, float y, float cx, float cy, float outer, float inne
         const float angle = -kPi / 2.0f + static_cast<float>(point) * 2.0f * kPi / 5.0f;
         const float before = angle - kPi / 5.0f;
         const float after = angle + kPi / 5.0f;
-        const std::vector<CVector2> triangle = {
+        const std::array<CVector2, 4> triangle = {{
             {cx, cy},
             {cx + inner * std::cos(before), cy + inner * std::sin(before)},
             {cx + outer * std::cos(angle), cy + outer * std::sin(angle)},
-            {cx + inner * std::cos(after), cy + inner * std::sin(after)}};
+            {cx + inner * std::cos(after), cy + inner * std::sin(after)}}};
         distance = std::min(distance, PolygonDistance(x, y, triangle));
     }
     return distance;
@@ -105,11 +111,6 @@ Sample Outlined(float distance, const CVector3& fill, const CVector3& outline, f
 CVector3 Mix(const CVector3& a, const CVector3& b, float t)
 {
     return a * (1.0f - t) + b * t;
-}
-
-CVector3 Rgb(int r, int g, int b)
-{
-    return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f};
 }
 
 void PaintOver(Picture& picture, int left, int top, int right, int bottom,

@@ -5,7 +5,8 @@
 #include "foundation/Vector.h"
 
 #include <functional>
-#include <vector>
+#include <initializer_list>
+#include <span>
 
 namespace MediaGen
 {
@@ -22,7 +23,8 @@ float RoundedBoxDistance(float x, float y, float left, float top, float right, f
 float CapsuleDistance(float x, float y, float ax, float ay, float bx, float by, float radius);
 // A convex polygon, its corners in either turning order; exact inside and along the edges, smaller than
 // the true distance beyond a corner.
-float PolygonDistance(float x, float y, const std::vector<BaseLib::CVector2>& corners);
+float PolygonDistance(float x, float y, std::span<const BaseLib::CVector2> corners);
+float PolygonDistance(float x, float y, std::initializer_list<BaseLib::CVector2> corners);
 // A five-pointed star round (cx, cy), one point straight up, its points at `outer` and the notches between
 // them at `inner` from the centre.
 float StarDistance(float x, float y, float cx, float cy, float outer, float inner);
@@ -31,7 +33,11 @@ float StarDistance(float x, float y, float cx, float cy, float outer, float inne
 Sample Outlined(float distance, const BaseLib::CVector3& fill, const BaseLib::CVector3& outline, float width);
 
 BaseLib::CVector3 Mix(const BaseLib::CVector3& a, const BaseLib::CVector3& b, float t);
-BaseLib::CVector3 Rgb(int r, int g, int b);
+// Defined here so that painters, which name their colours for every sample, get them as constants.
+constexpr BaseLib::CVector3 Rgb(int r, int g, int b)
+{
+    return {static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f, static_cast<float>(b) / 255.0f};
+}
 
 // Paints over what the picture holds within [left, right) × [top, bottom) (clipped to the picture): each
 // pixel's 4 × 4 samples averaged as PaintSamples does, then laid over the pixel by their coverage. Only the

@@ -716,7 +716,7 @@ void CaveCrystal(Brush& b)
 {
     CaveBackdrop(b);
     // The crystal lights the cavern blue; in its heart the temple stands on its mountain.
-    const std::vector<CVector2> crystal = {{256.0f, 20.0f}, {326.0f, 120.0f}, {256.0f, 236.0f}, {186.0f, 120.0f}};
+    const std::array<CVector2, 4> crystal = {{{256.0f, 20.0f}, {326.0f, 120.0f}, {256.0f, 236.0f}, {186.0f, 120.0f}}};
     const float d = PolygonDistance(b.x, b.y, crystal);
     b.Glow(d, Rgb(60, 140, 180), 200.0f);
     b.Shape(d, b.x < 256.0f ? Rgb(170, 236, 250) : Rgb(110, 200, 230), 2.0f);

@@ -5,6 +5,7 @@
 #include "foundation/Random.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -183,7 +184,7 @@ void PaintPiece(Picture& picture, const Piece& piece)
     }
     case Kind::Gem: {
         const float s = piece.size;
-        const std::vector<CVector2> gem = {{x0, y0 - s}, {x0 + s, y0 - s * 0.25f}, {x0, y0 + s * 0.8f}, {x0 - s, y0 - s * 0.25f}};
+        const std::array<CVector2, 4> gem = {{{x0, y0 - s}, {x0 + s, y0 - s * 0.25f}, {x0, y0 + s * 0.8f}, {x0 - s, y0 - s * 0.25f}}};
         PaintOver(picture, static_cast<int>(x0 - s - 3), static_cast<int>(y0 - s - 3), static_cast<int>(x0 + s + 3),
                   static_cast<int>(y0 + s + 3), [&](float x, float y) {
                       const float d = PolygonDistance(x, y, gem);
@@ -221,7 +222,7 @@ void PaintPiece(Picture& picture, const Piece& piece)
                       for (int i = 0; i < 5; ++i)
                       {
                           const float px = x0 - 28.0f + static_cast<float>(i) * 14.0f;
-                          const std::vector<CVector2> spike = {{px - 7.0f, y0 - 14.0f}, {px + 7.0f, y0 - 14.0f}, {px, y0 - 38.0f}};
+                          const std::array<CVector2, 3> spike = {{{px - 7.0f, y0 - 14.0f}, {px + 7.0f, y0 - 14.0f}, {px, y0 - 38.0f}}};
                           points = std::min({points, PolygonDistance(x, y, spike), CircleDistance(x, y, px, y0 - 39.0f, 3.0f)});
                       }
                       for (const float gx : {x0 - 14.0f, x0, x0 + 14.0f})
@@ -277,8 +278,8 @@ Picture VaultPicture()
 // at its place in the order of the hoard.
 void PaintChestBack(Picture& picture)
 {
-    const std::vector<CVector2> lid = {{150.0f, 186.0f}, {290.0f, 186.0f}, {280.0f, 122.0f}, {160.0f, 122.0f}};
-    const std::vector<CVector2> opening = {{156.0f, 176.0f}, {284.0f, 176.0f}, {290.0f, 192.0f}, {150.0f, 192.0f}};
+    const std::array<CVector2, 4> lid = {{{150.0f, 186.0f}, {290.0f, 186.0f}, {280.0f, 122.0f}, {160.0f, 122.0f}}};
+    const std::array<CVector2, 4> opening = {{{156.0f, 176.0f}, {284.0f, 176.0f}, {290.0f, 192.0f}, {150.0f, 192.0f}}};
     PaintOver(picture, 140, 110, 300, 200, [&](float x, float y) {
         const float inside = PolygonDistance(x, y, opening);
         if (inside < 0.0f)
