@@ -23,8 +23,9 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTR
 
 // The reporter's handler hands the fault on to the action it replaced once its report is written: this
 // one, which copies the report to standard error and leaves the rest to the signal's default action.
-// Async-signal-safe: open, read, write and sigaction only.
-void CopyReportToStandardError(int signal, siginfo_t* info, void*)
+// Async-signal-safe: open, read, write and sigaction only. Unused under the sanitizers, which keep their own
+// handlers.
+[[maybe_unused]] void CopyReportToStandardError(int signal, siginfo_t* info, void*)
 {
     const Platform::CaptureBlock* capture = Platform::GetCaptureBlock();
     char number[24];
