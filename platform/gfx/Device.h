@@ -361,6 +361,7 @@ private:
     struct Program
     {
         std::uint32_t program = 0;
+        bool alphaTest = true; // linked with the pixel program's alpha test
         int pixelOffset = -1;
         int alphaFunction = -1;
         int alphaReference = -1;
@@ -438,7 +439,9 @@ private:
     void DeleteDrawObjects();
     Result PrepareDraw(std::uint32_t type, std::uint32_t primitiveCount, std::uint32_t& mode,
                        std::uint32_t& vertexCount);
-    Program* ProgramFor(Shader* vertexShader, Shader* pixelShader, std::string* log);
+    // The linked pair; without the alpha test when alphaTest is false and the pixel program's twin
+    // without it compiles.
+    Program* ProgramFor(Shader* vertexShader, Shader* pixelShader, std::string* log, bool alphaTest = true);
     void ApplyRenderStates();
     void ApplySamplers();
     std::uint32_t SamplerFor(const std::array<std::uint32_t, SamplerStateCount>& states);

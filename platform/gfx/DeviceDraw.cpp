@@ -504,21 +504,27 @@ Result Device::CreatePixelShader(const char* source, Shader** shader, std::strin
     return *shader ? Ok : InvalidCall;
 }
 
-Device::Program* Device::ProgramFor(Shader* vertexShader, Shader* pixelShader, std::string* log)
+Device::Program* Device::ProgramFor(Shader* vertexShader, Shader* pixelShader, std::string* log, bool alphaTest)
 {
     const auto key = std::make_pair(vertexShader, pixelShader);
     for (auto& [shaders, program] : programs_)
     {
-        if (shaders == key)
+        if (shaders == key && program.alphaTest == alphaTest)
         {
             return &program;
         }
     }
     MakeCurrent();
+    const std::uint32_t plain = alphaTest ? 0 : pixelShader->GlShaderWithoutAlphaTest();
+    if (!alphaTest && plain == 0)
+    {
+        return ProgramFor(vertexShader, pixelShader, log, true);
+    }
     Program made;
+    made.alphaTest = alphaTest;
     made.program = glCreateProgram();
     glAttachShader(made.program, vertexShader->GlShader());
-    glAttachShader(made.program, pixelShader->GlShader());
+    glAttachShader(made.program, alphaTest ? pixelShader->GlShader() : plain);
     glLinkProgram(made.program);
     GLint linked = GL_FALSE;
     glGetProgramiv(made.program, GL_LINK_STATUS, &linked);
@@ -529,6 +535,11 @@ Device::Program* Device::ProgramFor(Shader* vertexShader, Shader* pixelShader, s
         std::string text(static_cast<std::size_t>(std::max(length, 1)), '\0');
         glGetProgramInfoLog(made.program, length, nullptr, text.data());
         text.resize(std::min(text.size(), text.find('\0')));
+        glDeleteProgram(made.program);
+        if (!alphaTest)
+        {
+            return ProgramFor(vertexShader, pixelShader, log, true);
+        }
         if (log)
         {
             *log = text;
@@ -537,7 +548,6 @@ Device::Program* Device::ProgramFor(Shader* vertexShader, Shader* pixelShader, s
         {
             Trace("programs do not link: " + text);
         }
-        glDeleteProgram(made.program);
         return nullptr;
     }
     const GLuint program = made.program;
@@ -1828,7 +1838,8 @@ Result Device::PrepareDraw(std::uint32_t type, std::uint32_t primitiveCount, std
     {
         return chosen;
     }
-    Program* program = ProgramFor(vertexShader, pixelShader, nullptr);
+    Program* program =
+        ProgramFor(vertexShader, pixelShader, nullptr, renderStates_[RenderState::AlphaTestEnable] != 0);
     if (!program)
     {
         return InvalidCall;

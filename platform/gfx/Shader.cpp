@@ -99,6 +99,15 @@ void main()
 }
 )";
 
+// The pixel side's main without the alpha test.
+constexpr const char* kPlainPixelEpilogue = R"(
+#undef main
+void main()
+{
+    quarrow_ProgramMain();
+}
+)";
+
 // The program's text without its own #version line (the layer's prologue has one).
 std::string WithoutVersion(const char* source)
 {
@@ -133,6 +142,34 @@ void Shader::FreeGlObjects()
         glDeleteShader(shader_);
         shader_ = 0;
     }
+    if (plainShader_)
+    {
+        glDeleteShader(plainShader_);
+        plainShader_ = 0;
+    }
+}
+
+std::uint32_t Shader::GlShaderWithoutAlphaTest()
+{
+    if (stage_ != Stage::Pixel || plainTried_)
+    {
+        return plainShader_;
+    }
+    plainTried_ = true;
+    OwnerDevice().MakeCurrent();
+    const std::string text = kPixelPrologue + body_ + kPlainPixelEpilogue;
+    const char* texts[] = {text.c_str()};
+    plainShader_ = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(plainShader_, 1, texts, nullptr);
+    glCompileShader(plainShader_);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(plainShader_, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE)
+    {
+        glDeleteShader(plainShader_);
+        plainShader_ = 0;
+    }
+    return plainShader_;
 }
 
 Shader* Shader::Make(Device& device, Stage stage, const char* source, std::string* log, bool ownedByDevice)
@@ -142,10 +179,14 @@ Shader* Shader::Make(Device& device, Stage stage, const char* source, std::strin
         return nullptr;
     }
     device.MakeCurrent();
-    const std::string text = std::string(stage == Stage::Vertex ? kVertexPrologue : kPixelPrologue) +
-                             WithoutVersion(source) +
+    std::string body = WithoutVersion(source);
+    const std::string text = std::string(stage == Stage::Vertex ? kVertexPrologue : kPixelPrologue) + body +
                              (stage == Stage::Vertex ? kVertexEpilogue : kPixelEpilogue);
     auto* shader = new Shader(device, stage, ownedByDevice);
+    if (stage == Stage::Pixel)
+    {
+        shader->body_ = std::move(body);
+    }
     shader->shader_ = glCreateShader(stage == Stage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     const char* texts[] = {text.c_str()};
     glShaderSource(shader->shader_, 1, texts, nullptr);

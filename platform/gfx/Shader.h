@@ -36,6 +36,10 @@ public:
 
     Stage GetStage() const { return stage_; }
     std::uint32_t GlShader() const { return shader_; }
+    // A pixel program's twin without the alpha test, for draws with the test off: even untaken, the
+    // test costs a software rasteriser a fifth of a simple program's time. Compiled at its first use;
+    // 0 when it does not compile.
+    std::uint32_t GlShaderWithoutAlphaTest();
     std::string Describe() const override;
     bool BlocksReset() const override { return false; }
     void FreeGlObjects() override;
@@ -51,6 +55,9 @@ private:
 
     Stage stage_;
     std::uint32_t shader_ = 0;
+    std::string body_; // a pixel program's own text
+    std::uint32_t plainShader_ = 0;
+    bool plainTried_ = false;
 };
 
 using VertexShader = Shader;

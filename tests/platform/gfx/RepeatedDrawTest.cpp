@@ -195,6 +195,18 @@ TEST_F(RepeatedDrawTest, StatesToggledBackAndForthAndClearsBetweenDraws)
     }
     device->SetRenderState(RenderState::AlphaBlendEnable, 0);
 
+    // The alpha test on, off and on again with one program (a draw without the test links the program
+    // without it): alpha 0x80 fails "greater than 0x80" only while the test is on.
+    device->SetRenderState(RenderState::AlphaFunc, Compare::Greater);
+    device->SetRenderState(RenderState::AlphaRef, 0x80);
+    for (const std::uint32_t test : {1u, 0u, 1u, 0u})
+    {
+        ASSERT_EQ(Ok, device->Clear(0, nullptr, ClearFlag::Target, kBlue, 1.0f, 0));
+        device->SetRenderState(RenderState::AlphaTestEnable, test);
+        EXPECT_EQ(test ? kBlue : 0x80FF0000u, DrawAll(colourProgram, 0x80FF0000u)) << "alpha test " << test;
+    }
+    device->SetRenderState(RenderState::AlphaTestEnable, 0);
+
     // The scissor test holds for a second draw after a clear, which scissors by itself and stops.
     const Rect scissor{1, 1, 2, 2};
     device->SetScissorRect(&scissor);
