@@ -231,27 +231,7 @@ void CQuarrowSequencePlayer::FadeOutAllSounds(float seconds)
 
 void CQuarrowSequencePlayer::ShowNextPage()
 {
-    std::size_t breakAt = std::string::npos;
-    std::size_t from = 0;
-    for (int line = 0; line < LinesPerPage; ++line)
-    {
-        breakAt = m_pendingText.find('\n', from);
-        if (breakAt == std::string::npos)
-        {
-            break;
-        }
-        from = breakAt + 1;
-    }
-    std::string page;
-    if (breakAt != std::string::npos)
-    {
-        page = m_pendingText.substr(0, breakAt);
-        m_pendingText.erase(0, breakAt + 1);
-    }
-    else
-    {
-        page.swap(m_pendingText);
-    }
+    const std::string page = TakePage(m_pendingText);
     if (m_sequenceDialog != nullptr)
     {
         m_sequenceDialog->ClearFastRequest();
@@ -261,6 +241,49 @@ void CQuarrowSequencePlayer::ShowNextPage()
         box->Clear();
         box->SetText(page);
     }
+}
+
+std::string CQuarrowSequencePlayer::DialogText(const TiXmlElement* element)
+{
+    std::string text;
+    for (const TiXmlNode* node = element->FirstChild(); node != nullptr; node = node->NextSibling())
+    {
+        if (const TiXmlText* words = node->ToText())
+        {
+            text += words->Value();
+        }
+        else if (const TiXmlElement* child = node->ToElement(); child != nullptr && std::string(child->Value()) == "br")
+        {
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+std::string CQuarrowSequencePlayer::TakePage(std::string& text)
+{
+    std::size_t breakAt = std::string::npos;
+    std::size_t from = 0;
+    for (int line = 0; line < LinesPerPage; ++line)
+    {
+        breakAt = text.find('\n', from);
+        if (breakAt == std::string::npos)
+        {
+            break;
+        }
+        from = breakAt + 1;
+    }
+    std::string page;
+    if (breakAt != std::string::npos)
+    {
+        page = text.substr(0, breakAt);
+        text.erase(0, breakAt + 1);
+    }
+    else
+    {
+        page.swap(text);
+    }
+    return page;
 }
 
 // Commands
@@ -277,19 +300,7 @@ bool CQuarrowSequencePlayer::DialogTextSequence(const TiXmlElement* element, dou
         {
             box->SetCharacterDelay(delay);
         }
-        m_pendingText.clear();
-        for (const TiXmlNode* node = element->FirstChild(); node != nullptr; node = node->NextSibling())
-        {
-            if (const TiXmlText* words = node->ToText())
-            {
-                m_pendingText += words->Value();
-            }
-            else if (const TiXmlElement* child = node->ToElement();
-                     child != nullptr && std::string(child->Value()) == "br")
-            {
-                m_pendingText += '\n';
-            }
-        }
+        m_pendingText = DialogText(element);
         if (box != nullptr)
         {
             box->WrapText(m_pendingText);

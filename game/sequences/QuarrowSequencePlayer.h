@@ -68,6 +68,13 @@ public:
     // The next page (up to the third line feed) of the pending text into the box.
     void ShowNextPage();
 
+    // The text a "dialogtextsequence" element shows: its text nodes in order, a "br" element a line feed,
+    // other nodes nothing.
+    static std::string DialogText(const TiXmlElement* element);
+    // Takes the first page off a wrapped text and answers it: the text up to its third line feed (which
+    // is dropped), or the whole text when it holds fewer.
+    static std::string TakePage(std::string& text);
+
     CSequenceDialog* GetSequenceDialog() const { return m_sequenceDialog; }
     CPuzzle* GetPuzzle() const { return m_puzzle; }
     SaveGameManager* GetSaveGames() const { return m_saveGames; }
