@@ -1,0 +1,263 @@
+// Every page of every cut-scene, in English and in each translated language, laid out as the game lays
+// it out: the text of each "dialogtextsequence" built and wrapped by the game's own code in the dialog box
+// of its scene's style and orientation, cut into pages as the sequence player cuts it, each page typed
+// into the box's text label. A page's lines must lie within the label, and a page holds whole paragraphs
+// (the script's line breaks part them): a paragraph that runs on past its page's three lines lost its
+// last words to the next page, where they stand alone after a click. A failure names the script, the
+// language, the scene, the text, the page and the lines that do not fit.
+#include "game/sequences/DialogBox.h"
+#include "game/sequences/QuarrowSequencePlayer.h"
+#include "mediagen/Translations.h"
+#include "tests/media/WindowSystemFixture.h"
+#include "ui/Font.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const fs::path kMedia = QUARROW_MEDIA_DIR;
+
+struct Language
+{
+    std::string name; // "english" for the base files
+    bool base;
+};
+
+std::vector<Language> Languages()
+{
+    std::vector<Language> languages = {{"english", true}};
+    for (const MediaGen::TranslationLanguage& language : MediaGen::TranslationLanguages())
+    {
+        languages.push_back({language.name, false});
+    }
+    return languages;
+}
+
+std::string LanguageName(const ::testing::TestParamInfo<Language>& info)
+{
+    return info.param.name;
+}
+
+std::vector<std::string> Lines(const std::string& page)
+{
+    std::vector<std::string> lines(1);
+    for (const char c : page)
+    {
+        if (c == '\n')
+        {
+            lines.emplace_back();
+        }
+        else
+        {
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
+// The paragraph of each line of a wrapped text: the wrap turns blanks into line feeds or inserts them,
+// and every line feed the text held before is a paragraph's end.
+std::vector<int> ParagraphOfLines(const std::string& written, const std::string& wrapped)
+{
+    std::vector<int> paragraphOf = {0};
+    std::size_t from = 0;
+    for (const char c : wrapped)
+    {
+        const bool kept = from < written.size() && written[from] == c;
+        if (c == '\n')
+        {
+            paragraphOf.push_back(paragraphOf.back() + (kept ? 1 : 0));
+        }
+        // A line feed the wrap inserted has no character of its own in the written text.
+        if (kept || (c == '\n' && from < written.size() &&
+                     (written[from] == ' ' || written[from] == '\t' || written[from] == '\r')))
+        {
+            ++from;
+        }
+    }
+    return paragraphOf;
+}
+
+// One text of a script as the player shows it.
+struct ShownText
+{
+    std::string scene;
+    int number = 0; // 1, 2, ... within its scene
+    std::string words; // as the script holds it, "{br}" for each line break
+    std::vector<std::string> pages;
+    std::string outside; // lines of a page that lie outside the box's text label
+    std::string split;   // lines of a paragraph carried over to the next page
+};
+
+class CutscenePagesTest : public MediaTesting::WindowSystemFixture, public ::testing::WithParamInterface<Language>
+{
+protected:
+    void SetUp() override
+    {
+        MediaTesting::WindowSystemFixture::SetUp();
+        // As the game finds the box pictures and the dialog fonts.
+        system->GetBitmapFactory()->AddSearchPath(aliases.ResolvePath("interface>").c_str());
+    }
+
+    void TearDown() override
+    {
+        for (const auto& [style, box] : boxes)
+        {
+            box->Delete();
+        }
+        boxes.clear();
+        MediaTesting::WindowSystemFixture::TearDown();
+    }
+
+    // The box a scene's "dialogbox" resource makes, one per style, in the screen's root window.
+    CDialogBox* Box(const TiXmlElement* scene)
+    {
+        const TiXmlElement* resources = scene->FirstChildElement("resources");
+        const TiXmlElement* resource = resources != nullptr ? resources->FirstChildElement("dialogbox") : nullptr;
+        const char* mode = resource != nullptr ? resource->Attribute("mode") : nullptr;
+        const std::string name = mode != nullptr ? mode : "";
+        const int style = name == "tutorial" ? 1 : (name == "extro" ? 2 : 0);
+        if (boxes.count(style) == 0)
+        {
+            boxes[style] = new CDialogBox(style);
+            root->AddChild(boxes[style]->GetHandle());
+        }
+        return boxes[style];
+    }
+
+    // Each "dialogtextsequence" of the script in document order, paged and laid out.
+    std::vector<ShownText> Texts(const fs::path& script)
+    {
+        std::vector<ShownText> texts;
+        TiXmlDocument document;
+        if (!document.LoadFile(script.string().c_str(), TIXML_ENCODING_UTF8) || document.RootElement() == nullptr)
+        {
+            ADD_FAILURE() << script << " does not load";
+            return texts;
+        }
+        for (const TiXmlElement* scene = document.RootElement()->FirstChildElement("scene"); scene != nullptr;
+             scene = scene->NextSiblingElement("scene"))
+        {
+            const TiXmlElement* body = scene->FirstChildElement("script");
+            int number = 0;
+            for (const TiXmlElement* action = body != nullptr ? body->FirstChildElement("dialogtextsequence") : nullptr;
+                 action != nullptr; action = action->NextSiblingElement("dialogtextsequence"))
+            {
+                ShownText shown;
+                shown.scene = scene->Attribute("id") != nullptr ? scene->Attribute("id") : "";
+                shown.number = ++number;
+                CDialogBox* box = Box(scene);
+                const char* orientation = action->Attribute("orientation");
+                const std::string side = orientation != nullptr ? orientation : "";
+                box->SetOrientation(side == "neutral" ? 1 : (side == "left" ? 2 : (side == "right" ? 3 : 0)));
+                std::string pending = CQuarrowSequencePlayer::DialogText(action);
+                for (const char c : pending)
+                {
+                    shown.words += c == '\n' ? std::string("{br}") : std::string(1, c);
+                }
+                const std::string written = pending;
+                box->WrapText(pending);
+                const std::vector<int> paragraphOf = ParagraphOfLines(written, pending);
+                // A line whose paragraph began on an earlier page was carried over: the page it belongs
+                // to had no room for it.
+                std::size_t line = 0;
+                while (!pending.empty())
+                {
+                    shown.pages.push_back(CQuarrowSequencePlayer::TakePage(pending));
+                    const std::size_t page = shown.pages.size();
+                    Lay(*box, page, shown.pages.back(), shown.outside);
+                    std::size_t first = line;
+                    for (const std::string& words : Lines(shown.pages.back()))
+                    {
+                        if (page > 1 && line < paragraphOf.size() && paragraphOf[line] == paragraphOf[first - 1])
+                        {
+                            shown.split += "\n    page " + std::to_string(page) + ", line " +
+                                           std::to_string(line - first + 1) + " (its paragraph runs on from page " +
+                                           std::to_string(page - 1) + "): \"" + words + "\"";
+                        }
+                        ++line;
+                    }
+                }
+                texts.push_back(shown);
+            }
+        }
+        return texts;
+    }
+
+    // Types the page into the box at once and adds each line the text label cannot show to problem.
+    static void Lay(CDialogBox& box, std::size_t pageNumber, const std::string& page, std::string& problem)
+    {
+        box.SetCharacterDelay(0.0f);
+        box.Clear();
+        box.SetText(page);
+        box.Update(0.0f);
+        UILib::CLabel& label = *box.GetTextLabel();
+        const BaseLib::CSize room = label.GetSize();
+        const BaseLib::CResourcePtr<UILib::CFont> font = label.GetFont();
+        ASSERT_TRUE(font);
+        font->WaitUntilLoaded();
+        const std::int32_t lineHeight = font->GetHeight();
+        ASSERT_GT(lineHeight, 0);
+        const BaseLib::CSize content = label.GetContentSize();
+        if (content.cx <= room.cx && content.cy <= room.cy)
+        {
+            return;
+        }
+        const std::vector<std::string> lines = Lines(page);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+        {
+            const std::int32_t width = font->GetTextWidth(BaseLib::CString(lines[i].c_str()));
+            const bool below = static_cast<std::int32_t>(i + 1) * lineHeight > room.cy;
+            if (below || width > room.cx)
+            {
+                problem += "\n    page " + std::to_string(pageNumber) + ", line " + std::to_string(i + 1) + " (" +
+                           (below ? "below the box" : std::to_string(width) + " px wide of " +
+                                                           std::to_string(room.cx)) +
+                           "): \"" + lines[i] + "\"";
+            }
+        }
+    }
+
+    std::map<int, CDialogBox*> boxes;
+};
+
+} // namespace
+
+TEST_P(CutscenePagesTest, EveryPageHoldsItsLinesAndWholeParagraphs)
+{
+    const Language& language = GetParam();
+    int texts = 0;
+    for (const std::string& file : MediaGen::TranslatedBaseFiles(kMedia))
+    {
+        if (!MediaGen::IsScriptPath(file))
+        {
+            continue;
+        }
+        const std::vector<ShownText> english = Texts(kMedia / file);
+        const std::string copy = language.base ? file : MediaGen::TranslatedCopyPath(file, language.name);
+        const std::vector<ShownText> shown = language.base ? english : Texts(kMedia / copy);
+        ASSERT_EQ(english.size(), shown.size()) << copy << " holds other texts than " << file;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+        {
+            ++texts;
+            const ShownText& text = shown[i];
+            EXPECT_TRUE(text.outside.empty() && text.split.empty())
+                << copy << " (" << language.name << "), scene '" << text.scene << "', text " << text.number
+                << ", the lines that do not fit their page:" << text.outside << text.split << "\n  the text: "
+                << text.words;
+        }
+    }
+    EXPECT_GE(texts, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, CutscenePagesTest, ::testing::ValuesIn(Languages()), LanguageName);
