@@ -6,6 +6,7 @@
 #include "platform/os/DebugOutput.h"
 #include "tests/media/WindowSystemFixture.h"
 #include "ui/Bitmap.h"
+#include "ui/TextureCanvas.h"
 #include "ui/WindowFactory.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/Label.h"
@@ -520,12 +521,39 @@ TEST_F(MapScreenLayoutsTest, EachPageDrawnAtTheScreenSize)
     const UILib::CBitmap& locked = FindAs<UILib::CLabel>("swampplaceholder", "CLabel")->GetBitmap();
     EXPECT_TRUE(near(bitmapPixel(locked, 120, 80), pixelAt("swampplaceholder", 120, 80)));
 
+    // A mood picture in the HUD as the screen shows it: on its own canvas drawn opaque, brought to the
+    // front of the HUD.
+    auto* mood = FindAs<UILib::CLabel>("mood1", "CLabel");
+    mood->SetBitmap(UILib::CBitmap("interface>sequences/jungle/river.jpg", 256, 192));
+    ASSERT_TRUE(mood->GetBitmap().IsValid() && !mood->GetBitmap().IsPlaceholder());
+    auto* moodCanvas = dynamic_cast<UILib::CTextureCanvas*>(mood->GetCanvas(false));
+    ASSERT_NE(nullptr, moodCanvas);
+    moodCanvas->SetTransparency(1.0f);
+    UILib::CWindow* hud = mood->GetParent();
+    hud->RemoveChild(mood->GetHandle());
+    hud->AddChild(mood->GetHandle());
+    // The cut-scene window brought to the front of the screen's panel, as the screen opens it.
+    UILib::CWindow* cutscene = Find("cutscenewindow");
+    panel->RemoveChild(cutscene->GetHandle());
+    panel->AddChild(cutscene->GetHandle());
     panel->PlayAnimation("mapchange_out", true, 1.0f, false);
     panel->PlayAnimation("cutscene", true, 2.0f, false);
     RunFrames(1.0);
     draw("layout_mapscreen_cutscene");
-    // The canvas is black inside its gold line, and the shade darkens the HUD around the frame.
+    // The canvas is black inside its gold line.
     EXPECT_TRUE(near(CColor(8, 10, 14, 255), pixelAt("cutscenecanvas", 256, 192)));
+    // The frame reaches into the HUD's column and stands whole over the mood picture there; beside the
+    // frame the mood picture shows.
+    const UILib::CBitmap& frame = FindAs<UILib::CLabel>("cutsceneframe", "CLabel")->GetBitmap();
+    ASSERT_TRUE(frame.IsValid());
+    const int hudLeft = ScreenRect(*hud).left - ScreenRect(*Find("cutsceneframe")).left;
+    ASSERT_LT(hudLeft, frame.GetWidth());
+    for (const auto& [x, y] : {std::pair{hudLeft + 2, 4}, std::pair{frame.GetWidth() - 4, 12},
+                               std::pair{frame.GetWidth() - 10, 30}})
+    {
+        EXPECT_TRUE(near(bitmapPixel(frame, x, y), pixelAt("cutsceneframe", x, y))) << "frame at " << x << ", " << y;
+    }
+    EXPECT_TRUE(near(bitmapPixel(mood->GetBitmap(), 128, 40), pixelAt("mood1", 128, 40)));
     panel->Delete();
 
     struct Treasury
