@@ -160,7 +160,11 @@ TEST_F(GamePagesTest, TheJungleMapOnArrivalItsCutsceneAndTheMapSelection)
         "the page typed out"));
     UILib::CWindow* panel = Map().GetPanel();
     ASSERT_NE(nullptr, panel);
-    Picture("map_cutscene", {{&Window(panel, "cutsceneframe"), 1, 300}, {&Window(panel, "cutsceneframe"), 14, 14}});
+    // The frame whole, its right-hand corner and edge included: nothing of the HUD is drawn over it.
+    Picture("map_cutscene", {{&Window(panel, "cutsceneframe"), 1, 300},
+                             {&Window(panel, "cutsceneframe"), 14, 14},
+                             {&Window(panel, "cutsceneframe"), 545, 14},
+                             {&Window(panel, "cutsceneframe"), 558, 240}});
 
     // Skipped: the window goes and the map with its HUD stays, the figure on the start cell.
     ASSERT_TRUE(game->Click(game->CentreOf(Window(panel, "skipbutton"))));
@@ -175,7 +179,8 @@ TEST_F(GamePagesTest, TheJungleMapOnArrivalItsCutsceneAndTheMapSelection)
     ASSERT_TRUE(game->RunUntil([&] { return !panel->IsAnyAnimationPlaying(true); }, "the dialog in place"));
     UILib::CWindow& dialog = Window(panel, "mapselectiondialog");
     EXPECT_TRUE(dialog.IsVisible());
-    Picture("map_selection", {{&dialog, 1, 220}, {&dialog, 14, 14}, {&Window(panel, "templeplaceholder"), 120, 80}});
+    Picture("map_selection", {{&dialog, 1, 220}, {&dialog, 14, 14}, {&dialog, 585, 14}, {&dialog, 598, 220},
+                              {&Window(panel, "templeplaceholder"), 120, 80}});
 
     // The jungle again: back to walking, the dialog out of sight.
     ASSERT_TRUE(game->Click(game->CentreOf(Window(panel, "junglebutton"))));

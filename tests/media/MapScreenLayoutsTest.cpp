@@ -340,6 +340,10 @@ TEST_F(MapScreenLayoutsTest, TheDialogAndTheCutsceneWindowComeInAndGoOutOfSight)
             }
         };
         inside(window);
+        // The box stands over the map, left of the HUD: the HUD's mood pictures and gold icon are drawn
+        // over anything that reaches into its column.
+        UILib::CWindow* box = window == cutscene ? Find("cutsceneframe") : window;
+        EXPECT_LE(ScreenRect(*box).right, ScreenRect(*Find("hud")).left) << static_cast<const char*>(box->GetName());
         UILib::CWindow* hit = root->WindowFromPoint(onTheMap, true);
         ASSERT_NE(nullptr, hit);
         EXPECT_FALSE(hit == Find("playingfield") || hit->IsDescendantOf(Find("playingfield")->GetHandle()));
