@@ -62,6 +62,8 @@ constexpr int kRegionCount = 4;
 // How far a typed-out cut-scene page may change between two frames and still stand still: far below a
 // letter typed, above a marker pulsing on the map under the page's frame.
 constexpr double kPageTolerance = 0.02;
+// Frames between the two pictures of a stand-still check: a tenth of a second.
+constexpr int kStillFrames = 3;
 // Frames of the twin's waits: the game's own screens take a few seconds at most.
 constexpr int kScreenFrames = 900;
 
@@ -153,7 +155,8 @@ public:
         return frame;
     }
 
-    // Runs frames until the area stands still (the same in two frames five apart); the last picture. A
+    // Runs frames until the area stands still (the same in two frames a tenth of a second apart, as the
+    // run's two captures 100 ms apart); the last picture. A
     // tolerance (mean difference per channel) lets a small animation under the area pass: a cut-scene
     // page over the map lets a marker on a cell pulse through its frame.
     ::testing::AssertionResult StandStill(const Area& area, const std::string& what, Picture& still,
@@ -161,9 +164,9 @@ public:
     {
         Picture before = Cut(Frame(), area);
         Picture earlier;
-        for (int attempt = 0; attempt < 120; ++attempt)
+        for (int attempt = 0; attempt < 200; ++attempt)
         {
-            if (auto run = game->RunFrames(5); !run)
+            if (auto run = game->RunFrames(kStillFrames); !run)
             {
                 return run;
             }
@@ -216,12 +219,24 @@ public:
             }
         }
         area = AreaOf(name);
+        const auto sameArea = [](const Area& a, const Area& b) {
+            return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+        };
+        if (game->Frames() == m_lastShotFrame && sameArea(area, m_lastShotArea))
+        {
+            // No frame ran since the same area was taken still: the picture is that one.
+            picture = m_lastShot;
+            return ::testing::AssertionSuccess();
+        }
         Picture still;
         if (auto result = StandStill(area, name, still); !result)
         {
             return result;
         }
         picture = Keep(still, label);
+        m_lastShotFrame = game->Frames();
+        m_lastShotArea = area;
+        m_lastShot = picture;
         return ::testing::AssertionSuccess();
     }
 
@@ -1103,6 +1118,10 @@ public:
     std::filesystem::path m_folder;
     Picture m_previousPage;
     int m_pictures = 0;
+    // The last still picture Shot took: the frame it stood still on, its area and its file.
+    int m_lastShotFrame = -1;
+    Area m_lastShotArea;
+    std::string m_lastShot;
     // The ending's cut-scene, and whether it played.
     std::string m_ending;
     bool m_endingPlayed = false;
