@@ -62,8 +62,11 @@ constexpr int kRegionCount = 4;
 // How far a typed-out cut-scene page may change between two frames and still stand still: far below a
 // letter typed, above a marker pulsing on the map under the page's frame.
 constexpr double kPageTolerance = 0.02;
-// Frames between the two pictures of a stand-still check: a tenth of a second.
-constexpr int kStillFrames = 3;
+// Frames between the two pictures of a stand-still check, and of a cut-scene page's: a scene's picture
+// gliding softly to its place for seconds moves by less than a pixel in a sixth of a second before it
+// ends.
+constexpr int kStillFrames = 5;
+constexpr int kPageStillFrames = 10;
 // Frames of the twin's waits: the game's own screens take a few seconds at most.
 constexpr int kScreenFrames = 900;
 
@@ -155,18 +158,17 @@ public:
         return frame;
     }
 
-    // Runs frames until the area stands still (the same in two frames a tenth of a second apart, as the
-    // run's two captures 100 ms apart); the last picture. A
+    // Runs frames until the area stands still (the same in two frames `gap` apart); the last picture. A
     // tolerance (mean difference per channel) lets a small animation under the area pass: a cut-scene
     // page over the map lets a marker on a cell pulse through its frame.
     ::testing::AssertionResult StandStill(const Area& area, const std::string& what, Picture& still,
-                                          double tolerance = 0.0)
+                                          double tolerance = 0.0, int gap = kStillFrames)
     {
         Picture before = Cut(Frame(), area);
         Picture earlier;
         for (int attempt = 0; attempt < 200; ++attempt)
         {
-            if (auto run = game->RunFrames(kStillFrames); !run)
+            if (auto run = game->RunFrames(gap); !run)
             {
                 return run;
             }
@@ -209,7 +211,7 @@ public:
 
     // The named window's area and its still picture, kept under the label.
     ::testing::AssertionResult Shot(const std::string& name, const std::string& label, Area& area,
-                                    std::string& picture)
+                                    std::string& picture, int gap = kStillFrames)
     {
         if (name != kWholeWindow)
         {
@@ -218,20 +220,35 @@ public:
                 return shown;
             }
         }
-        area = AreaOf(name);
         const auto sameArea = [](const Area& a, const Area& b) {
             return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
         };
+        area = AreaOf(name);
         if (game->Frames() == m_lastShotFrame && sameArea(area, m_lastShotArea))
         {
             // No frame ran since the same area was taken still: the picture is that one.
             picture = m_lastShot;
             return ::testing::AssertionSuccess();
         }
+        // The window may still slide into place (a dialog coming down): its area and its pixels both
+        // stand still.
         Picture still;
-        if (auto result = StandStill(area, name, still); !result)
+        for (int attempt = 0;; ++attempt)
         {
-            return result;
+            if (auto result = StandStill(area, name, still, 0.0, gap); !result)
+            {
+                return result;
+            }
+            const Area now = AreaOf(name);
+            if (sameArea(now, area))
+            {
+                break;
+            }
+            if (attempt == 100)
+            {
+                return ::testing::AssertionFailure() << "the window " << name << " never came to rest";
+            }
+            area = now;
         }
         picture = Keep(still, label);
         m_lastShotFrame = game->Frames();
@@ -241,11 +258,11 @@ public:
     }
 
     // A step whose target is the named window as it now stands.
-    ::testing::AssertionResult Target(StepKind kind, const std::string& name, Step& step)
+    ::testing::AssertionResult Target(StepKind kind, const std::string& name, Step& step, int gap = kStillFrames)
     {
         step.kind = kind;
         step.window = name;
-        return Shot(name, std::string(StepKindName(kind)) + "_" + name, step.area, step.picture);
+        return Shot(name, std::string(StepKindName(kind)) + "_" + name, step.area, step.picture, gap);
     }
 
     // The whole window's picture of the last target, for the "before" picture of the next click.
@@ -649,7 +666,7 @@ public:
                 return ::testing::AssertionFailure() << "continue offered without a continue button in " << step.note;
             }
             Picture page;
-            if (auto result = StandStill(step.pageArea, "the page", page, kPageTolerance); !result)
+            if (auto result = StandStill(step.pageArea, "the page", page, kPageTolerance, kPageStillFrames); !result)
             {
                 return result;
             }
@@ -1324,7 +1341,7 @@ void ThirdStart()
     CSequenceDialog* dialog = twin.MapScreen()->GetSequenceDialog();
     ASSERT_TRUE(twin.Until([&] { return dialog->IsContinueOffered(); }, "the first page typed out", 3000));
     Step step;
-    ASSERT_TRUE(twin.Target(StepKind::Check, "cutsceneframe", step));
+    ASSERT_TRUE(twin.Target(StepKind::Check, "cutsceneframe", step, kPageStillFrames));
     step.output = "playthrough_german_cutscene.png";
     step.note = "jungle/arrival.xml";
     twin.Add(step);
