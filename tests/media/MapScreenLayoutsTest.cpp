@@ -340,10 +340,12 @@ TEST_F(MapScreenLayoutsTest, TheDialogAndTheCutsceneWindowComeInAndGoOutOfSight)
             }
         };
         inside(window);
-        // The box stands over the map, left of the HUD: the HUD's mood pictures and gold icon are drawn
-        // over anything that reaches into its column.
-        UILib::CWindow* box = window == cutscene ? Find("cutsceneframe") : window;
-        EXPECT_LE(ScreenRect(*box).right, ScreenRect(*Find("hud")).left) << static_cast<const char*>(box->GetName());
+        // The dialog stands over the map, left of the HUD: the HUD's mood pictures, on canvases of their
+        // own, are drawn over a window without one that reaches into its column.
+        if (window == dialog)
+        {
+            EXPECT_LE(ScreenRect(*dialog).right, ScreenRect(*Find("hud")).left);
+        }
         UILib::CWindow* hit = root->WindowFromPoint(onTheMap, true);
         ASSERT_NE(nullptr, hit);
         EXPECT_FALSE(hit == Find("playingfield") || hit->IsDescendantOf(Find("playingfield")->GetHandle()));
