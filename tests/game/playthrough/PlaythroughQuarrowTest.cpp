@@ -26,6 +26,14 @@ using EndToEnd::GameWindow;
 // How long a page, a map or a dialog may take to show, and a click's page to follow it.
 constexpr double kShowSeconds = 60.0;
 constexpr double kFollowSeconds = 10.0;
+// How long a move may take to show in the moves label, and how long the label may keep the count before
+// the move until the move counts as not taken.
+constexpr double kMoveSeconds = 30.0;
+constexpr double kMoveTakenSeconds = 5.0;
+// The share of the board's pixels below which it counts as untouched (a moved block changes thousands),
+// and the HUD column's margin left of the moves label.
+constexpr double kUntouchedShare = 0.001;
+constexpr int kHudMargin = 32;
 // The map's cut-scene window going (its frame sliding off the screen), with room for a slow frame.
 constexpr double kCutsceneOutSeconds = 0.8;
 // A screen that has just come to rest takes input from its next frame on: room for two slow frames.
@@ -340,6 +348,10 @@ private:
             {
                 m_driver.Fail(page, "continue clicked three times and the page did not turn");
             }
+            if (press + 1 < step.presses)
+            {
+                HurryNextPage(step, page);
+            }
         }
         const auto turned = Clock::now();
         if (step.kind == StepKind::Tutorial)
@@ -355,6 +367,26 @@ private:
             const double left = kCutsceneOutSeconds - std::chrono::duration<double>(Clock::now() - turned).count();
             EndToEnd::Pause(std::max(0.0, left) + kSettleSeconds);
         }
+    }
+
+    // A click on the window once the next page types. The game takes the continue press in a frame with
+    // the old page still shown and starts the next page a frame later: a click that reaches it before
+    // then is lost. The press is seen taken when the button no longer looks offered. (After the last page
+    // the window goes, and a click would reach the map or the board: it is not hurried.)
+    void HurryNextPage(const Step& step, const std::string& page)
+    {
+        const Picture& enabled = Reference(step, step.picture);
+        const auto end = Clock::now() + std::chrono::duration<double>(2.0);
+        while (EndToEnd::MeanDifference(EndToEnd::Cut(m_driver.CaptureNow(page), step.area), enabled) <= kMatchLimit)
+        {
+            if (Clock::now() > end)
+            {
+                return;
+            }
+            EndToEnd::Pause(0.05);
+        }
+        EndToEnd::Pause(kSettleSeconds);
+        m_driver.Screen().Click(step.x, step.y);
     }
 
     // The continue button clicked, the pointer back on the window as the twin has it; the press took when
@@ -421,10 +453,65 @@ private:
     }
 
     // A move of the replay: press, the pointer to the release point in four steps a frame apart, release;
-    // then the moves label after it.
+    // then the moves label after it. A press the board did not take (it takes none while a tutorial's
+    // window is still going or its view catches up with the puzzle) leaves the board and the label as
+    // they were: the move is made again, at most twice. A move that took moves a block at once, so it is
+    // never doubled.
     void MakeMove(const Step& step)
     {
         SeeTarget(step);
+        const Picture& before = Reference(step, step.picture);
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (attempt > 0)
+            {
+                std::printf("[ playthrough ] %7.1f s  move made again\n", m_driver.Elapsed());
+            }
+            const Picture board = EndToEnd::Cut(m_driver.CaptureNow(Name(step)), BoardArea(step));
+            Drag(step);
+            const auto untouched = Clock::now() + std::chrono::duration<double>(kMoveTakenSeconds);
+            const auto end = Clock::now() + std::chrono::duration<double>(kMoveSeconds);
+            for (;;)
+            {
+                if (step.after != kNone)
+                {
+                    // The label of the count before the move must not pass for the one after it.
+                    if (m_driver.WaitFor(Name(step), step.afterArea, Reference(step, step.after), 0.0, {}, &before))
+                    {
+                        return;
+                    }
+                }
+                const bool unchanged = m_driver.WaitFor(Name(step), step.area, before, 0.0);
+                if (step.after == kNone && !unchanged)
+                {
+                    // The level's last move: the count changes, the result page follows.
+                    return;
+                }
+                if (unchanged && Clock::now() > untouched &&
+                    ShareChanged(EndToEnd::Cut(m_driver.LastCapture(), BoardArea(step)), board) < kUntouchedShare)
+                {
+                    break;
+                }
+                if (Clock::now() > end)
+                {
+                    m_driver.Fail(Name(step) + ", the moves label after it",
+                                  "the moves label showed neither the count before the move nor after it within " +
+                                      std::to_string(static_cast<int>(kMoveSeconds)) + " s");
+                }
+                EndToEnd::Pause(0.05);
+            }
+        }
+        m_driver.Fail(Name(step), "moved three times and the moves label kept its count");
+    }
+
+    // The board: the window left of the HUD column that holds the moves label.
+    Area BoardArea(const Step& step) const
+    {
+        return Area{0, 0, std::max(0, step.area.left - kHudMargin), m_start.windowHeight};
+    }
+
+    void Drag(const Step& step)
+    {
         GameWindow& screen = m_driver.Screen();
         screen.Point(step.x, step.y);
         EndToEnd::Pause(0.1);
@@ -441,13 +528,6 @@ private:
         // real game's slower frames).
         EndToEnd::Pause(2.0 * step.frames * kFrameSeconds + 0.1);
         screen.Release();
-        if (step.after != kNone)
-        {
-            // The label of the count before the move must not pass for the one after it.
-            const Picture& before = Reference(step, step.picture);
-            m_driver.MustSee(Name(step) + ", the moves label after it", step.afterArea, Reference(step, step.after),
-                             30.0, {}, &before);
-        }
     }
 
     PlaythroughDriver& m_driver;
