@@ -194,9 +194,7 @@ private:
             {
                 return true;
             }
-            const Picture now = m_driver.CaptureNow(Name(step));
-            if (ShareChanged(now, before) > kScreenChangeShare &&
-                EndToEnd::MeanDifference(EndToEnd::Cut(now, step.area), Reference(step, step.picture)) > kMatchLimit)
+            if (ScreenChanged(step, before))
             {
                 return true;
             }
@@ -206,6 +204,24 @@ private:
             }
             EndToEnd::Pause(0.05);
         }
+    }
+
+    // Whether the window changed as a whole since before, the target gone with it, and still so a moment
+    // later (a screen that only passes through a changed look, its target back, did not take the click).
+    bool ScreenChanged(const Step& step, const Picture& before)
+    {
+        const Picture& target = Reference(step, step.picture);
+        const auto changed = [&] {
+            const Picture now = m_driver.CaptureNow(Name(step));
+            return ShareChanged(now, before) > kScreenChangeShare &&
+                   EndToEnd::MeanDifference(EndToEnd::Cut(now, step.area), target) > kMatchLimit;
+        };
+        if (!changed())
+        {
+            return false;
+        }
+        EndToEnd::Pause(kSettleSeconds);
+        return changed();
     }
 
     // Screens ignore clicks while they fade: the click is repeated, at most twice, until its page follows.
@@ -246,30 +262,27 @@ private:
     }
 
     // A click on the cell, a second to hurry the figure, and its arrival in the HUD: its level label and
-    // its button, which show only once the figure stands on the cell.
+    // its button, which show only once the figure stands on the cell. A cell without them shows the HUD
+    // of a walking figure: the walk is first given its time (twice the twin's, with room for slow frames),
+    // so the next click does not reach a map still scrolling with the figure.
     void WalkTo(const Step& step)
     {
         SeeTarget(step);
+        const auto clicked = Clock::now();
         m_driver.Screen().Click(step.x, step.y);
         EndToEnd::Pause(kHurryFrames * kFrameSeconds);
         m_driver.Screen().Click(step.toX, step.toY);
-        const double walk = step.frames * kFrameSeconds;
         if (step.after == kNone)
         {
             // A cut-scene stops the figure: the next step waits for its window.
             return;
         }
-        const Picture& standing = Reference(step, step.picture);
-        const Picture& arrived = Reference(step, step.after);
-        if (arrived.pixels == standing.pixels)
-        {
-            // The HUD looks the same on both cells: the walk is given its time (twice the twin's for a slow
-            // machine) before the next step looks at the HUD.
-            EndToEnd::Pause(2.0 * walk + kSettleSeconds);
-        }
+        const double walk = step.frames * kFrameSeconds;
+        const double waited = std::chrono::duration<double>(Clock::now() - clicked).count();
+        EndToEnd::Pause(std::max(0.0, 2.0 * walk + kSettleSeconds - waited));
         // The walk at its own pace, twice over for a slow machine, plus the HUD's time to show.
-        m_driver.MustSee(Name(step) + ", the arrival", step.afterArea, arrived, std::max(kShowSeconds, 2.0 * walk + 20.0),
-                         {}, &standing);
+        m_driver.MustSee(Name(step) + ", the arrival", step.afterArea, Reference(step, step.after),
+                         std::max(kShowSeconds, 2.0 * walk + 20.0), {}, &Reference(step, step.picture));
     }
 
     // The pages of a cut-scene (or of a tutorial in the puzzle screen): each page hurried by one click on
