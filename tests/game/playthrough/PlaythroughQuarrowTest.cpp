@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sched.h>
+
 namespace
 {
 
@@ -594,8 +596,13 @@ double PlayStart(const std::string& name, const std::filesystem::path& folder)
         EXPECT_EQ(picture.height, kWindowHeight) << output;
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-    std::printf("[ playthrough ] the %s start took %.1f s on %u cores\n", name.c_str(), seconds,
-                std::thread::hardware_concurrency());
+    // The processors this process may run on (taskset narrows them), not the machine's.
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    const int cores = ::sched_getaffinity(0, sizeof(processors), &processors) == 0
+                          ? CPU_COUNT(&processors)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    std::printf("[ playthrough ] the %s start took %.1f s on %d cores\n", name.c_str(), seconds, cores);
     return seconds;
 }
 
