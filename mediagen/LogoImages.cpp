@@ -84,8 +84,8 @@ const Sample kBlack = {Rgb(0, 0, 0), 1.0f};
 Sample Harwen(float x, float y)
 {
     const CVector3 orange = Rgb(238, 132, 40);
-    const bool head = std::hypot(x - 512.0f, y - 300.0f) < 78.0f;
-    const bool eye = std::hypot(x - 540.0f, y - 286.0f) < 10.0f;
+    const bool head = Hypot(x - 512.0f, y - 300.0f) < 78.0f;
+    const bool eye = Hypot(x - 540.0f, y - 286.0f) < 10.0f;
     const bool earA = OnStroke(x, y, {{486.0f, 250.0f}, {452.0f, 112.0f}}, 42.0f);
     const bool earB = OnStroke(x, y, {{530.0f, 246.0f}, {566.0f, 104.0f}}, 42.0f);
     if ((head || earA || earB) && !eye)
@@ -102,7 +102,7 @@ Sample Harwen(float x, float y)
 // Three rising blue waves in a ring, over "BRIMMEL".
 Sample Brimmel(float x, float y)
 {
-    const float r = std::hypot(x - 512.0f, y - 280.0f);
+    const float r = Hypot(x - 512.0f, y - 280.0f);
     if (r > 118.0f && r < 130.0f)
     {
         return {Rgb(80, 150, 230), 1.0f};
@@ -155,7 +155,7 @@ Sample Tolvey(float x, float y)
 Sample Ombrel(float x, float y, const std::string& word)
 {
     const CVector3 gold = Rgb(236, 184, 56);
-    const bool dome = y < 250.0f && std::hypot(x - 512.0f, y - 250.0f) < 96.0f;
+    const bool dome = y < 250.0f && Hypot(x - 512.0f, y - 250.0f) < 96.0f;
     const bool block = InRoundedRect(x, y, 392.0f, 256.0f, 632.0f, 340.0f, 14.0f);
     if (dome)
     {

@@ -28,7 +28,7 @@ float DistanceToSegment(float x, float y, float ax, float ay, float bx, float by
     const float vy = by - ay;
     const float length = vx * vx + vy * vy;
     const float t = length > 0.0f ? std::clamp(((x - ax) * vx + (y - ay) * vy) / length, 0.0f, 1.0f) : 0.0f;
-    return std::hypot(x - (ax + t * vx), y - (ay + t * vy));
+    return Hypot(x - (ax + t * vx), y - (ay + t * vy));
 }
 
 bool OnStroke(float x, float y, const std::vector<std::pair<float, float>>& points, float width)

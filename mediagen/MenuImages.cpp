@@ -67,7 +67,7 @@ Sample BookSample(float x, float y)
     const float bottom = static_cast<float>(BookPages::Bottom);
     const float spine = static_cast<float>(BookPages::Spine);
     // The table: dark wood, lighter towards the middle of the screen.
-    const float fromMiddle = std::hypot((x - 512.0f) / 620.0f, (y - 384.0f) / 480.0f);
+    const float fromMiddle = Hypot((x - 512.0f) / 620.0f, (y - 384.0f) / 480.0f);
     CVector3 colour = Blend(Rgb(74, 44, 26), Rgb(40, 22, 12), fromMiddle) * (0.88f + 0.2f * Grain(x, y, 1.0f));
     // The cover's shadow on the table, then the cover: dark red leather with a gold tooled line.
     if (InRoundedRect(x - 8.0f, y - 10.0f, left - 44.0f, top - 28.0f, right + 44.0f, bottom + 28.0f, 22.0f))
@@ -166,9 +166,9 @@ Sample FaceSample(float x, float y, float width, float height, float radius, con
 bool InPadlock(float x, float y, float cx, float cy)
 {
     const bool body = InRoundedRect(x, y, cx - 11.0f, cy - 3.0f, cx + 11.0f, cy + 14.0f, 3.0f);
-    const bool keyhole = std::hypot(x - cx, y - (cy + 4.0f)) < 2.6f ||
+    const bool keyhole = Hypot(x - cx, y - (cy + 4.0f)) < 2.6f ||
                          (std::abs(x - cx) < 1.2f && y > cy + 4.0f && y < cy + 10.0f);
-    const float ring = std::hypot(x - cx, y - (cy - 5.0f));
+    const float ring = Hypot(x - cx, y - (cy - 5.0f));
     const bool shackle = y < cy - 2.0f && ring > 5.0f && ring < 8.5f;
     const bool sides = (std::abs(x - (cx - 6.75f)) < 1.75f || std::abs(x - (cx + 6.75f)) < 1.75f) && y >= cy - 5.0f &&
                        y < cy - 2.0f;
@@ -267,7 +267,7 @@ bool InIcon(Icon icon, float x, float y)
 // the icon one pixel lower while pressed, grey when it cannot be used.
 Sample BadgeSample(Icon icon, State state, float x, float y)
 {
-    const float r = std::hypot(x - 44.0f, y - 44.0f);
+    const float r = Hypot(x - 44.0f, y - 44.0f);
     if (r > 42.0f)
     {
         return {};
@@ -297,7 +297,7 @@ Sample BadgeSample(Icon icon, State state, float x, float y)
 // A gold piece: a coin with a raised rim and a five-pointed star, lit from the top left.
 Sample GoldSample(float x, float y, float cx, float cy, float radius)
 {
-    const float r = std::hypot(x - cx, y - cy);
+    const float r = Hypot(x - cx, y - cy);
     if (r > radius)
     {
         return {};

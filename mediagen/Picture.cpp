@@ -124,7 +124,8 @@ bool WriteJpegMediaFile(const std::string& media, const std::string& relativePat
     });
 }
 
-TilingNoise::TilingNoise(int period, int cells, std::uint32_t seed) : m_period(period), m_cells(cells)
+TilingNoise::TilingNoise(int period, int cells, std::uint32_t seed)
+    : m_cells(cells), m_scale(static_cast<float>(cells) / static_cast<float>(period))
 {
     BaseLib::SeedRandom(seed);
     m_values.resize(static_cast<std::size_t>(cells) * cells);
@@ -136,20 +137,21 @@ TilingNoise::TilingNoise(int period, int cells, std::uint32_t seed) : m_period(p
 
 float TilingNoise::At(float x, float y) const
 {
-    const float scale = static_cast<float>(m_cells) / static_cast<float>(m_period);
-    const float fx = x * scale;
-    const float fy = y * scale;
+    const float fx = x * m_scale;
+    const float fy = y * m_scale;
     const float cx = std::floor(fx);
     const float cy = std::floor(fy);
     auto wrap = [this](float cell) {
         const int i = static_cast<int>(cell) % m_cells;
         return i < 0 ? i + m_cells : i;
     };
+    // The next cell over, wrapped: the cell numbers are whole floats, so one past the wrapped one.
+    auto next = [this](int i) { return i + 1 < m_cells ? i + 1 : 0; };
     auto ease = [](float t) { return t * t * (3.0f - 2.0f * t); };
     const int x0 = wrap(cx);
-    const int x1 = wrap(cx + 1.0f);
+    const int x1 = next(x0);
     const int y0 = wrap(cy);
-    const int y1 = wrap(cy + 1.0f);
+    const int y1 = next(y0);
     const float tx = ease(fx - cx);
     const float ty = ease(fy - cy);
     auto value = [this](int i, int j) { return m_values[static_cast<std::size_t>(j) * m_cells + i]; };

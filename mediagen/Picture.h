@@ -57,8 +57,8 @@ public:
     float At(float x, float y) const;
 
 private:
-    int m_period;
     int m_cells;
+    float m_scale; // cells per pixel
     std::vector<float> m_values;
 };
 

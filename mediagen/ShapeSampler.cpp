@@ -12,7 +12,7 @@ using BaseLib::CVector3;
 
 float CircleDistance(float x, float y, float cx, float cy, float radius)
 {
-    return std::hypot(x - cx, y - cy) - radius;
+    return Hypot(x - cx, y - cy) - radius;
 }
 
 float EllipseDistance(float x, float y, float cx, float cy, float rx, float ry)
@@ -28,7 +28,7 @@ float RoundedBoxDistance(float x, float y, float left, float top, float right, f
     const float cy = (top + bottom) / 2.0f;
     const float qx = std::abs(x - cx) - ((right - left) / 2.0f - radius);
     const float qy = std::abs(y - cy) - ((bottom - top) / 2.0f - radius);
-    const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+    const float outside = Hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
     return outside + std::min(std::max(qx, qy), 0.0f) - radius;
 }
 
@@ -40,28 +40,29 @@ float CapsuleDistance(float x, float y, float ax, float ay, float bx, float by, 
     const float dy = by - ay;
     const float length = dx * dx + dy * dy;
     const float t = length > 0.0f ? std::clamp((px * dx + py * dy) / length, 0.0f, 1.0f) : 0.0f;
-    return std::hypot(px - dx * t, py - dy * t) - radius;
+    return Hypot(px - dx * t, py - dy * t) - radius;
 }
 
 float PolygonDistance(float x, float y, std::span<const CVector2> corners)
 {
     // The turning order decides which side of each edge is inside.
+    const std::size_t count = corners.size();
     float area = 0.0f;
-    for (std::size_t i = 0; i < corners.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
         const CVector2& a = corners[i];
-        const CVector2& b = corners[(i + 1) % corners.size()];
+        const CVector2& b = corners[i + 1 < count ? i + 1 : 0];
         area += a.x * b.y - b.x * a.y;
     }
     const float side = area > 0.0f ? 1.0f : -1.0f;
     float distance = -1e9f;
-    for (std::size_t i = 0; i < corners.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
         const CVector2& a = corners[i];
-        const CVector2& b = corners[(i + 1) % corners.size()];
+        const CVector2& b = corners[i + 1 < count ? i + 1 : 0];
         const float ex = b.x - a.x;
         const float ey = b.y - a.y;
-        const float length = std::hypot(ex, ey);
+        const float length = Hypot(ex, ey);
         if (length > 0.0f)
         {
             distance = std::max(distance, side * ((x - a.x) * ey - (y - a.y) * ex) / length);

@@ -4,6 +4,7 @@
 
 #include "foundation/Vector.h"
 
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -14,6 +15,13 @@ namespace MediaGen
 // Shapes as signed distances in pixels from their edge: negative inside, positive outside. Painters
 // turn a distance into a sample, so an outline is a band just outside the edge and every edge is smoothed
 // by the picture's 4 × 4 samples.
+
+// The length of (x, y): the squares summed in double, one square root, rounded to float. For finite values
+// that is exactly what the C library's float hypot answers here, without a call for every sample.
+inline float Hypot(float x, float y)
+{
+    return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+}
 
 float CircleDistance(float x, float y, float cx, float cy, float radius);
 // Approximate away from the edge (exact on the axes), which is all an outline of a few pixels needs.

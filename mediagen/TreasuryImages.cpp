@@ -255,7 +255,7 @@ void PaintPiece(Picture& picture, const Piece& piece)
 Picture VaultPicture()
 {
     return PaintSamples(kHoardWidth, kHoardHeight, [](float x, float y) {
-        const float glow = std::max(0.0f, 1.0f - std::hypot(x - 220.0f, (y - 170.0f) * 1.4f) / 260.0f);
+        const float glow = std::max(0.0f, 1.0f - Hypot(x - 220.0f, (y - 170.0f) * 1.4f) / 260.0f);
         CVector3 colour;
         if (y < 200.0f)
         {
@@ -354,7 +354,7 @@ Picture HoardPicture(int step, const std::vector<Piece>& pieces)
 Picture TreasuryBackground()
 {
     return PaintSamples(1024, 768, [](float x, float y) {
-        const float light = std::max(0.0f, 1.0f - std::hypot(x - 512.0f, (y - 300.0f) * 1.3f) / 760.0f);
+        const float light = std::max(0.0f, 1.0f - Hypot(x - 512.0f, (y - 300.0f) * 1.3f) / 760.0f);
         CVector3 colour = StoneWall(x, y, 48.0f, 112.0f, Rgb(84, 70, 58)) * (0.4f + 0.8f * light);
         auto plate = [&](float left, float top, float right, float bottom) {
             const float d = RoundedBoxDistance(x, y, left, top, right, bottom, 14.0f);
