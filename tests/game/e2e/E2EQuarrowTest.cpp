@@ -25,6 +25,12 @@ using Clock = std::chrono::steady_clock;
 // A run's whole time, and the longest any single wait may take.
 constexpr double kRunSeconds = 180.0;
 
+// The area around a point that shows the board taking the mouse, as the twin records it.
+Area AroundPoint(int x, int y)
+{
+    return {x - 48, y - 48, x + 48, y + 48};
+}
+
 // Thrown to end a run at the step that failed; the run's guard takes the game down.
 struct StepFailed
 {
@@ -76,6 +82,13 @@ public:
         }
     }
 
+    // A line on standard error with the seconds since the run began, for a person to follow a failed run.
+    void Log(const std::string& what) const
+    {
+        std::cerr << "[ e2e " << std::chrono::duration<double>(Clock::now() - m_began).count() << " s ] " << what
+                  << std::endl;
+    }
+
     std::string StandardErrorTail() const
     {
         return m_game.ErrorTail(30);
@@ -120,7 +133,9 @@ public:
                                               std::to_string(window.height));
         }
         // No window manager gives focus: keys go to the window under the pointer.
-        Point(route.restX, route.restY);
+        m_restX = route.restX;
+        m_restY = route.restY;
+        Point(m_restX, m_restY);
     }
 
     // Asks the game to close (SIGTERM), then kills it after the seconds; answers the exit status, -1 when
@@ -229,11 +244,78 @@ public:
         }
     }
 
+    // Whether the two captures differ inside the area and are alike to the pixel everywhere else.
+    static bool OnlyAreaChanged(const Picture& before, const Picture& after, const Area& area)
+    {
+        if (before.width != after.width || before.height != after.height)
+        {
+            return false;
+        }
+        bool inside = false;
+        for (int y = 0; y < before.height; ++y)
+        {
+            for (int x = 0; x < before.width; ++x)
+            {
+                const std::size_t at = static_cast<std::size_t>(y) * before.width + x;
+                if (before.pixels[at] == after.pixels[at])
+                {
+                    continue;
+                }
+                if (x < area.left || x >= area.right || y < area.top || y >= area.bottom)
+                {
+                    return false;
+                }
+                inside = true;
+            }
+        }
+        return inside;
+    }
+
+    // Whether a click that left the page standing still was lost. A slow machine can sit on the clicked
+    // page, frozen, for seconds before it takes the click: that page looks lost but is not, and a second
+    // click would land on the page that follows. So the pointer goes onto the target: the game takes
+    // events in order, and once the target alone shows the pointer over it (the rest of the page as it
+    // was, for a second), the click before was taken and the page stayed. "followed" when the next page
+    // shows instead.
+    template <typename TimePoint>
+    bool ClickWasLost(const Step& step, const Step& next, TimePoint end,
+                      bool& followed)
+    {
+        const Picture still = m_last;
+        Point(step.area.CentreX(), step.area.CentreY());
+        double difference = 0.0;
+        for (;;)
+        {
+            if (WaitFor(next, 0.0, difference))
+            {
+                followed = true;
+                return false;
+            }
+            Picture now;
+            if (Capture(now) && OnlyAreaChanged(still, now, step.area) && StandsStill() &&
+                OnlyAreaChanged(still, m_last, step.area))
+            {
+                Log("the pointer over \"" + step.name + "\" shows and the page stays: the click was lost");
+                Point(m_restX, m_restY);
+                return true;
+            }
+            CheckTime(step.kind + " " + step.name);
+            if (Clock::now() > end)
+            {
+                Point(m_restX, m_restY);
+                return false;
+            }
+            Pause(0.1);
+        }
+    }
+
     // After a click on the step's target: true once the next step's picture shows. False when the click
     // was lost: the clicked page still shows the target, standing still, `lostAfter` seconds after the
-    // click. A page that has begun to go is waited for however slowly it goes, so no second click ever
-    // lands on the page that follows. Fails after `seconds`.
-    bool FollowedBy(const Step& step, const Step& next, double lostAfter, double seconds)
+    // click, and the game shows the pointer over the target (so it has taken the click). A page that has
+    // begun to go is waited for however slowly it goes, so no second click ever lands on the page that
+    // follows. Fails after `seconds`. A key press has no target to point at (`byPointer` false): it counts
+    // as lost once the page stands still.
+    bool FollowedBy(const Step& step, const Step& next, double lostAfter, double seconds, bool byPointer)
     {
         const Picture own = Reference(step);
         const auto clicked = Clock::now();
@@ -248,7 +330,15 @@ public:
             if (Clock::now() - clicked >= std::chrono::duration<double>(lostAfter) && StandsStill() &&
                 MeanDifference(Cut(m_last, step.area), own) <= kMatchLimit)
             {
-                return false;
+                bool followed = false;
+                if (!byPointer || ClickWasLost(step, next, end, followed))
+                {
+                    return false;
+                }
+                if (followed)
+                {
+                    return true;
+                }
             }
             if (Clock::now() > end)
             {
@@ -276,7 +366,14 @@ public:
     // Waits until the moves label shows the twin's picture after this move. A small label's mean
     // difference hides a wrong digit, so the capture must also lie nearer this move's picture than any
     // other move's that shows another count.
-    void MustSeeMoveCount(const Step& step, const std::vector<Step>& steps, double seconds)
+    //
+    // False when the game took the drag in and left it: a press while the level's intro still runs, or
+    // while a block still moves, grabs nothing. The proof that the game took the drag's events is the
+    // window changing twice after the release (the particles and the clock change it every frame): the
+    // frame that drew the second change began after the first was shown, so after the release, and read
+    // every event of the drag. When, some frames later, the moves label and the board around the press
+    // point still show what they showed before the press (`before`), the same drag can be made again.
+    bool MustSeeMoveCount(const Step& step, const std::vector<Step>& steps, const Picture& before, double seconds)
     {
         const Picture own = Reference(step);
         std::vector<Picture> others;
@@ -291,6 +388,11 @@ public:
                 }
             }
         }
+        const Area pressed = AroundPoint(step.pressX, step.pressY);
+        const Picture labelBefore = Cut(before, step.area);
+        const Picture boardBefore = Cut(before, pressed);
+        Picture shownLast;
+        int changes = 0;
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
         double difference = 0.0;
         for (;;)
@@ -303,8 +405,20 @@ public:
                 });
                 if (nearest)
                 {
-                    return;
+                    return true;
                 }
+            }
+            if (!shownLast.pixels.empty() && m_last.pixels != shownLast.pixels)
+            {
+                ++changes;
+            }
+            shownLast = m_last;
+            // The label follows the board a frame or two later: a few more frames before the drag counts
+            // as left.
+            if (changes >= 6 && Cut(m_last, step.area).pixels == labelBefore.pixels &&
+                MeanDifference(Cut(m_last, pressed), boardBefore) <= kMatchLimit)
+            {
+                return false;
             }
             CheckTime(step.kind + " " + step.name);
             if (Clock::now() > end)
@@ -333,6 +447,24 @@ public:
         m_screen.Key(keysym);
     }
 
+    // The game reads the keyboard's state once a frame, and a loaded machine draws a frame in a few
+    // tenths of a second: the key is held until the still window shows a new picture (the game took it),
+    // but no longer than 0.6 s, before the server would repeat it.
+    void KeyOnStillPage(const std::string& keysym)
+    {
+        Picture before;
+        const bool captured = Capture(before);
+        m_screen.HoldKey(keysym, true);
+        const auto end = Clock::now() + std::chrono::milliseconds(600);
+        Pause(0.15);
+        Picture now;
+        while (captured && Clock::now() < end && Capture(now) && now.pixels == before.pixels)
+        {
+            Pause(0.03);
+        }
+        m_screen.HoldKey(keysym, false);
+    }
+
     void Drag(const Step& step)
     {
         Point(step.pressX, step.pressY);
@@ -359,6 +491,8 @@ public:
     GameWindow m_screen;
     Picture m_last;
     Clock::time_point m_began;
+    int m_restX = 0;
+    int m_restY = 0;
 };
 
 // Pictures of the real run beside its route's.
@@ -390,11 +524,12 @@ void PlayQuarrow(const std::string& renderer)
                 bool followed = false;
                 for (int attempt = 0; attempt < 3 && !followed; ++attempt)
                 {
+                    run.Log("click " + step.name + (attempt > 0 ? " again: the page stayed" : ""));
                     run.Click(step.area.CentreX(), step.area.CentreY());
                     // Off the button again, so a page that stays shows the target as it was before.
                     run.Point(route.restX, route.restY);
                     followed = next == nullptr || (next->kind != "click" && next->kind != "playing") ||
-                               run.FollowedBy(step, *next, 3.0, 60.0);
+                               run.FollowedBy(step, *next, 3.0, 60.0, true);
                 }
                 if (!followed)
                 {
@@ -442,12 +577,26 @@ void PlayQuarrow(const std::string& renderer)
             }
             else if (step.kind == "move")
             {
-                run.Drag(step);
-                const auto released = Clock::now();
                 const bool last = next == nullptr || next->kind != "move";
-                if (!last)
+                auto released = Clock::now();
+                for (int attempt = 0;; ++attempt)
                 {
-                    run.MustSeeMoveCount(step, steps, 30.0);
+                    Picture before;
+                    if (!run.Capture(before))
+                    {
+                        run.Fail(step.kind + " " + step.name, "no capture of the board");
+                    }
+                    run.Log("move block " + step.name + (attempt > 0 ? " again: the game took the drag and left it" : ""));
+                    run.Drag(step);
+                    released = Clock::now();
+                    if (last || run.MustSeeMoveCount(step, steps, before, 30.0))
+                    {
+                        break;
+                    }
+                    if (attempt == 2)
+                    {
+                        run.Fail(step.kind + " " + step.name, "three drags taken in by the game and none moved a block");
+                    }
                 }
                 const auto settled = released + std::chrono::duration<double>(step.settleFrames * 0.02 + 0.5);
                 std::this_thread::sleep_until(settled);
@@ -503,8 +652,8 @@ void PlayQuarrow(const std::string& renderer)
                 bool back = false;
                 for (int attempt = 0; attempt < 3 && !back; ++attempt)
                 {
-                    run.Key("Escape");
-                    back = run.FollowedBy(resultPage, step, 3.0, 60.0);
+                    run.KeyOnStillPage("Escape");
+                    back = run.FollowedBy(resultPage, step, 3.0, 60.0, false);
                 }
                 if (!back)
                 {

@@ -189,4 +189,10 @@ void GameWindow::Key(const std::string& keysym)
     m_driver->Sync();
 }
 
+void GameWindow::HoldKey(const std::string& keysym, bool down)
+{
+    m_driver->Key(keysym, down);
+    m_driver->Sync();
+}
+
 } // namespace EndToEnd

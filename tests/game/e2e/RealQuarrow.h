@@ -75,6 +75,8 @@ public:
     void Click(int x, int y);
     // A key by its X key symbol name, held long enough for a slow frame to see it.
     void Key(const std::string& keysym);
+    // A key by its X key symbol name pressed (down) or let go.
+    void HoldKey(const std::string& keysym, bool down);
 
 private:
     std::unique_ptr<Platform::XTest::XDisplayDriver> m_driver;
