@@ -170,9 +170,7 @@ void CQuarrowSequencePlayer::CreateDialogBox(const TiXmlElement* element)
         TraceOnce(element, "the dialog box has no canvas window to go into\n");
         return;
     }
-    const std::string mode = GetAttribute(element, "mode");
-    const std::int32_t style = mode == "tutorial" ? 1 : (mode == "extro" ? 2 : 0);
-    auto* box = new CDialogBox(style);
+    auto* box = new CDialogBox(DialogBoxStyle(GetAttribute(element, "mode")));
     canvas->AddChild(box->GetHandle());
     box->SetVisible(false);
     m_dialogBox = box;
@@ -258,6 +256,11 @@ std::string CQuarrowSequencePlayer::DialogText(const TiXmlElement* element)
         }
     }
     return text;
+}
+
+std::int32_t CQuarrowSequencePlayer::DialogBoxStyle(const std::string& mode)
+{
+    return mode == "tutorial" ? 1 : (mode == "extro" ? 2 : 0);
 }
 
 std::string CQuarrowSequencePlayer::TakePage(std::string& text)

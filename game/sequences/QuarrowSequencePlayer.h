@@ -74,6 +74,8 @@ public:
     // Takes the first page off a wrapped text and answers it: the text up to its third line feed (which
     // is dropped), or the whole text when it holds fewer.
     static std::string TakePage(std::string& text);
+    // The dialog box style a "dialogbox" resource's "mode" names: "tutorial" 1, "extro" 2, anything else 0.
+    static std::int32_t DialogBoxStyle(const std::string& mode);
 
     CSequenceDialog* GetSequenceDialog() const { return m_sequenceDialog; }
     CPuzzle* GetPuzzle() const { return m_puzzle; }

@@ -1767,12 +1767,8 @@ void Device::FillSamples(Surface& target)
                                       "{\n"
                                       "    colour = texelFetch(picture, ivec2(gl_FragCoord.xy), 0);\n"
                                       "}\n";
-            const GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
-            glShaderSource(vertex, 1, &vertexSource, nullptr);
-            glCompileShader(vertex);
-            const GLuint pixel = glCreateShader(GL_FRAGMENT_SHADER);
-            glShaderSource(pixel, 1, &pixelSource, nullptr);
-            glCompileShader(pixel);
+            const GLuint vertex = Shader::CompileGl(GL_VERTEX_SHADER, vertexSource);
+            const GLuint pixel = Shader::CompileGl(GL_FRAGMENT_SHADER, pixelSource);
             fillProgram_ = glCreateProgram();
             glAttachShader(fillProgram_, vertex);
             glAttachShader(fillProgram_, pixel);

@@ -157,19 +157,32 @@ std::uint32_t Shader::GlShaderWithoutAlphaTest()
     }
     plainTried_ = true;
     OwnerDevice().MakeCurrent();
-    const std::string text = kPixelPrologue + body_ + kPlainPixelEpilogue;
-    const char* texts[] = {text.c_str()};
-    plainShader_ = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(plainShader_, 1, texts, nullptr);
-    glCompileShader(plainShader_);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(plainShader_, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE)
-    {
-        glDeleteShader(plainShader_);
-        plainShader_ = 0;
-    }
+    plainShader_ = CompileGl(GL_FRAGMENT_SHADER, kPixelPrologue + body_ + kPlainPixelEpilogue);
     return plainShader_;
+}
+
+std::uint32_t Shader::CompileGl(std::uint32_t glType, const std::string& text, std::string* log)
+{
+    const GLuint shader = glCreateShader(glType);
+    const char* texts[] = {text.c_str()};
+    glShaderSource(shader, 1, texts, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled == GL_TRUE)
+    {
+        return shader;
+    }
+    if (log)
+    {
+        GLint length = 0;
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+        log->assign(static_cast<std::size_t>(std::max(length, 1)), '\0');
+        glGetShaderInfoLog(shader, length, nullptr, log->data());
+        log->resize(log->find('\0') == std::string::npos ? log->size() : log->find('\0'));
+    }
+    glDeleteShader(shader);
+    return 0;
 }
 
 Shader* Shader::Make(Device& device, Stage stage, const char* source, std::string* log, bool ownedByDevice)
@@ -187,22 +200,9 @@ Shader* Shader::Make(Device& device, Stage stage, const char* source, std::strin
     {
         shader->body_ = std::move(body);
     }
-    shader->shader_ = glCreateShader(stage == Stage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-    const char* texts[] = {text.c_str()};
-    glShaderSource(shader->shader_, 1, texts, nullptr);
-    glCompileShader(shader->shader_);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader->shader_, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE)
+    shader->shader_ = CompileGl(stage == Stage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER, text, log);
+    if (!shader->shader_)
     {
-        if (log)
-        {
-            GLint length = 0;
-            glGetShaderiv(shader->shader_, GL_INFO_LOG_LENGTH, &length);
-            log->assign(static_cast<std::size_t>(std::max(length, 1)), '\0');
-            glGetShaderInfoLog(shader->shader_, length, nullptr, log->data());
-            log->resize(log->find('\0') == std::string::npos ? log->size() : log->find('\0'));
-        }
         shader->Release();
         return nullptr;
     }

@@ -48,6 +48,9 @@ public:
     // device makes for itself is owned by it and does not hold the device.
     static Shader* Make(Device& device, Stage stage, const char* source, std::string* log,
                         bool ownedByDevice = false);
+    // Compiles one OpenGL shader of the type (GL_VERTEX_SHADER, GL_FRAGMENT_SHADER) from its whole text
+    // in the current context; 0 with the compiler's log in `log` (when given) when it does not compile.
+    static std::uint32_t CompileGl(std::uint32_t glType, const std::string& text, std::string* log = nullptr);
 
 private:
     Shader(Device& device, Stage stage, bool ownedByDevice);

@@ -125,8 +125,7 @@ protected:
         const TiXmlElement* resources = scene->FirstChildElement("resources");
         const TiXmlElement* resource = resources != nullptr ? resources->FirstChildElement("dialogbox") : nullptr;
         const char* mode = resource != nullptr ? resource->Attribute("mode") : nullptr;
-        const std::string name = mode != nullptr ? mode : "";
-        const int style = name == "tutorial" ? 1 : (name == "extro" ? 2 : 0);
+        const int style = CQuarrowSequencePlayer::DialogBoxStyle(mode != nullptr ? mode : "");
         if (boxes.count(style) == 0)
         {
             boxes[style] = new CDialogBox(style);

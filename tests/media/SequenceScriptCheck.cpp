@@ -80,8 +80,7 @@ int SceneStyle(const TiXmlElement* scene)
     {
         return -1;
     }
-    const std::string mode = Attribute(box, "mode");
-    return mode == "tutorial" ? 1 : (mode == "extro" ? 2 : 0);
+    return CQuarrowSequencePlayer::DialogBoxStyle(Attribute(box, "mode"));
 }
 
 } // namespace

@@ -329,7 +329,7 @@ TEST_P(TranslatedLanguageTest, EveryPageTypesOutWithoutAnUnsupportedCharacter)
             const TiXmlElement* resources = scene->FirstChildElement("resources");
             const TiXmlElement* resource = resources != nullptr ? resources->FirstChildElement("dialogbox") : nullptr;
             const char* mode = resource != nullptr ? resource->Attribute("mode") : nullptr;
-            const int style = mode == nullptr ? 0 : std::string(mode) == "tutorial" ? 1 : std::string(mode) == "extro" ? 2 : 0;
+            const int style = CQuarrowSequencePlayer::DialogBoxStyle(mode != nullptr ? mode : "");
             const TiXmlElement* body = scene->FirstChildElement("script");
             for (const TiXmlElement* action = body != nullptr ? body->FirstChildElement() : nullptr; action != nullptr;
                  action = action->NextSiblingElement())

@@ -6,17 +6,17 @@
 #include "tests/game/playthrough/PlaythroughRoute.h"
 
 #include "game/savegame/SaveGameList.h"
+#include "platform/os/Thread.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
 #include <thread>
-
-#include <sched.h>
 
 namespace
 {
@@ -597,11 +597,7 @@ double PlayStart(const std::string& name, const std::filesystem::path& folder)
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     // The processors this process may run on (taskset narrows them), not the machine's.
-    cpu_set_t processors;
-    CPU_ZERO(&processors);
-    const int cores = ::sched_getaffinity(0, sizeof(processors), &processors) == 0
-                          ? CPU_COUNT(&processors)
-                          : static_cast<int>(std::thread::hardware_concurrency());
+    const int cores = std::popcount(Platform::GetCurrentThreadProcessors());
     std::printf("[ playthrough ] the %s start took %.1f s on %d cores\n", name.c_str(), seconds, cores);
     return seconds;
 }
