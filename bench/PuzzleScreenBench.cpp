@@ -136,7 +136,7 @@ std::unique_ptr<GameHarness> PlayBenchBoard(const std::string& renderer, std::in
     {
         camera->SetIntroSpeed(5.0f);
     }
-    if (failed(game->RunUntil([&] { return PuzzleState(*game) == "Playing"; }, "the level playing", 3000, 120.0)))
+    if (failed(game->RunUntil([&] { return PuzzleState(*game) == "Playing"; }, "the level playing", 3000)))
     {
         return nullptr;
     }

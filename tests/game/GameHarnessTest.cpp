@@ -155,29 +155,15 @@ TEST(GameHarnessTest, AWaitThatNeverEndsFailsAtItsLimitNamingTheScreenAndTheGame
     // Posted after each frame, so one is pending when the wait gives up.
     game.SetFrameHook([&] { game.PostWorldCommand("SetPause", "0"); });
 
-    const struct
-    {
-        int frames;
-        double seconds;
-        const char* limit;
-    } limits[] = {{25, 60.0, "within 25 frames"}, {1000000, 0.5, "within 0.500000 s"}};
-    for (const auto& row : limits)
-    {
-        const int before = game.Frames();
-        const ::testing::AssertionResult result =
-            game.RunUntil([] { return false; }, "the impossible", row.frames, row.seconds);
-        ASSERT_FALSE(result);
-        const std::string message = result.message();
-        EXPECT_NE(std::string::npos, message.find("the impossible did not hold " + std::string(row.limit)))
-            << message;
-        EXPECT_NE(std::string::npos, message.find("screen \"waiting\" in state Dawdling")) << message;
-        EXPECT_NE(std::string::npos, message.find("game state 0 (NoGame)")) << message;
-        EXPECT_NE(std::string::npos, message.find("pending world commands: SetPause(\"0\")")) << message;
-        if (row.frames == 25)
-        {
-            EXPECT_EQ(before + 25, game.Frames());
-        }
-    }
+    const int before = game.Frames();
+    const ::testing::AssertionResult result = game.RunUntil([] { return false; }, "the impossible", 25);
+    ASSERT_FALSE(result);
+    const std::string message = result.message();
+    EXPECT_NE(std::string::npos, message.find("the impossible did not hold within 25 frames")) << message;
+    EXPECT_NE(std::string::npos, message.find("screen \"waiting\" in state Dawdling")) << message;
+    EXPECT_NE(std::string::npos, message.find("game state 0 (NoGame)")) << message;
+    EXPECT_NE(std::string::npos, message.find("pending world commands: SetPause(\"0\")")) << message;
+    EXPECT_EQ(before + 25, game.Frames());
     EXPECT_TRUE(game.RunUntil([&] { return game.Frames() >= 3; }, "three frames"));
     EXPECT_TRUE(game.RunFrames(2));
 }

@@ -46,8 +46,6 @@ using GameTesting::GameHarness;
 using GameTesting::Pixels;
 
 const fs::path kMedia = QUARROW_MEDIA_DIR;
-// The map and its scene load slowly on the software renderer while other tests run beside.
-constexpr double kWallSeconds = 240.0;
 constexpr double kFrameSeconds = 0.1;
 
 // The first text of a script's scene as the player builds it ("br" a line break).
@@ -146,7 +144,7 @@ TEST_P(LanguagePagesTest, TheMainMenuAndTheJunglesArrivalShowTheLanguage)
             return game->Screens().GetCurrentScreenName() == "mainmenu" &&
                    menu->GetStates().GetCurrentStateName() == "MainMenu" && !game->UI().GetFader()->IsFading();
         },
-        "the main menu", 600, kWallSeconds));
+        "the main menu", 600));
     ASSERT_TRUE(game->RunFrames(static_cast<int>(0.8 / kFrameSeconds))); // the page turn's end
     UILib::CWindow* play = menu->GetPanel()->FindChildByName("playbutton", true);
     ASSERT_NE(nullptr, play);
@@ -177,7 +175,7 @@ TEST_P(LanguagePagesTest, TheMainMenuAndTheJunglesArrivalShowTheLanguage)
                    box->GetTextLabel()->GetText().GetLength() > 20 &&
                    !map->GetPanel()->IsAnimationPlaying("cutscene", true);
         },
-        "the arrival's first page typed out", 1500, kWallSeconds));
+        "the arrival's first page typed out", 1500));
     CDialogBox* box = map->GetSequencePlayer()->GetDialogBox();
     const std::string shown = static_cast<const char*>(box->GetTextLabel()->GetText());
     // The jungle's start cell plays the arrival as the map opens.

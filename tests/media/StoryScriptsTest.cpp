@@ -432,7 +432,7 @@ TEST_P(StoryRunTest, PlaysToItsEndInTheMapScreen)
     });
     // The first page is still offered.
     ASSERT_TRUE(game->RunUntil([&] { return OnMapIn("Walking"); }, "the scene's end",
-                               static_cast<int>(120.0 / FrameSeconds) + 200, 100.0));
+                               static_cast<int>(120.0 / FrameSeconds) + 200));
     game->SetFrameHook(nullptr);
     EXPECT_LE((game->Frames() - start) * FrameSeconds, 120.0);
     EXPECT_TRUE(offered);

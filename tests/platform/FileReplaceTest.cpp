@@ -1,6 +1,7 @@
 #include "platform/os/FileReplace.h"
 
 #include "tests/platform/TempFolder.h"
+#include "tests/support/WithoutPrivileges.h"
 
 #include <gtest/gtest.h>
 
@@ -68,24 +69,27 @@ TEST_F(FileReplace, FailsWithoutWritingAnything)
 
 TEST_F(FileReplace, ReadOnlyTargetIsLeftUnchanged)
 {
-    if (::geteuid() == 0)
-    {
-        GTEST_SKIP() << "permissions do not bind root";
-    }
     const fs::path target = Root() / "config.xml";
     std::ofstream(target) << "kept";
     fs::permissions(target, fs::perms::owner_read);
-    EXPECT_FALSE(Platform::ReplaceFileContents(target.string(), "lost"));
-    EXPECT_EQ(Read(target), "kept");
-    EXPECT_EQ(EntriesInRoot(), 1u);
-
-    // A writable target in a folder where no temporary file can be made.
     const fs::path writable = Root() / "locked" / "config.xml";
     fs::create_directories(writable.parent_path());
     std::ofstream(writable) << "kept";
     fs::permissions(writable.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(Platform::ReplaceFileContents(writable.string(), "lost"));
-    EXPECT_EQ(Read(writable), "kept");
+
+    bool replaced = true;
+    bool replacedInLockedFolder = true;
+    const bool ran = TestSupport::RunWithoutPrivileges([&] {
+        replaced = Platform::ReplaceFileContents(target.string(), "lost");
+        // A writable target in a folder where no temporary file can be made.
+        replacedInLockedFolder = Platform::ReplaceFileContents(writable.string(), "lost");
+    });
     fs::permissions(writable.parent_path(), fs::perms::owner_all);
+    ASSERT_TRUE(ran) << "the test thread could not give up its capabilities";
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(Read(target), "kept");
+    EXPECT_FALSE(replacedInLockedFolder);
+    EXPECT_EQ(Read(writable), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(writable.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(EntriesInRoot(), 2u) << "no temporary file is left beside the targets";
 }

@@ -353,7 +353,7 @@ bool GameHarness::RunLoop()
 }
 
 ::testing::AssertionResult GameHarness::RunUntil(const std::function<bool()>& condition,
-                                                 const std::string& what, int frameLimit, double wallSeconds)
+                                                 const std::string& what, int frameLimit)
 {
     if (!IsRunning())
     {
@@ -364,14 +364,10 @@ bool GameHarness::RunLoop()
         return ::testing::AssertionSuccess();
     }
     const int start = m_frames;
-    const auto began = std::chrono::steady_clock::now();
     bool held = false;
-    bool timedOut = false;
     m_stopCondition = [&] {
         held = condition();
-        timedOut =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() >= wallSeconds;
-        return held || timedOut || m_frames - start >= frameLimit;
+        return held || m_frames - start >= frameLimit;
     };
     if (!RunLoop())
     {
@@ -382,9 +378,8 @@ bool GameHarness::RunLoop()
     {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure()
-           << what << " did not hold within " << (timedOut ? std::to_string(wallSeconds) + " s (" : "")
-           << m_frames - start << " frames" << (timedOut ? ")" : "") << "; " << Describe();
+    return ::testing::AssertionFailure() << what << " did not hold within " << m_frames - start << " frames; "
+                                         << Describe();
 }
 
 CQuarrowApplication& GameHarness::Game() const

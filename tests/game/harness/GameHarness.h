@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,9 +100,12 @@ public:
     // before the count.
     ::testing::AssertionResult RunFrames(int count);
     // Runs frames until the condition holds after a frame (none when it holds already). Fails after
-    // frameLimit frames or wallSeconds of real time, naming what was waited for and Describe().
+    // frameLimit frames, naming what was waited for and Describe(). Frames, not seconds: a busy machine
+    // runs the same frames more slowly. A wait for a worker thread's real work passes UntilItEnds, and
+    // ctest's time limit then guards against a hang.
+    static constexpr int UntilItEnds = std::numeric_limits<int>::max();
     ::testing::AssertionResult RunUntil(const std::function<bool()>& condition, const std::string& what,
-                                        int frameLimit = 600, double wallSeconds = 60.0);
+                                        int frameLimit = 600);
     // The game's take-down: the world and user interface destroyed, then the engine, sound and window
     // system shut. Nothing when no run is going.
     void Finish();

@@ -904,7 +904,7 @@ TEST(MapScreenShippedTest, TheShippedLayoutsHoldEveryWindowTheScreenNames)
                    game.World().GetGameContext()->GetState() == GameContext::MapRunning &&
                    !screen.GetPanel()->IsAnyAnimationPlaying(true);
         },
-        "walking after the arrival", 3000, 200.0));
+        "walking after the arrival", 3000));
     game.SetFrameHook(nullptr);
     EXPECT_EQ(std::string::npos, game.Trace().find("Map screen: layout"));
     EXPECT_FALSE(screen.GetPanel()->FindChildByName("cutscenewindow", true)->IsVisible());

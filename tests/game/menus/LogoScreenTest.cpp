@@ -106,7 +106,7 @@ protected:
     ::testing::AssertionResult RunToMainMenu()
     {
         return game->RunUntil([&] { return game->Screens().GetCurrentScreenName() == "mainmenu"; },
-                              "the main menu", 1200, 240.0);
+                              "the main menu", 1200);
     }
     // The logos as they were shown, one entry per logo.
     std::vector<std::string> ShownLogos() const

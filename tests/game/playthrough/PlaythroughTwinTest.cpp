@@ -191,7 +191,7 @@ public:
     ::testing::AssertionResult Until(const std::function<bool()>& condition, const std::string& what,
                                      int frames = kScreenFrames)
     {
-        auto result = game->RunUntil(condition, what, frames, 600.0);
+        auto result = game->RunUntil(condition, what, frames);
         if (!result)
         {
             EndToEnd::WritePicture(m_folder / "failed.png", Frame());

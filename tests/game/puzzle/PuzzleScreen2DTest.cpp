@@ -529,7 +529,7 @@ TEST_F(PuzzleScreen2DInputTest, ARestartKeepsTheWindowsANewLevelRebuildsThemAndA
     });
     game->PostWorldCommand("Solve");
     ASSERT_TRUE(game->RunUntil([&] { return game->World().GetSolver() != nullptr && !game->World().IsSolverRunning(); },
-                               "the search's end", 3000, 120.0));
+                               "the search's end", GameHarness::UntilItEnds));
     game->SetFrameHook(nullptr);
     EXPECT_GT(searchedFrames, 0);
     ASSERT_TRUE(CloseSolverDialog());
@@ -560,7 +560,7 @@ TEST_F(PuzzleScreen2DInputTest, ADragHeldWhileASearchStartsOrTheLevelReloadsSend
     ASSERT_TRUE(Release());
     EXPECT_EQ(Capture(), nullptr);
     EXPECT_EQ(TakeGameCommands(*game), "");
-    ASSERT_TRUE(game->RunUntil([&] { return !game->World().IsSolverRunning(); }, "the search's end", 3000, 120.0));
+    ASSERT_TRUE(game->RunUntil([&] { return !game->World().IsSolverRunning(); }, "the search's end", GameHarness::UntilItEnds));
     ASSERT_TRUE(CloseSolverDialog());
     ASSERT_EQ(game->World().GetGameContext()->GetState(), GameContext::LevelRunning);
     // The release the held block is owed follows once the search is over.

@@ -322,7 +322,7 @@ TEST_F(PuzzleScreenTest, TheSolverAndRefinerDialogsShowTheSearchLiveAndTheirResu
     EXPECT_EQ(UILib::CWindowManager::GetInstance()->GetTopModalWindow(), dialog);
     ASSERT_TRUE(game->RunUntil(
         [&] { return game->World().GetRefiner() != nullptr && !game->World().IsRefinerRunning(); },
-        "the refiner's end", 3000, 120.0));
+        "the refiner's end", GameHarness::UntilItEnds));
     ASSERT_TRUE(game->RunFrames(1));
     const PuzzleRefiner& refiner = *game->World().GetRefiner();
     EXPECT_EQ(LabelText(*dialog, "originallabel"), std::to_string(refiner.GetOriginalMoves()));
@@ -372,7 +372,7 @@ TEST_F(PuzzleScreenTest, TheSolverAndRefinerDialogsShowTheSearchLiveAndTheirResu
     EXPECT_EQ(dialog->GetParent(), screen->GetRootPanel());
     ASSERT_TRUE(game->RunUntil(
         [&] { return game->World().GetSolver() != nullptr && !game->World().IsSolverRunning(); },
-        "the search's end", 3000, 120.0));
+        "the search's end", GameHarness::UntilItEnds));
     ASSERT_TRUE(game->RunFrames(1));
     EXPECT_GT(totals.size(), 2u) << "the counts did not change while the search ran";
     const PuzzleSolver& solver = *game->World().GetSolver();

@@ -228,7 +228,7 @@ TEST(AudioNull, OpenAlThreadsMayUseEveryProcessorTheTestThreadHad)
     {
         GTEST_SKIP() << "one processor only";
     }
-    ASSERT_TRUE(SetCurrentThreadProcessors(1));
+    ASSERT_TRUE(SetCurrentThreadProcessors(all & (~all + 1))); // the first processor it may use
     auto device = OpenDevice();
     ASSERT_TRUE(device);
     const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));

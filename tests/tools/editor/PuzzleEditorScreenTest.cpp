@@ -161,7 +161,7 @@ protected:
         // The developer menu, left, keeps its own renderer choice: the test's is put back.
         game->Game().GetConfiguration()->SetString("startup/renderer", settings.renderer);
         ASSERT_TRUE(game->RunUntil([&] { return PuzzleScreenTesting::PuzzleStateOf(*game) == "Playing"; },
-                                   "the level playing", 2000, 300.0));
+                                   "the level playing"));
         ASSERT_TRUE(game->World().IsEditorMode());
     }
 

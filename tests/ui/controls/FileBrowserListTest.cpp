@@ -5,6 +5,7 @@
 #include "platform/os/KeyState.h"
 #include "ui/controls/FileBrowserList.h"
 #include "ui/controls/PropertyTable.h"
+#include "tests/support/WithoutPrivileges.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -289,16 +290,15 @@ TEST_F(FileBrowserListTest, AFolderWithoutReadPermissionStillLeadsBack)
     fs::create_directories(Root() / "kept");
     WriteFile("kept/a.png", "a");
     Show(Root().string());
-    if (::geteuid() == 0)
-    {
-        GTEST_SKIP() << "root reads every folder";
-    }
     ::chmod(PathOf("kept").c_str(), 0);
-    Open("kept");
-    EXPECT_EQ(Texts(), (std::vector<std::string>{".."}));
-    Open("..");
-    EXPECT_EQ(list->GetDirectory(), Folder().c_str());
+    const bool ran = TestSupport::RunWithoutPrivileges([&] {
+        Open("kept");
+        EXPECT_EQ(Texts(), (std::vector<std::string>{".."}));
+        Open("..");
+        EXPECT_EQ(list->GetDirectory(), Folder().c_str());
+    });
     ::chmod(PathOf("kept").c_str(), 0755);
+    EXPECT_TRUE(ran) << "the test thread could not give up its capabilities";
 }
 
 TEST_F(FileBrowserListTest, SymbolicLinkLoopsAndDanglingLinksStayUsable)
