@@ -253,109 +253,159 @@ bool IsHint(const std::string& sequence)
     return sequence.rfind("needkey_", 0) == 0 || sequence.rfind("needgold_", 0) == 0;
 }
 
-// Every map completed by trying everything: visiting every revealed cell, earning two gold on every
-// revealed puzzle, opening every revealed lock (in row order or the reverse), until nothing changes.
-void CompleteEveryMap(bool reverseLocks)
+// Everything a player can do on a map without opening a lock, until nothing changes: visiting every
+// revealed cell and earning two gold on every revealed puzzle. The record holds the map's progress after.
+void SettleWithoutOpeningLocks(CMap& map, ProgressRecord& record, int index)
+{
+    for (bool changed = true; changed;)
+    {
+        const ProgressRecord before = record;
+        std::vector<std::uint32_t> states;
+        ForEachCell(map, [&](int, int, const MapCell& cell) { states.push_back(cell.state); });
+        ForEachCell(map, [&](int x, int y, const MapCell& cell) {
+            if (cell.IsRevealed())
+            {
+                map.VisitCell(x, y);
+            }
+        });
+        map.SaveProgress(record);
+        ForEachCell(map, [&](int, int, const MapCell& cell) {
+            if (cell.IsRevealed() && cell.HasPuzzle() && !cell.IsSolved())
+            {
+                LevelRecord& level = record.GetMapProgress(index).GetLevelRecord(cell.puzzle);
+                level.SetSolved(10);
+                level.RaiseRating(2);
+            }
+        });
+        map.LoadProgress(record);
+        std::vector<std::uint32_t> after;
+        ForEachCell(map, [&](int, int, const MapCell& cell) { after.push_back(cell.state); });
+        changed = !(before == record) || states != after;
+    }
+    map.SaveProgress(record);
+}
+
+// A cell's walk action sends the figure only to a neighbour it can reach then.
+void ExpectWalkActionsLeadThroughOpenPassages(const CMap& map)
+{
+    ForEachCell(map, [&](int x, int y, const MapCell& cell) {
+        const int action = cell.GetAction();
+        if (!cell.IsRevealed() || (cell.HasPuzzle() && !cell.IsSolved()) || action == 0 ||
+            action == MapCell::ActionStartPuzzle || action == MapCell::ActionRemoveFog)
+        {
+            return;
+        }
+        const int direction = action == MapCell::ActionWalkSouth  ? CMap::South
+                              : action == MapCell::ActionWalkEast ? CMap::East
+                              : action == MapCell::ActionWalkWest ? CMap::West
+                                                                   : CMap::North;
+        const int dx = direction == CMap::East ? 1 : direction == CMap::West ? -1 : 0;
+        const int dy = direction == CMap::South ? 1 : direction == CMap::North ? -1 : 0;
+        EXPECT_EQ(CMap::PassageOpen, map.GetNeighbour(x, y, direction)) << x << ", " << y;
+        if (action == MapCell::ActionWalkNorth2)
+        {
+            EXPECT_EQ(CMap::PassageOpen, map.GetNeighbour(x + dx, y + dy, direction)) << x << ", " << y;
+        }
+    });
+}
+
+// What tells two points of the exploration apart: every cell's state, the gold and the keys held.
+std::vector<std::int64_t> StateOf(const CMap& map)
+{
+    std::vector<std::int64_t> state;
+    ForEachCell(map, [&](int, int, const MapCell& cell) { state.push_back(cell.state); });
+    state.push_back(map.GetGold());
+    for (int key = 0; key < 3; ++key)
+    {
+        state.push_back(map.GetKeyCount(key));
+    }
+    return state;
+}
+
+struct LockOrders
+{
+    std::set<std::vector<std::int64_t>> seen;
+    int ends = 0;               // points where no lock can be opened any more
+    std::string deadEnd;        // the locks opened on the way to the first end that is not complete
+    ProgressRecord completed;   // the record at the first complete end
+    bool anyCompleted = false;
+};
+
+// Every order in which a player can open the locks of map index, from the record: at each point, after
+// doing everything else, each lock that opens then is tried in turn. At every end the way on is reached
+// and all 36 levels are revealed; one wrong order that leaves a lock shut for want of keys or gold fails.
+void ExploreLockOrders(const ProgressRecord& from, int index, LockOrders& orders, const std::string& path)
+{
+    ProgressRecord record = from;
+    std::unique_ptr<CMap> map = StartMap(record, index, true);
+    SettleWithoutOpeningLocks(*map, record, index);
+    if (!orders.seen.insert(StateOf(*map)).second)
+    {
+        return;
+    }
+    ExpectWalkActionsLeadThroughOpenPassages(*map);
+    std::vector<BaseLib::CPoint> locked;
+    ForEachCell(*map, [&](int x, int y, const MapCell& cell) {
+        if (cell.IsRevealed() && map->IsCellLocked(x, y))
+        {
+            locked.emplace_back(x, y);
+        }
+    });
+    bool opened = false;
+    for (const BaseLib::CPoint& cell : locked)
+    {
+        ProgressRecord next = record;
+        std::unique_ptr<CMap> trial = StartMap(next, index, true);
+        if (!trial->EnterCell(cell.x, cell.y) || trial->IsCellLocked(cell.x, cell.y))
+        {
+            continue;
+        }
+        std::string sequence;
+        trial->TakePendingSequence(sequence);
+        trial->SaveProgress(next);
+        opened = true;
+        ExploreLockOrders(next, index, orders, path + " (" + std::to_string(cell.x) + "," + std::to_string(cell.y) + ")");
+    }
+    if (opened)
+    {
+        return;
+    }
+    ++orders.ends;
+    int reached = 0;
+    ForEachCell(*map, [&](int, int, const MapCell& cell) { reached += cell.HasPuzzle() && cell.IsRevealed() ? 1 : 0; });
+    const BaseLib::CPoint finish = FinishCell(*map, index);
+    if (reached != 36 || !map->GetCell(finish.x, finish.y).IsRevealed())
+    {
+        if (orders.deadEnd.empty())
+        {
+            orders.deadEnd = "locks opened:" + path + "; " + std::to_string(reached) + " levels reached, way on " +
+                             (map->GetCell(finish.x, finish.y).IsRevealed() ? "reached" : "not reached");
+        }
+        return;
+    }
+    if (!orders.anyCompleted)
+    {
+        orders.completed = record;
+        orders.anyCompleted = true;
+    }
+}
+
+TEST(WorldMapsTest, EveryOrderOfOpeningLocksCompletesEveryMap)
 {
     Platform::DebugOutputCapture quiet;
     ProgressRecord record;
     for (int index = 1; index <= 4; ++index)
     {
+        LockOrders orders;
+        ExploreLockOrders(record, index, orders, "");
+        EXPECT_EQ("", orders.deadEnd) << kSettings[index];
+        ASSERT_TRUE(orders.anyCompleted) << kSettings[index];
+        std::printf("%s: %zu points of play, %d ends, every one complete\n", kSettings[index], orders.seen.size(),
+                    orders.ends);
+        record = orders.completed;
         std::unique_ptr<CMap> map = StartMap(record, index, true);
-        std::vector<std::string> margins;
-        for (bool changed = true; changed;)
-        {
-            const ProgressRecord before = record;
-            std::vector<std::uint32_t> states;
-            ForEachCell(*map, [&](int, int, const MapCell& cell) { states.push_back(cell.state); });
-
-            ForEachCell(*map, [&](int x, int y, const MapCell& cell) {
-                if (cell.IsRevealed())
-                {
-                    map->VisitCell(x, y);
-                }
-            });
-            map->SaveProgress(record);
-            ForEachCell(*map, [&](int, int, const MapCell& cell) {
-                if (cell.IsRevealed() && cell.HasPuzzle() && !cell.IsSolved())
-                {
-                    LevelRecord& level = record.GetMapProgress(index).GetLevelRecord(cell.puzzle);
-                    level.SetSolved(10);
-                    level.RaiseRating(2);
-                }
-            });
-            map->LoadProgress(record);
-            std::vector<BaseLib::CPoint> locked;
-            ForEachCell(*map, [&](int x, int y, const MapCell& cell) {
-                if (cell.IsRevealed() && map->IsCellLocked(x, y))
-                {
-                    locked.emplace_back(x, y);
-                }
-                // A cell's walk action sends the figure only to a neighbour it can reach then.
-                const int action = cell.GetAction();
-                if (cell.IsRevealed() && (!cell.HasPuzzle() || cell.IsSolved()) && action != 0 &&
-                    action != MapCell::ActionStartPuzzle && action != MapCell::ActionRemoveFog)
-                {
-                    const int direction = action == MapCell::ActionWalkSouth  ? CMap::South
-                                          : action == MapCell::ActionWalkEast ? CMap::East
-                                          : action == MapCell::ActionWalkWest ? CMap::West
-                                                                               : CMap::North;
-                    const int dx = direction == CMap::East ? 1 : direction == CMap::West ? -1 : 0;
-                    const int dy = direction == CMap::South ? 1 : direction == CMap::North ? -1 : 0;
-                    EXPECT_EQ(CMap::PassageOpen, map->GetNeighbour(x, y, direction)) << x << ", " << y;
-                    if (action == MapCell::ActionWalkNorth2)
-                    {
-                        EXPECT_EQ(CMap::PassageOpen, map->GetNeighbour(x + dx, y + dy, direction)) << x << ", " << y;
-                    }
-                }
-            });
-            if (reverseLocks)
-            {
-                std::reverse(locked.begin(), locked.end());
-            }
-            for (const BaseLib::CPoint& cell : locked)
-            {
-                const int gold = map->GetGold();
-                const int required = map->GetCell(cell.x, cell.y).goldreq;
-                if (map->EnterCell(cell.x, cell.y) && required > 0)
-                {
-                    margins.push_back(std::to_string(gold - required) + " (" + std::to_string(gold) + " for " +
-                                      std::to_string(required) + ")");
-                }
-                std::string sequence;
-                map->TakePendingSequence(sequence);
-            }
-            std::vector<std::uint32_t> after;
-            ForEachCell(*map, [&](int, int, const MapCell& cell) { after.push_back(cell.state); });
-            changed = !(before == record) || states != after;
-        }
-        map->SaveProgress(record);
-
-        int reached = 0;
-        ForEachCell(*map, [&](int, int, const MapCell& cell) { reached += cell.HasPuzzle() && cell.IsRevealed() ? 1 : 0; });
-        const BaseLib::CPoint finish = FinishCell(*map, index);
-        EXPECT_TRUE(map->GetCell(finish.x, finish.y).IsRevealed()) << kSettings[index] << ": the way on is not reached";
-        EXPECT_EQ(36, reached) << kSettings[index];
-        std::string printed;
-        for (const std::string& margin : margins)
-        {
-            printed += (printed.empty() ? "" : ", ") + margin;
-        }
-        std::printf("%s (locks in %s order): %d cells with a passage, gold margins %s, %d levels reached\n",
-                    kSettings[index], reverseLocks ? "reverse row" : "row", PassageCells(*map),
-                    printed.empty() ? "none" : printed.c_str(), reached);
         LeaveMap(record, *map, index);
     }
-}
-
-TEST(WorldMapsTest, OneProgressRecordCompletesEveryMapOpeningLocksInRowOrder)
-{
-    CompleteEveryMap(false);
-}
-
-TEST(WorldMapsTest, OneProgressRecordCompletesEveryMapOpeningLocksInReverseRowOrder)
-{
-    CompleteEveryMap(true);
 }
 
 // The route played as the map screen plays it: the figure walks (fine paths, sequences cutting walks
