@@ -24,8 +24,13 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr std::uint32_t kTicksPerSecond = 4800;
 constexpr float kSeconds = 3.0f;
 constexpr int kKeys = 30; // one every 0.1 s
-// Where the orbit settles: every board's middle, seen from 1.5 cells per cell of its shorter side.
+// Where the orbit settles: every board's middle, seen from 1.65 units per cell of its longer side counted
+// with its ring of exits (the game camera's board distance).
 const CVector3 kFocus = {2.5f, -2.5f, 0.0f};
+constexpr float kRingCellsToDistance = 1.65f;
+// The orbit keeps the yaw the flight ends on. Yaw π looks along +Y, north: the board then reads as on
+// the 2D screen, row 0 at the top and west on the left.
+constexpr float kEndYaw = kPi;
 constexpr float kEndPitch = 1.1f;
 constexpr float kStartPitch = 0.55f;
 
@@ -49,9 +54,9 @@ XMatrix CameraPose(float yaw, float pitch, float distance)
 // pose where the orbit takes over; eased at both ends. Sets turn the other way round than each other.
 XFileModel CameraFlight(const BoardSize& size, float turnDirection)
 {
-    const float endDistance = static_cast<float>(std::min(size.width, size.height)) * 1.5f;
-    const float startDistance = endDistance * 2.4f + 8.0f;
-    const float endYaw = 0.0f;
+    const float endDistance = static_cast<float>(std::max(size.width, size.height) + 2) * kRingCellsToDistance;
+    const float startDistance = endDistance * 1.6f + 8.0f;
+    const float endYaw = kEndYaw;
     const float startYaw = endYaw + turnDirection * 0.75f * kPi;
 
     XAnimationKeys keys;

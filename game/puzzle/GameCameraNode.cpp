@@ -29,7 +29,11 @@ constexpr float kGlideSpeed = 3.0f;     // units per second
 constexpr float kPitchTurnSpeed = 2.0f; // radians per second
 constexpr float kIntroFarPlane = 200.0f;
 constexpr float kOrbitFarPlane = 100.0f;
-constexpr float kCellsToDistance = 9.0f * (1.0f / 6.0f);
+// The orbit's distance per cell of the board's longer side counted with its ring of exits: at the
+// default pitch the board, its ring and the exit gates stand whole in a 4:3 window of 1024 x 768 beside
+// the HUD column, and in every wider window. (1.5 per cell of the shorter side, the first choice, left
+// the near ring and the exits on it below the window's bottom edge at every pitch.)
+constexpr float kRingCellsToDistance = 1.65f;
 
 } // namespace
 
@@ -99,7 +103,7 @@ void CGameCameraNode::SetBoardSize(std::int32_t width, std::int32_t height)
     m_focusTarget = CVector3(static_cast<float>(w >> 1) - 0.5f - static_cast<float>((w - 6) >> 1),
                              -(static_cast<float>(h >> 1) - 0.5f - static_cast<float>((h - 6) >> 1)), 0.0f);
     m_yawStep = w == h ? kPi / 2.0f : kPi;
-    m_boardDistance = static_cast<float>(std::min(w, h)) * kCellsToDistance;
+    m_boardDistance = static_cast<float>(std::max(w, h) + 2) * kRingCellsToDistance;
 }
 
 float CGameCameraNode::FarPlaneFor(float modeValue) const

@@ -70,7 +70,8 @@ public:
     // and 1.5, distance = board distance, no step pending.
     void ResetForIntro();
     // Cells; a side of 0 counts as 1. Sets the focus target (the board's middle), the yaw step (a
-    // quarter turn when square, else a half) and the board distance (1.5 per cell of the shorter side).
+    // quarter turn when square, else a half) and the board distance (1.65 per cell of the longer side with
+    // its ring of exits).
     void SetBoardSize(std::int32_t width, std::int32_t height);
 
     const BaseLib::CVector3& GetFocusTarget() const { return m_focusTarget; }

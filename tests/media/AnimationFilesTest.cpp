@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(AnimationFilesTest, EveryCameraFlightEndsLookingAtTheBoardFromTheOrbitDistance)
+TEST_F(AnimationFilesTest, EveryCameraFlightEndsLookingNorthAtTheBoardFromTheOrbitDistance)
 {
     for (const std::string& set : kGfxSets)
     {
@@ -74,8 +74,11 @@ TEST_F(AnimationFilesTest, EveryCameraFlightEndsLookingAtTheBoardFromTheOrbitDis
                 (toFocus[0] * pose.m[2][0] + toFocus[1] * pose.m[2][1] + toFocus[2] * pose.m[2][2]) / (distance * forwardLength);
             const float degrees = std::acos(std::min(1.0f, cosine)) * 180.0f / std::numbers::pi_v<float>;
             EXPECT_LE(degrees, 2.0f) << file << " looks past the board's middle";
-            const float orbit = static_cast<float>(std::min(width, height)) * 1.5f;
+            const float orbit = static_cast<float>(std::max(width, height) + 2) * 1.65f;
             EXPECT_NEAR(orbit, distance, 0.2f * orbit) << file;
+            // Looking north (+Y), as the 2D board is seen: row 0 at the top, west on the left.
+            EXPECT_GT(pose.m[2][1], 0.0f) << file;
+            EXPECT_NEAR(0.0f, pose.m[2][0], 0.02f * forwardLength) << file;
             // The pitch the orbit turns to from there is short: the view falls at about 1.1 radians.
             const float pitch = std::asin(-pose.m[2][2] / forwardLength);
             EXPECT_NEAR(1.1f, pitch, 0.15f) << file;

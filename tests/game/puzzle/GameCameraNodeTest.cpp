@@ -184,8 +184,8 @@ TEST(GameCameraNodeTest, StartsIdleWithItsOrbitValues)
     EXPECT_EQ(9.0f, camera->GetDistance());
 }
 
-// Every board's middle is (2.5, -2.5); the orbit distance is 1.5 per cell of the shorter side; the far
-// plane keeps the whole board (with its ring of exits) in view.
+// Every board's middle is (2.5, -2.5); the orbit distance is 1.65 per cell of the longer side counted
+// with the ring of exits; the far plane keeps the whole board (with its ring of exits) in view.
 TEST(GameCameraNodeTest, BoardSizeGivesFocusYawStepDistanceAndFarPlane)
 {
     struct Case
@@ -194,15 +194,15 @@ TEST(GameCameraNodeTest, BoardSizeGivesFocusYawStepDistanceAndFarPlane)
         float yawStep, distance, farAtLeast;
     };
     const Case cases[] = {
-        {6, 6, kPi / 2.0f, 9.0f, 100.0f},
-        {8, 6, kPi, 9.0f, 100.0f},
-        {4, 4, kPi / 2.0f, 6.0f, 100.0f},
-        {1, 1, kPi / 2.0f, 1.5f, 100.0f},
-        {7, 5, kPi, 7.5f, 100.0f},
-        {43, 43, kPi / 2.0f, 64.5f, 100.0f},
-        {1000, 6, kPi, 9.0f, 512.0f}, // the board's ends lie 500 units from its middle
-        {1000, 1000, kPi / 2.0f, 1500.0f, 2210.0f},
-        {0, 0, kPi / 2.0f, 1.5f, 100.0f}, // the empty level a failed load leaves
+        {6, 6, kPi / 2.0f, 13.2f, 100.0f},
+        {8, 6, kPi, 16.5f, 100.0f},
+        {4, 4, kPi / 2.0f, 9.9f, 100.0f},
+        {1, 1, kPi / 2.0f, 4.95f, 100.0f},
+        {7, 5, kPi, 14.85f, 100.0f},
+        {39, 39, kPi / 2.0f, 67.65f, 100.0f},
+        {1000, 6, kPi, 1653.3f, 2153.0f}, // the board's ends lie 500 units from its middle
+        {1000, 1000, kPi / 2.0f, 1653.3f, 2363.0f},
+        {0, 0, kPi / 2.0f, 4.95f, 100.0f}, // the empty level a failed load leaves
     };
     for (const Case& k : cases)
     {
@@ -218,7 +218,7 @@ TEST(GameCameraNodeTest, BoardSizeGivesFocusYawStepDistanceAndFarPlane)
         EXPECT_GE(far, k.farAtLeast);
         if (k.farAtLeast == 100.0f)
         {
-            EXPECT_EQ(100.0f, far) << "boards up to 43 cells a side keep the far plane at 100";
+            EXPECT_EQ(100.0f, far) << "boards up to 39 cells a side keep the far plane at 100";
         }
         EXPECT_LT(k.distance, far);
         ExpectNear(CVector3(2.5f, -2.5f, 0.0f), camera->GetFocusPoint(), 1e-3f);

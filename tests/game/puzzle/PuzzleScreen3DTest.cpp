@@ -306,7 +306,7 @@ TEST_F(PuzzleScreen3DTest, TheIntroSetsTheCameraUpFromTheProfileAndPlayingWaitsF
     EXPECT_EQ(camera.GetMode(), CGameCameraNode::IntroFlight);
     EXPECT_FLOAT_EQ(camera.GetCamera()->fieldOfView, std::numbers::pi_v<float> / 4.0f);
     EXPECT_FLOAT_EQ(camera.GetMinPitch(), 0.1f);
-    EXPECT_FLOAT_EQ(camera.GetBoardDistance(), 6.0f);
+    EXPECT_FLOAT_EQ(camera.GetBoardDistance(), 9.9f);
     EXPECT_FLOAT_EQ(camera.GetYawStep(), std::numbers::pi_v<float> / 2.0f);
     EXPECT_EQ(game->World().GetCameraAnimationName(), "animation>camera_gs_plastic_field_4x4.x");
     EXPECT_TRUE(camera.IsFlightPlaying()) << "the level's flight is loaded and playing";
