@@ -30,6 +30,27 @@ bool IsFinite(const CVector3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// How far the drag target may stray across the drag from a whole cell and still be put on it.
+constexpr float kCrossDriftForgiven = 0.25f;
+
+// The drag target with its coordinate across the drag (the one nearer the block's place) put on the whole
+// cell when it strays from it by no more than kCrossDriftForgiven. The grabbed point follows the mouse on
+// a plane at its own height, so a mouse taken straight along a row to something that stands up from the
+// board (an exit's gate) meets the plane a little beside the row; the block, pulled off its row by that,
+// would stop against the cells beside the exit on the last cell of the row.
+BaseLib::CVector2 ForgiveCrossDrift(float targetX, float targetY, const BaseLib::CRectF& place)
+{
+    const auto forgiven = [](float value) {
+        const float cell = std::round(value);
+        return std::fabs(value - cell) <= kCrossDriftForgiven ? cell : value;
+    };
+    if (std::fabs(targetX - place.left) >= std::fabs(targetY - place.top))
+    {
+        return {targetX, forgiven(targetY)};
+    }
+    return {forgiven(targetX), targetY};
+}
+
 } // namespace
 
 C3DCursor::C3DCursor(CQuarrowWorld* world, CQuarrowInputChannel* channel) : m_world(world), m_channel(channel)
@@ -222,7 +243,8 @@ void C3DCursor::OnMouseMove(float x, float y)
     const BaseLib::CRectF& place = m_pickedNode->GetBlock()->GetRect();
     if (m_channel != nullptr)
     {
-        m_channel->PushMoveBlock(m_grabbedId, place.left + (onPlane.x - grabbed.x),
-                                 place.top - (onPlane.y - grabbed.y));
+        const BaseLib::CVector2 target =
+            ForgiveCrossDrift(place.left + (onPlane.x - grabbed.x), place.top - (onPlane.y - grabbed.y), place);
+        m_channel->PushMoveBlock(m_grabbedId, target.x, target.y);
     }
 }

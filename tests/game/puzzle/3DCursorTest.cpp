@@ -199,7 +199,8 @@ TEST_F(CursorTest, HoveringPicksWhatIsUnderTheMouse)
 }
 
 // The grabbed point follows the mouse across its plane: +1 along world X is one cell east, +1 along world
-// Y one cell north (board y - 1).
+// Y one cell north (board y - 1). Across the drag, a stray of up to a quarter cell off the block's row or
+// column is put back on it.
 TEST_F(CursorTest, DraggingMovesTheBlockAsFarAsTheGrabbedPointMoves)
 {
     const CBlock& block = *BlockAt(*world.GetPuzzle(), 4, 2);
@@ -216,6 +217,9 @@ TEST_F(CursorTest, DraggingMovesTheBlockAsFarAsTheGrabbedPointMoves)
     const Case cases[] = {{{1.0f, 0.0f, 0.0f}, 1.0f, 0.0f},
                           {{0.0f, 1.0f, 0.0f}, 0.0f, -1.0f},
                           {{-1.5f, -0.5f, 0.0f}, -1.5f, 0.5f},
+                          {{1.0f, -0.2f, 0.0f}, 1.0f, 0.0f},
+                          {{0.2f, 1.5f, 0.0f}, 0.0f, -1.5f},
+                          {{1.0f, -0.3f, 0.0f}, 1.0f, 0.3f},
                           {{0.0f, 0.0f, 0.0f}, 0.0f, 0.0f}};
     for (const Case& k : cases)
     {

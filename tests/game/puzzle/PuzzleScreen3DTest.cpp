@@ -45,6 +45,9 @@ using namespace PuzzleScreenTesting;
 constexpr std::int32_t kBlock = 9;
 // The top of a block's pick mesh above its node.
 constexpr float kBlockTop = 0.7f;
+// Its exit, east of the player's row, and the height of the middle of the exit gate's portal.
+constexpr std::int32_t kExit = 1;
+constexpr float kGateMiddle = 0.6f;
 
 // The 3D screen with its mouse callbacks in reach, for the states the mouse cannot reach on the window
 // (the root panel is hidden before "Intro" and disabled from "Outro" on).
@@ -475,6 +478,43 @@ TEST_F(PuzzleScreen3DInputTest, ADragThroughTheCameraMovesTheBlockOneCell)
     EXPECT_FLOAT_EQ(Block(kBlock).GetRect().left, start.left);
     EXPECT_FLOAT_EQ(Block(kBlock).GetRect().top, start.top - 1.0f);
     EXPECT_EQ(game->World().GetPuzzle()->GetMoveCount(), 1);
+}
+
+// As on the 2D screen: the way cleared, the player block dragged in one press from its cell to over the
+// exit east of its row leaves the board through it on release, in one move.
+TEST_F(PuzzleScreen3DInputTest, ADragInOneMotionOverTheExitLeavesTheBoardInOneMove)
+{
+    Start();
+    ASSERT_TRUE(EnterUntil("Playing"));
+    ASSERT_TRUE(PressAndDrag(kBlock, 0.0f, -1.0f));
+    ASSERT_TRUE(Release());
+    ASSERT_TRUE(SettleBlocks(*game));
+    ASSERT_EQ(game->World().GetPuzzle()->GetMoveCount(), 1);
+
+    std::int32_t player = -1;
+    for (const CBlock* block : game->World().GetPuzzle()->GetBlocks())
+    {
+        player = block->GetKind() == KindPlayer ? block->GetId() : player;
+    }
+    ASSERT_NE(player, -1);
+    const BaseLib::CRectF start = Block(player).GetRect();
+    // The press on the block's top, then the mouse taken in a few steps without a pause to where the
+    // exit's gate shows: the middle of its portal, half-way up, on the cell's outer half.
+    const CVector3 from = BlockTop(player);
+    const CVector3 gate = BlockTop(kExit) + CVector3(0.23f, 0.0f, kGateMiddle - kBlockTop);
+    ASSERT_TRUE(game->MouseMove(PixelOf(from)) && game->RunFrames(1) && game->MouseButton(PixelOf(from), true) &&
+                game->RunFrames(1));
+    for (int step = 1; step <= 6; ++step)
+    {
+        dragTo = PixelOf(from + (gate - from) * (static_cast<float>(step) / 6.0f));
+        ASSERT_TRUE(game->MouseMove(dragTo));
+    }
+    ASSERT_TRUE(game->RunFrames(1));
+    ASSERT_TRUE(Release());
+    ASSERT_TRUE(game->RunUntil(
+        [&] { return game->World().GetGameContext()->GetState() == GameContext::LevelSolved; }, "the level solved"));
+    EXPECT_FLOAT_EQ(Block(player).GetRect().left, start.left + 4.0f);
+    EXPECT_EQ(game->World().GetPuzzle()->GetMoveCount(), 2);
 }
 
 // The cursor on its own: any playing field that queues its mouse into it gets the commands of a drag.
