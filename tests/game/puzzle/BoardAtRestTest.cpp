@@ -1,0 +1,665 @@
+// The 3D board as the camera leaves it after the intro flight, against the 2D board: for every board size
+// the game ships, north (row 0) is at the top and west on the left, and the board's ring of exit cells
+// with every exit gate lies in the window clear of the HUD, at 4:3 and in a wide window. The tutorials'
+// direction words and edges agree with where the marked block goes on both screens, and with the marker
+// arrow's point in 3D.
+#include "tests/game/puzzle/PuzzleScreenTesting.h"
+
+#include "engine/Camera.h"
+#include "foundation/Matrix.h"
+#include "framework/SceneManager.h"
+#include "game/puzzle/ArrowMarkerEntityNode.h"
+#include "game/puzzle/GameCameraNode.h"
+#include "game/puzzle/PuzzleEntityNode.h"
+#include "game/puzzle/PuzzleRenderer2D.h"
+#include "game/puzzle/PuzzleScreen2D.h"
+#include "game/puzzle/PuzzleScreen3D.h"
+#include "game/sequences/DialogBox.h"
+#include "game/sequences/QuarrowSequencePlayer.h"
+#include "game/sequences/SequenceDialog.h"
+#include "puzzle/Block.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using BaseLib::CVector2;
+using BaseLib::CVector3;
+using GameTesting::GameHarness;
+using GameTesting::GameSettings;
+using namespace PuzzleScreenTesting;
+
+// The top of an exit gate above the board.
+constexpr float kGateTop = 1.26f;
+
+struct Level
+{
+    int map;
+    int index;
+    int width;
+    int height;
+};
+
+// One level of every board size the game ships, as the first map lists them.
+const Level kBoardSizes[] = {{0, 0, 4, 4}, {0, 3, 5, 5}, {0, 1, 6, 6}, {0, 99, 7, 7}, {0, 106, 8, 6}};
+
+// The level a test plays on the 3D screen, the camera brought to rest by the intro flight (hurried five
+// times as a click hurries it).
+class BoardAtRest
+{
+public:
+    explicit BoardAtRest(GameHarness& game) : m_game(game) {}
+
+    ::testing::AssertionResult Enter(const Level& level, const std::string& screen = "ingame3d")
+    {
+        if (m_game.Screens().GetCurrentScreenName() == "ingame3d" || m_game.Screens().GetCurrentScreenName() == "ingame2d")
+        {
+            m_game.SwitchTo("levelselection");
+            if (auto result = m_game.RunFrames(1); !result)
+            {
+                return result;
+            }
+        }
+        m_game.PostWorldCommand("StartGame");
+        m_game.PostWorldCommand("SetMap", std::to_string(level.map));
+        if (auto result = m_game.RunFrames(1); !result)
+        {
+            return result;
+        }
+        m_game.PostWorldCommand("SwitchToLevel", std::to_string(level.index));
+        if (auto result = m_game.RunFrames(1); !result)
+        {
+            return result;
+        }
+        const std::string expected = std::to_string(level.index + 1);
+        const std::string file = m_game.World().GetGameContext()->GetCurrentLevelFile();
+        if (file.find("/" + std::string(expected.size() < 2 ? "0" : "") + expected + ".xml") == std::string::npos)
+        {
+            return ::testing::AssertionFailure() << "level " << level.index << " of map " << level.map
+                                                 << " is not the level loaded: " << file;
+        }
+        if (!m_game.SwitchTo(screen))
+        {
+            return ::testing::AssertionFailure() << "no screen " << screen;
+        }
+        if (screen == "ingame3d")
+        {
+            if (auto result = m_game.RunUntil([&] { return PuzzleStateOf(m_game) == "Intro"; }, "the intro"); !result)
+            {
+                return result;
+            }
+            m_game.UI().GetCamera()->SetIntroSpeed(5.0f);
+        }
+        if (auto result = m_game.RunUntil([&] { return PuzzleStateOf(m_game) == "Playing"; }, "playing"); !result)
+        {
+            return result;
+        }
+        // One more frame draws with the camera's resting pose.
+        return m_game.RunFrames(1);
+    }
+
+    // Board coordinates (cell (x, y) spans [x, x + 1] × [y, y + 1]) at height z to the scene.
+    CVector3 World(float x, float y, float z) const
+    {
+        GameLib::CSceneManager::NodeArray nodes;
+        m_game.World().GetSceneManager()->GetNodesOfType(typeid(CPuzzleEntityNode), nodes);
+        if (nodes.size() != 1)
+        {
+            ADD_FAILURE() << nodes.size() << " puzzle nodes";
+            return {};
+        }
+        BaseLib::CVector4 world;
+        BaseLib::TransformVector4(world, BaseLib::CVector4(CVector3(x - 0.5f, -(y - 0.5f), z), 1.0f),
+                                  nodes.front()->GetWorldTransform());
+        return {world.x, world.y, world.z};
+    }
+
+    // A scene point to the layout's pixels (layer 0's root) as the game camera shows it.
+    CVector2 Pixel(const CVector3& point) const
+    {
+        BaseLib::CVector4 clip;
+        BaseLib::TransformVector4(clip, BaseLib::CVector4(point, 1.0f),
+                                  m_game.UI().GetCamera()->GetCamera()->viewProjection);
+        const BaseLib::CSize root = UILib::CWindowManager::GetInstance()->GetLayerRoot(0)->GetSize();
+        return {(clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(root.cx),
+                (1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(root.cy)};
+    }
+    CVector2 BoardPixel(float x, float y, float z = 0.0f) const { return Pixel(World(x, y, z)); }
+
+private:
+    GameHarness& m_game;
+};
+
+bool Inside(const BaseLib::CRect& rect, const CVector2& p)
+{
+    return p.x > static_cast<float>(rect.left) && p.x < static_cast<float>(rect.right) &&
+           p.y > static_cast<float>(rect.top) && p.y < static_cast<float>(rect.bottom);
+}
+
+// Inside a convex polygon given in order (either winding).
+bool InsideConvex(const std::vector<CVector2>& polygon, const CVector2& p)
+{
+    int sign = 0;
+    for (std::size_t i = 0; i < polygon.size(); ++i)
+    {
+        const CVector2& a = polygon[i];
+        const CVector2& b = polygon[(i + 1) % polygon.size()];
+        const float cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        const int side = cross > 0.0f ? 1 : (cross < 0.0f ? -1 : 0);
+        if (side != 0 && sign != 0 && side != sign)
+        {
+            return false;
+        }
+        sign = side != 0 ? side : sign;
+    }
+    return true;
+}
+
+std::string Describe(const CVector2& p)
+{
+    return "(" + std::to_string(static_cast<int>(p.x)) + ", " + std::to_string(static_cast<int>(p.y)) + ")";
+}
+
+struct Window
+{
+    int width;
+    int height;
+};
+
+void PrintTo(const Window& window, std::ostream* out)
+{
+    *out << window.width << " x " << window.height;
+}
+
+class BoardAtRestTest : public ::testing::TestWithParam<Window>
+{
+protected:
+    void Start(int width, int height, bool tutorials = false)
+    {
+        GameSettings settings;
+        settings.width = width;
+        settings.height = height;
+        if (!tutorials)
+        {
+            WithoutTutorials(settings);
+        }
+        game = std::make_unique<GameHarness>(settings);
+        ASSERT_TRUE(game->Start());
+        NameStates(*game);
+        for (const char* name : {"levelselection", "map", "gameresult"})
+        {
+            game->AddScreen(name, new StandInScreen(&game->UI()));
+        }
+    }
+
+    std::unique_ptr<GameHarness> game;
+};
+
+TEST_P(BoardAtRestTest, ReadsAsInTwoDimensionsWithItsRingAndExitsClearOfTheHud)
+{
+    const Window window = GetParam();
+    Start(window.width, window.height);
+    BoardAtRest board(*game);
+    for (const Level& level : kBoardSizes)
+    {
+        const std::string name = std::to_string(level.width) + "x" + std::to_string(level.height);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(board.Enter(level));
+        const CPuzzle& puzzle = *game->World().GetPuzzle();
+        ASSERT_EQ(puzzle.GetWidth(), level.width);
+        ASSERT_EQ(puzzle.GetHeight(), level.height);
+        ASSERT_EQ(game->UI().GetCamera()->GetMode(), CGameCameraNode::Orbit);
+
+        // North at the top, west on the left: the corner cells' middles.
+        const float w = static_cast<float>(level.width);
+        const float h = static_cast<float>(level.height);
+        const CVector2 northWest = board.BoardPixel(0.5f, 0.5f);
+        const CVector2 northEast = board.BoardPixel(w - 0.5f, 0.5f);
+        const CVector2 southWest = board.BoardPixel(0.5f, h - 0.5f);
+        EXPECT_LT(northWest.x, northEast.x) << "west lies left of east";
+        EXPECT_LT(northWest.y, southWest.y) << "north lies above south";
+        EXPECT_NEAR(northWest.y, northEast.y, 1.0f) << "a row runs across the screen";
+
+        // The HUD's rectangle as the layout places it.
+        auto& screen = dynamic_cast<CPuzzleScreen3D&>(*game->Screens().FindScreen("ingame3d"));
+        UILib::CWindow* hud = screen.GetRootPanel()->FindChildByName("hud", true);
+        ASSERT_NE(hud, nullptr);
+        const BaseLib::CPoint hudAt = hud->GetScreenPosition();
+        const BaseLib::CSize hudSize = hud->GetSize();
+        const BaseLib::CRect hudRect(hudAt.x, hudAt.y, hudAt.x + hudSize.cx, hudAt.y + hudSize.cy);
+        const BaseLib::CSize root = UILib::CWindowManager::GetInstance()->GetLayerRoot(0)->GetSize();
+        const BaseLib::CRect windowRect(0, 0, root.cx, root.cy);
+
+        // The ring's outer corners, and every exit cell's corners at its floor and at its gate's top.
+        std::vector<CVector2> ring;
+        for (const auto& [x, y] : std::array<std::pair<float, float>, 4>{
+                 {{-1.0f, -1.0f}, {w + 1.0f, -1.0f}, {w + 1.0f, h + 1.0f}, {-1.0f, h + 1.0f}}})
+        {
+            ring.push_back(board.BoardPixel(x, y));
+        }
+        std::vector<std::pair<std::string, CVector2>> points;
+        for (std::size_t i = 0; i < ring.size(); ++i)
+        {
+            points.emplace_back("ring corner " + std::to_string(i), ring[i]);
+        }
+        int exits = 0;
+        for (const CBlock* block : puzzle.GetBlocks())
+        {
+            if (block->GetKind() != KindLevelSolvedTrigger)
+            {
+                continue;
+            }
+            ++exits;
+            const BaseLib::CRectF& r = block->GetRect();
+            for (const float z : {0.0f, kGateTop})
+            {
+                for (const float x : {r.left, r.right})
+                {
+                    for (const float y : {r.top, r.bottom})
+                    {
+                        points.emplace_back("exit at (" + std::to_string(static_cast<int>(r.left)) + ", " +
+                                                std::to_string(static_cast<int>(r.top)) + ")",
+                                            board.BoardPixel(x, y, z));
+                    }
+                }
+            }
+        }
+        EXPECT_GT(exits, 0);
+        for (const auto& [what, at] : points)
+        {
+            EXPECT_TRUE(Inside(windowRect, at)) << what << " at " << Describe(at) << " leaves the window";
+            EXPECT_FALSE(Inside(hudRect, at)) << what << " at " << Describe(at) << " lies under the HUD";
+        }
+        for (const auto& [x, y] : std::array<std::pair<int, int>, 4>{
+                 {{hudRect.left, hudRect.top}, {hudRect.right, hudRect.top}, {hudRect.left, hudRect.bottom},
+                  {hudRect.right, hudRect.bottom}}})
+        {
+            const CVector2 corner(static_cast<float>(x), static_cast<float>(y));
+            EXPECT_FALSE(InsideConvex(ring, corner)) << "the HUD's corner " << Describe(corner) << " lies on the board";
+        }
+
+        if (window.width * 3 == window.height * 4)
+        {
+            int width = 0;
+            int height = 0;
+            const GameTesting::Pixels pixels = game->ReadFrame(width, height);
+            EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "ingame3d_rest_" + name, width, height, pixels));
+        }
+    }
+}
+
+// The game's default window (4:3) and a wide one.
+INSTANTIATE_TEST_SUITE_P(Windows, BoardAtRestTest, ::testing::Values(Window{1024, 768}, Window{1280, 720}),
+                         [](const ::testing::TestParamInfo<Window>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+
+// The eight tutorials' scripts: a page's direction words against the move of the block its marker shows,
+// and its edges against where the player's block and the exit stand, on the 2D board and on the 3D board
+// at rest. The words are the English scripts'; the translations follow them sentence by sentence.
+struct Tutorial
+{
+    std::string lesson; // "basic01"
+    Level level;
+};
+
+std::vector<Tutorial> Tutorials()
+{
+    std::vector<Tutorial> tutorials;
+    for (const auto& [region, map] : {std::pair<const char*, int>{"basic", 0}, {"jungle", 1}})
+    {
+        for (int level = 1; level <= 4; ++level)
+        {
+            tutorials.push_back({region + std::string("0") + std::to_string(level), {map, level - 1, 0, 0}});
+        }
+    }
+    return tutorials;
+}
+
+// A page's text with its line breaks as full stops.
+std::string PageText(const TiXmlElement* element)
+{
+    std::string text;
+    for (const TiXmlNode* node = element->FirstChild(); node != nullptr; node = node->NextSibling())
+    {
+        text += node->ToText() != nullptr ? node->Value() : ". ";
+    }
+    return text;
+}
+
+struct Marker
+{
+    std::string page;
+    std::string direction;
+    int x;
+    int y;
+};
+
+// Every page, and every direction marker with the page shown last before it.
+void ReadScript(const std::string& lesson, std::vector<std::string>& pages, std::vector<Marker>& markers)
+{
+    const std::string path = std::string(QUARROW_MEDIA_DIR) + "/sequences/tutorial/" + lesson + ".xml";
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(path.c_str())) << path;
+    std::string page;
+    for (const TiXmlElement* scene = document.RootElement()->FirstChildElement("scene"); scene != nullptr;
+         scene = scene->NextSiblingElement("scene"))
+    {
+        const TiXmlElement* script = scene->FirstChildElement("script");
+        for (const TiXmlElement* step = script != nullptr ? script->FirstChildElement() : nullptr; step != nullptr;
+             step = step->NextSiblingElement())
+        {
+            const std::string name = step->Value();
+            if (name == "dialogtextsequence")
+            {
+                page = PageText(step);
+                pages.push_back(page);
+            }
+            else if (name == "blockmarker" && step->Attribute("direction") != nullptr)
+            {
+                int x = 0;
+                int y = 0;
+                step->QueryIntAttribute("x", &x);
+                step->QueryIntAttribute("y", &y);
+                markers.push_back({page, step->Attribute("direction"), x, y});
+            }
+        }
+    }
+}
+
+struct Direction
+{
+    const char* compass;
+    const char* screen;
+    int code; // the arrow's direction code
+    float dx;
+    float dy;
+};
+
+const Direction kDirections[] = {
+    {"north", "up", 0, 0.0f, -1.0f}, {"south", "down", 1, 0.0f, 1.0f}, {"west", "left", 2, -1.0f, 0.0f}, {"east", "right", 3, 1.0f, 0.0f}};
+
+const Direction* DirectionNamed(const std::string& word)
+{
+    for (const Direction& direction : kDirections)
+    {
+        if (word == direction.compass || word == direction.screen)
+        {
+            return &direction;
+        }
+    }
+    return nullptr;
+}
+
+bool Names(const std::string& text, const std::string& word)
+{
+    return std::regex_search(text, std::regex("\\b" + word + "\\b", std::regex::icase));
+}
+
+// The screen step from `from` to `to` goes the direction's way: along its axis more than across it.
+::testing::AssertionResult Goes(const Direction& direction, const CVector2& from, const CVector2& to)
+{
+    const float dx = to.x - from.x;
+    const float dy = to.y - from.y;
+    const float along = dx * direction.dx + dy * direction.dy;
+    const float across = std::fabs(dx * direction.dy - dy * direction.dx);
+    if (along > across)
+    {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the screen step (" << dx << ", " << dy << ") does not go "
+                                         << direction.screen;
+}
+
+// An edge a page names, and whether it is the exit's (else the player's block's).
+struct Edge
+{
+    std::string side; // "left", "right", "top", "bottom"
+    bool exit;
+    std::string clause;
+};
+
+std::vector<Edge> EdgesNamed(const std::string& page)
+{
+    std::vector<Edge> edges;
+    const std::regex clauses("[^.,:;!?]+");
+    const std::regex edge("\\b(left|right|top|bottom) (edge|end)\\b", std::regex::icase);
+    for (auto clause = std::sregex_iterator(page.begin(), page.end(), clauses); clause != std::sregex_iterator(); ++clause)
+    {
+        const std::string text = clause->str();
+        std::smatch match;
+        if (std::regex_search(text, match, edge))
+        {
+            edges.push_back({match[1].str(), Names(text, "exit") || Names(text, "gap") || match[2].str() == "end", text});
+        }
+    }
+    return edges;
+}
+
+::testing::AssertionResult OnSide(const std::string& side, const CVector2& middle, const CVector2& at)
+{
+    const bool on = side == "left" ? at.x < middle.x
+                                   : (side == "right" ? at.x > middle.x : (side == "top" ? at.y < middle.y : at.y > middle.y));
+    if (on)
+    {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << Describe(at) << " is not on the " << side << " of the board's middle "
+                                         << Describe(middle);
+}
+
+class TutorialDirectionsTest : public BoardAtRestTest
+{
+};
+
+TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
+{
+    // The game's default window, where the text box must clear the HUD.
+    Start(1024, 768);
+    BoardAtRest board(*game);
+    for (const Tutorial& tutorial : Tutorials())
+    {
+        SCOPED_TRACE(tutorial.lesson);
+        std::vector<std::string> pages;
+        std::vector<Marker> markers;
+        ReadScript(tutorial.lesson, pages, markers);
+        ASSERT_FALSE(markers.empty());
+
+        // A pair such as "up, north" names one direction twice.
+        const std::regex pair("\\b(up|down|left|right), (north|south|west|east)\\b", std::regex::icase);
+        for (const std::string& page : pages)
+        {
+            for (auto match = std::sregex_iterator(page.begin(), page.end(), pair); match != std::sregex_iterator(); ++match)
+            {
+                EXPECT_EQ(DirectionNamed((*match)[1].str()), DirectionNamed((*match)[2].str())) << match->str();
+            }
+        }
+
+        // Both boards: cell (x, y) to pixels, with the player's block and the exit.
+        for (const std::string screenName : {"ingame2d", "ingame3d"})
+        {
+            SCOPED_TRACE(screenName);
+            ASSERT_TRUE(board.Enter(tutorial.level, screenName));
+            const CPuzzle& puzzle = *game->World().GetPuzzle();
+            const auto* screen2d = dynamic_cast<CPuzzleScreen2D*>(game->Screens().GetCurrentScreen());
+            const std::function<CVector2(float, float)> pixel = [&](float x, float y) {
+                if (screen2d != nullptr)
+                {
+                    const BaseLib::CPoint at = screen2d->GetBoardView()->CellToScreen(x, y);
+                    return CVector2(static_cast<float>(at.x), static_cast<float>(at.y));
+                }
+                return board.BoardPixel(x, y);
+            };
+            ASSERT_TRUE(screen2d != nullptr || screenName == "ingame3d");
+            // In 3D, the tutorial's text box as the sequence puts it on the canvas, clear of the HUD's
+            // timer and buttons; the cells a page talks about must stay clear of it too.
+            BaseLib::CRect box;
+            if (screen2d == nullptr)
+            {
+                UILib::CWindow* root = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen())->GetRootPanel();
+                UILib::CWindow* canvas = root->FindChildByName("cutscenecanvas", true);
+                ASSERT_NE(canvas, nullptr);
+                auto* dialog = new CDialogBox(1);
+                canvas->AddChild(dialog->GetHandle());
+                dialog->SetOrientation(1);
+                const BaseLib::CPoint at = dialog->GetScreenPosition();
+                box = BaseLib::CRect(at.x, at.y, at.x + dialog->GetSize().cx, at.y + dialog->GetSize().cy);
+                dialog->Delete();
+                for (const char* name : {"timelabel", "undobutton", "redobutton", "menubutton"})
+                {
+                    UILib::CWindow* control = root->FindChildByName(name, true);
+                    ASSERT_NE(control, nullptr) << name;
+                    const BaseLib::CPoint c = control->GetScreenPosition();
+                    const BaseLib::CRect rect(c.x, c.y, c.x + control->GetSize().cx, c.y + control->GetSize().cy);
+                    EXPECT_TRUE(rect.Intersection(box).IsEmpty()) << "the text box covers the HUD's " << name;
+                }
+            }
+            const auto clearOfTheBox = [&](float left, float top) -> ::testing::AssertionResult {
+                for (const float x : {left, left + 1.0f})
+                {
+                    for (const float y : {top, top + 1.0f})
+                    {
+                        if (Inside(box, pixel(x, y)))
+                        {
+                            return ::testing::AssertionFailure()
+                                   << "the text box " << box.left << ", " << box.top << ", " << box.right << ", "
+                                   << box.bottom << " covers the cell (" << left << ", " << top << ")";
+                        }
+                    }
+                }
+                return ::testing::AssertionSuccess();
+            };
+
+            for (const Marker& marker : markers)
+            {
+                SCOPED_TRACE(marker.page);
+                const Direction* direction = DirectionNamed(marker.direction);
+                ASSERT_NE(direction, nullptr) << marker.direction;
+                EXPECT_TRUE(Names(marker.page, direction->compass) && Names(marker.page, direction->screen))
+                    << "the page does not name " << direction->screen << ", " << direction->compass;
+                const float x = static_cast<float>(marker.x) + 0.5f;
+                const float y = static_cast<float>(marker.y) + 0.5f;
+                EXPECT_TRUE(Goes(*direction, pixel(x, y), pixel(x + direction->dx, y + direction->dy)));
+                EXPECT_TRUE(clearOfTheBox(x - 0.5f, y - 0.5f));
+                EXPECT_TRUE(clearOfTheBox(x - 0.5f + direction->dx, y - 0.5f + direction->dy));
+
+                if (screen2d == nullptr)
+                {
+                    // The 3D marker arrow stands on the cell and points along its node's -Y.
+                    game->GameCommands().PushShowDirectionArrow(direction->code, static_cast<float>(marker.x),
+                                                                static_cast<float>(marker.y));
+                    ASSERT_TRUE(game->RunFrames(1));
+                    CArrowMarkerEntityNode* arrow = game->World().GetArrowMarker(0);
+                    ASSERT_NE(arrow, nullptr);
+                    ASSERT_NE(arrow->GetParent(), nullptr) << "the arrow is shown";
+                    const BaseLib::CMatrix& m = arrow->GetWorldTransform();
+                    const CVector3 at(m.m[3][0], m.m[3][1], m.m[3][2]);
+                    const CVector3 point(-m.m[1][0], -m.m[1][1], -m.m[1][2]);
+                    EXPECT_LT((board.Pixel(at) + pixel(x, y) * -1.0f).Length(), 2.0f) << "the arrow stands on its cell";
+                    EXPECT_TRUE(Goes(*direction, board.Pixel(at), board.Pixel(at + point * 0.5f))) << "the arrow";
+                    game->GameCommands().PushHideDirectionArrow();
+                    ASSERT_TRUE(game->RunFrames(1));
+                }
+            }
+
+            const CBlock* player = nullptr;
+            const CBlock* exit = nullptr;
+            for (const CBlock* block : puzzle.GetBlocks())
+            {
+                player = block->GetKind() == KindPlayer ? block : player;
+                exit = block->GetKind() == KindLevelSolvedTrigger ? block : exit;
+            }
+            ASSERT_NE(player, nullptr);
+            ASSERT_NE(exit, nullptr);
+            const auto middleOf = [&](const CBlock& block) {
+                const BaseLib::CRectF& r = block.GetRect();
+                return pixel((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f);
+            };
+            const CVector2 middle = pixel(static_cast<float>(puzzle.GetWidth()) * 0.5f, static_cast<float>(puzzle.GetHeight()) * 0.5f);
+            for (const std::string& page : pages)
+            {
+                for (const Edge& edge : EdgesNamed(page))
+                {
+                    SCOPED_TRACE(edge.clause);
+                    const CBlock& named = edge.exit ? *exit : *player;
+                    EXPECT_TRUE(OnSide(edge.side, middle, middleOf(named)));
+                    EXPECT_TRUE(clearOfTheBox(named.GetRect().left, named.GetRect().top));
+                }
+            }
+        }
+    }
+}
+
+
+// The first lesson's first page on the 3D screen in the game's default window: the text box stands clear
+// of the HUD's timer and buttons and of the player's block and the exit that the page talks about.
+TEST_F(TutorialDirectionsTest, TheFirstPageInThreeDimensionsLeavesTheHudAndTheCellsItNamesInSight)
+{
+    Start(1024, 768, true);
+    BoardAtRest board(*game);
+    ASSERT_TRUE(board.Enter({0, 0, 4, 4}));
+    auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no intro script";
+    ASSERT_TRUE(game->RunUntil(
+        [&] {
+            CDialogBox* box = screen->GetSequencePlayer()->GetDialogBox();
+            if (box != nullptr && !box->IsFinished())
+            {
+                // A click on the window while the page types.
+                BaseLib::CPoint point(10, 10);
+                screen->GetCutsceneWindow()->OnLButtonDown(point, 0);
+            }
+            return screen->GetSequenceDialog() != nullptr && screen->GetSequenceDialog()->IsContinueOffered();
+        },
+        "the first page typed"));
+    ASSERT_TRUE(game->RunFrames(1));
+    int width = 0;
+    int height = 0;
+    const GameTesting::Pixels frame = game->ReadFrame(width, height);
+    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "tutorial_basic01_3d_page1", width, height, frame));
+
+    CDialogBox* dialog = screen->GetSequencePlayer()->GetDialogBox();
+    ASSERT_TRUE(dialog != nullptr && dialog->IsVisible());
+    const BaseLib::CPoint at = dialog->GetScreenPosition();
+    const BaseLib::CRect box(at.x, at.y, at.x + dialog->GetSize().cx, at.y + dialog->GetSize().cy);
+    const BaseLib::CSize root = UILib::CWindowManager::GetInstance()->GetLayerRoot(0)->GetSize();
+    EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= root.cx && box.bottom <= root.cy) << "the box leaves the window";
+    for (const char* name : {"timelabel", "undobutton", "redobutton", "menubutton"})
+    {
+        UILib::CWindow* control = screen->GetRootPanel()->FindChildByName(name, true);
+        ASSERT_NE(control, nullptr) << name;
+        const BaseLib::CPoint c = control->GetScreenPosition();
+        const BaseLib::CRect rect(c.x, c.y, c.x + control->GetSize().cx, c.y + control->GetSize().cy);
+        EXPECT_TRUE(rect.Intersection(box).IsEmpty()) << "the text box covers the HUD's " << name;
+    }
+    for (const CBlock* block : game->World().GetPuzzle()->GetBlocks())
+    {
+        if (block->GetKind() != KindPlayer && block->GetKind() != KindLevelSolvedTrigger)
+        {
+            continue;
+        }
+        const BaseLib::CRectF& r = block->GetRect();
+        for (const float x : {r.left, r.right})
+        {
+            for (const float y : {r.top, r.bottom})
+            {
+                EXPECT_FALSE(Inside(box, board.BoardPixel(x, y))) << "the box covers block " << block->GetId();
+            }
+        }
+    }
+}
+
+} // namespace
