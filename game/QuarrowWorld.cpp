@@ -266,6 +266,10 @@ void CQuarrowWorld::StepLevel(double stepLength)
     if (m_puzzle->IsSolved() && !m_editorMode)
     {
         m_context->SetState(GameContext::LevelSolved);
+        // The steps that would take a hide command stop here: a marker left standing would point at a
+        // block that has already gone.
+        HideArrowMarker(0);
+        HideArrowMarker(1);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/Matrix.h"
 #include "game/ScreenFader.h"
 #include "game/puzzle/3DCursor.h"
+#include "game/puzzle/ArrowMarkerEntityNode.h"
 #include "game/puzzle/BlockEntityNode.h"
 #include "game/puzzle/GameCameraNode.h"
 #include "game/puzzle/PuzzleScreen3D.h"
@@ -498,6 +499,10 @@ TEST_F(PuzzleScreen3DInputTest, ADragInOneMotionOverTheExitLeavesTheBoardInOneMo
     }
     ASSERT_NE(player, -1);
     const BaseLib::CRectF start = Block(player).GetRect();
+    // A tutorial's marker on the block; the solved level takes it away.
+    game->GameCommands().PushShowDirectionArrow(3, start.left, start.top);
+    ASSERT_TRUE(game->RunFrames(1));
+    ASSERT_NE(game->World().GetArrowMarker(0)->GetParent(), nullptr);
     // The press on the block's top, then the mouse taken in a few steps without a pause to where the
     // exit's gate shows: the middle of its portal, half-way up, on the cell's outer half.
     const CVector3 from = BlockTop(player);
@@ -515,6 +520,7 @@ TEST_F(PuzzleScreen3DInputTest, ADragInOneMotionOverTheExitLeavesTheBoardInOneMo
         [&] { return game->World().GetGameContext()->GetState() == GameContext::LevelSolved; }, "the level solved"));
     EXPECT_FLOAT_EQ(Block(player).GetRect().left, start.left + 4.0f);
     EXPECT_EQ(game->World().GetPuzzle()->GetMoveCount(), 2);
+    EXPECT_EQ(game->World().GetArrowMarker(0)->GetParent(), nullptr) << "the marker outlives the level";
 }
 
 // The cursor on its own: any playing field that queues its mouse into it gets the commands of a drag.
