@@ -241,60 +241,75 @@ TEST_P(BoardAtRestTest, ReadsAsInTwoDimensionsWithItsRingAndExitsClearOfTheHud)
         const BaseLib::CSize root = UILib::CWindowManager::GetInstance()->GetLayerRoot(0)->GetSize();
         const BaseLib::CRect windowRect(0, 0, root.cx, root.cy);
 
-        // The ring's outer corners, and every exit cell's corners at its floor and at its gate's top.
-        std::vector<CVector2> ring;
-        for (const auto& [x, y] : std::array<std::pair<float, float>, 4>{
-                 {{-1.0f, -1.0f}, {w + 1.0f, -1.0f}, {w + 1.0f, h + 1.0f}, {-1.0f, h + 1.0f}}})
-        {
-            ring.push_back(board.BoardPixel(x, y));
-        }
-        std::vector<std::pair<std::string, CVector2>> points;
-        for (std::size_t i = 0; i < ring.size(); ++i)
-        {
-            points.emplace_back("ring corner " + std::to_string(i), ring[i]);
-        }
-        int exits = 0;
-        for (const CBlock* block : puzzle.GetBlocks())
-        {
-            if (block->GetKind() != KindLevelSolvedTrigger)
+        // The ring's outer corners, and every exit cell's corners at its floor and at its gate's top, in
+        // the window and off the HUD; the HUD's corners off the ring.
+        const auto expectClearOfTheHud = [&] {
+            std::vector<CVector2> ring;
+            for (const auto& [x, y] : std::array<std::pair<float, float>, 4>{
+                     {{-1.0f, -1.0f}, {w + 1.0f, -1.0f}, {w + 1.0f, h + 1.0f}, {-1.0f, h + 1.0f}}})
             {
-                continue;
+                ring.push_back(board.BoardPixel(x, y));
             }
-            ++exits;
-            const BaseLib::CRectF& r = block->GetRect();
-            for (const float z : {0.0f, kGateTop})
+            std::vector<std::pair<std::string, CVector2>> points;
+            for (std::size_t i = 0; i < ring.size(); ++i)
             {
-                for (const float x : {r.left, r.right})
+                points.emplace_back("ring corner " + std::to_string(i), ring[i]);
+            }
+            int exits = 0;
+            for (const CBlock* block : puzzle.GetBlocks())
+            {
+                if (block->GetKind() != KindLevelSolvedTrigger)
                 {
-                    for (const float y : {r.top, r.bottom})
+                    continue;
+                }
+                ++exits;
+                const BaseLib::CRectF& r = block->GetRect();
+                for (const float z : {0.0f, kGateTop})
+                {
+                    for (const float x : {r.left, r.right})
                     {
-                        points.emplace_back("exit at (" + std::to_string(static_cast<int>(r.left)) + ", " +
-                                                std::to_string(static_cast<int>(r.top)) + ")",
-                                            board.BoardPixel(x, y, z));
+                        for (const float y : {r.top, r.bottom})
+                        {
+                            points.emplace_back("exit at (" + std::to_string(static_cast<int>(r.left)) + ", " +
+                                                    std::to_string(static_cast<int>(r.top)) + ")",
+                                                board.BoardPixel(x, y, z));
+                        }
                     }
                 }
             }
-        }
-        EXPECT_GT(exits, 0);
-        for (const auto& [what, at] : points)
-        {
-            EXPECT_TRUE(Inside(windowRect, at)) << what << " at " << Describe(at) << " leaves the window";
-            EXPECT_FALSE(Inside(hudRect, at)) << what << " at " << Describe(at) << " lies under the HUD";
-        }
-        for (const auto& [x, y] : std::array<std::pair<int, int>, 4>{
-                 {{hudRect.left, hudRect.top}, {hudRect.right, hudRect.top}, {hudRect.left, hudRect.bottom},
-                  {hudRect.right, hudRect.bottom}}})
-        {
-            const CVector2 corner(static_cast<float>(x), static_cast<float>(y));
-            EXPECT_FALSE(InsideConvex(ring, corner)) << "the HUD's corner " << Describe(corner) << " lies on the board";
-        }
-
+            EXPECT_GT(exits, 0);
+            for (const auto& [what, at] : points)
+            {
+                EXPECT_TRUE(Inside(windowRect, at)) << what << " at " << Describe(at) << " leaves the window";
+                EXPECT_FALSE(Inside(hudRect, at)) << what << " at " << Describe(at) << " lies under the HUD";
+            }
+            for (const auto& [x, y] : std::array<std::pair<int, int>, 4>{
+                     {{hudRect.left, hudRect.top}, {hudRect.right, hudRect.top}, {hudRect.left, hudRect.bottom},
+                      {hudRect.right, hudRect.bottom}}})
+            {
+                const CVector2 corner(static_cast<float>(x), static_cast<float>(y));
+                EXPECT_FALSE(InsideConvex(ring, corner)) << "the HUD's corner " << Describe(corner) << " lies on the board";
+            }
+        };
+        expectClearOfTheHud();
         if (window.width * 3 == window.height * 4)
         {
             int width = 0;
             int height = 0;
             const GameTesting::Pixels pixels = game->ReadFrame(width, height);
             EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "ingame3d_rest_" + name, width, height, pixels));
+        }
+
+        // Every turn of the orbit's steps shows the same outline: still clear of the HUD.
+        CGameCameraNode& camera = *game->UI().GetCamera();
+        const int turns = level.width == level.height ? 3 : 1;
+        for (int turn = 1; turn <= turns; ++turn)
+        {
+            SCOPED_TRACE("turned " + std::to_string(turn) + " steps");
+            camera.RotateYaw(camera.GetYawStep());
+            ASSERT_TRUE(game->RunFrames(1));
+            EXPECT_GT((board.BoardPixel(0.5f, 0.5f) + northWest * -1.0f).Length(), 10.0f) << "the view turned";
+            expectClearOfTheHud();
         }
     }
 }
