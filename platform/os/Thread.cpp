@@ -180,13 +180,19 @@ std::uint32_t CurrentThreadId()
 
 bool SetCurrentThreadProcessors(std::uint64_t mask)
 {
-    GetProcessStart();
+    const cpu_set_t& allowed = GetProcessStart().processors;
     cpu_set_t set;
     CPU_ZERO(&set);
     for (int i = 0; i < 64; ++i)
     {
         if ((mask >> i) & 1u)
         {
+            // A processor the process was not given (taskset, a container's set) is refused as a whole:
+            // the thread keeps the set it has rather than running somewhere it was not meant to.
+            if (!CPU_ISSET(i, &allowed))
+            {
+                return false;
+            }
             CPU_SET(i, &set);
         }
     }

@@ -539,7 +539,8 @@ TEST_F(ApplicationTest, OnlyTheMainThreadIsBoundToTheFirstProcessor)
         a.Quit();
     };
     Qen::RunApplication(&application);
-    EXPECT_EQ(1u, main);
+    // The first processor where the process has it; a start without it keeps the start's set.
+    EXPECT_EQ((StartProcessors() & 1) != 0 ? 1u : StartProcessors(), main);
     EXPECT_GE(others.size(), 2u); // at least the sound update and the streaming thread
     // Every other thread may run on each processor the process started with. The software OpenGL driver
     // sets its own threads' sets to every processor of the machine, wider than a start under taskset.

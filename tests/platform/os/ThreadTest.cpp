@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <sched.h>
+#include <sys/wait.h>
+#include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -100,6 +106,75 @@ TEST(PlatformThread, NewThreadsRunOnEveryProcessorWhileTheCreatorIsBound)
     EXPECT_EQ(probe.processors, all);
     Platform::CloseHandle(thread);
     EXPECT_FALSE(Platform::SetCurrentThreadProcessors(0));
+}
+
+// Set in the copy of this program that the next test starts on processors 2 and 3 only.
+constexpr const char* StartedOnTwoAndThree = "QUARROW_TEST_STARTED_ON_2_3";
+
+TEST(PlatformThread, BindingIsRefusedOutsideTheProcessorsTheProcessStartedWith)
+{
+    if (std::getenv(StartedOnTwoAndThree) == nullptr)
+    {
+        // In this process: the first processor is taken when the process was given it.
+        const std::uint64_t start = Platform::GetCurrentThreadProcessors();
+        std::uint64_t bound = 0;
+        bool accepted = false;
+        std::thread([&] {
+            accepted = Platform::SetCurrentThreadProcessors(1);
+            bound = Platform::GetCurrentThreadProcessors();
+        }).join();
+        EXPECT_EQ(accepted, (start & 1) != 0);
+        EXPECT_EQ(bound, (start & 1) != 0 ? 1u : start);
+        if ((start & 0b1100) != 0b1100)
+        {
+            GTEST_SKIP() << "processors 2 and 3 are not both available";
+        }
+        // A copy of this program started on processors 2 and 3 runs this test again, the branch below.
+        // Everything the child needs is made before the fork: it only sets its processors and starts.
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+        {
+            environment.emplace_back(*entry);
+        }
+        environment.push_back(std::string(StartedOnTwoAndThree) + "=1");
+        std::vector<char*> environmentPointers;
+        for (std::string& entry : environment)
+        {
+            environmentPointers.push_back(entry.data());
+        }
+        environmentPointers.push_back(nullptr);
+        std::string filter =
+            "--gtest_filter=PlatformThread.BindingIsRefusedOutsideTheProcessorsTheProcessStartedWith";
+        std::string name = "test_platform";
+        char* arguments[] = {name.data(), filter.data(), nullptr};
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(2, &set);
+        CPU_SET(3, &set);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0)
+        {
+            if (sched_setaffinity(0, sizeof(set), &set) == 0)
+            {
+                execve("/proc/self/exe", arguments, environmentPointers.data());
+            }
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy on processors 2 and 3 failed";
+        return;
+    }
+    ASSERT_EQ(Platform::GetCurrentThreadProcessors(), 0b1100u);
+    // Processor 0 is refused, alone or with an allowed one; the thread keeps its set.
+    EXPECT_FALSE(Platform::SetCurrentThreadProcessors(1));
+    EXPECT_FALSE(Platform::SetCurrentThreadProcessors(0b101));
+    EXPECT_EQ(Platform::GetCurrentThreadProcessors(), 0b1100u);
+    // A set inside the allowed one is taken.
+    EXPECT_TRUE(Platform::SetCurrentThreadProcessors(0b1000));
+    EXPECT_EQ(Platform::GetCurrentThreadProcessors(), 0b1000u);
 }
 
 TEST(PlatformEvent, AutoResetReleasesOneWaiterPerSetManualResetReleasesAll)
