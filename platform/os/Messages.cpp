@@ -659,6 +659,11 @@ MessageResult DefWindowProcA(WindowHandle window, std::uint32_t message, Message
     {
         DestroyWindow(window);
     }
+    else if (message == WM_PAINT)
+    {
+        // A window nobody paints is painted by default: validated, so WM_PAINT stops coming.
+        ValidateRect(window, nullptr);
+    }
     return 0;
 }
 

@@ -88,8 +88,8 @@ bool PostMessageA(WindowHandle window, std::uint32_t message, MessageFirst first
 // Queues WM_QUIT (no window, the exit code as first parameter).
 void PostQuitMessage(std::int32_t exitCode);
 
-// Default handling: WM_CLOSE destroys the window (its procedure then sees WM_DESTROY); everything
-// else gives 0.
+// Default handling: WM_CLOSE destroys the window (its procedure then sees WM_DESTROY), WM_PAINT
+// validates it (no further WM_PAINT until it is invalidated again); every message gives 0.
 MessageResult DefWindowProcA(WindowHandle window, std::uint32_t message, MessageFirst first,
                              MessageSecond second);
 

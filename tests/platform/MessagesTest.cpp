@@ -266,6 +266,32 @@ TEST_F(Messages, PeekWithoutRemovingLeavesTheMessageAndFiltersByNumber)
     Pump();
 }
 
+TEST_F(Messages, DefaultProcedureValidatesOnPaintSoTheLoopGoesIdle)
+{
+    WindowHandle window = Make();
+    ShowWindow(window, SW_SHOW);
+    InvalidateRect(window, nullptr, false);
+    // Everything the window has waiting is taken; WM_PAINT comes once, then nothing more.
+    int paints = 0;
+    int taken = 0;
+    Message message;
+    while (taken < 1000 && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+    {
+        ++taken;
+        paints += message.message == WM_PAINT ? 1 : 0;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    EXPECT_LT(taken, 1000) << "the loop never went idle";
+    EXPECT_EQ(paints, 1);
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    // Invalidated again, it is painted again.
+    InvalidateRect(window, nullptr, false);
+    ASSERT_TRUE(PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE));
+    DispatchMessageA(&message);
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+}
+
 TEST_F(Messages, QuitMessageHasNoWindowAndDispatchCallsNothing)
 {
     Make();
