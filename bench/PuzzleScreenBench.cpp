@@ -12,7 +12,7 @@
 //     Screen3D/BareGL: the twin of the same scene's meshes, camera and lights in a bare OpenGL window
 //     with one textured quad per shown HUD window on top. The two alternate in blocks of 30 frames, ten
 //     blocks each (QUARROW_BENCH_ROUNDS changes the count); each case reports the median of its blocks,
-//     then (c)/(twin) of wall time and the engine's share of a frame, (main-thread CPU of (c) − that of
+//     then (c)/(twin) of wall, main-thread and process time and the engine's share of a frame, (main-thread CPU of (c) − that of
 //     the twin) / wall time of (c).
 #include "bench/GameBenchBoards.h"
 #include "bench/SceneTwin.h"
@@ -343,12 +343,7 @@ void BM_Screen3D(benchmark::State& state)
                gameDraws);
         Report(state, "b", "Screen3D/BareGL: the scene's twin + HUD quads", b,
                static_cast<double>(twin.TriangleCount()), static_cast<double>(twin.DrawCount()));
-        const double ratio = b.wallMs > 0.0 ? a.wallMs / b.wallMs : 0.0;
-        const double share = a.wallMs > 0.0 ? (a.threadMs - b.threadMs) / a.wallMs : 0.0;
-        std::printf("  (a)/(b) wall = %.2f; engine share of a frame = %.1f %%; %s\n", ratio, 100.0 * share,
-                    MachineLoad().c_str());
-        state.counters["a_over_b"] = ratio;
-        state.counters["engine_share"] = share;
+        ReportRatios(state, a, b);
         ReportFrameSplit(state, *game);
     }
 }

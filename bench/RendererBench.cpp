@@ -12,7 +12,7 @@
 // so that a change of machine load falls on both; the first frame of a block (the switch of context and
 // window) is left out, and each case reports the median of its blocks. Per case: frames per second,
 // wall, main-thread and process processor milliseconds per frame, triangles and draw calls per frame,
-// for (a) the device calls per frame; then (a)/(b) of wall time and the engine's share of a frame,
+// for (a) the device calls per frame; then (a)/(b) of wall, main-thread and process time and the engine's share of a frame,
 // (main-thread CPU of (a) − that of (b)) / wall time of (a).
 #include "bench/BenchEngine.h"
 #include "bench/GameBenchBoards.h"
@@ -228,12 +228,7 @@ void BM_Renderer(benchmark::State& state)
             static_cast<double>(after.streamSources - before.streamSources) / n,
             static_cast<double>(after.clears - before.clears) / n,
             static_cast<double>(after.contextSwitches - before.contextSwitches) / n);
-        const double ratio = b.wallMs > 0.0 ? a.wallMs / b.wallMs : 0.0;
-        const double share = a.wallMs > 0.0 ? (a.threadMs - b.threadMs) / a.wallMs : 0.0;
-        std::printf("  (a)/(b) wall = %.2f; engine share of a frame = %.1f %%; %s\n", ratio, 100.0 * share,
-                    MachineLoad().c_str());
-        state.counters["a_over_b"] = ratio;
-        state.counters["engine_share"] = share;
+        ReportRatios(state, a, b);
         state.counters["a_render_states"] = static_cast<double>(after.renderStates - before.renderStates) / n;
         state.counters["a_constants"] = static_cast<double>(after.constants - before.constants) / n;
     }

@@ -132,6 +132,24 @@ inline std::string MachineLoad()
     return text;
 }
 
+// (a)/(b) in wall, main-thread and process processor time, and the engine's share of a frame; wall time
+// shrinks under load where the twin's driver threads wait, so the processor-time ratios are the ones to
+// compare between runs.
+inline void ReportRatios(benchmark::State& state, const CaseFigures& a, const CaseFigures& b)
+{
+    const auto over = [](double x, double y) { return y > 0.0 ? x / y : 0.0; };
+    const double wall = over(a.wallMs, b.wallMs);
+    const double thread = over(a.threadMs, b.threadMs);
+    const double process = over(a.processMs, b.processMs);
+    const double share = a.wallMs > 0.0 ? (a.threadMs - b.threadMs) / a.wallMs : 0.0;
+    std::printf("  (a)/(b) wall = %.2f, main thread = %.2f, process = %.2f; engine share of a frame = %.1f %%; %s\n",
+                wall, thread, process, 100.0 * share, MachineLoad().c_str());
+    state.counters["a_over_b"] = wall;
+    state.counters["a_over_b_thread"] = thread;
+    state.counters["a_over_b_process"] = process;
+    state.counters["engine_share"] = share;
+}
+
 inline std::array<float, 16> Floats(const BaseLib::CMatrix& m)
 {
     std::array<float, 16> out{};
