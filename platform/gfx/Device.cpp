@@ -148,8 +148,8 @@ Device::~Device()
         {
             child->FreeGlObjects();
         }
-        const GLuint framebuffers[] = {drawFramebuffer_, readFramebuffer_, copyFramebuffer_};
-        glDeleteFramebuffers(3, framebuffers);
+        const GLuint framebuffers[] = {drawFramebuffer_, readFramebuffer_, copyFramebuffer_, depthFramebuffer_};
+        glDeleteFramebuffers(4, framebuffers);
         context_.reset();
     }
     graphics_->Drop();
@@ -181,6 +181,11 @@ Result Device::Create(Graphics& graphics, const AdapterProfile& profile, std::ui
     glGenFramebuffers(1, &created->drawFramebuffer_);
     glGenFramebuffers(1, &created->readFramebuffer_);
     glGenFramebuffers(1, &created->copyFramebuffer_);
+    glGenFramebuffers(1, &created->depthFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, created->depthFramebuffer_);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     created->CreateDrawObjects();
     created->implicitCount_ = count;
     const Result built = created->BuildSwapChains(records, count);
@@ -933,6 +938,54 @@ Result Device::Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags
     {
         return InvalidCall;
     }
+    std::vector<Rect> pieces;
+    {
+        Rect area{static_cast<std::int32_t>(viewport_.X), static_cast<std::int32_t>(viewport_.Y),
+                  static_cast<std::int32_t>(viewport_.X + viewport_.Width),
+                  static_cast<std::int32_t>(viewport_.Y + viewport_.Height)};
+        area = Intersect(area, WholeOf(renderTarget_));
+        if (renderStates_[RenderState::ScissorTestEnable])
+        {
+            area = Intersect(area, scissor_);
+        }
+        if (count == 0)
+        {
+            pieces.push_back(area);
+        }
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            pieces.push_back(Intersect(area, rects[i]));
+        }
+    }
+    const auto covers = [&pieces](const Rect& whole) {
+        return std::any_of(pieces.begin(), pieces.end(), [&whole](const Rect& piece) {
+            return piece.left == whole.left && piece.top == whole.top && piece.right == whole.right &&
+                   piece.bottom == whole.bottom;
+        });
+    };
+    const std::uint32_t depthFlags = flags & (ClearFlag::ZBuffer | ClearFlag::Stencil);
+    if (depthFlags != 0)
+    {
+        Surface::PendingClear waiting = depthStencil_->WaitingClear();
+        if (covers(WholeOf(depthStencil_)))
+        {
+            // The whole buffer: it waits for the first draw that tests or writes it.
+            waiting.flags |= depthFlags;
+            waiting.z = (depthFlags & ClearFlag::ZBuffer) != 0 ? z : waiting.z;
+            waiting.stencil = (depthFlags & ClearFlag::Stencil) != 0 ? stencil : waiting.stencil;
+            depthStencil_->SetWaitingClear(waiting);
+            flags &= ~depthFlags;
+            if (flags == 0)
+            {
+                return Ok;
+            }
+        }
+        else
+        {
+            // Part of it: what waits comes first.
+            ClearWaitingDepth(*depthStencil_);
+        }
+    }
     // The write masks and the scissor test below are also draw states.
     RenderStatesTouched();
     GLbitfield mask = 0;
@@ -957,31 +1010,9 @@ Result Device::Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags
         glStencilMask(0xFF);
         glClearStencil(static_cast<GLint>(stencil & 0xFF));
     }
-    Rect area{static_cast<std::int32_t>(viewport_.X), static_cast<std::int32_t>(viewport_.Y),
-              static_cast<std::int32_t>(viewport_.X + viewport_.Width),
-              static_cast<std::int32_t>(viewport_.Y + viewport_.Height)};
-    area = Intersect(area, WholeOf(renderTarget_));
-    if (renderStates_[RenderState::ScissorTestEnable])
-    {
-        area = Intersect(area, scissor_);
-    }
-    std::vector<Rect> pieces;
-    if (count == 0)
-    {
-        pieces.push_back(area);
-    }
-    for (std::uint32_t i = 0; i < count; ++i)
-    {
-        pieces.push_back(Intersect(area, rects[i]));
-    }
     if (renderTarget_->GlSamples() > 0)
     {
-        const Rect whole = WholeOf(renderTarget_);
-        const bool wholeColour = (flags & ClearFlag::Target) != 0 &&
-                                 std::any_of(pieces.begin(), pieces.end(), [&whole](const Rect& piece) {
-                                     return piece.left == whole.left && piece.top == whole.top &&
-                                            piece.right == whole.right && piece.bottom == whole.bottom;
-                                 });
+        const bool wholeColour = (flags & ClearFlag::Target) != 0 && covers(WholeOf(renderTarget_));
         const bool depth = (flags & (ClearFlag::ZBuffer | ClearFlag::Stencil)) != 0;
         if (wholeColour && !depth)
         {
@@ -1016,6 +1047,41 @@ Result Device::Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags
     }
     glDisable(GL_SCISSOR_TEST);
     return Ok;
+}
+
+void Device::ClearWaitingDepth(Surface& depthStencil)
+{
+    const Surface::PendingClear waiting = depthStencil.WaitingClear();
+    if (waiting.flags == 0)
+    {
+        return;
+    }
+    depthStencil.SetWaitingClear({});
+    ++counters_.depthClearsDone;
+    MakeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, depthFramebuffer_);
+    const GLenum attachment =
+        HasStencil(depthStencil.Desc().Format) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depthStencil.GlRenderbuffer());
+    glDisable(GL_SCISSOR_TEST);
+    GLbitfield mask = 0;
+    if ((waiting.flags & ClearFlag::ZBuffer) != 0)
+    {
+        mask |= GL_DEPTH_BUFFER_BIT;
+        glDepthMask(GL_TRUE);
+        glClearDepth(std::clamp(waiting.z, 0.0f, 1.0f));
+    }
+    if ((waiting.flags & ClearFlag::Stencil) != 0)
+    {
+        mask |= GL_STENCIL_BUFFER_BIT;
+        glStencilMask(0xFF);
+        glClearStencil(static_cast<GLint>(waiting.stencil & 0xFF));
+    }
+    glClear(mask);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
+    // The next draw binds its own framebuffer again and sets the masks it wants.
+    RenderStatesTouched();
+    targetsDirty_ = true;
 }
 
 Result Device::BeginScene()

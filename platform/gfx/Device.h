@@ -57,6 +57,9 @@ struct DeviceCounters
     // samples of a multisampled target because a draw needed them.
     std::uint64_t resolves = 0;
     std::uint64_t sampleFills = 0;
+    // Whole depth-stencil clears carried out when a draw first used the surface after them (a clear no
+    // draw uses costs nothing).
+    std::uint64_t depthClearsDone = 0;
 };
 
 // The render states' values after creation and after every reset.
@@ -313,6 +316,8 @@ private:
     void SetTargetHolder(Surface::Holder holder);
     // Copies the single-sample picture of a multisampled target into every one of its samples.
     void FillSamples(Surface& target);
+    // Carries out the depth-stencil surface's waiting whole clear, if any.
+    void ClearWaitingDepth(Surface& depthStencil);
 
     Result ValidateRecord(PresentParameters& record) const;
     // Whether the adapter can make a surface of that format with that multisample type and quality.
@@ -346,6 +351,8 @@ private:
     std::uint32_t drawFramebuffer_ = 0;
     std::uint32_t readFramebuffer_ = 0;
     std::uint32_t copyFramebuffer_ = 0;
+    // Holds a depth-stencil surface alone while its waiting clear is carried out.
+    std::uint32_t depthFramebuffer_ = 0;
     // The program and empty vertex array of FillSamples, made at its first use.
     std::uint32_t fillProgram_ = 0;
     std::uint32_t fillVertexArray_ = 0;

@@ -1720,13 +1720,16 @@ void Device::SetTargetHolder(Surface::Holder holder)
 void Device::PrepareTargetFor(bool needsSamples)
 {
     using Holder = Surface::Holder;
+    if (!needsSamples)
+    {
+        // The picture is resolved once (it would be for the present anyway) and drawn on single-sample:
+        // the window layer over a 3D scene writes each pixel once, not once per sample.
+        renderTarget_->Resolve();
+        SetTargetHolder(Holder::Texture);
+        return;
+    }
     if (renderTarget_->PictureHolder() == Holder::Texture)
     {
-        if (!needsSamples)
-        {
-            renderTarget_->SetUniformColour(false);
-            return;
-        }
         FillSamples(*renderTarget_);
     }
     SetTargetHolder(Holder::Samples);
@@ -1817,11 +1820,16 @@ Result Device::PrepareDraw(std::uint32_t type, std::uint32_t primitiveCount, std
     {
         return False;
     }
+    namespace RS = RenderState;
+    const bool usesDepth =
+        depthStencil_ && (renderStates_[RS::ZEnable] != 0 || renderStates_[RS::StencilEnable] != 0);
+    if (usesDepth)
+    {
+        ClearWaitingDepth(*depthStencil_);
+    }
     if (renderTarget_ && renderTarget_->GlSamples() > 0)
     {
-        namespace RS = RenderState;
-        PrepareTargetFor(renderStates_[RS::MultiSampleAntialias] != 0 ||
-                         (depthStencil_ && (renderStates_[RS::ZEnable] != 0 || renderStates_[RS::StencilEnable] != 0)));
+        PrepareTargetFor(renderStates_[RS::MultiSampleAntialias] != 0 || usesDepth);
     }
     if (!BindTargets())
     {

@@ -171,6 +171,7 @@ bool Surface::AllocateGl()
     samples_ = SamplesOf(desc_.MultiSampleType, desc_.MultiSampleQuality);
     holder_ = Holder::Samples;
     uniform_ = false;
+    pendingClear_ = {};
     while (glGetError() != GL_NO_ERROR)
     {}
     const auto width = static_cast<GLsizei>(desc_.Width);

@@ -72,6 +72,18 @@ public:
     bool HoldsUniformColour(std::uint32_t& colour) const;
     void SetUniformColour(bool uniform, std::uint32_t colour = 0);
 
+    // A whole clear of a depth-stencil surface that no draw has tested or written since: the device
+    // carries it out only when one does, so a frame that draws nothing with depth pays nothing for it.
+    // Flags are ClearFlag's depth and stencil bits; 0 when nothing waits.
+    struct PendingClear
+    {
+        std::uint32_t flags = 0;
+        float z = 1.0f;
+        std::uint32_t stencil = 0;
+    };
+    const PendingClear& WaitingClear() const { return pendingClear_; }
+    void SetWaitingClear(const PendingClear& clear) { pendingClear_ = clear; }
+
     // Memory of a plain surface (or of a texture level kept in memory), rows top first without
     // padding.
     std::vector<std::uint8_t>& Memory();
@@ -106,6 +118,7 @@ private:
     Holder holder_ = Holder::Samples;
     bool uniform_ = false;
     std::uint32_t uniformColour_ = 0;
+    PendingClear pendingClear_;
     std::vector<std::uint8_t> memory_;
     BaseTexture* container_ = nullptr;
     std::uint32_t face_ = 0;

@@ -73,8 +73,8 @@ protected:
     }
 
     // Runs the frame after a clear that keeps the picture single-sample (colour alone) and after one
-    // that puts it in the samples (colour and depth: a depth clear needs them); answers both pictures
-    // and the counters' changes of the first.
+    // that puts it in the samples (a depth clear of part of the buffer needs them); answers both
+    // pictures and the counters' changes of the first.
     struct Result2
     {
         std::vector<std::uint32_t> single;
@@ -96,6 +96,9 @@ protected:
         EXPECT_EQ(Ok,
                   device->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer | ClearFlag::Stencil, kBackground,
                                 1.0f, 0));
+        const Rect corner{0, 0, 1, 1};
+        EXPECT_EQ(Ok, device->Clear(1, &corner, ClearFlag::ZBuffer, 0, 1.0f, 0));
+        EXPECT_EQ(Surface::Holder::Samples, target->PictureHolder());
         frame();
         result.samples = Pixels(target);
         return result;
@@ -207,6 +210,71 @@ TEST_F(MultisampleTest, ReadingTwiceResolvesOnceAndAFullColourClearLeavesTheSamp
         ASSERT_EQ(0xFF000000u, pixel);
     }
     EXPECT_EQ(before + 1, device->Counters().resolves);
+}
+
+TEST_F(MultisampleTest, AWholeDepthClearWaitsForTheFirstDrawThatTestsDepth)
+{
+    constexpr std::uint32_t kRed = 0xFFE01010u;
+    constexpr std::uint32_t kBlue = 0xFF1010E0u;
+    const std::uint32_t everything = ClearFlag::Target | ClearFlag::ZBuffer | ClearFlag::Stencil;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> frame;
+        std::uint64_t fills;       // the clear colour given to the samples
+        std::uint64_t depthClears; // the waiting depth clear carried out
+        std::uint64_t resolves;    // before the window layer's draw or at the read
+        bool antialiasedEdge;
+    };
+    const Case cases[] = {
+        // A page without a 3D scene: the clear costs neither the samples nor the depth buffer.
+        {"window layer alone",
+         [&] {
+             SetDrawStates(false, false, false);
+             EXPECT_EQ(Ok, DrawQuad(47.5f, 47.5f, 63.5f, 63.5f, 0.5f, kRed, colourProgram));
+         },
+         0, 0, 0, false},
+        // A 3D page: depth-tested antialiased draws, then the window layer: one resolve in all.
+        {"scene then window layer",
+         [&] {
+             SetDrawStates(true, true, false);
+             DrawSlantedTriangle(kBlue, 0.3f);
+             EXPECT_EQ(Ok, DrawQuad(-0.5f, -0.5f, 63.5f, 31.5f, 0.6f, kRed, colourProgram));
+             SetDrawStates(false, false, false);
+             EXPECT_EQ(Ok, DrawQuad(47.5f, 47.5f, 63.5f, 63.5f, 0.5f, kRed, colourProgram));
+         },
+         1, 1, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Leftovers of an earlier frame in the samples and the depth buffer.
+        SetDrawStates(true, true, false);
+        DrawSlantedTriangle(0xFFFFFFFFu, 0.1f);
+        Pixels(target);
+        const DeviceCounters before = device->Counters();
+        EXPECT_EQ(Ok, device->Clear(0, nullptr, everything, kBackground, 1.0f, 0));
+        c.frame();
+        const std::vector<std::uint32_t> picture = Pixels(target);
+        EXPECT_EQ(c.fills, device->Counters().sampleFills - before.sampleFills);
+        EXPECT_EQ(c.depthClears, device->Counters().depthClearsDone - before.depthClearsDone);
+        EXPECT_EQ(c.resolves, device->Counters().resolves - before.resolves);
+        EXPECT_EQ(c.antialiasedEdge, DistinctColours(picture) > 6u);
+        EXPECT_EQ(kRed, picture[(kSize - 1) * kSize + kSize - 1]) << "the window layer's quad";
+        EXPECT_EQ(kBackground, picture[(kSize - 1) * kSize]) << "the bottom left corner keeps the clear colour";
+    }
+
+    // The waiting clear's depth is the last whole clear's: at 0 a quad at 0.5 fails the test, at 1 it
+    // passes.
+    for (const float z : {0.0f, 1.0f})
+    {
+        SCOPED_TRACE(z);
+        EXPECT_EQ(Ok, device->Clear(0, nullptr, everything, kBackground, 1.0f - z, 0));
+        EXPECT_EQ(Ok, device->Clear(0, nullptr, ClearFlag::ZBuffer, 0, z, 0));
+        SetDrawStates(false, true, false);
+        EXPECT_EQ(Ok, DrawQuad(-0.5f, -0.5f, 63.5f, 63.5f, 0.5f, kRed, colourProgram));
+        EXPECT_EQ(z == 0.0f ? kBackground : kRed, Pixels(target)[kSize * kSize / 2 + kSize / 2]);
+    }
 }
 
 } // namespace
