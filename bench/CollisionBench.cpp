@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <time.h>
 #include <vector>
 
 namespace
@@ -225,7 +226,8 @@ private:
 };
 
 // Each iteration casts the 1,024 rays through the node, then through the bare scene, each block timed
-// apart, so that both see the same load; the ratio is node rays per second over bare rays per second.
+// apart in the thread's processor time (what other processes on the machine take does not count), so
+// that both see the same load; the ratio is node rays per second over bare rays per second.
 void BM_RaysHeightFieldNodeVsBare(benchmark::State& state)
 {
     GameLib::CSceneManager manager;
@@ -235,35 +237,40 @@ void BM_RaysHeightFieldNodeVsBare(benchmark::State& state)
     node->SetTriangles(field.vertices, field.indices);
     const BareHeightField bare(field);
     const std::vector<TCollisionRay> rays = DownwardRays(120.0f, 10.0f);
-    std::chrono::steady_clock::duration nodeTime{};
-    std::chrono::steady_clock::duration bareTime{};
+    const auto processorNow = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    };
+    double nodeTime = 0.0;
+    double bareTime = 0.0;
     std::size_t mismatches = 0;
     for (auto _ : state)
     {
         CVector3 point;
         CVector3 normal;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = processorNow();
         std::size_t nodeHits = 0;
         for (const TCollisionRay& ray : rays)
         {
             nodeHits += node->IntersectRay(ray, &point, &normal) ? 1 : 0;
             benchmark::DoNotOptimize(point);
         }
-        const auto middle = std::chrono::steady_clock::now();
+        const double middle = processorNow();
         std::size_t bareHits = 0;
         for (const TCollisionRay& ray : rays)
         {
             bareHits += bare.IntersectRay(ray, &point, &normal) ? 1 : 0;
             benchmark::DoNotOptimize(point);
         }
-        const auto end = std::chrono::steady_clock::now();
+        const double end = processorNow();
         nodeTime += middle - start;
         bareTime += end - middle;
         mismatches += nodeHits != bareHits ? 1 : 0;
     }
     const double raysCast = static_cast<double>(state.iterations() * rays.size());
-    const double nodeRate = raysCast / std::chrono::duration<double>(nodeTime).count();
-    const double bareRate = raysCast / std::chrono::duration<double>(bareTime).count();
+    const double nodeRate = raysCast / nodeTime;
+    const double bareRate = raysCast / bareTime;
     state.counters["node_rays_per_s"] = nodeRate;
     state.counters["bare_rays_per_s"] = bareRate;
     state.counters["node_over_bare"] = nodeRate / bareRate;

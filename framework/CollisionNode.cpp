@@ -114,8 +114,8 @@ struct TCollisionModel
 
     std::vector<CVector3> vertices;
     std::vector<std::uint32_t> indices;
-    // Normal(t) of every triangle t, computed once when the scene is built: the back-face filter reads
-    // it for every candidate hit.
+    // Normal(t) of every triangle t made unit length, computed once when the scene is built: the
+    // back-face filter reads it for every candidate hit, and a hit reports it.
     std::vector<CVector3> normals;
     RTCScene scene = nullptr; // null: no triangle, or no device
 };
@@ -138,9 +138,12 @@ void CullBackFaces(const RTCFilterFunctionNArguments* args)
         {
             continue;
         }
-        const CVector3 direction(RTCRayN_dir_x(args->ray, args->N, i), RTCRayN_dir_y(args->ray, args->N, i),
-                                 RTCRayN_dir_z(args->ray, args->N, i));
-        if (direction.Dot(context->model->normals[RTCHitN_primID(args->hit, args->N, i)]) >= 0.0f)
+        // The dot product written out (as CVector3::Dot computes it): this runs for every candidate hit.
+        const CVector3& normal = context->model->normals[RTCHitN_primID(args->hit, args->N, i)];
+        const double facing = double{RTCRayN_dir_x(args->ray, args->N, i)} * normal.x +
+                              double{RTCRayN_dir_y(args->ray, args->N, i)} * normal.y +
+                              double{RTCRayN_dir_z(args->ray, args->N, i)} * normal.z;
+        if (static_cast<float>(facing) >= 0.0f)
         {
             args->valid[i] = 0;
         }
@@ -187,7 +190,9 @@ std::shared_ptr<TCollisionModel> BuildModel(const std::vector<CVector3>& vertice
         if (corner[0] < model->vertices.size() && corner[1] < model->vertices.size() &&
             corner[2] < model->vertices.size())
         {
-            model->normals[t] = model->Normal(static_cast<std::uint32_t>(t));
+            const CVector3 normal = model->Normal(static_cast<std::uint32_t>(t));
+            const float length = normal.Length();
+            model->normals[t] = length > 0.0f ? normal / length : normal;
         }
     }
     g_normalBytes += model->normals.size() * sizeof(CVector3);
@@ -381,16 +386,20 @@ bool CCollisionMeshNode::IntersectRay(const TCollisionRay& ray, CVector3* hitPoi
     {
         m_toModel = m_worldTransform;
         m_toModelValid = m_toModel.Invert();
+        m_toModelIdentity = m_worldTransform == CMatrix::Identity;
         m_toModelStale = false;
     }
     if (!m_toModelValid)
     {
         return false;
     }
-    CVector4 origin;
-    CVector4 direction;
-    BaseLib::TransformVector4(origin, CVector4(ray.origin, 1.0f), m_toModel);
-    BaseLib::TransformVector4(direction, CVector4(ray.direction, 0.0f), m_toModel);
+    CVector4 origin(ray.origin, 1.0f);
+    CVector4 direction(ray.direction, 0.0f);
+    if (!m_toModelIdentity)
+    {
+        BaseLib::TransformVector4(origin, CVector4(ray.origin, 1.0f), m_toModel);
+        BaseLib::TransformVector4(direction, CVector4(ray.direction, 0.0f), m_toModel);
+    }
 
     TQueryContext context;
     rtcInitIntersectContext(&context.base);
@@ -420,9 +429,7 @@ bool CCollisionMeshNode::IntersectRay(const TCollisionRay& ray, CVector3* hitPoi
     }
     if (hitNormal != nullptr)
     {
-        const CVector3& normal = m_model->normals[query.hit.primID];
-        const float length = normal.Length();
-        *hitNormal = length > 0.0f ? normal / length : normal;
+        *hitNormal = m_model->normals[query.hit.primID];
     }
     return true;
 }

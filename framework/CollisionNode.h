@@ -78,6 +78,8 @@ private:
     BaseLib::CMatrix m_toModel = BaseLib::CMatrix::Identity;
     bool m_toModelValid = false;
     bool m_toModelStale = true;
+    // A world matrix that is the identity: rays are queried as they come.
+    bool m_toModelIdentity = false;
     bool m_cull = true;
 };
 
