@@ -3,6 +3,7 @@
 #include "engine/DisplayHead.h"
 #include "foundation/PathAliases.h"
 #include "framework/CommandQueue.h"
+#include "framework/QenUILibCanvas.h"
 #include "framework/UIScreen.h"
 #include "game/GameContext.h"
 #include "game/QuarrowApplication.h"
@@ -580,6 +581,29 @@ BaseLib::CRect GameHarness::WindowPixels(const UILib::CWindow& window) const
     const BaseLib::CPoint topLeft = WindowPoint(BaseLib::CPoint(layout.left, layout.top));
     const BaseLib::CPoint bottomRight = WindowPoint(BaseLib::CPoint(layout.right, layout.bottom));
     return BaseLib::CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y);
+}
+
+std::uint64_t GameHarness::TileUploads()
+{
+    UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
+    if (windows == nullptr)
+    {
+        return 0;
+    }
+    std::vector<UILib::CWindow*> owners(windows->GetOwnCanvasWindows());
+    for (std::int32_t layer = 0; layer < windows->GetLayerCount(); ++layer)
+    {
+        owners.push_back(windows->GetLayerRoot(layer));
+    }
+    std::uint64_t uploads = 0;
+    for (UILib::CWindow* owner : owners)
+    {
+        if (const auto* canvas = dynamic_cast<GameLib::CQenUILibCanvas*>(owner->GetCanvas(false)))
+        {
+            uploads += canvas->GetUploadCount();
+        }
+    }
+    return uploads;
 }
 
 UILib::CWindow* GameHarness::FindShownWindow(const std::string& name)

@@ -163,6 +163,8 @@ public:
     BaseLib::CPoint CentreOf(const UILib::CWindow& window) const;
     // A shown window of the window manager's layers by its name (a hidden parent hides it); null when none.
     static UILib::CWindow* FindShownWindow(const std::string& name);
+    // Tiles the window layers' canvases have copied to video memory so far.
+    static std::uint64_t TileUploads();
 
     // Head 0's back buffer as the last frame left it; empty (a failure added) when it cannot be read.
     Pixels ReadFrame(int& width, int& height) const;

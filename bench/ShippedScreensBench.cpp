@@ -1,0 +1,214 @@
+// The real screens as a player reaches them, with the shipped defaults (the game's test harness, one
+// 1024 × 768 windowed head, sound off, "graphic/antialiasing" at its default 2; run under a display:
+// xvfb-run -a -s "-screen 0 1280x1024x24"): the start-up, the logo hurried by a key, then
+//   Shipped/MainMenu: the book's main menu standing still;
+//   Shipped/Level2D and Shipped/Level3D: level 5 of the basic levels played in the 2D and the 3D
+//     renderer (the menus clicked as a player clicks them), the cursor resting.
+// Each case runs blocks of 30 frames (ten, QUARROW_BENCH_ROUNDS changes the count) and prints the median
+// block's frames per second, wall, main-thread and process processor milliseconds per frame, and the
+// device's clears, resolves, fills of samples and presents and the canvases' tile uploads per frame. Screen3D prints the 3D level's twin ratio.
+// Run with LP_NUM_THREADS=0 the process time is all the drawing.
+#include "bench/SceneTwin.h"
+#include "framework/UIScreen.h"
+#include "game/QuarrowUI.h"
+#include "game/QuarrowWorld.h"
+#include "game/ScreenFader.h"
+#include "game/menus/BookMenuScreen.h"
+#include "game/menus/GiantBookUIScreen.h"
+#include "game/puzzle/PuzzleScreen.h"
+#include "game/savegame/SaveGameList.h"
+#include "platform/gfx/Device.h"
+#include "engine/EngineController.h"
+#include "tests/game/harness/GameHarness.h"
+#include "ui/Window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+using GameTesting::GameHarness;
+
+CBookMenuScreen* Page(GameHarness& game, const std::string& name)
+{
+    return dynamic_cast<CBookMenuScreen*>(game.Screens().FindScreen(name));
+}
+
+// The page is current, takes input, and neither fades nor turns.
+bool PageReady(GameHarness& game, const std::string& name)
+{
+    CBookMenuScreen* page = Page(game, name);
+    const UILib::CWindow* book = CGiantBookUIScreen::GetBook();
+    return game.Screens().GetCurrentScreenName() == name && page != nullptr &&
+           page->GetStates().GetCurrentStateName() == "MainMenu" && !game.UI().GetFader()->IsFading() &&
+           !(book != nullptr && book->IsAnyAnimationPlaying(true));
+}
+
+bool ClickOn(GameHarness& game, const std::string& page, const std::string& button)
+{
+    if (!game.RunUntil([&] { return PageReady(game, page); }, "the page " + page, 1500))
+    {
+        std::fprintf(stderr, "no page %s: %s\n", page.c_str(), game.Describe().c_str());
+        return false;
+    }
+    UILib::CWindow* found = Page(game, page)->GetPanel()->FindChildByName(BaseLib::CString(button.c_str()), true);
+    return found != nullptr && game.Click(game.CentreOf(*found));
+}
+
+// Start-up to the main menu as a player goes: the language page where it is asked, the logo hurried.
+std::unique_ptr<GameHarness> StartToMainMenu(const std::string& renderer)
+{
+    GameTesting::GameSettings settings;
+    settings.renderer = renderer;
+    settings.startFlow = true;
+    settings.config = {{"graphic/antialiasing", "2"}};
+    auto game = std::make_unique<GameHarness>(settings);
+    // A player who has solved the first four basic levels, so that the fifth is open.
+    CSaveGameList list;
+    MapProgress& basic = list.Get(list.Add())->GetProgress().GetMapProgress(0);
+    for (int level = 0; level < 4; ++level)
+    {
+        basic.GetLevelRecord(level).SetSolved(20);
+    }
+    std::ofstream(game->Folder() / CSaveGameList::FileName, std::ios::binary) << list.WriteToBytes();
+    if (!game->Start())
+    {
+        return nullptr;
+    }
+    game->FocusWindow();
+    game->MouseMove(BaseLib::CPoint(1000, 20));
+    for (int press = 0; press < 120 && !PageReady(*game, "mainmenu"); ++press)
+    {
+        if (PageReady(*game, "languageselection"))
+        {
+            ClickOn(*game, "languageselection", "englishbutton");
+            continue;
+        }
+        game->PressKey("A");
+        for (int frame = 0; frame < 23 && !PageReady(*game, "mainmenu"); ++frame)
+        {
+            game->RunFrames(1);
+        }
+    }
+    if (!PageReady(*game, "mainmenu"))
+    {
+        return nullptr;
+    }
+    game->MouseMove(BaseLib::CPoint(1000, 20));
+    return game;
+}
+
+bool ToBasicLevel5(GameHarness& game)
+{
+    const auto click = [&](const char* page, const char* button) {
+        const bool clicked = ClickOn(game, page, button);
+        if (!clicked)
+        {
+            std::fprintf(stderr, "could not click %s on %s: %s\n", button, page, game.Describe().c_str());
+        }
+        return clicked;
+    };
+    if (!(click("mainmenu", "playbutton") && click("gamemenu", "freeplaybutton") &&
+          click("freeplay", "basicbutton") && click("levelselection", "levelnumberbutton5")))
+    {
+        return false;
+    }
+    const ::testing::AssertionResult playing = game.RunUntil(
+        [&] {
+            auto* screen = dynamic_cast<CPuzzleScreen*>(game.Screens().GetCurrentScreen());
+            return screen != nullptr && screen->GetStateName() == "Playing";
+        },
+        "the level playing", 3000);
+    if (!playing)
+    {
+        std::fprintf(stderr, "%s\n", playing.message());
+        return false;
+    }
+    game.MouseMove(BaseLib::CPoint(1000, 20));
+    return game.RunFrames(100);
+}
+
+void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what)
+{
+    using namespace BenchTwin;
+    Platform::Gfx::Device* device = game.World().GetOwner()->GetDevice();
+    const Platform::Gfx::DeviceCounters before = device->Counters();
+    const std::uint64_t uploadsBefore = GameHarness::TileUploads();
+    bool running = true;
+    std::vector<Block> blocks;
+    for (int block = 0; block < Blocks() && running; ++block)
+    {
+        blocks.push_back(RunBlock([&] { running = running && game.RunFrames(1); }));
+    }
+    if (!running)
+    {
+        state.SkipWithError("the game stopped");
+        return;
+    }
+    const Platform::Gfx::DeviceCounters& after = device->Counters();
+    const double n = static_cast<double>(blocks.size() * BlockFrames);
+    std::printf("\n  %s, 1024 × 768, antialiasing 2, blocks of %d frames, %d blocks; %s\n", what, BlockFrames,
+                Blocks(), MachineLoad().c_str());
+    Report(state, "a", what, Medians(blocks), 0.0, static_cast<double>(after.drawCalls - before.drawCalls) / n);
+    std::printf("  per frame: %.2f clears, %.2f resolves, %.2f sample fills, %.2f depth clears carried out, %.2f "
+                "presents, %.2f tiles uploaded\n",
+                static_cast<double>(after.clears - before.clears) / n,
+                static_cast<double>(after.resolves - before.resolves) / n,
+                static_cast<double>(after.sampleFills - before.sampleFills) / n,
+                static_cast<double>(after.depthClearsDone - before.depthClearsDone) / n,
+                static_cast<double>(after.presents - before.presents) / n,
+                static_cast<double>(GameHarness::TileUploads() - uploadsBefore) / n);
+    state.counters["resolves_per_frame"] = static_cast<double>(after.resolves - before.resolves) / n;
+    state.counters["sample_fills_per_frame"] = static_cast<double>(after.sampleFills - before.sampleFills) / n;
+}
+
+void BM_ShippedMainMenu(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::unique_ptr<GameHarness> game = StartToMainMenu("3d");
+        if (game == nullptr)
+        {
+            state.SkipWithError("the main menu was not reached");
+            return;
+        }
+        game->RunFrames(50);
+        MeasureFrames(state, *game, "Shipped/MainMenu: the book's main menu");
+    }
+}
+BENCHMARK(BM_ShippedMainMenu)->Name("Shipped/MainMenu")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ShippedLevel(benchmark::State& state, const std::string& renderer)
+{
+    for (auto _ : state)
+    {
+        std::unique_ptr<GameHarness> game = StartToMainMenu(renderer);
+        if (game == nullptr)
+        {
+            state.SkipWithError("the main menu was not reached");
+            return;
+        }
+        if (!ToBasicLevel5(*game))
+        {
+            state.SkipWithError("basic level 5 was not reached");
+            return;
+        }
+        MeasureFrames(state, *game,
+                      renderer == "2d" ? "Shipped/Level2D: basic level 5, 2D" : "Shipped/Level3D: basic level 5, 3D");
+    }
+}
+BENCHMARK_CAPTURE(BM_ShippedLevel, 2d, std::string("2d"))
+    ->Name("Shipped/Level2D")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShippedLevel, 3d, std::string("3d"))
+    ->Name("Shipped/Level3D")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
