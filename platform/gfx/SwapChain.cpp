@@ -140,11 +140,6 @@ Result SwapChain::Present(const Rect* source, const Rect* destination, WindowHan
     int windowWidth = 0;
     int windowHeight = 0;
     SDL_GL_GetDrawableSize(target, &windowWidth, &windowHeight);
-    Rect to{0, 0, windowWidth, windowHeight};
-    if (destination)
-    {
-        to = *destination;
-    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, device.ReadFramebuffer());
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer_->GlTexture(),
                            0);
@@ -152,6 +147,24 @@ Result SwapChain::Present(const Rect* source, const Rect* destination, WindowHan
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     device.RenderStatesTouched();
+    Rect to{0, 0, windowWidth, windowHeight};
+    if (destination)
+    {
+        to = *destination;
+    }
+    else
+    {
+        // A window of another size or shape (a window manager's resize, a wider screen) shows the
+        // picture scaled evenly and centred, black bars around it; the mouse maps back the same way.
+        const WindowRect area =
+            PictureArea(from.right - from.left, from.bottom - from.top, windowWidth, windowHeight);
+        to = Rect{area.left, area.top, area.right, area.bottom};
+        if (area.right - area.left != windowWidth || area.bottom - area.top != windowHeight)
+        {
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
     const bool sameSize =
         (from.right - from.left) == (to.right - to.left) && (from.bottom - from.top) == (to.bottom - to.top);
     // The back buffer holds its top row first; the window's rows count from the bottom.

@@ -157,7 +157,8 @@ void ConvertText(const SDL_TextInputEvent& event)
     }
 }
 
-// The client point in picture pixels: scaled by picture size / client size when the device told one.
+// The client point in picture pixels, when the device told a picture size: mapped back through where
+// the present shows the picture (PictureArea), so a click lands on what is shown under it.
 Point ScaledClientPoint(const WindowRecord& record, std::int32_t x, std::int32_t y)
 {
     int width = 0;
@@ -165,8 +166,15 @@ Point ScaledClientPoint(const WindowRecord& record, std::int32_t x, std::int32_t
     SDL_GetWindowSize(record.sdl, &width, &height);
     if (record.pictureWidth > 0 && record.pictureHeight > 0 && width > 0 && height > 0)
     {
-        x = static_cast<std::int32_t>(static_cast<std::int64_t>(x) * record.pictureWidth / width);
-        y = static_cast<std::int32_t>(static_cast<std::int64_t>(y) * record.pictureHeight / height);
+        const WindowRect shown = PictureArea(record.pictureWidth, record.pictureHeight, width, height);
+        const auto back = [](std::int32_t at, std::int32_t from, std::int32_t to, int picture) {
+            // Rounded down, also left of or above the picture.
+            const std::int64_t scaled = std::int64_t{at - from} * picture;
+            const std::int64_t size = to - from;
+            return static_cast<std::int32_t>(scaled >= 0 ? scaled / size : -((-scaled + size - 1) / size));
+        };
+        x = back(x, shown.left, shown.right, record.pictureWidth);
+        y = back(y, shown.top, shown.bottom, record.pictureHeight);
     }
     return Point{x, y};
 }

@@ -481,6 +481,30 @@ void SetWindowPictureSize(WindowHandle window, int width, int height)
     }
 }
 
+WindowRect PictureArea(int pictureWidth, int pictureHeight, int clientWidth, int clientHeight)
+{
+    if (pictureWidth <= 0 || pictureHeight <= 0 || clientWidth <= 0 || clientHeight <= 0)
+    {
+        return WindowRect{0, 0, std::max(clientWidth, 0), std::max(clientHeight, 0)};
+    }
+    // The side that limits the scale fills the client area; the other is scaled by the same factor.
+    const std::int64_t widthByHeight = std::int64_t{clientWidth} * pictureHeight;
+    const std::int64_t heightByWidth = std::int64_t{clientHeight} * pictureWidth;
+    std::int32_t width = clientWidth;
+    std::int32_t height = clientHeight;
+    if (widthByHeight > heightByWidth)
+    {
+        width = static_cast<std::int32_t>(heightByWidth / pictureHeight);
+    }
+    else if (widthByHeight < heightByWidth)
+    {
+        height = static_cast<std::int32_t>(widthByHeight / pictureWidth);
+    }
+    const std::int32_t left = (clientWidth - width) / 2;
+    const std::int32_t top = (clientHeight - height) / 2;
+    return WindowRect{left, top, left + width, top + height};
+}
+
 ProcessHandle GetCurrentProcess()
 {
     return -1;

@@ -140,9 +140,15 @@ WindowHandle GetDesktopWindow();
 // The client rectangle: (0, 0, width, height) of the window's current size.
 bool GetClientRect(WindowHandle window, WindowRect* rect);
 
-// The size of the picture (back buffer) the device shows in the window. Mouse points are scaled by
-// picture size / client size; width or height 0 (the start) means no scaling.
+// The size of the picture (back buffer) the device shows in the window. Mouse points are mapped back
+// through the picture's place in the client area (PictureArea): a point on a bar lies outside the
+// picture. Width or height 0 (the start) means no scaling.
 void SetWindowPictureSize(WindowHandle window, int width, int height);
+
+// Where a picture of pictureWidth × pictureHeight is shown in a client area of clientWidth ×
+// clientHeight: scaled by the same factor both ways to the largest size that fits, centred, so that
+// bars are left either side or above and below when the shapes differ. The whole area for sizes <= 0.
+WindowRect PictureArea(int pictureWidth, int pictureHeight, int clientWidth, int clientHeight);
 
 // The program's active window, or null.
 WindowHandle GetActiveWindow();
