@@ -188,9 +188,11 @@ bool SetCurrentThreadProcessors(std::uint64_t mask)
         if ((mask >> i) & 1u)
         {
             // A processor the process was not given (taskset, a container's set) is refused as a whole:
-            // the thread keeps the set it has rather than running somewhere it was not meant to.
+            // the thread is kept on the allowed set (libraries may have widened it meanwhile) rather than
+            // running somewhere it was not meant to.
             if (!CPU_ISSET(i, &allowed))
             {
+                sched_setaffinity(0, sizeof(allowed), &allowed);
                 return false;
             }
             CPU_SET(i, &set);

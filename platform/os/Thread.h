@@ -50,8 +50,8 @@ bool GetThreadExitCode(Handle thread, std::uint32_t& code);
 std::uint32_t CurrentThreadId();
 
 // Binds the calling thread to the processors whose bits are set (bit 0: the first processor).
-// False, the thread's set unchanged, when the mask is empty or names a processor outside the set the
-// process started with.
+// False when the mask is empty (the thread's set unchanged) or names a processor outside the set the
+// process started with (the thread is then kept on that set).
 bool SetCurrentThreadProcessors(std::uint64_t mask);
 
 // The processors the calling thread may run on, as a bit mask of the first 64.

@@ -172,6 +172,16 @@ TEST(PlatformThread, BindingIsRefusedOutsideTheProcessorsTheProcessStartedWith)
     EXPECT_FALSE(Platform::SetCurrentThreadProcessors(1));
     EXPECT_FALSE(Platform::SetCurrentThreadProcessors(0b101));
     EXPECT_EQ(Platform::GetCurrentThreadProcessors(), 0b1100u);
+    // A thread a library widened to every processor is put back on the allowed set by the refusal.
+    cpu_set_t every;
+    CPU_ZERO(&every);
+    for (int cpu = 0; cpu < 4; ++cpu)
+    {
+        CPU_SET(cpu, &every);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(every), &every), 0);
+    EXPECT_FALSE(Platform::SetCurrentThreadProcessors(1));
+    EXPECT_EQ(Platform::GetCurrentThreadProcessors(), 0b1100u);
     // A set inside the allowed one is taken.
     EXPECT_TRUE(Platform::SetCurrentThreadProcessors(0b1000));
     EXPECT_EQ(Platform::GetCurrentThreadProcessors(), 0b1000u);
