@@ -121,8 +121,20 @@ public:
     }
     void StartSound() override
     {
+        // Bound: on the first processor alone, or, for a process started without it, on the processors
+        // the process started with (which the platform layer's new threads get).
+        std::uint64_t start = 0;
+        Platform::Handle probe = Platform::StartThread(
+            [](void* out) -> std::uint32_t {
+                *static_cast<std::uint64_t*>(out) = Platform::GetCurrentThreadProcessors();
+                return 0;
+            },
+            &start, 0, nullptr);
+        Platform::WaitFor(probe);
+        Platform::CloseHandle(probe);
+        const bool bound = Platform::GetCurrentThreadProcessors() == ((start & 1) != 0 ? 1 : start);
         calls.push_back(std::string("StartSound") + (GetDevice() != nullptr ? " device" : " no device") +
-                        (Platform::GetCurrentThreadProcessors() == 1 ? " bound" : " unbound"));
+                        (bound ? " bound" : " unbound"));
         CGameLibApplication::StartSound();
     }
     void StartUILib() override
