@@ -80,8 +80,8 @@ std::string MapState(GameHarness& game)
     return screen != nullptr ? screen->GetStates().GetCurrentStateName() : std::string();
 }
 
-// The jungle map entered for the first time: its arrival cut-scene types its pages, then the figure walks
-// to cells whose fog lifts as it goes.
+// The jungle map entered for the first time: its arrival cut-scene types its pages, then the fog lifts
+// and the figure walks across the map.
 void WalkTheMap(GameHarness& game)
 {
     game.AddProfile("threads");
@@ -110,24 +110,20 @@ void WalkTheMap(GameHarness& game)
     }
     ASSERT_EQ(MapState(game), "Walking");
     CEditableMap& map = MapOf(game);
-    const BaseLib::CSize size = map.GetSize();
-    int next = 0;
+    int step = 0;
     ASSERT_TRUE(RunTimed(game, "map walk", kMapFrames / 2, 10, [&](int) {
-        // The fog lifts from the next cells in reading order, and the figure heads for a revealed one.
-        for (int lifted = 0; lifted < 3; ++lifted, ++next)
+        // The developer cheat six times (gold and keys, then every cell with a passage solved and its fog
+        // lifted), then the figure walks between the map's first and last exits, the view following it.
+        if (step < 6)
         {
-            map.RemoveFog(next % size.cx, (next / size.cx) % size.cy);
+            map.Cheat();
         }
-        const BaseLib::CPoint at = map.GetPlayerCell();
-        for (const BaseLib::CPoint target : {BaseLib::CPoint(at.x + 2, at.y), BaseLib::CPoint(at.x - 2, at.y),
-                                             BaseLib::CPoint(at.x, at.y + 2), BaseLib::CPoint(at.x, at.y - 2)})
+        else if (!map.IsWalking())
         {
-            if (map.IsInside(target.x, target.y) && map.GetCell(target.x, target.y).IsRevealed() &&
-                map.WalkTo(target.x, target.y))
-            {
-                break;
-            }
+            const BaseLib::CPoint target = step % 2 == 0 ? map.FindLastExit() : map.FindFirstExit();
+            map.WalkTo(target.x, target.y);
         }
+        ++step;
     }));
 }
 
