@@ -20,8 +20,8 @@
 # The variables of a headless test run (as ./scripts/test exports them), for the ENVIRONMENT of tests
 # that start the engine, sound or message boxes: a bare ctest run then never reaches a sound card, never
 # waits on a message box and draws on the software OpenGL driver.
-# LP_NUM_THREADS=0: the software OpenGL driver rasterises on the drawing thread (its rasteriser threads
-# can write into a fence the drawing thread has already freed, which corrupts the heap now and then).
+# LP_NUM_THREADS=0: the software OpenGL driver rasterises on the drawing thread, since the tests run side
+# by side on every core (the driver-threads label unsets it to run with the driver's own threads).
 set(QUARROW_HEADLESS_ENVIRONMENT ALSOFT_DRIVERS=null QUARROW_UNATTENDED=1 LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=0)
 
 # Warnings and floating point behaviour for the project's own code. No flag that relaxes

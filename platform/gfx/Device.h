@@ -60,6 +60,13 @@ struct DeviceCounters
     // Whole depth-stencil clears carried out when a draw first used the surface after them (a clear no
     // draw uses costs nothing).
     std::uint64_t depthClearsDone = 0;
+    // Texture updates written into another storage of the texture, because a draw of the frame not yet
+    // presented samples the current one; and those written in place all the same, because every
+    // storage the texture may hold is in use (the driver then waits for the draws).
+    std::uint64_t storageRenewals = 0;
+    std::uint64_t updatesInUse = 0;
+    // Mipmap chains made again at a draw that samples them, after their first level changed.
+    std::uint64_t mipmapGenerations = 0;
 };
 
 // The render states' values after creation and after every reset.
@@ -285,6 +292,11 @@ public:
     // A buffer's OpenGL object was deleted: the vertex array may still point at it, so the next draw
     // sets all its vertex inputs again.
     void BuffersTouched() { vertexInputValid_ = false; }
+    // Counts presents. A storage that no draw used since the last present is read by no queued draw on
+    // the software driver, which finishes the whole frame when it presents it; other drivers keep what
+    // their queued draws read intact by themselves.
+    std::uint64_t FrameNumber() const { return frameNumber_; }
+    void FramePresented() { ++frameNumber_; }
     // Scratch framebuffers for copies; the device owns them.
     std::uint32_t ReadFramebuffer() const { return readFramebuffer_; }
     std::uint32_t DrawFramebuffer() const { return copyFramebuffer_; }
@@ -357,6 +369,7 @@ private:
     std::uint32_t fillProgram_ = 0;
     std::uint32_t fillVertexArray_ = 0;
     DeviceCounters counters_;
+    std::uint64_t frameNumber_ = 1;
 
     // Draw-time state (DeviceDraw.cpp).
     struct Stream

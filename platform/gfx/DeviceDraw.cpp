@@ -1398,7 +1398,15 @@ void Device::ApplySamplers()
 {
     // A unit is only touched when what it should hold differs from what the last draw bound there.
     // Other code binds and deletes textures on unit 0 only between draws and says so
-    // (TextureBindingsTouched); every draw leaves unit 0 active.
+    // (TextureBindingsTouched); every draw leaves unit 0 active, and so does a texture that makes its
+    // mipmaps here, before the units are looked at.
+    for (std::uint32_t stage = 0; stage < StageCount; ++stage)
+    {
+        if (BaseTexture* texture = textures_[stage])
+        {
+            texture->PrepareForDraw(samplerStates_[stage][SamplerState::MipFilter] != TextureFilter::None);
+        }
+    }
     const bool known = unitsValid_;
     unitsValid_ = true;
     std::uint32_t active = 0;

@@ -173,6 +173,7 @@ Result SwapChain::Present(const Rect* source, const Rect* destination, WindowHan
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(target);
+    device.FramePresented();
     return Ok;
 }
 

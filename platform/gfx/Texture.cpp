@@ -102,7 +102,12 @@ void BaseTexture::FreeGlObjects()
 {
     if (texture_)
     {
-        glDeleteTextures(1, &texture_);
+        for (const Storage& storage : storages_)
+        {
+            glDeleteTextures(1, &storage.name);
+        }
+        storages_.clear();
+        current_ = 0;
         OwnerDevice().TextureBindingsTouched();
         texture_ = 0;
     }
@@ -152,24 +157,36 @@ std::vector<std::uint8_t>& BaseTexture::LevelMemory(std::uint32_t face, std::uin
 bool BaseTexture::Allocate()
 {
     OwnerDevice().MakeCurrent();
-    GlFormat gl = GlFormatOf(format_);
-    if (gl.internalFormat == 0)
+    if (GlFormatOf(format_).internalFormat == 0)
     {
         return false;
     }
-    if (gl.compressed && !epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc"))
+    if (GlFormatOf(format_).compressed && !epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc"))
     {
         // The locked data stays compressed; OpenGL receives it decoded.
         decodeBlocks_ = true;
-        gl = GlFormatOf(Format::A8R8G8B8);
     }
     target_ = GetType() == ResourceType::CubeTexture     ? GL_TEXTURE_CUBE_MAP
               : GetType() == ResourceType::VolumeTexture ? GL_TEXTURE_3D
                                                          : GL_TEXTURE_2D;
+    texture_ = MakeStorage();
+    if (!texture_)
+    {
+        return false;
+    }
+    storages_.push_back({texture_, 0, false, std::vector<Box>(memory_.size())});
+    current_ = 0;
+    return true;
+}
+
+std::uint32_t BaseTexture::MakeStorage()
+{
+    const GlFormat gl = GlFormatOf(decodeBlocks_ ? Format::A8R8G8B8 : format_);
     while (glGetError() != GL_NO_ERROR)
     {}
-    glGenTextures(1, &texture_);
-    glBindTexture(target_, texture_);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(target_, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     ClearUnpackBox();
     for (std::uint32_t face = 0; face < faces_; ++face)
@@ -215,21 +232,61 @@ bool BaseTexture::Allocate()
     if (error != GL_NO_ERROR)
     {
         Trace("cannot make the storage of " + Describe() + ": OpenGL error " + std::to_string(error));
+        glDeleteTextures(1, &texture);
+        return 0;
+    }
+    return texture;
+}
+
+bool BaseTexture::RenewStorage()
+{
+    const std::uint64_t frame = OwnerDevice().FrameNumber();
+    const bool autoMipmaps = (GetUsage() & Usage::AutoGenMipMap) != 0;
+    for (std::size_t i = 0; i < storages_.size(); ++i)
+    {
+        Storage& storage = storages_[i];
+        if (i == current_ || storage.drawnInFrame == frame)
+        {
+            continue;
+        }
+        glBindTexture(target_, storage.name);
+        for (std::uint32_t face = 0; face < faces_; ++face)
+        {
+            for (std::uint32_t level = 0; level < levels_; ++level)
+            {
+                Box& stale = storage.stale[face * levels_ + level];
+                if (stale.Right > stale.Left)
+                {
+                    WriteBox(face, level, stale);
+                    stale = {};
+                    storage.mipmapsStale = storage.mipmapsStale || (level == 0 && autoMipmaps);
+                }
+            }
+        }
+        glBindTexture(target_, 0);
+        current_ = i;
+        texture_ = storage.name;
+        return true;
+    }
+    if (storages_.size() >= kMaxStorages)
+    {
         return false;
     }
+    const std::uint32_t made = MakeStorage();
+    if (!made)
+    {
+        return false;
+    }
+    storages_.push_back({made, 0, autoMipmaps, std::vector<Box>(memory_.size())});
+    current_ = storages_.size() - 1;
+    texture_ = made;
     return true;
 }
 
-void BaseTexture::Upload(std::uint32_t face, std::uint32_t level, const Box& box)
+void BaseTexture::WriteBox(std::uint32_t face, std::uint32_t level, const Box& box)
 {
-    if (!texture_ || IsRenderTarget())
-    {
-        return;
-    }
-    OwnerDevice().MakeCurrent();
     const GlFormat gl = GlFormatOf(format_);
     const std::vector<std::uint8_t>& memory = memory_[face * levels_ + level];
-    glBindTexture(target_, texture_);
     const auto glLevel = static_cast<GLint>(level);
     if (decodeBlocks_)
     {
@@ -268,17 +325,69 @@ void BaseTexture::Upload(std::uint32_t face, std::uint32_t level, const Box& box
         }
         ClearUnpackBox();
     }
+}
+
+void BaseTexture::Upload(std::uint32_t face, std::uint32_t level, const Box& box)
+{
+    if (!texture_ || IsRenderTarget())
+    {
+        return;
+    }
+    Device& device = OwnerDevice();
+    device.MakeCurrent();
+    if (storages_[current_].drawnInFrame == device.FrameNumber())
+    {
+        ++(RenewStorage() ? device.Counters().storageRenewals : device.Counters().updatesInUse);
+    }
+    // The other storages take this box when they are current again.
+    const std::size_t index = face * levels_ + level;
+    for (std::size_t i = 0; i < storages_.size(); ++i)
+    {
+        Box& stale = storages_[i].stale[index];
+        if (i == current_)
+        {
+            continue;
+        }
+        if (stale.Right > stale.Left)
+        {
+            stale = {std::min(stale.Left, box.Left),   std::min(stale.Top, box.Top),
+                     std::max(stale.Right, box.Right), std::max(stale.Bottom, box.Bottom),
+                     std::min(stale.Front, box.Front), std::max(stale.Back, box.Back)};
+        }
+        else
+        {
+            stale = box;
+        }
+    }
+    glBindTexture(target_, texture_);
+    WriteBox(face, level, box);
     glBindTexture(target_, 0);
-    OwnerDevice().TextureBindingsTouched();
+    device.TextureBindingsTouched();
     if (level == 0 && (GetUsage() & Usage::AutoGenMipMap))
     {
-        GenerateMipmaps();
+        storages_[current_].mipmapsStale = true;
     }
 }
 
 void BaseTexture::UploadLevel(std::uint32_t face, std::uint32_t level)
 {
     Upload(face, level, {0, 0, LevelWidth(level), LevelHeight(level), 0, LevelDepth(level)});
+}
+
+void BaseTexture::PrepareForDraw(bool mipmapFilter)
+{
+    if (storages_.empty())
+    {
+        return;
+    }
+    Storage& storage = storages_[current_];
+    storage.drawnInFrame = OwnerDevice().FrameNumber();
+    if (mipmapFilter && storage.mipmapsStale)
+    {
+        storage.mipmapsStale = false;
+        GenerateMipmaps();
+        ++OwnerDevice().Counters().mipmapGenerations;
+    }
 }
 
 void BaseTexture::GenerateMipmaps()

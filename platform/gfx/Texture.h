@@ -16,6 +16,12 @@ class Surface;
 // except for render targets, a copy of every level in memory in the engine's layout (rows top first;
 // 32-bit formats as bytes blue, green, red, alpha; 16-bit formats as little-endian words; compressed
 // formats as rows of 4 × 4 blocks). Locks work on that copy; unlocking uploads what was locked.
+//
+// An update never writes into OpenGL storage that a draw of the frame not yet presented samples: the
+// software driver would wait for that draw, and its waits race with its own rasteriser threads. Such an
+// update goes to another storage of the texture (a few at most, made as needed), which first takes
+// what changed since it was current; the drawn one is free again after the next present. A texture
+// that makes its own mipmaps makes them when a draw samples them with a mipmap filter.
 class BaseTexture : public Resource
 {
 public:
@@ -26,6 +32,7 @@ public:
     void FreeGlObjects() override;
 
     std::uint32_t Format() const { return format_; }
+    // The current storage.
     std::uint32_t GlTexture() const { return texture_; }
     std::uint32_t GlTarget() const { return target_; }
     std::uint32_t FaceCount() const { return faces_; }
@@ -50,6 +57,9 @@ public:
     // Compressed formats take block coordinates.
     void WriteRect(std::uint32_t face, std::uint32_t level, const Rect& rect, const std::uint8_t* data,
                    std::uint32_t pitch);
+    // Notes that a draw samples the current storage, with or without a mipmap filter: mipmaps changed
+    // since they were last made are made first. Unit 0's binding is changed then (and said so).
+    void PrepareForDraw(bool mipmapFilter);
     // Hands a face's whole level from memory to OpenGL.
     void UploadLevel(std::uint32_t face, std::uint32_t level);
     // Reads a face's whole level in the engine's layout (from memory, or from OpenGL for render targets).
@@ -81,6 +91,25 @@ protected:
     std::uint32_t depth_;
 
 private:
+    // One OpenGL texture holding every level. stale[face * levels + level] is the box written into
+    // another storage since this one was current (empty: none).
+    struct Storage
+    {
+        std::uint32_t name = 0;
+        std::uint64_t drawnInFrame = 0;
+        bool mipmapsStale = false;
+        std::vector<Box> stale;
+    };
+    // Most storages one texture holds; an update beyond them writes in place.
+    static constexpr std::size_t kMaxStorages = 4;
+
+    // A new OpenGL texture with every level from memory; 0 (traced) when OpenGL refuses.
+    std::uint32_t MakeStorage();
+    // Makes a storage that no draw of this frame uses current, bringing it up to date; false when all
+    // are in use and no more can be made.
+    bool RenewStorage();
+    // Writes a box of a level from memory into the bound storage.
+    void WriteBox(std::uint32_t face, std::uint32_t level, const Box& box);
     void Upload(std::uint32_t face, std::uint32_t level, const Box& box);
     std::size_t LevelBytes(std::uint32_t level) const;
     void GenerateMipmaps();
@@ -89,7 +118,9 @@ private:
     std::uint32_t levels_; // levels OpenGL holds
     std::uint32_t faces_;
     std::uint32_t target_ = 0;
-    std::uint32_t texture_ = 0;
+    std::uint32_t texture_ = 0; // storages_[current_].name
+    std::vector<Storage> storages_;
+    std::size_t current_ = 0;
     std::vector<std::vector<std::uint8_t>> memory_; // [face * levels + level]
     std::vector<bool> locked_;
     std::vector<Box> lockedBox_;

@@ -94,7 +94,7 @@ std::vector<std::string> ThreadNames()
 }
 
 // The software OpenGL driver draws the running game on the game's own thread: it starts no rasteriser
-// threads, whose signalling of a fence the game has already freed corrupts the heap now and then.
+// threads to crowd the other tests running beside it.
 TEST(GameHarnessTest, TheSoftwareRendererStartsNoRasteriserThreads)
 {
     GameHarness game;

@@ -19,10 +19,9 @@
 namespace TestProgram
 {
 
-// The software OpenGL driver rasterises on the calling thread: with its own rasteriser threads, a waiter
-// may find a fence signalled (it reads the fence's count without taking its lock) and free it while the
-// last thread still broadcasts and unlocks it, which writes into freed memory and corrupts the heap now and
-// then. Call while the program has one thread, before any OpenGL context exists; a value set outside stays.
+// The software OpenGL driver rasterises on the calling thread: test programs run side by side on every
+// core, and a rasteriser thread per core in each would crowd them. Call while the program has one
+// thread, before any OpenGL context exists; a value set outside stays.
 inline void RenderSoftwareOnTheCallingThread()
 {
     setenv("LP_NUM_THREADS", "0", 0);
