@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -292,6 +293,22 @@ protected:
     std::unique_ptr<GameHarness> game;
     RecordingSoundDevice* sound = nullptr;
 };
+
+// Star totals at the counters' limits: the most a file may hold, and what play can raise in memory
+// beyond it, show as the total held to the 32-bit range.
+TEST_F(FileMenuTest, StarTotalsAtTheLimitsShowWithoutOverflow)
+{
+    Profiles().Clear();
+    CQuarrowSaveGame& most = game->AddProfile("Most");
+    most.GetProgress().SetTreasureGold(ProgressRecord::MaxCounter);
+    most.GetProgress().GetMapProgress(1).GetLevelRecord(0).RaiseRating(3);
+    CQuarrowSaveGame& beyond = game->AddProfile("Beyond");
+    beyond.GetProgress().SetTreasureGold(std::numeric_limits<std::int32_t>::max());
+    beyond.GetProgress().GetMapProgress(2).GetLevelRecord(5).RaiseRating(2);
+    ASSERT_TRUE(Open());
+    EXPECT_STREQ("1000003", static_cast<UILib::CLabel&>(Window("profile1_goldlabel")).GetText());
+    EXPECT_STREQ("2147483647", static_cast<UILib::CLabel&>(Window("profile2_goldlabel")).GetText());
+}
 
 // Which slots show and which buttons act, for lists of one, three, seven and nine profiles.
 TEST_F(FileMenuTest, SlotsAndButtonsFollowTheProfiles)
