@@ -1,5 +1,7 @@
 #include "foundation/LookUpTable.h"
 
+#include "foundation/SaturatingMath.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -26,20 +28,6 @@ int TruncateToInt(double value)
         return std::numeric_limits<int>::max();
     }
     return static_cast<int>(value);
-}
-
-std::int32_t SaturatingSum(std::int32_t a, std::int32_t b)
-{
-    const std::int64_t sum = std::int64_t{a} + b;
-    if (sum > std::numeric_limits<std::int32_t>::max())
-    {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    if (sum < std::numeric_limits<std::int32_t>::min())
-    {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(sum);
 }
 
 // (b * f) + (a * (1 - f)) with each product rounded to float, then the sum.

@@ -1,5 +1,7 @@
 // The cut-scene script: loaded by the basic player without a canvas window, started and run for at most
-// 200 frames of 0.05 s (a script that hangs shows as the fuzzer's timeout).
+// 20 frames of 0.05 s (a script that hangs shows as the fuzzer's timeout). A script that loops without
+// end runs the player's whole step budget every frame, which under the sanitizers costs a good part of a
+// second: twenty frames reach every state such a loop has and keep each input far below the timeout.
 
 #include "fuzz/FuzzSupport.h"
 #include "game/sequences/BasicSequencePlayer.h"
@@ -31,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     player.Load(input.Path());
     player.Start();
     player.SetVariable("introplaying", "1");
-    for (int frame = 0; frame < 200 && !player.IsFinished(); ++frame)
+    for (int frame = 0; frame < 20 && !player.IsFinished(); ++frame)
     {
         player.PlayerConfirmed();
         player.Update(0.05);

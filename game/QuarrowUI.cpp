@@ -23,6 +23,7 @@
 #include "game/menus/LanguageSelectionScreen.h"
 #include "game/menus/LevelSelectionScreen.h"
 #include "game/menus/LoadSavedGamesScreen.h"
+#include "game/menus/SavedGamesDamagedScreen.h"
 #include "game/menus/LogoScreen.h"
 #include "game/menus/MainMenuScreen.h"
 #include "game/menus/OptionsScreen.h"
@@ -282,6 +283,7 @@ void CQuarrowUI::CreateScreens()
     add("treasury", new CTreasuryScreen(this, world));
     add("languageselection", new CLanguageSelectionScreen(this, world));
     add("loadsavedgames", new CLoadSavedGamesScreen(this, world));
+    add("savedgamesdamaged", new CSavedGamesDamagedScreen(this, world));
     add("logo", new CLogoScreen(this, world));
     m_screenStateMachine->SwitchTo(developer ? "devmenu" : "languageselection");
 }

@@ -159,10 +159,12 @@ private:
     int m_depth = 0;
 };
 
-// A label that shows a text; it lets the mouse through to what lies beneath.
+// A label that shows a text; it lets the mouse through to what lies beneath. Its text stands in the
+// middle of its height unless a vertical alignment is given.
 void TextLabel(LayoutText& layout, const std::string& name, int x, int y, int width, int height,
                const std::string& text, const std::string& font, const char* ink,
-               const char* alignment = "Center", bool wrap = false)
+               const char* alignment = "Center", bool wrap = false, const char* verticalAlignment = nullptr,
+               bool visible = true)
 {
     layout.Open("CLabel", name);
     layout.Place(x, y, width, height);
@@ -171,9 +173,17 @@ void TextLabel(LayoutText& layout, const std::string& name, int x, int y, int wi
     layout.Property("Word Wrap", wrap ? "true" : "false");
     layout.Property("Auto-Enlarge", "false");
     layout.Property("H-Alignment", alignment);
+    if (verticalAlignment != nullptr)
+    {
+        layout.Property("V-Alignment", verticalAlignment);
+    }
     layout.Property("Font", font);
     layout.Property("Font Color", ink);
     layout.Property("Text", text);
+    if (!visible)
+    {
+        layout.Property("Visible", "false");
+    }
     layout.Close();
 }
 
@@ -597,6 +607,31 @@ std::string FileMenu()
     return layout.Finish();
 }
 
+std::string SavedGamesDamaged()
+{
+    LayoutText layout("What the start tells the player when the saved games were damaged (the book's third page): "
+                      "how many profiles were kept and where the damaged file went. The screen fills in "
+                      "\"keptlabel\" and \"pathlabel\" and shows \"movedlabel\" or, when the file could not be "
+                      "moved, \"notmovedlabel\".");
+    OpenPage(layout, "savedgamesdamagedpage");
+    PageTitle(layout, "Saved Games");
+    TextLabel(layout, "", kLeftInner, 190, kInnerWidth, 150,
+              "The saved games were damaged. The profiles stored whole before the damage were kept; what came "
+              "after it could not be read.",
+              kTextFont, kInk, "Center", true);
+    TextLabel(layout, "", kLeftInner, 370, kInnerWidth, 36, "Profiles kept", kTextFont, kInk);
+    TextLabel(layout, "keptlabel", kLeftInner, 410, kInnerWidth, 44, "0", kNumberFont, kInk);
+    TextLabel(layout, "movedlabel", kRightInner, 110, kInnerWidth, 90, "The damaged file was kept for you as:",
+              kTextFont, kInk, "Center", true);
+    TextLabel(layout, "notmovedlabel", kRightInner, 110, kInnerWidth, 90,
+              "The damaged file could not be moved and stays where it was:", kTextFont, kInk, "Center", true, nullptr,
+              false);
+    TextLabel(layout, "pathlabel", kRightInner, 210, kInnerWidth, 300, "", kTextFont, kInk, "Center", false, "Top");
+    MenuButton(layout, "okbutton", kRightMiddle - 140, 560, "OK");
+    layout.Close();
+    return layout.Finish();
+}
+
 struct LayoutFile
 {
     const char* file;
@@ -613,6 +648,7 @@ const LayoutFile kLayouts[] = {
     {"optionsscreen.xml", Options},
     {"languageselectionscreen.xml", LanguageSelection},
     {"filemenuscreen.xml", FileMenu},
+    {"savedgamesdamagedscreen.xml", SavedGamesDamaged},
 };
 
 } // namespace

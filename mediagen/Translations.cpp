@@ -379,7 +379,8 @@ const std::vector<std::string>& TranslatedLayouts()
         "mainmenuscreen.xml",     "gamemenuscreen.xml",       "freeplaymenuscreen.xml",
         "levelselectscreen.xml",  "gameresultscreen.xml",     "optionsscreen.xml",
         "treasurescreen.xml",     "mapscreen.xml",            "mapscreen_cutscenewindow.xml",
-        "mapscreen_mapselection.xml", "ingamescreen3d.xml",   "ingamescreen_menu.xml"};
+        "mapscreen_mapselection.xml", "ingamescreen3d.xml",   "ingamescreen_menu.xml",
+        "savedgamesdamagedscreen.xml"};
     return layouts;
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/Debug.h"
 #include "foundation/PathAliases.h"
+#include "foundation/SaturatingMath.h"
 #include "foundation/Xml.h"
 #include "game/savegame/ProgressRecord.h"
 #include "sound/SoundDevice.h"
@@ -634,7 +635,7 @@ void CMap::VisitCell(int x, int y)
         {
             if ((cell.flags & (MapCell::ProvidesKeyA << kind)) != 0)
             {
-                ++m_Keys[kind];
+                m_Keys[kind] = BaseLib::SaturatingSum(m_Keys[kind], 1);
                 added = true;
             }
         }
@@ -647,15 +648,15 @@ void CMap::VisitCell(int x, int y)
     }
     if (cell.GetTreasure() > 0 && (cell.state & MapCell::StateTreasureTaken) == 0)
     {
-        m_TreasureGold += cell.GetTreasure();
-        m_Gold += cell.GetTreasure();
+        m_TreasureGold = BaseLib::SaturatingSum(m_TreasureGold, cell.GetTreasure());
+        m_Gold = BaseLib::SaturatingSum(m_Gold, cell.GetTreasure());
         PlaySound("sound>treasure.wav");
         cell.state |= MapCell::StateTreasureTaken;
         Changed();
     }
     if ((cell.flags & MapCell::Pylon) != 0 && (cell.state & MapCell::StatePylonTaken) == 0)
     {
-        ++m_Pylons;
+        m_Pylons = BaseLib::SaturatingSum(m_Pylons, 1);
         PlaySound("sound>pylon.wav");
         cell.state |= MapCell::StatePylonTaken;
     }
@@ -718,11 +719,11 @@ void CMap::VisitCell(int x, int y)
 
 void CMap::Cheat()
 {
-    m_Pylons = (m_Pylons + 1) % 9;
-    m_Gold += 100;
+    m_Pylons = BaseLib::SaturatingSum(m_Pylons, 1) % 9;
+    m_Gold = BaseLib::SaturatingSum(m_Gold, 100);
     for (int kind = 0; kind < 3; ++kind)
     {
-        ++m_Keys[kind];
+        m_Keys[kind] = BaseLib::SaturatingSum(m_Keys[kind], 1);
     }
     if (m_Keys[0] >= 6 && m_Keys[1] >= 6 && m_Keys[2] >= 6)
     {
@@ -780,7 +781,7 @@ void CMap::LoadProgress(const ProgressRecord& record)
     }
     m_Pylons = record.GetPylonCount();
     m_TreasureGold = record.GetTreasureGold();
-    m_Gold = record.CountStars(0x1E) + m_TreasureGold;
+    m_Gold = BaseLib::SaturatingSum(record.CountStars(0x1E), m_TreasureGold);
 
     int stopPuzzle = -1;
     m_FogCountdown = 0;

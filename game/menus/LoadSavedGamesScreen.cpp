@@ -7,6 +7,8 @@
 #include "game/savegame/SaveGameManager.h"
 #include "platform/os/ComputerName.h"
 
+#include <string>
+
 CLoadSavedGamesScreen::CLoadSavedGamesScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
     : CGiantBookUIScreen(userInterface, world)
 {}
@@ -25,11 +27,17 @@ void CLoadSavedGamesScreen::Update()
     }
     SaveGameManager* saveGames =
         GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr;
+    std::string next = "logo";
     if (saveGames != nullptr)
     {
         CSaveGameList& list = saveGames->GetSaveGameList();
-        // A missing file leaves the list as it was; a damaged one is traced and moved aside by Load.
+        // A missing file leaves the list as it was; a damaged one keeps the profiles read whole before the
+        // damage, is moved aside by Load, and the player is told before anything else.
         list.Load();
+        if (list.GetLoadDamage() != nullptr && GetOwner() != nullptr && GetOwner()->FindScreen("savedgamesdamaged") != nullptr)
+        {
+            next = "savedgamesdamaged";
+        }
         if (list.GetCurrent() == nullptr)
         {
             list.Get(list.Add())->SetName(Platform::GetComputerName());
@@ -42,6 +50,6 @@ void CLoadSavedGamesScreen::Update()
     m_loaded = true;
     if (GetOwner() != nullptr)
     {
-        GetOwner()->SwitchTo("logo");
+        GetOwner()->SwitchTo(next);
     }
 }

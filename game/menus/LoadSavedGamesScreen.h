@@ -3,8 +3,9 @@
 #include "game/menus/GiantBookUIScreen.h"
 
 // The invisible start-up step "loadsavedgames": once per visit it reads the player's saved games, makes
-// sure one profile exists and goes on to the logo. A missing or damaged file leaves one fresh profile
-// named after the computer (the damaged file is kept aside by the list's Load).
+// sure one profile exists and goes on to the logo. A missing file leaves one fresh profile named after
+// the computer. A damaged file keeps the profiles read whole before the damage (the file is kept aside
+// by the list's Load), and the step goes on to "savedgamesdamaged", which tells the player, instead.
 class CLoadSavedGamesScreen : public CGiantBookUIScreen
 {
 public:

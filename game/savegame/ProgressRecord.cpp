@@ -1,6 +1,7 @@
 #include "game/savegame/ProgressRecord.h"
 
 #include "foundation/Archive.h"
+#include "foundation/SaturatingMath.h"
 #include "game/savegame/ArchiveWords.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ const MapProgress& ProgressRecord::GetMapProgress(int map) const
 
 int ProgressRecord::CountStars(std::uint32_t mask) const
 {
-    int stars = 0;
+    std::int64_t stars = 0;
     for (int map = 0; map < MapCount; ++map)
     {
         if ((mask & (1u << map)) != 0)
@@ -75,12 +76,12 @@ int ProgressRecord::CountStars(std::uint32_t mask) const
     {
         stars += m_TreasureGold;
     }
-    return stars;
+    return BaseLib::SaturateToInt32(stars);
 }
 
 int ProgressRecord::MaxStars(std::uint32_t mask) const
 {
-    int stars = 0;
+    std::int64_t stars = 0;
     for (int map = 0; map < MapCount; ++map)
     {
         if ((mask & (1u << map)) != 0)
@@ -92,7 +93,7 @@ int ProgressRecord::MaxStars(std::uint32_t mask) const
     {
         stars += m_TreasureGoldMax;
     }
-    return stars;
+    return BaseLib::SaturateToInt32(stars);
 }
 
 void ProgressRecord::SetFigurePosition(float x, float y)
@@ -119,17 +120,26 @@ void ProgressRecord::SetKeyCount(int kind, std::int32_t count)
     m_KeyCounts[kind] = count;
 }
 
-ProgressRecord::ReadFault ProgressRecord::SerializeProgress(BaseLib::CArchive& archive)
+ProgressRecord::ReadFault ProgressRecord::SerializeProgress(BaseLib::CArchive& archive, std::uint32_t* faultBytesBack)
 {
-    // A map index outside the five maps is written as the nearest map, so a save never holds what a
-    // read refuses.
+    const bool saving = archive.IsSaving();
+    const auto fault = [faultBytesBack](ReadFault what, std::uint32_t bytesBack) {
+        if (faultBytesBack != nullptr)
+        {
+            *faultBytesBack = bytesBack;
+        }
+        return what;
+    };
+    const auto counterOutside = [](std::int32_t count) { return count < 0 || count > MaxCounter; };
+    // Values outside what a read accepts are written as the nearest it accepts, so a save never holds
+    // what a read refuses.
     std::int32_t currentMap = std::clamp(m_CurrentMap, 0, MapCount - 1);
     archive.Serialize(currentMap);
-    if (!archive.IsSaving() && !archive.HasFailed())
+    if (!saving && !archive.HasFailed())
     {
         if (currentMap < 0 || currentMap >= MapCount)
         {
-            return ReadFault::MapIndexOutOfRange;
+            return fault(ReadFault::MapIndexOutOfRange, 4);
         }
         m_CurrentMap = currentMap;
     }
@@ -137,14 +147,63 @@ ProgressRecord::ReadFault ProgressRecord::SerializeProgress(BaseLib::CArchive& a
     SerializeCoordinate(archive, m_FigureY);
     for (int map = 0; map < MapCount; ++map)
     {
-        if (!m_Maps[map].SerializeMapProgress(archive, map != 0))
+        MapProgress& block = m_Maps[map];
+        const bool withCellStates = map != 0;
+        if (!block.SerializeMapProgress(archive, withCellStates))
         {
-            return ReadFault::NegativeLevelCount;
+            return fault(ReadFault::NegativeLevelCount, 4);
+        }
+        if (saving || archive.HasFailed())
+        {
+            continue;
+        }
+        // Reading stopped after the records, the cell states and the open flag.
+        const int used = block.GetUsedRecordCount();
+        const std::uint32_t after = (withCellStates ? 4u * MapProgress::CellCount : 0u) + 1u;
+        for (int i = 0; i < used; ++i)
+        {
+            const std::int32_t seconds = block.GetLevelRecord(i).GetBestValue();
+            if (seconds < 0 || seconds > LevelRecord::NoTime)
+            {
+                return fault(ReadFault::BestTimeOutOfRange, after + 8u * static_cast<std::uint32_t>(used - i) - 4u);
+            }
         }
     }
+    if (saving)
+    {
+        std::int32_t pylons = std::clamp(m_PylonCount, 0, MaxCounter);
+        std::int32_t gold = std::clamp(m_TreasureGold, 0, MaxCounter);
+        std::int32_t keys[3];
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            keys[kind] = std::clamp(m_KeyCounts[kind], 0, MaxCounter);
+        }
+        archive.Serialize(pylons);
+        archive.Serialize(gold);
+        SerializeLittleEndianWords(archive, keys, 3);
+        return ReadFault::None;
+    }
     archive.Serialize(m_PylonCount);
+    if (!archive.HasFailed() && counterOutside(m_PylonCount))
+    {
+        return fault(ReadFault::CounterOutOfRange, 4);
+    }
     archive.Serialize(m_TreasureGold);
+    if (!archive.HasFailed() && counterOutside(m_TreasureGold))
+    {
+        return fault(ReadFault::CounterOutOfRange, 4);
+    }
     SerializeLittleEndianWords(archive, m_KeyCounts, 3);
+    if (!archive.HasFailed())
+    {
+        for (std::uint32_t kind = 0; kind < 3; ++kind)
+        {
+            if (counterOutside(m_KeyCounts[kind]))
+            {
+                return fault(ReadFault::CounterOutOfRange, 12 - 4 * kind);
+            }
+        }
+    }
     return ReadFault::None;
 }
 
@@ -158,6 +217,10 @@ const char* DescribeReadFault(ProgressRecord::ReadFault fault)
         return "a negative level count";
     case ProgressRecord::ReadFault::MapIndexOutOfRange:
         return "a current map index outside 0..4";
+    case ProgressRecord::ReadFault::CounterOutOfRange:
+        return "a key, pylon or treasure gold count outside 0..1000000";
+    case ProgressRecord::ReadFault::BestTimeOutOfRange:
+        return "a best time outside 0..65535 seconds";
     }
     return "an unknown fault";
 }

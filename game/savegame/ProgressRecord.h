@@ -19,13 +19,18 @@ public:
     // Bit 8 of a CountStars/MaxStars mask selects the treasure gold.
     static constexpr std::uint32_t TreasureMask = 256;
     static constexpr std::int32_t NoPreviousMap = 6;
+    // The largest key, pylon or treasure gold count a record reads; far above what the maps hold, and
+    // low enough that sums of counters stay far from the 32-bit limit.
+    static constexpr std::int32_t MaxCounter = 1000000;
 
     // What a record read from data held that no record can hold.
     enum class ReadFault
     {
         None,
         NegativeLevelCount,
-        MapIndexOutOfRange
+        MapIndexOutOfRange,
+        CounterOutOfRange,
+        BestTimeOutOfRange
     };
 
     // A reset record (ResetProgress).
@@ -43,9 +48,10 @@ public:
     const MapProgress& GetMapProgress(int map) const;
 
     // The sum of the ratings of the records in use of every map whose bit is set in mask (bit i for map
-    // i), plus the treasure gold when bit 8 is set.
+    // i), plus the treasure gold when bit 8 is set; held to the 32-bit range.
     int CountStars(std::uint32_t mask) const;
-    // 3 x the records in use of every selected map, plus the treasure gold maximum when bit 8 is set.
+    // 3 x the records in use of every selected map, plus the treasure gold maximum when bit 8 is set;
+    // held to the 32-bit range.
     int MaxStars(std::uint32_t mask) const;
 
     std::int32_t GetTreasureGoldMax() const { return m_TreasureGoldMax; }
@@ -75,11 +81,14 @@ public:
     // position (two little-endian floats), the five blocks (cell states for maps 1 to 4 only), pylons and
     // treasure gold (integers), the three key counts (little-endian words). The treasure gold maximum,
     // the previous map and the last solved level are neither written nor read: a record read keeps its
-    // own. Writing writes a current map outside 0..4 as the nearest of them and a negative level count
-    // as 0. Reading stops at the first value no record can hold (a current map outside 0..4, a negative
-    // level count) and answers what it was, the record then partly read; a figure coordinate that is not
-    // a finite number reads as -1.0. Data that ends early shows in the archive's failure flag.
-    ReadFault SerializeProgress(BaseLib::CArchive& archive);
+    // own. Writing writes a current map outside 0..4 as the nearest of them, a negative level count as 0,
+    // key, pylon and treasure gold counts held to 0..MaxCounter and best times of records in use to
+    // 0..65535. Reading stops at the first value no record can hold (a current map outside 0..4, a
+    // negative level count, a counter outside 0..MaxCounter, a best time of a record in use outside
+    // 0..65535) and answers what it was, the record then partly read, and, when faultBytesBack is given,
+    // how many bytes before the point where reading stopped the faulty field starts. A figure coordinate
+    // that is not a finite number reads as -1.0. Data that ends early shows in the archive's failure flag.
+    ReadFault SerializeProgress(BaseLib::CArchive& archive, std::uint32_t* faultBytesBack = nullptr);
 
     bool operator==(const ProgressRecord&) const = default;
 

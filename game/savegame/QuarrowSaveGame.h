@@ -42,10 +42,11 @@ public:
     virtual void Assign(const CQuarrowSaveGame& other);
     // Writes or reads the profile by the archive's mode: the name (32-bit big-endian length, the bytes
     // without terminator, at most MaxNameLength), the music and camera flags (one byte each), the camera
-    // value (little-endian float), the progress record. Reading takes a camera value that is not a finite
-    // number as 1.1 and answers the record's read fault (the profile then partly read); data that ends early
-    // shows in the archive's failure flag.
-    virtual ProgressRecord::ReadFault Serialize(BaseLib::CArchive& archive);
+    // value (little-endian float), the progress record. Reading leaves the zero bytes of a name out (with
+    // a trace), takes a camera value that is not a finite number as 1.1 and answers the record's read
+    // fault (the profile then partly read; faultBytesBack as for ProgressRecord::SerializeProgress); data
+    // that ends early shows in the archive's failure flag.
+    virtual ProgressRecord::ReadFault Serialize(BaseLib::CArchive& archive, std::uint32_t* faultBytesBack = nullptr);
     virtual ~CQuarrowSaveGame() = default;
 
     const std::string& GetName() const { return m_Name; }

@@ -5,16 +5,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The player profiles, one of them current, and their file "savedgames.bin": the current index and the
-// count (32-bit big-endian, -1 for no current profile), then the profiles in list order.
+// count (32-bit big-endian, -1 for no current profile), then the profiles in list order, then the check
+// of the content: the mark "QCHK", the CRC-32 of each profile's bytes, the count again and last the
+// CRC-32 of every byte before it (all 32-bit big-endian). A reader of the profiles alone stops before
+// the check; a file without one (written before files carried it) is read once as it stands and gets
+// one at the next save.
 //
 // The file is never left half-written: a save replaces it whole or not at all. A file that does not
-// parse is refused whole and moved aside, and a list that never read the player's file does not write
-// over it.
+// parse or whose check fails is refused and moved aside whole; the profiles read whole (and, with a
+// check, proved by their own) before the damage are kept. A list that never read the player's file does
+// not write over it.
 class CSaveGameList
 {
 public:
@@ -28,6 +34,16 @@ public:
     {
         std::size_t offset = 0;
         std::string reason;
+    };
+
+    // A damaged file Load refused: how many profiles it kept, where the file went.
+    struct LoadDamage
+    {
+        std::int32_t keptProfiles = 0;
+        // The refused file's new path, absolute; empty when it could not be moved and stays as it was.
+        std::string movedTo;
+        // The path it was read from, absolute.
+        std::string path;
     };
 
     // Empty, no current profile.
@@ -63,27 +79,45 @@ public:
     // when the list's bytes would not read back (more than MaxCount profiles): nothing is written that
     // Load would refuse.
     bool Save();
-    // Reads the player's "savedgames.bin" (Platform::UserFileReadPath) into the list. False, leaving the
-    // list as it was, when the file is missing, cannot be read, or does not parse; a file that does not
-    // parse (or is above MaxFileSize) is traced with the offset and reason and renamed in its folder to
-    // "savedgames.bin.damaged" (or ".damaged1", ".damaged2", ... when taken).
+    // Reads the player's "savedgames.bin" (Platform::UserFileReadPath) into the list, after removing the
+    // temporary files that saves killed midway left beside it. True when the file was read whole. False,
+    // leaving the list as it was, when the file is missing or cannot be read. False too when it is
+    // damaged (it does not parse, its check fails, or it is above MaxFileSize): the file is traced with
+    // the offset and reason and renamed in its folder to "savedgames.bin.damaged" (or ".damaged1",
+    // ".damaged2", ... when taken; none is ever replaced), the list holds the profiles kept (current as
+    // the file said when kept, else the first) and GetLoadDamage tells it.
     bool Load();
+    // What the last Load refused; null when it refused nothing (or after ForgetLoadDamage).
+    const LoadDamage* GetLoadDamage() const { return m_LoadDamage.has_value() ? &*m_LoadDamage : nullptr; }
+    void ForgetLoadDamage() { m_LoadDamage.reset(); }
 
-    // The list as the file's bytes.
+    // The list as the file's bytes, with the check.
     std::string WriteToBytes() const;
     // Parses the file's bytes and on success replaces the list with what they hold. On failure answers
     // false, fills fault and leaves the list as it was. Parsing fails where the data ends inside a field,
-    // bytes remain after the last profile, the count lies outside 0..1024, a name length outside 0..1024,
-    // a level count is negative or a current map index lies outside 0..4. A current index outside the
-    // profiles of a non-empty list becomes 0, traced under sourceName.
+    // bytes remain after the last profile (or the check is cut short), the count lies outside 0..1024, a
+    // name length outside 0..1024, a profile holds a value no progress record can hold, or the check
+    // fails. A current index outside the profiles of a non-empty list becomes 0, traced under
+    // sourceName.
     bool ParseBytes(std::string_view bytes, const std::string& sourceName, ParseFault& fault);
 
 private:
-    // Renames the refused file at path aside; the new name, or empty when it stays where it is.
+    struct Parsed
+    {
+        std::vector<std::unique_ptr<CQuarrowSaveGame>> saveGames;
+        std::int32_t current = -1;
+        bool checked = false;
+    };
+    // The parse behind ParseBytes: true with everything in parsed; false with the fault and, in parsed,
+    // the profiles read whole (and proved by their own check, when the file has a check) before it.
+    static bool Parse(std::string_view bytes, const std::string& sourceName, ParseFault& fault, Parsed& parsed);
+    // Renames the refused file at path aside without replacing any file; the new name, or empty when it
+    // stays where it is.
     static std::string MoveAside(const std::string& path);
 
     std::vector<std::unique_ptr<CQuarrowSaveGame>> m_SaveGames;
     std::int32_t m_CurrentIndex = -1;
     // The file this list may replace: the one it read, found missing, or wrote. Empty before any.
     std::string m_OwnedPath;
+    std::optional<LoadDamage> m_LoadDamage;
 };

@@ -14,8 +14,13 @@
 // libjpeg's header expects the C library's FILE and size_t declared before it.
 #include <jpeglib.h>
 
+#include "platform/gfxkit/JpegErrors.h"
+
 namespace Platform::Gfx
 {
+
+using GfxKit::JpegErrorJump;
+using GfxKit::JumpOnJpegError;
 
 Result ReadSurfacePixels(Surface* surface, std::vector<std::uint32_t>& pixels)
 {
@@ -81,18 +86,6 @@ bool WritePng(const std::string& path, std::uint32_t width, std::uint32_t height
 
 namespace
 {
-
-// libjpeg reports a fatal error through this handler; it jumps back to the writer instead of exiting.
-struct JpegErrorJump
-{
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void JumpOnJpegError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegErrorJump*>(info->err)->jump, 1);
-}
 
 // The encoder proper: false when libjpeg reported a fatal error (the compressor is destroyed either way).
 bool EncodeJpeg(std::FILE* file, std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& pixels,

@@ -39,9 +39,10 @@ private:
 };
 
 // Reads an image file through the checked step: its information from the header, and, when levels is
-// not null, its pixels (DDS levels as stored; other files decoded by DevIL into A8R8G8B8). False with
-// the reason (missing, unreadable, empty, too large, of no known type, a header out of range or cut
-// short, pixels the file lacks, or DevIL failing) and the outputs untouched.
+// not null, its pixels (DDS levels as stored; JPEG decoded by libjpeg, other files by DevIL, into
+// A8R8G8B8). False with the reason (missing, unreadable, empty, too large, of no known type, a header
+// out of range or cut short, pixels the file lacks, a damaged JPEG, or DevIL failing) and the outputs
+// untouched.
 bool LoadImageFile(const std::string& path, ImageInfo& info, ImageLevels* levels, std::string& error);
 
 // A file the checked step let through for DevIL: its bytes, DevIL's image type for them, and what its

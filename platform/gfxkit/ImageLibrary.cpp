@@ -1,5 +1,7 @@
 #include "platform/gfxkit/ImageLibrary.h"
 
+#include "platform/gfxkit/JpegDecode.h"
+
 #include <IL/il.h>
 #include <IL/ilu.h>
 
@@ -177,12 +179,22 @@ std::string LibraryError()
     return std::string("the image library cannot decode it: ") + (text ? text : "unknown error");
 }
 
-// Decodes into the bound image and hands the checked pixels to the destination.
+// Decodes into the bound image and hands the checked pixels to the destination. A JPEG comes decoded
+// already (jpegRgb, top row first) and only becomes the bound image.
 bool DecodeBound(std::uint32_t type, const std::uint8_t* bytes, std::size_t size, std::uint32_t width,
                  std::uint32_t height, const ImageDecodeSize& decodeSize, const PixelDestination& destination,
-                 std::string& error)
+                 std::vector<std::uint8_t>& jpegRgb, std::string& error)
 {
-    if (ilLoadL(type, bytes, static_cast<ILuint>(size)) != IL_TRUE)
+    if (type == ImageLibraryType::Jpg)
+    {
+        if (ilTexImage(width, height, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, jpegRgb.data()) != IL_TRUE)
+        {
+            error = LibraryError();
+            return false;
+        }
+        ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
+    }
+    else if (ilLoadL(type, bytes, static_cast<ILuint>(size)) != IL_TRUE)
     {
         error = LibraryError();
         return false;
@@ -240,6 +252,13 @@ bool DecodeImage(std::uint32_t type, const std::uint8_t* bytes, std::size_t size
         error = "file too large for the image library";
         return false;
     }
+    // DevIL's JPEG reader loops for ever on a segment that runs past the end of the data: JPEG files are
+    // decoded by libjpeg directly, which refuses every damaged one, and outside DevIL's lock.
+    std::vector<std::uint8_t> jpegRgb;
+    if (type == ImageLibraryType::Jpg && !DecodeJpeg(bytes, size, width, height, jpegRgb, error))
+    {
+        return false;
+    }
     StartImageLibrary();
     std::lock_guard<std::recursive_mutex> hold(ImageLibraryLock());
     while (ilGetError() != IL_NO_ERROR)
@@ -252,7 +271,7 @@ bool DecodeImage(std::uint32_t type, const std::uint8_t* bytes, std::size_t size
     ILuint image = 0;
     ilGenImages(1, &image);
     ilBindImage(image);
-    const bool decoded = DecodeBound(type, bytes, size, width, height, decodeSize, destination, error);
+    const bool decoded = DecodeBound(type, bytes, size, width, height, decodeSize, destination, jpegRgb, error);
     ilBindImage(0);
     ilDeleteImages(1, &image);
     while (ilGetError() != IL_NO_ERROR)

@@ -46,10 +46,13 @@ std::string_view Environment(const char* variable)
     return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
+constexpr char ProbePrefix[] = ".quarrow-probe-";
+
 // Creating a file exclusively is the one test that also holds for root on a read-only mount.
 bool WorkingFolderTakesAFile()
 {
     char probe[] = ".quarrow-probe-XXXXXX";
+    static_assert(sizeof probe == sizeof ProbePrefix + 6);
     const int fd = ::mkostemp(probe, O_CLOEXEC);
     if (fd < 0)
     {
@@ -203,6 +206,22 @@ std::string UserFilePath(UserFileKind kind, const std::string& name)
         return name;
     }
     return path;
+}
+
+std::size_t RemoveStaleProbes()
+{
+    std::size_t removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(".", error), end; !error && it != end; it.increment(error))
+    {
+        const std::string name = it->path().filename().string();
+        if (name.size() == sizeof ProbePrefix - 1 + 6 && name.compare(0, sizeof ProbePrefix - 1, ProbePrefix) == 0 &&
+            it->is_regular_file(error) && ::unlink(it->path().c_str()) == 0)
+        {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 std::string UserFileReadPath(UserFileKind kind, const std::string& name)

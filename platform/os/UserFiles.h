@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,10 @@ UserFolderChoice ChooseUserFolder(UserFileKind kind, const UserFolderFacts& fact
 // traces one line naming them. With no usable home, or a folder that cannot be made, answers `name`
 // itself after one trace line saying why (the write that follows then fails on its own).
 std::string UserFilePath(UserFileKind kind, const std::string& name);
+
+// Removes the probe files that UserFilePath calls killed midway left in the working folder; answers how
+// many. Removing another process's probe while it probes does not change its answer.
+std::size_t RemoveStaleProbes();
 
 // The path to read the player's file `name`: in the working folder, `name` itself. With the user
 // folders: the user folder's file when it exists, else the working folder's file when that exists (a

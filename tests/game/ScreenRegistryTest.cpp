@@ -13,6 +13,7 @@
 #include "game/menus/LanguageSelectionScreen.h"
 #include "game/menus/LevelSelectionScreen.h"
 #include "game/menus/LoadSavedGamesScreen.h"
+#include "game/menus/SavedGamesDamagedScreen.h"
 #include "game/menus/LogoScreen.h"
 #include "game/menus/MainMenuScreen.h"
 #include "game/menus/OptionsScreen.h"
@@ -65,6 +66,7 @@ const std::vector<Row>& Table()
         {"treasury", typeid(CTreasuryScreen), false},
         {"languageselection", typeid(CLanguageSelectionScreen), false},
         {"loadsavedgames", typeid(CLoadSavedGamesScreen), false},
+        {"savedgamesdamaged", typeid(CSavedGamesDamagedScreen), false},
         {"logo", typeid(CLogoScreen), false},
     };
     return rows;

@@ -93,3 +93,26 @@ TEST_F(FileReplace, ReadOnlyTargetIsLeftUnchanged)
     EXPECT_EQ(std::distance(fs::directory_iterator(writable.parent_path()), fs::directory_iterator()), 1);
     EXPECT_EQ(EntriesInRoot(), 2u) << "no temporary file is left beside the targets";
 }
+
+TEST_F(FileReplace, StaleTemporariesBesideTheTargetAreRemovedAndNothingElse)
+{
+    const fs::path target = Root() / "savedgames.bin";
+    for (const char* name : {"savedgames.bin.Ab3xZ9", "savedgames.bin.000000", "savedgames.bin.damaged",
+                             "savedgames.bin.Ab3xZ", "savedgames.bin.Ab3x-9", "other.bin.Ab3xZ9"})
+    {
+        std::ofstream(Root() / name) << "x";
+    }
+    fs::create_directories(Root() / "savedgames.bin.folder");
+    EXPECT_EQ(Platform::RemoveStaleReplacements(target.string()), 2u) << "the target need not exist";
+    EXPECT_FALSE(fs::exists(Root() / "savedgames.bin.Ab3xZ9"));
+    EXPECT_FALSE(fs::exists(Root() / "savedgames.bin.000000"));
+    EXPECT_EQ(EntriesInRoot(), 5u);
+
+    // A new target's temporary file is made with the usual permission bits and renamed into place.
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(Platform::ReplaceFileContents(target.string(), "new"));
+    ::umask(mask);
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(EntriesInRoot(), 6u);
+}

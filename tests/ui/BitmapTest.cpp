@@ -9,6 +9,8 @@
 #include "ui/AlphaBitmapFont.h"
 #include "ui/FontFactory.h"
 #include "ui/UILibSystem.h"
+#include "platform/gfx/Picture.h"
+#include "tests/platform/gfxkit/DamagedJpegs.h"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +336,33 @@ TEST_F(BitmapFactoryTest, DamagedFilesGiveThePlaceholderAndTheirReason)
         const std::string expected = "CBitmapFactory: Warning: failed to load: " + Path(c.name) + "\n" +
                                      "CBitmapFactory: Warning: " + Path(c.name) + " refused: ";
         EXPECT_EQ(capture.Text().substr(0, expected.size()), expected) << capture.Text();
+    }
+}
+
+// JPEG bitmaps decode through libjpeg: a damaged one gives the placeholder at once, never a hang (a
+// logo of these bytes once stopped the game's start).
+TEST_F(BitmapFactoryTest, DamagedJpegsGiveThePlaceholderAtOnce)
+{
+    std::vector<std::uint32_t> grey(16 * 16, 0xFF808080u);
+    ASSERT_TRUE(Platform::Gfx::WriteJpeg(Path("whole.jpg"), 16, 16, grey, 90));
+    const CBitmap whole(Path("whole.jpg").c_str());
+    ASSERT_FALSE(whole.IsPlaceholder());
+    EXPECT_EQ(whole.GetWidth(), 16);
+    std::string valid;
+    {
+        std::ifstream in(folder / "whole.jpg", std::ios::binary);
+        valid.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (const DamagedJpegs::Case& c : DamagedJpegs::Cases(valid))
+    {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.name, c.bytes);
+        Platform::DebugOutputCapture capture;
+        const auto start = std::chrono::steady_clock::now();
+        const CBitmap bitmap(Path(c.name).c_str());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        ExpectPlaceholder(bitmap);
+        EXPECT_NE(capture.Text().find(Path(c.name) + " refused: "), std::string::npos) << capture.Text();
     }
 }
 

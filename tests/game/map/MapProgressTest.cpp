@@ -322,3 +322,32 @@ TEST_F(MapProgressTest, FogBehindAPuzzleJustSolvedWaits)
 }
 
 } // namespace
+
+// Counters near the 32-bit limit, as a record held in memory may bring them, stop at the limit when the
+// map's cells add to them; the gold shown with them stops there too.
+TEST_F(MapProgressTest, CountersAtTheLimitSaturateWhenCellsAddToThem)
+{
+    constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    TestMap map;
+    BuildScenarioMap(map);
+    ProgressRecord record = ScenarioRecord();
+    record.SetTreasureGold(max - 2);
+    record.SetPylonCount(max);
+    record.SetKeyCount(0, max);
+    map.LoadProgress(record);
+    EXPECT_EQ(map.GetGold(), max) << "three stars and the treasure gold";
+
+    map.VisitCell(1, 1); // the pylon
+    map.VisitCell(2, 1); // key A
+    map.VisitCell(3, 1); // 20 gold
+    EXPECT_EQ(map.GetPylonCount(), max);
+    EXPECT_EQ(map.GetKeyCount(0), max);
+    EXPECT_EQ(map.GetTreasureGold(), max);
+    EXPECT_EQ(map.GetGold(), max);
+
+    map.SaveProgress(record);
+    EXPECT_EQ(record.GetTreasureGold(), max);
+    EXPECT_EQ(record.CountStars(0x1F | ProgressRecord::TreasureMask), max);
+    record.SetTreasureGoldMax(max);
+    EXPECT_EQ(record.MaxStars(0x1F | ProgressRecord::TreasureMask), max);
+}

@@ -7,6 +7,7 @@
 #include "game/ScreenFader.h"
 #include "game/menus/FileMenuScreen.h"
 #include "game/menus/LoadSavedGamesScreen.h"
+#include "game/menus/SavedGamesDamagedScreen.h"
 #include "game/savegame/QuarrowSaveGame.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,17 +80,14 @@ TEST(LoadSavedGamesTest, ReadsTheFileMakesSureOfOneProfileAndGoesOnToTheLogo)
     two.Get(two.Add())->SetName("Bob");
     two.SetCurrentIndex(0);
     const std::string twoProfiles = two.WriteToBytes();
-    const std::string damaged = std::string("\0\0\0\0\0\0\0\2\0\0\0\3Ann", 15);
     const struct
     {
         const char* what;
         const std::string* file; // null: none
         std::vector<std::string> names;
         std::int32_t current;
-        bool keptAside;
-    } rows[] = {{"no file", nullptr, {Platform::GetComputerName()}, 0, false},
-                {"two profiles", &twoProfiles, {"Ann", "Bob"}, 0, false},
-                {"damaged", &damaged, {Platform::GetComputerName()}, 0, true}};
+    } rows[] = {{"no file", nullptr, {Platform::GetComputerName()}, 0},
+                {"two profiles", &twoProfiles, {"Ann", "Bob"}, 0}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
@@ -108,11 +107,7 @@ TEST(LoadSavedGamesTest, ReadsTheFileMakesSureOfOneProfileAndGoesOnToTheLogo)
         const CSaveGameList& list = game.UI().GetSaveGameManager()->GetSaveGameList();
         EXPECT_EQ(row.names, NamesOf(list));
         EXPECT_EQ(row.current, list.GetCurrentIndex());
-        EXPECT_EQ(row.keptAside, std::filesystem::exists(game.Folder() / "savedgames.bin.damaged"));
-        if (row.keptAside)
-        {
-            EXPECT_EQ(damaged, ReadFile(game.Folder() / "savedgames.bin.damaged"));
-        }
+        EXPECT_FALSE(std::filesystem::exists(game.Folder() / "savedgames.bin.damaged"));
 
         // A second visit loads again: the profile made here stays, as nothing was written.
         auto* screen = static_cast<CLoadSavedGamesScreen*>(game.Screens().FindScreen("loadsavedgames"));
@@ -121,6 +116,90 @@ TEST(LoadSavedGamesTest, ReadsTheFileMakesSureOfOneProfileAndGoesOnToTheLogo)
         ASSERT_TRUE(
             game.RunUntil([&] { return game.Screens().GetCurrentScreenName() == "logo"; }, "the logo again"));
         EXPECT_EQ(row.names, NamesOf(list));
+    }
+}
+
+// Damaged saved games in the harness's working folder, through the game's own start with the shipped
+// layouts in German: the page after the language tells how many profiles were kept and where the file
+// went, waits for its one button, and then the start goes on with exactly the profiles kept.
+TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptAndWaitsForItsButton)
+{
+    CSaveGameList two;
+    two.Get(two.Add())->SetName("Ann");
+    two.Get(two.Add())->SetName("Bob");
+    two.Get(1)->GetProgress().SetTreasureGold(40);
+    const std::string good = two.WriteToBytes();
+    const std::size_t second = 8 + 4 + 3 + 6 + 4857; // where Bob's profile starts
+    std::string changedInFirst = good;
+    changedInFirst[300] = static_cast<char>(changedInFirst[300] ^ 4);
+    std::string changedInSecond = good;
+    changedInSecond[second + 4000] = static_cast<char>(changedInSecond[second + 4000] ^ 4);
+    std::string checkFails = good;
+    checkFails.back() = static_cast<char>(checkFails.back() ^ 1);
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> names; // the profiles after the start
+        const char* kept;               // as the page shows it
+    } rows[] = {
+        {"bytes changed in the first profile", changedInFirst, {Platform::GetComputerName()}, "0"},
+        {"bytes changed in the second profile", changedInSecond, {"Ann"}, "1"},
+        {"cut at the second profile's start", good.substr(0, second), {"Ann"}, "1"},
+        {"cut inside the second profile", good.substr(0, second + 100), {"Ann"}, "1"},
+        {"cut inside the first profile", good.substr(0, 40), {Platform::GetComputerName()}, "0"},
+        {"the file's check fails", checkFails, {"Ann", "Bob"}, "2"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        GameSettings settings;
+        settings.startFlow = true;
+        settings.language = "german";
+        GameHarness game(settings);
+        std::ofstream(game.Folder() / CSaveGameList::FileName, std::ios::binary) << row.bytes;
+        ASSERT_TRUE(game.Start());
+        game.AddScreen("logo", new StandInScreen(&game.UI(), &game.World()));
+        game.FocusWindow();
+        auto* page = static_cast<CSavedGamesDamagedScreen*>(game.Screens().FindScreen("savedgamesdamaged"));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(game.RunUntil(
+            [&] {
+                return game.Screens().GetCurrentScreenName() == "savedgamesdamaged" &&
+                       page->GetStates().GetCurrentStateName() == "MainMenu";
+            },
+            "the damage page"));
+        const auto window = [&](const char* name) {
+            UILib::CWindow* found = page->GetPanel()->FindChildByName(BaseLib::CString(name), true);
+            EXPECT_NE(found, nullptr) << name;
+            return found;
+        };
+        const auto text = [&](const char* name) {
+            return std::string(static_cast<const char*>(static_cast<UILib::CLabel*>(window(name))->GetText()));
+        };
+        EXPECT_EQ(text("keptlabel"), row.kept);
+        EXPECT_TRUE(window("movedlabel")->IsVisible());
+        EXPECT_FALSE(window("notmovedlabel")->IsVisible());
+        std::string path = text("pathlabel");
+        std::erase(path, '\n');
+        const std::filesystem::path damaged = std::filesystem::canonical(game.Folder()) / "savedgames.bin.damaged";
+        EXPECT_EQ(path, damaged.string());
+        EXPECT_EQ(ReadFile(damaged), row.bytes) << "the damaged file is kept whole";
+        EXPECT_EQ(text("movedlabel"), "Die beschädigte Datei wurde für dich aufbewahrt als:");
+
+        // The page waits for the player; its one button goes on.
+        ASSERT_TRUE(game.RunFrames(50));
+        EXPECT_EQ(game.Screens().GetCurrentScreenName(), "savedgamesdamaged");
+        ASSERT_TRUE(game.Click(game.CentreOf(*window("okbutton"))));
+        ASSERT_TRUE(
+            game.RunUntil([&] { return game.Screens().GetCurrentScreenName() == "logo"; }, "the logo"));
+        const CSaveGameList& list = game.UI().GetSaveGameManager()->GetSaveGameList();
+        EXPECT_EQ(NamesOf(list), row.names);
+        EXPECT_EQ(list.GetLoadDamage(), nullptr);
+        if (HasFailure())
+        {
+            break;
+        }
     }
 }
 
@@ -214,6 +293,22 @@ protected:
     std::unique_ptr<GameHarness> game;
     RecordingSoundDevice* sound = nullptr;
 };
+
+// Star totals at the counters' limits: the most a file may hold, and what play can raise in memory
+// beyond it, show as the total held to the 32-bit range.
+TEST_F(FileMenuTest, StarTotalsAtTheLimitsShowWithoutOverflow)
+{
+    Profiles().Clear();
+    CQuarrowSaveGame& most = game->AddProfile("Most");
+    most.GetProgress().SetTreasureGold(ProgressRecord::MaxCounter);
+    most.GetProgress().GetMapProgress(1).GetLevelRecord(0).RaiseRating(3);
+    CQuarrowSaveGame& beyond = game->AddProfile("Beyond");
+    beyond.GetProgress().SetTreasureGold(std::numeric_limits<std::int32_t>::max());
+    beyond.GetProgress().GetMapProgress(2).GetLevelRecord(5).RaiseRating(2);
+    ASSERT_TRUE(Open());
+    EXPECT_STREQ("1000003", static_cast<UILib::CLabel&>(Window("profile1_goldlabel")).GetText());
+    EXPECT_STREQ("2147483647", static_cast<UILib::CLabel&>(Window("profile2_goldlabel")).GetText());
+}
 
 // Which slots show and which buttons act, for lists of one, three, seven and nine profiles.
 TEST_F(FileMenuTest, SlotsAndButtonsFollowTheProfiles)

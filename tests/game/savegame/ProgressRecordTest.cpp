@@ -168,12 +168,12 @@ TEST(ProgressRecord, WritesIntegersBigEndianAndRawWordsLittleEndian)
     record.SetCurrentMap(2);
     record.SetFigurePosition(1.5f, -2.0f);
     record.GetMapProgress(0).SetLevelCount(1);
-    record.GetMapProgress(0).GetLevelRecord(0) = LevelRecord(0x01020304u, 0x0A0B0C0D);
+    record.GetMapProgress(0).GetLevelRecord(0) = LevelRecord(0x01020304u, 0xBEEF);
     record.GetMapProgress(1).SetCellState(0, 0x11223344u);
-    record.SetPylonCount(0x01000002);
-    record.SetTreasureGold(-2);
+    record.SetPylonCount(ProgressRecord::MaxCounter);
+    record.SetTreasureGold(-2); // written as the nearest count a read accepts
     record.SetKeyCount(0, 1);
-    record.SetKeyCount(2, 0x01020304);
+    record.SetKeyCount(2, 0x000A0B0C);
 
     const std::string bytes = Write(record);
     ASSERT_EQ(bytes.size(), 4u + 8 + (4 + 8 + 1) + 4 * (4 + 512 + 1) + 8 + 12);
@@ -181,11 +181,11 @@ TEST(ProgressRecord, WritesIntegersBigEndianAndRawWordsLittleEndian)
         Bytes({0,    0,    0,    2,                                           // current map
                0,    0,    0xC0, 0x3F, 0,    0,    0,    0xC0,                // figure 1.5, -2.0
                0,    0,    0,    1,                                           // map 0: one level
-               4,    3,    2,    1,    0x0D, 0x0C, 0x0B, 0x0A, 1, 0, 0, 0, 0, // map 1: no level
+               4,    3,    2,    1,    0xEF, 0xBE, 0,    0,    1, 0, 0, 0, 0, // map 1: no level
                0x44, 0x33, 0x22, 0x11});                                      // its first cell state
     EXPECT_EQ(bytes.substr(0, head.size()), head);
-    const std::string tail = Bytes({1, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0xFE, // pylons, treasure gold
-                                    1, 0, 0, 0, 0,    0,    0,    0,    4, 3, 2, 1});
+    const std::string tail = Bytes({0, 0x0F, 0x42, 0x40, 0, 0, 0, 0, // pylons, treasure gold
+                                    1, 0, 0, 0, 0,    0,    0,    0,    0x0C, 0x0B, 0x0A, 0});
     EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
     EXPECT_EQ(bytes[8 + 4 + 13 + 4 + 512], 1) << "map 1 open";
     EXPECT_EQ(bytes[8 + 4 + 13 + 2 * 517], 0) << "map 2 closed";
@@ -203,14 +203,14 @@ TEST(ProgressRecord, ReadingGivesTheWrittenWordsAndKeepsTheUnwrittenFields)
         block.SetLevelCount(map * 3);
         for (int level = 0; level < block.GetLevelCount(); ++level)
         {
-            block.GetLevelRecord(level) = LevelRecord(0x80000001u * level + map, level - map);
+            block.GetLevelRecord(level) = LevelRecord(0x80000001u * level + map, 100 * level + map);
         }
         block.SetCellState(map == 0 ? 0 : 127, 0xDEAD0000u + map);
     }
     written.GetMapProgress(0).SetCellState(0, 0); // map 0 keeps no cell states in the data
     written.SetKeyCount(0, 3);
-    written.SetKeyCount(1, -1);
-    written.SetKeyCount(2, 1 << 30);
+    written.SetKeyCount(1, 0);
+    written.SetKeyCount(2, ProgressRecord::MaxCounter);
     written.SetPylonCount(6);
     written.SetTreasureGold(180);
     written.SetTreasureGoldMax(999);

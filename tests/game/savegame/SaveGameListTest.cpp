@@ -1,6 +1,7 @@
 #include "game/savegame/SaveGameList.h"
 
 #include "foundation/Archive.h"
+#include "foundation/Crc32.h"
 #include "game/savegame/ByteBufferStream.h"
 #include "game/savegame/SaveGameManager.h"
 #include "platform/os/ComputerName.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -27,6 +29,25 @@ std::string ProgressBytes(const ProgressRecord& record)
     return stream.GetBytes();
 }
 
+std::string BigEndian(std::uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+// The check the file carries after the bytes the format defines: the mark, each profile's CRC-32, the
+// count, and the CRC-32 of everything before it.
+std::string WithCheck(const std::string& content, const std::vector<std::string>& profiles)
+{
+    std::string bytes = content + "QCHK";
+    for (const std::string& profile : profiles)
+    {
+        bytes += BigEndian(BaseLib::Crc32(profile));
+    }
+    bytes += BigEndian(static_cast<std::uint32_t>(profiles.size()));
+    return bytes + BigEndian(BaseLib::Crc32(bytes));
+}
+
 void ExpectSameProfiles(const CSaveGameList& actual, const CSaveGameList& expected)
 {
     ASSERT_EQ(actual.GetCount(), expected.GetCount());
@@ -41,11 +62,11 @@ void ExpectSameProfiles(const CSaveGameList& actual, const CSaveGameList& expect
 
 } // namespace
 
-TEST_F(SaveGameList, EmptyListIsEightBytesAndLoadsBackEmpty)
+TEST_F(SaveGameList, EmptyListIsEightBytesAndItsCheckAndLoadsBackEmpty)
 {
     CSaveGameList list;
     ASSERT_TRUE(list.Save());
-    EXPECT_EQ(ReadFile(CSaveGameList::FileName), std::string("\xFF\xFF\xFF\xFF\0\0\0\0", 8));
+    EXPECT_EQ(ReadFile(CSaveGameList::FileName), WithCheck(std::string("\xFF\xFF\xFF\xFF\0\0\0\0", 8), {}));
 
     CSaveGameList loaded;
     loaded.Add();
@@ -62,12 +83,12 @@ TEST_F(SaveGameList, OneProfileFileHoldsNameWithoutTerminatorOptionsAndRecord)
     profile.GetOptions() = {0, 1, 2.5f};
     profile.GetProgress().SetTreasureGold(7);
     ASSERT_TRUE(list.Save());
-    const std::string expected = std::string("\0\0\0\0\0\0\0\1"
-                                             "\0\0\0\3Ann"
-                                             "\0\1\0\0\x20\x40",
-                                             21) +
-                                 ProgressBytes(profile.GetProgress());
-    EXPECT_EQ(ReadFile(CSaveGameList::FileName), expected);
+    const std::string profileBytes = std::string("\0\0\0\3Ann"
+                                                 "\0\1\0\0\x20\x40",
+                                                 13) +
+                                     ProgressBytes(profile.GetProgress());
+    const std::string expected = std::string("\0\0\0\0\0\0\0\1", 8) + profileBytes;
+    EXPECT_EQ(ReadFile(CSaveGameList::FileName), WithCheck(expected, {profileBytes}));
     EXPECT_EQ(expected.size(), 21u + 4857u);
 }
 

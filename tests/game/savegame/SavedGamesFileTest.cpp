@@ -1,5 +1,6 @@
 #include "game/savegame/SaveGameList.h"
 
+#include "foundation/Crc32.h"
 #include "platform/os/DebugOutput.h"
 #include "tests/game/savegame/SavedGamesFolder.h"
 
@@ -18,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -31,17 +33,37 @@ const std::string FileName = CSaveGameList::FileName;
 const std::string Damaged = FileName + ".damaged";
 
 // Offsets in the file of FillTwoProfiles: the first profile's name "Ann" at 8, its camera value at 17,
-// its progress at 21 (current map 21, figure x 25, map 0's level count 33); the second profile at 4878.
+// its progress at 21 (current map 21, figure x 25, map 0's level count 33, level 0's best time 41, the
+// pylons 4858, the treasure gold 4862, the keys 4866); the second profile at 4878, its treasure gold at
+// 9742; the check after the profiles at 9758.
 constexpr std::size_t FirstCameraValue = 17;
 constexpr std::size_t FirstCurrentMap = 21;
 constexpr std::size_t FirstFigureX = 25;
 constexpr std::size_t FirstLevelCount = 33;
+constexpr std::size_t FirstBestTime = 41;
+constexpr std::size_t FirstPylons = 4858;
+constexpr std::size_t FirstTreasureGold = 4862;
+constexpr std::size_t FirstKeyC = 4874;
 constexpr std::size_t SecondProfile = 8 + 13 + 4857;
+constexpr std::size_t SecondTreasureGold = SecondProfile + 4880 - 16;
+constexpr std::size_t CheckStart = SecondProfile + 23 + 4857;
 
 std::string Patched(std::string bytes, std::size_t offset, std::string_view with)
 {
     bytes.replace(offset, with.size(), with);
     return bytes;
+}
+
+std::string Flipped(std::string bytes, std::size_t offset)
+{
+    bytes[offset] = static_cast<char>(bytes[offset] ^ 0x01);
+    return bytes;
+}
+
+std::string BigEndian(std::uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
 }
 
 std::string TwoProfileBytes()
@@ -51,70 +73,137 @@ std::string TwoProfileBytes()
     return list.WriteToBytes();
 }
 
+// The two-profile file with its defined bytes patched and its check made anew, so that only the value
+// itself can refuse it.
+std::string Resealed(std::size_t offset, std::string_view with)
+{
+    const std::string content = Patched(TwoProfileBytes().substr(0, CheckStart), offset, with);
+    std::string bytes = content + "QCHK" + BigEndian(BaseLib::Crc32(content.substr(8, SecondProfile - 8))) +
+                        BigEndian(BaseLib::Crc32(content.substr(SecondProfile))) + BigEndian(2);
+    return bytes + BigEndian(BaseLib::Crc32(bytes));
+}
+
+std::vector<std::string> Names(const CSaveGameList& list)
+{
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < list.GetCount(); ++i)
+    {
+        names.push_back(list.Get(i)->GetName());
+    }
+    return names;
+}
+
 } // namespace
 
-TEST_F(SavedGamesFile, DamagedFileIsRefusedWholeAndMovedAside)
+TEST_F(SavedGamesFile, DamageKeepsTheProfilesReadWholeBeforeItAndMovesTheFileAside)
 {
     const std::string good = TwoProfileBytes();
-    ASSERT_EQ(good.size(), SecondProfile + 23 + 4857);
+    ASSERT_EQ(good.size(), CheckStart + 4 + 2 * 4 + 4 + 4);
     ASSERT_EQ(good.substr(8, 7), std::string("\0\0\0\3Ann", 7));
+    ASSERT_EQ(good.substr(CheckStart, 4), "QCHK");
+    const std::vector<std::string> none;
+    const std::vector<std::string> first = {"Ann"};
+    const std::vector<std::string> both = {"Ann", "Bertholdinger"};
 
     struct Row
     {
         std::string name;
         std::string bytes;
+        std::vector<std::string> kept;
         std::string trace; // what the trace line says, with the byte offset
     };
-    std::vector<Row> rows;
-    for (std::size_t length = 0; length < good.size(); ++length)
+    std::vector<Row> rows = {
+        {"60 bytes changed in profile 0", Patched(good, 200, std::string(60, '\7')), none,
+         "at byte 201: profile 0 holds a best time outside 0..65535 seconds"},
+        {"60 zero bytes in profile 0", Patched(good, 200, std::string(60, '\0')), none,
+         "at byte 8: the check of profile 0 fails"},
+        {"a byte of profile 0's name changed", Flipped(good, 12), none, "at byte 8: the check of profile 0 fails"},
+        {"a byte of profile 0's progress changed", Flipped(good, 4000), none, "at byte 8: the check of profile 0 fails"},
+        {"a byte of profile 1's name changed", Flipped(good, SecondProfile + 6), first,
+         "at byte 4878: the check of profile 1 fails"},
+        {"a byte of profile 1's progress changed", Flipped(good, SecondProfile + 3000), first,
+         "at byte 4878: the check of profile 1 fails"},
+        {"the current index changed", Flipped(good, 3), both, "at byte 0: the check of the file fails outside its profiles"},
+        {"the file's own check changed", Flipped(good, good.size() - 1), both,
+         "at byte 0: the check of the file fails outside its profiles"},
+        {"profile 1's check changed", Flipped(good, CheckStart + 8), first, "at byte 4878: the check of profile 1 fails"},
+        {"cut at profile 0's start", good.substr(0, 8), none, "at byte 8: the data ends inside profile 0"},
+        {"cut inside profile 0", good.substr(0, 100), none, "at byte 100: the data ends inside profile 0"},
+        {"cut at profile 1's start", good.substr(0, SecondProfile), first, "the data ends inside profile 1"},
+        {"cut inside profile 1 (the first 5000 bytes)", good.substr(0, 5000), first,
+         "at byte 5000: the data ends inside profile 1"},
+        {"cut inside the check", good.substr(0, CheckStart + 6), both,
+         "at byte 9758: the check after the last profile is cut short or damaged"},
+        {"one byte more", good + '\0', both, "at byte 9758: the check after the last profile is cut short or damaged"},
+        {"count -1", Patched(good, 4, "\xFF\xFF\xFF\xFF"), none, "at byte 4: a profile count of -1"},
+        {"count 2^31 - 1", Patched(good, 4, "\x7F\xFF\xFF\xFF"), none, "at byte 4: a profile count of 2147483647"},
+        {"count 3", Patched(good, 4, std::string("\0\0\0\3", 4)), both, "the data ends inside profile 2"},
+        {"name length -5", Patched(good, 8, "\xFF\xFF\xFF\xFB"), none, "at byte 8: profile 0 has a name length of -5"},
+        {"name length 2^31 - 1", Patched(good, SecondProfile, "\x7F\xFF\xFF\xFF"), first,
+         "at byte 4878: profile 1 has a name length of 2147483647"},
+        {"level count -1", Patched(good, FirstLevelCount, "\xFF\xFF\xFF\xFF"), none,
+         "at byte 33: profile 0 holds a negative level count"},
+        {"current map 9", Patched(good, FirstCurrentMap, std::string("\0\0\0\x09", 4)), none,
+         "at byte 21: profile 0 holds a current map index outside 0..4"},
+        {"a file from before the check, cut inside profile 1", good.substr(0, 6000), first,
+         "at byte 6000: the data ends inside profile 1"},
+    };
+    // Every length the file may be cut to but the one that leaves exactly the profiles (that is a file
+    // from before the check, read below).
+    for (std::size_t length = 0; length < good.size(); length += length < 64 ? 1 : 97)
     {
-        rows.push_back(
-            {"cut to " + std::to_string(length) + " bytes", good.substr(0, length), "the data ends"});
+        if (length != CheckStart)
+        {
+            rows.push_back({"cut to " + std::to_string(length) + " bytes", good.substr(0, length),
+                            length < SecondProfile ? none : length < CheckStart ? first : both, ""});
+        }
     }
-    rows.push_back({"one byte more", good + '\0',
-                    "at byte " + std::to_string(good.size()) + ": 1 byte follows the last profile"});
-    rows.push_back({"count -1", Patched(good, 4, "\xFF\xFF\xFF\xFF"), "at byte 4: a profile count of -1"});
-    rows.push_back(
-        {"count 2^31 - 1", Patched(good, 4, "\x7F\xFF\xFF\xFF"), "at byte 4: a profile count of 2147483647"});
-    rows.push_back({"name length -5", Patched(good, 8, "\xFF\xFF\xFF\xFB"),
-                    "at byte 8: profile 0 has a name length of -5"});
-    rows.push_back({"name length 2^31 - 1", Patched(good, SecondProfile, "\x7F\xFF\xFF\xFF"),
-                    "at byte 4878: profile 1 has a name length of 2147483647"});
-    rows.push_back({"level count -1", Patched(good, FirstLevelCount, "\xFF\xFF\xFF\xFF"),
-                    "at byte 33: profile 0 holds a negative level count"});
-    rows.push_back({"current map 9", Patched(good, FirstCurrentMap, std::string("\0\0\0\x09", 4)),
-                    "at byte 21: profile 0 holds a current map index outside 0..4"});
 
-    CSaveGameList held;
-    FillTwoProfiles(held);
-    held.Get(0)->SetName("held");
-    const std::string heldBytes = held.WriteToBytes();
     for (const Row& row : rows)
     {
+        SCOPED_TRACE(row.name);
         fs::remove(Damaged);
         WriteFile(FileName, row.bytes);
+        CSaveGameList list;
+        list.Add();
         Platform::DebugOutputCapture trace;
-        EXPECT_FALSE(held.Load()) << row.name;
-        EXPECT_FALSE(fs::exists(FileName)) << row.name;
-        EXPECT_EQ(ReadFile(Damaged), row.bytes) << row.name;
+        EXPECT_FALSE(list.Load());
+        EXPECT_FALSE(fs::exists(FileName));
+        EXPECT_TRUE(ReadFile(Damaged) == row.bytes) << "the damaged file is set aside whole";
+        EXPECT_EQ(Names(list), row.kept);
+        // The file names the second profile current; where that one is lost (or the index itself is
+        // damaged) the first is.
+        const bool secondCurrent = row.kept.size() == 2 && row.name != "the current index changed";
+        EXPECT_EQ(list.GetCurrentIndex(), row.kept.empty() ? -1 : secondCurrent ? 1 : 0);
+        const CSaveGameList::LoadDamage* damage = list.GetLoadDamage();
+        ASSERT_NE(damage, nullptr);
+        EXPECT_EQ(damage->keptProfiles, static_cast<std::int32_t>(row.kept.size()));
+        EXPECT_EQ(damage->movedTo, fs::absolute(Damaged).string());
         const std::string traced = trace.Text();
-        EXPECT_EQ(traced.find("Saved games: savedgames.bin refused at byte "), 0u)
-            << row.name << ": " << traced;
-        EXPECT_NE(traced.find(row.trace), std::string::npos) << row.name << ": " << traced;
-        EXPECT_NE(traced.find("; moved to savedgames.bin.damaged\n"), std::string::npos)
-            << row.name << ": " << traced;
+        EXPECT_EQ(traced.find("Saved games: savedgames.bin refused at byte "), 0u) << traced;
+        EXPECT_NE(traced.find(row.trace), std::string::npos) << traced;
+        const std::string kept = std::to_string(row.kept.size()) + (row.kept.size() == 1 ? " profile" : " profiles");
+        EXPECT_NE(traced.find("; moved to savedgames.bin.damaged; " + kept + " read whole before the damage kept\n"),
+                  std::string::npos)
+            << traced;
+        // What was kept is saved in the damaged file's place, with a check of its own.
+        EXPECT_TRUE(list.Save());
+        CSaveGameList again;
+        EXPECT_TRUE(again.Load());
+        EXPECT_EQ(Names(again), row.kept);
+        fs::remove(FileName);
         if (HasFailure())
         {
             break;
         }
     }
-    EXPECT_EQ(held.WriteToBytes(), heldBytes) << "the list held before a refused file is kept";
 
-    // A second refused file does not take the place of the first.
+    // A second refused file does not take the place of the first, nor a third that of either.
     WriteFile(FileName, "\1");
     Platform::DebugOutputCapture trace;
+    CSaveGameList held;
     EXPECT_FALSE(held.Load());
-    EXPECT_NE(trace.Text().find("; moved to savedgames.bin.damaged1\n"), std::string::npos) << trace.Text();
+    EXPECT_NE(trace.Text().find("; moved to savedgames.bin.damaged1; 0 profiles"), std::string::npos) << trace.Text();
     EXPECT_EQ(ReadFile(Damaged + "1"), "\1");
     EXPECT_EQ(Entries(), (std::vector<std::string>{Damaged, Damaged + "1"}));
 
@@ -123,18 +212,34 @@ TEST_F(SavedGamesFile, DamagedFileIsRefusedWholeAndMovedAside)
     fs::resize_file(FileName, CSaveGameList::MaxFileSize + 1);
     trace.Clear();
     EXPECT_FALSE(held.Load());
-    EXPECT_NE(trace.Text().find("the file is larger than 16 MiB; moved to savedgames.bin.damaged2\n"),
+    EXPECT_NE(trace.Text().find("the file is larger than 16 MiB; moved to savedgames.bin.damaged2; 0 profiles"),
               std::string::npos)
         << trace.Text();
     EXPECT_EQ(fs::file_size(Damaged + "2"), CSaveGameList::MaxFileSize + 1);
-
-    EXPECT_EQ(held.WriteToBytes(), heldBytes);
+    EXPECT_TRUE(ReadFile(Damaged) == rows.back().bytes) << "the first damaged file is kept as it was";
     EXPECT_TRUE(held.Save()) << "the file is out of the way, so a fresh start may be saved";
+}
+
+TEST_F(SavedGamesFile, FileFromBeforeTheCheckIsReadOnceAndGetsOneAtTheNextSave)
+{
+    const std::string good = TwoProfileBytes();
+    const std::string old = good.substr(0, CheckStart);
+    WriteFile(FileName, old);
+    CSaveGameList list;
+    Platform::DebugOutputCapture trace;
+    ASSERT_TRUE(list.Load());
+    EXPECT_EQ(trace.Text(), "Saved games: savedgames.bin carries no check of its content (it was written before "
+                            "saves had one); it gets one at the next save\n");
+    EXPECT_EQ(list.GetLoadDamage(), nullptr);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"Ann", "Bertholdinger"}));
+    EXPECT_TRUE(list.WriteToBytes() == good);
+    ASSERT_TRUE(list.Save());
+    EXPECT_TRUE(ReadFile(FileName) == good);
+    EXPECT_TRUE(ReadFile(FileName).substr(0, CheckStart) == old) << "every byte the format defines stays where it was";
 }
 
 TEST_F(SavedGamesFile, ValuesTheRecordCannotHoldAreMendedOnLoad)
 {
-    const std::string good = TwoProfileBytes();
     const std::string nan("\x00\x00\xC0\x7F", 4);
     const struct
     {
@@ -143,18 +248,21 @@ TEST_F(SavedGamesFile, ValuesTheRecordCannotHoldAreMendedOnLoad)
         std::function<void(const CSaveGameList&)> check;
         const char* trace;
     } rows[] = {
-        {"current index 5 of two", Patched(good, 0, std::string("\0\0\0\5", 4)),
+        {"current index 5 of two", Resealed(0, std::string("\0\0\0\5", 4)),
          [](const CSaveGameList& list) { EXPECT_EQ(list.GetCurrentIndex(), 0); },
          "Saved games: savedgames.bin names profile 5 as current in a list of 2; profile 0 becomes "
          "current\n"},
-        {"figure x NaN", Patched(good, FirstFigureX, nan),
+        {"figure x NaN", Resealed(FirstFigureX, nan),
          [](const CSaveGameList& list) {
              EXPECT_EQ(list.Get(0)->GetProgress().GetFigureX(), -1.0f);
              EXPECT_EQ(list.Get(0)->GetProgress().GetFigureY(), 4.5f);
          },
          ""},
-        {"camera value infinite", Patched(good, FirstCameraValue, std::string("\x00\x00\x80\x7F", 4)),
+        {"camera value infinite", Resealed(FirstCameraValue, std::string("\x00\x00\x80\x7F", 4)),
          [](const CSaveGameList& list) { EXPECT_EQ(list.Get(0)->GetOptions().cameraValue, 1.1f); }, ""},
+        {"a zero byte in a name", Resealed(SecondProfile + 4 + 3, std::string(1, '\0')),
+         [](const CSaveGameList& list) { EXPECT_EQ(list.Get(1)->GetName(), "Berholdinger"); },
+         "Saved games: the profile name \"Berholdinger\" held 1 zero bytes; they are left out\n"},
     };
     for (const auto& row : rows)
     {
@@ -180,12 +288,86 @@ TEST_F(SavedGamesFile, ValuesTheRecordCannotHoldAreMendedOnLoad)
     EXPECT_EQ(loaded.Get(1)->GetProgress().GetTreasureGold(), 60);
 }
 
+// Counters a file holds at and over the game's limits, with a check that holds: the limits read, the
+// values beyond are refused with the reason, and what reads counts its stars without overflow.
+TEST_F(SavedGamesFile, CountersAtTheLimitsReadAndBeyondThemAreRefused)
+{
+    const std::string million = BigEndian(ProgressRecord::MaxCounter);
+    const std::string aboveMillion = BigEndian(ProgressRecord::MaxCounter + 1);
+    const std::string max = BigEndian(0x7FFFFFFF);
+    const std::string minusOne = BigEndian(0xFFFFFFFF);
+    const std::string counter = "holds a key, pylon or treasure gold count outside 0..1000000";
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> kept; // empty with an empty trace: read whole
+        std::string trace;
+    } rows[] = {
+        {"treasure gold 1000000", Resealed(FirstTreasureGold, million), {}, ""},
+        {"treasure gold 1000001", Resealed(FirstTreasureGold, aboveMillion), {}, "at byte 4862: profile 0 " + counter},
+        {"treasure gold 2^31 - 1", Resealed(FirstTreasureGold, max), {}, "at byte 4862: profile 0 " + counter},
+        {"treasure gold -1", Resealed(FirstTreasureGold, minusOne), {}, "at byte 4862: profile 0 " + counter},
+        {"second treasure gold 2^31 - 1", Resealed(SecondTreasureGold, max), {"Ann"},
+         "at byte 9742: profile 1 " + counter},
+        {"pylons 1000000", Resealed(FirstPylons, million), {}, ""},
+        {"pylons 2^31 - 1", Resealed(FirstPylons, max), {}, "at byte 4858: profile 0 " + counter},
+        {"key C 1000000", Resealed(FirstKeyC, std::string("\x40\x42\x0F\x00", 4)), {}, ""},
+        {"key C -5", Resealed(FirstKeyC, std::string("\xFB\xFF\xFF\xFF", 4)), {}, "at byte 4874: profile 0 " + counter},
+        {"best time 65535", Resealed(FirstBestTime, std::string("\xFF\xFF\x00\x00", 4)), {}, ""},
+        {"best time 65536", Resealed(FirstBestTime, std::string("\x00\x00\x01\x00", 4)), {},
+         "at byte 41: profile 0 holds a best time outside 0..65535 seconds"},
+        {"best time -1", Resealed(FirstBestTime, minusOne), {},
+         "at byte 41: profile 0 holds a best time outside 0..65535 seconds"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        fs::remove(Damaged);
+        WriteFile(FileName, row.bytes);
+        CSaveGameList list;
+        Platform::DebugOutputCapture trace;
+        const bool read = list.Load();
+        EXPECT_EQ(read, row.trace.empty()) << trace.Text();
+        if (read)
+        {
+            ASSERT_EQ(list.GetCount(), 2);
+            const ProgressRecord& progress = list.Get(0)->GetProgress();
+            EXPECT_LE(progress.CountStars(0x1F | ProgressRecord::TreasureMask), 3 * 256 * 5 + ProgressRecord::MaxCounter);
+            EXPECT_TRUE(list.WriteToBytes() == row.bytes) << "what is read is written as it was";
+        }
+        else
+        {
+            EXPECT_EQ(Names(list), row.kept);
+            EXPECT_NE(trace.Text().find(row.trace), std::string::npos) << trace.Text();
+        }
+    }
+
+    // Counters beyond the limits in memory are written as the limits, so a save never holds what a read
+    // refuses.
+    CSaveGameList list;
+    FillTwoProfiles(list);
+    ProgressRecord& progress = list.Get(0)->GetProgress();
+    progress.SetTreasureGold(0x7FFFFFFF);
+    progress.SetPylonCount(-3);
+    progress.SetKeyCount(1, ProgressRecord::MaxCounter + 1);
+    progress.GetMapProgress(0).GetLevelRecord(0).SetBestValue(-20);
+    fs::remove(FileName);
+    ASSERT_TRUE(list.Save());
+    CSaveGameList loaded;
+    ASSERT_TRUE(loaded.Load());
+    const ProgressRecord& read = loaded.Get(0)->GetProgress();
+    EXPECT_EQ(read.GetTreasureGold(), ProgressRecord::MaxCounter);
+    EXPECT_EQ(read.GetPylonCount(), 0);
+    EXPECT_EQ(read.GetKeyCount(1), ProgressRecord::MaxCounter);
+    EXPECT_EQ(read.GetMapProgress(0).GetLevelRecord(0).GetBestValue(), 0);
+}
+
 TEST_F(SavedGamesFile, KillAtAnyInstantLeavesTheOldListOrTheNew)
 {
     CSaveGameList a;
     FillTwoProfiles(a);
-    ASSERT_TRUE(a.Save());
-    const std::string bytesA = ReadFile(FileName);
+    const std::string bytesA = a.WriteToBytes();
     CSaveGameList b;
     FillTwoProfiles(b);
     b.Delete(0);
@@ -194,12 +376,22 @@ TEST_F(SavedGamesFile, KillAtAnyInstantLeavesTheOldListOrTheNew)
     b.Add();
     const std::string bytesB = b.WriteToBytes();
 
-    // The kill lands from 0 to 10 ms after the child has read the file: a save takes from microseconds
-    // (a file system in memory) to milliseconds (flushing to a disk), so the kills fall into every step
-    // of one or more saves.
+    // 200 kills at random moments from 0 to 10 ms after the child has read the file: a save takes from
+    // microseconds (a file system in memory) to milliseconds (flushing to a disk), so the kills fall into
+    // every step of one or more saves. Every other round starts in a folder without the file, so that
+    // the very first save is killed too.
+    std::srand(20261212);
     int foundB = 0;
-    for (int round = 0; round < 100; ++round)
+    int foundNone = 0;
+    constexpr int Rounds = 200;
+    for (int round = 0; round < Rounds; ++round)
     {
+        const bool fresh = round % 2 == 0;
+        if (fresh)
+        {
+            fs::remove(FileName);
+        }
+        const bool existed = fs::exists(FileName);
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
@@ -207,7 +399,7 @@ TEST_F(SavedGamesFile, KillAtAnyInstantLeavesTheOldListOrTheNew)
         {
             ::alarm(30); // never outlives a test that failed to kill it
             CSaveGameList list;
-            if (!list.Load())
+            if (!list.Load() && list.GetLoadDamage() != nullptr)
             {
                 ::_exit(2);
             }
@@ -228,29 +420,39 @@ TEST_F(SavedGamesFile, KillAtAnyInstantLeavesTheOldListOrTheNew)
         char byte = 0;
         const bool started = ::read(ready[0], &byte, 1) == 1;
         ::close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(round * 100));
+        std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % 10000));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(started && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "round " << round << ": status " << status;
 
-        CSaveGameList fresh;
-        ASSERT_TRUE(fresh.Load()) << "round " << round;
+        if (!fs::exists(FileName))
+        {
+            ASSERT_FALSE(existed) << "round " << round << ": the file is gone";
+            ++foundNone;
+            continue;
+        }
         const std::string bytes = ReadFile(FileName);
-        ASSERT_TRUE(bytes == bytesA || bytes == bytesB)
-            << "round " << round << ": " << bytes.size() << " bytes";
-        EXPECT_EQ(fresh.WriteToBytes(), bytes);
+        ASSERT_TRUE(bytes == bytesA || bytes == bytesB) << "round " << round << ": " << bytes.size() << " bytes";
+        CSaveGameList read;
+        ASSERT_TRUE(read.Load()) << "round " << round;
+        EXPECT_TRUE(read.WriteToBytes() == bytes);
+        EXPECT_EQ(Entries(), std::vector<std::string>{FileName}) << "round " << round << ": temporaries left";
         foundB += bytes == bytesB ? 1 : 0;
     }
-    std::printf("kills that found list B: %d of 100\n", foundB);
+    std::printf("kills that found list B: %d, no file yet: %d, of %d\n", foundB, foundNone, Rounds);
 
-    // Temporary files a kill left behind are not read and do not disturb a save.
+    // Temporary files a kill left behind are removed by the next load and do not disturb a save.
+    WriteFile(FileName, bytesA);
+    WriteFile(FileName + ".Ab3xZ9", "left by a kill");
+    WriteFile(FileName + ".tmp", "not ours");
     CSaveGameList last;
     ASSERT_TRUE(last.Load());
+    EXPECT_EQ(Entries(), (std::vector<std::string>{FileName, FileName + ".tmp"}));
     last.Add();
     ASSERT_TRUE(last.Save());
-    EXPECT_EQ(ReadFile(FileName), last.WriteToBytes());
+    EXPECT_TRUE(ReadFile(FileName) == last.WriteToBytes());
 }
 
 TEST_F(SavedGamesFile, FailedWriteSaysSoAndLeavesTheFileAsItWas)

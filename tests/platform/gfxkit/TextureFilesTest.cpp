@@ -2,9 +2,12 @@
 
 #include "platform/gfxkit/ImageLibrary.h"
 #include "platform/gfxkit/TextureFiles.h"
+#include "tests/platform/gfxkit/DamagedJpegs.h"
 
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <png.h>
@@ -333,6 +336,62 @@ TEST_F(TextureFilesTest, BadFilesAreRefusedWithoutTouchingTheInformation)
             EXPECT_EQ(InvalidData, headerResult) << c.name << ": the header alone tells";
             EXPECT_TRUE(SameInfo(untouched, headerInfo)) << c.name;
         }
+    }
+}
+
+// JPEG files decode through libjpeg: a whole one gives its picture, top row first; a damaged one is
+// refused at once, never read for ever.
+TEST_F(TextureFilesTest, JpegsDecodeAndDamagedOnesAreRefusedAtOnce)
+{
+    // Left half red, right half blue, in blocks large enough to survive the compression.
+    std::vector<std::uint32_t> halves;
+    for (std::uint32_t y = 0; y < 16; ++y)
+    {
+        for (std::uint32_t x = 0; x < 16; ++x)
+        {
+            halves.push_back(y < 8 ? (x < 8 ? 0xFFFF0000u : 0xFF0000FFu) : 0xFF00FF00u);
+        }
+    }
+    const std::string validPath = (folder / "halves.jpg").string();
+    ASSERT_TRUE(Platform::Gfx::WriteJpeg(validPath, 16, 16, halves, 95));
+    Texture* texture = LoadFile(device, validPath, DefaultNonPowerOfTwo, DefaultNonPowerOfTwo, 1);
+    ASSERT_NE(nullptr, texture);
+    const std::vector<std::uint32_t> texels = Texels(texture, 0);
+    texture->Release();
+    ASSERT_EQ(texels.size(), 256u);
+    const auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8)
+        {
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 40)
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const std::uint32_t at : {2u * 16 + 2, 2u * 16 + 13, 13u * 16 + 7})
+    {
+        EXPECT_TRUE(near(texels[at], halves[at])) << std::hex << texels[at] << " for " << halves[at];
+    }
+
+    std::string valid;
+    {
+        std::ifstream in(validPath, std::ios::binary);
+        valid.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (const DamagedJpegs::Case& c : DamagedJpegs::Cases(valid))
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.bytes);
+        Platform::DebugOutputCapture traces;
+        Texture* refused = nullptr;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(InvalidData, CreateTextureFromFileEx(device, path.c_str(), DefaultValue, DefaultValue, DefaultValue,
+                                                       0, 0, Pool::Managed, DefaultValue, DefaultValue, 0, nullptr,
+                                                       nullptr, &refused));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(nullptr, refused);
+        EXPECT_NE(std::string::npos, traces.Text().find(c.name)) << traces.Text();
     }
 }
 

@@ -1,0 +1,112 @@
+#include "game/menus/SavedGamesDamagedScreen.h"
+
+#include "game/QuarrowUI.h"
+#include "game/menus/LayoutWindows.h"
+#include "game/savegame/SaveGameList.h"
+#include "game/savegame/SaveGameManager.h"
+#include "ui/controls/Label.h"
+
+namespace
+{
+
+// Characters of the path that fit one line of the path label.
+constexpr std::size_t kPathLineWidth = 28;
+
+UILib::Handle HandleOf(UILib::CWindow* window)
+{
+    return window != nullptr ? window->GetHandle() : 0;
+}
+
+void SetLabelText(UILib::Handle handle, const std::string& text)
+{
+    if (auto* label = static_cast<UILib::CLabel*>(ResolveLayoutWindow(handle)))
+    {
+        label->SetText(BaseLib::CString(text.c_str()));
+    }
+}
+
+void SetVisible(UILib::Handle handle, bool visible)
+{
+    if (UILib::CWindow* window = ResolveLayoutWindow(handle))
+    {
+        window->SetVisible(visible);
+    }
+}
+
+} // namespace
+
+CSavedGamesDamagedScreen::CSavedGamesDamagedScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+    : CBookMenuScreen(userInterface, world, "savedgamesdamaged", PageGameMenu, LayoutFile)
+{}
+
+std::string CSavedGamesDamagedScreen::BreakPath(const std::string& path, std::size_t width)
+{
+    std::string text;
+    std::size_t lineLength = 0;
+    std::size_t start = 0;
+    while (start < path.size())
+    {
+        // The next part runs to its "/" inclusive, or to the end.
+        const std::size_t slash = path.find('/', start);
+        std::size_t end = slash == std::string::npos ? path.size() : slash + 1;
+        std::string part = path.substr(start, end - start);
+        start = end;
+        while (!part.empty())
+        {
+            if (lineLength > 0 && lineLength + part.size() > width)
+            {
+                text += '\n';
+                lineLength = 0;
+            }
+            const std::size_t take = std::min(part.size(), width - lineLength);
+            text += part.substr(0, take);
+            lineLength += take;
+            part.erase(0, take);
+        }
+    }
+    return text;
+}
+
+void CSavedGamesDamagedScreen::BindControls(UILib::CWindow& panel)
+{
+    BindButton(panel, "okbutton", &CSavedGamesDamagedScreen::OnConfirm);
+    m_keptLabel = HandleOf(FindControl(panel, "keptlabel", "CLabel"));
+    m_movedLabel = HandleOf(FindControl(panel, "movedlabel", nullptr));
+    m_notMovedLabel = HandleOf(FindControl(panel, "notmovedlabel", nullptr));
+    m_pathLabel = HandleOf(FindControl(panel, "pathlabel", "CLabel"));
+}
+
+void CSavedGamesDamagedScreen::OnActivate()
+{
+    CBookMenuScreen::OnActivate();
+    CreateWindows();
+    ShowReport();
+}
+
+void CSavedGamesDamagedScreen::ShowReport()
+{
+    SaveGameManager* saveGames = GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr;
+    const CSaveGameList::LoadDamage* damage =
+        saveGames != nullptr ? saveGames->GetSaveGameList().GetLoadDamage() : nullptr;
+    const bool moved = damage != nullptr && !damage->movedTo.empty();
+    SetLabelText(m_keptLabel, std::to_string(damage != nullptr ? damage->keptProfiles : 0));
+    SetVisible(m_movedLabel, moved);
+    SetVisible(m_notMovedLabel, !moved);
+    SetLabelText(m_pathLabel, damage == nullptr ? std::string()
+                                                : BreakPath(moved ? damage->movedTo : damage->path, kPathLineWidth));
+}
+
+void CSavedGamesDamagedScreen::OnQuitAction()
+{
+    OnConfirm(nullptr);
+}
+
+void CSavedGamesDamagedScreen::OnConfirm(UILib::CBasicButton*)
+{
+    PlayMenuSound(false);
+    if (SaveGameManager* saveGames = GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr)
+    {
+        saveGames->GetSaveGameList().ForgetLoadDamage();
+    }
+    SetNextScreen("logo");
+}

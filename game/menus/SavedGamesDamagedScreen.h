@@ -1,0 +1,43 @@
+#pragma once
+
+#include "game/menus/BookMenuScreen.h"
+
+#include <cstddef>
+#include <string>
+
+// The page the start shows when the saved games were damaged ("savedgamesdamaged", page 2 of the book):
+// that they were damaged, how many profiles were kept and where the damaged file now lies, in the
+// player's language (its layout goes through the file translator). One button, "okbutton", confirms
+// and goes on to the logo, as Escape does; the damage is then forgotten, so the page shows once per
+// damaged file. Without a damage report the page says that no profile was kept and no file moved.
+class CSavedGamesDamagedScreen : public CBookMenuScreen
+{
+public:
+    static constexpr const char* LayoutFile = "interface>savedgamesdamagedscreen.xml";
+
+    CSavedGamesDamagedScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+
+    // The book's activation, the windows built and filled from the saved games' damage report, "Start".
+    void OnActivate() override;
+
+    // A path as lines of at most width characters, broken after its "/" where it must be (a part longer
+    // than a line is broken inside it), so that a label shows it whole.
+    static std::string BreakPath(const std::string& path, std::size_t width);
+
+protected:
+    ~CSavedGamesDamagedScreen() override = default;
+
+    // "okbutton", "keptlabel", "movedlabel", "notmovedlabel", "pathlabel".
+    void BindControls(UILib::CWindow& panel) override;
+    // As "okbutton".
+    void OnQuitAction() override;
+
+private:
+    void ShowReport();
+    void OnConfirm(UILib::CBasicButton* button);
+
+    UILib::Handle m_keptLabel = 0;
+    UILib::Handle m_movedLabel = 0;
+    UILib::Handle m_notMovedLabel = 0;
+    UILib::Handle m_pathLabel = 0;
+};
