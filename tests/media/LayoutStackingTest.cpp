@@ -198,39 +198,73 @@ protected:
         }
         return faults.str();
     }
-};
-
-TEST_F(LayoutStackingTest, NoPressLiftsAWindowAboveASiblingThatCoversIt)
-{
-    int checked = 0;
-    for (const std::vector<std::string>& stack : AllStacks())
+    // Loads the layouts in their order, then presses everything: a layout loaded later lies above the
+    // earlier ones where they overlap (the menu above the HUD), before and after the presses. False
+    // when the files hold no windows (the font descriptions).
+    bool CheckStack(const std::vector<std::string>& stack, std::string name)
     {
-        std::string name;
+        std::vector<std::vector<CWindow*>> layers;
         std::vector<CWindow*> windows;
         for (const std::string& file : stack)
         {
-            name += (name.empty() ? "" : " + ") + file;
+            name += (name.back() == ' ' ? "" : " + ") + file;
             Platform::DebugOutputCapture capture;
             std::vector<CWindow*> loaded;
             system->GetWindowFactory()->LoadLayoutWindows("interface>" + file, root, &loaded);
             windows.insert(windows.end(), loaded.begin(), loaded.end());
+            layers.push_back(loaded);
         }
         SCOPED_TRACE(name);
         if (windows.empty())
         {
-            continue; // not a window layout (the font descriptions)
+            return false;
         }
-        ++checked;
         ShowEverything(windows);
+        const auto expectLoadOrder = [&](const char* when) {
+            for (std::size_t lower = 0; lower < layers.size(); ++lower)
+            {
+                for (std::size_t upper = lower + 1; upper < layers.size(); ++upper)
+                {
+                    for (CWindow* a : layers[lower])
+                    {
+                        for (CWindow* b : layers[upper])
+                        {
+                            if (Overlap(ScreenRect(*a), ScreenRect(*b)))
+                            {
+                                EXPECT_TRUE(Above(a->GetHandle(), b->GetHandle()))
+                                    << PathOf(b) << " lies under " << PathOf(a) << " " << when;
+                            }
+                        }
+                    }
+                }
+            }
+        };
+        expectLoadOrder("after loading");
         EXPECT_EQ("", PressEverything());
+        expectLoadOrder("after the presses");
         manager->KillFocus();
         for (CWindow* window : windows)
         {
             window->Delete();
         }
         manager->Update();
+        return true;
     }
-    EXPECT_GT(checked, 80) << "the layouts were not found";
+};
+
+TEST_F(LayoutStackingTest, NoPressLiftsAWindowAboveASiblingThatCoversIt)
+{
+    int checked = 0;
+    // At the default window size and at a small one, where the in-game menu overlaps the 3D HUD.
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{640, 480}})
+    {
+        for (const std::vector<std::string>& stack : AllStacks())
+        {
+            root->SetSize(width, height);
+            checked += CheckStack(stack, std::to_string(width) + "x" + std::to_string(height) + ": ") ? 1 : 0;
+        }
+    }
+    EXPECT_GT(checked, 160) << "the layouts were not found";
 }
 
 } // namespace
