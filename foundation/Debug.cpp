@@ -6,8 +6,10 @@
 #include "platform/os/DebugOutput.h"
 #include "platform/os/MessageBox.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace BaseLib
@@ -35,7 +37,46 @@ bool StartsWith(const CrashReport::SmallString& text, const char* prefix)
     return true;
 }();
 
+bool DeveloperTracesAtStart()
+{
+#ifdef QUARROW_RELEASE_BUILD
+    const char* variable = std::getenv("QUARROW_DEVELOPER_TRACE");
+    return variable != nullptr && std::strcmp(variable, "0") != 0;
+#else
+    return true;
+#endif
+}
+
+std::atomic<bool> g_DeveloperTraces{DeveloperTracesAtStart()};
+
 } // namespace
+
+void DeveloperTrace(const char* format, ...)
+{
+    if (!g_DeveloperTraces.load(std::memory_order_relaxed))
+    {
+        return;
+    }
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    if (std::vsnprintf(buffer, sizeof(buffer), format, args) < 0)
+    {
+        buffer[0] = '\0';
+    }
+    va_end(args);
+    Platform::WriteDebugOutput(buffer);
+}
+
+void SetDeveloperTraces(bool on)
+{
+    g_DeveloperTraces.store(on);
+}
+
+bool AreDeveloperTracesOn()
+{
+    return g_DeveloperTraces.load();
+}
 
 void DebugOutput(const char* format, ...)
 {

@@ -11,6 +11,15 @@ namespace BaseLib
 // from any thread.
 void DebugOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Notes for the game's developers (a line per collision, per frame and the like): written as DebugOutput
+// writes while developer traces are on, dropped otherwise. They are on in every build but the release
+// build; there developer mode (SetDeveloperTraces) or the environment variable QUARROW_DEVELOPER_TRACE
+// set to anything but "0" turns them on. Errors and warnings a user must see go through DebugOutput.
+void DeveloperTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Switches developer traces on or off from now on; safe from any thread.
+void SetDeveloperTraces(bool on);
+bool AreDeveloperTracesOn();
+
 // Formats printf-style into a 16384-byte buffer (cut to 16383 characters), shows the cursor, traces
 // "MB:\n" and the text, shows a box with caption and text, kept above every window, and hides the
 // cursor again. style takes the button kind, icon and default button of platform/os/MessageBox.h.

@@ -340,6 +340,10 @@ void CGameLibApplication::ParseCommandLine()
     {
         m_developerMode = value;
         m_configuration->SetBool("application/fullscreen", !value);
+        if (value)
+        {
+            BaseLib::SetDeveloperTraces(true);
+        }
     }
     if (BaseLib::GetCommandLineBool(m_commandLine, "-fullscreen", value))
     {

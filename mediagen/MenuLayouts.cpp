@@ -567,10 +567,11 @@ std::string FileMenu()
         layout.Property("Bitmap 'mouse over'", "menu_profile_slot_over.png");
         layout.Property("Bitmap 'down and mouse over'", "menu_profile_slot_downover.png");
         layout.Property("Allow Untoggle", "false");
+        // The name, coin and gold count lie inside the slot: a pressed slot rises above its siblings.
         TextLabel(layout, "label", 14, 0, 210, 52, "", kTextFont, kInk, "Left");
+        PictureLabel(layout, profile + "_coin", 228, 8, 36, 36, "menu_profile_coin.png");
+        TextLabel(layout, profile + "_goldlabel", 266, 0, 50, 52, "0", kTextFont, kInk, "Left");
         layout.Close();
-        PictureLabel(layout, profile + "_coin", BookPages::Left + 66 + 228, y + 8, 36, 36, "menu_profile_coin.png");
-        TextLabel(layout, profile + "_goldlabel", BookPages::Left + 66 + 266, y, 50, 52, "0", kTextFont, kInk, "Left");
     }
     IconButton(layout, "newbutton", kRightMiddle - 104, 150, "new");
     IconButton(layout, "copybutton", kRightMiddle + 16, 150, "copy");

@@ -36,9 +36,12 @@ std::vector<Handle> ChildHandles(const CWindow* parent)
     return handles;
 }
 
-// Switching the topmost always-on-top sibling off and on re-sorts the always-on-top siblings above it,
-// bringing the window up. Activation does nothing next to an open modal window (and for the focus), so
-// the rounds stop as soon as one leaves the order unchanged, and there are never more than siblings.
+// A window read from a layout lies above the always-on-top siblings it finds there, which keep their
+// order: the later a layout, the higher its always-on-top windows. The window manager moves siblings only
+// by activation, and switching an always-on-top window off and on again puts it at the bottom of the
+// always-on-top siblings with those below it in reverse order: a reversal of the group's first windows.
+// Sorting by such reversals (at most two per place) reaches the order wanted. Activation does nothing
+// next to an open modal window (and for the focus): the sorting stops as soon as a reversal fails.
 void RaiseAlwaysOnTop(CWindow* parent, CWindow* window)
 {
     CWindowManager* manager = CWindowManager::GetInstance();
@@ -46,23 +49,53 @@ void RaiseAlwaysOnTop(CWindow* parent, CWindow* window)
     {
         return;
     }
-    const std::int32_t rounds = parent->GetChildCount();
-    for (std::int32_t round = 0; round < rounds; ++round)
+    // The always-on-top siblings: the last ones of the parent's list.
+    const auto group = [&] {
+        const std::vector<Handle> all = ChildHandles(parent);
+        std::size_t first = all.size();
+        while (first > 0)
+        {
+            const CWindow* sibling = manager->Resolve(all[first - 1]);
+            if (sibling == nullptr || !sibling->IsAlwaysOnTop())
+            {
+                break;
+            }
+            --first;
+        }
+        return std::vector<Handle>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+    };
+    std::vector<Handle> order = group();
+    std::vector<Handle> wanted = order;
+    const auto found = std::find(wanted.begin(), wanted.end(), window->GetHandle());
+    if (found == wanted.end())
     {
-        const std::vector<Handle> before = ChildHandles(parent);
-        if (before.empty() || before.back() == window->GetHandle())
+        return;
+    }
+    wanted.erase(found);
+    wanted.push_back(window->GetHandle());
+    // Reverses the group's first windows up to index `last`; false when the window manager did not.
+    const auto reverse = [&](std::size_t last) {
+        std::vector<Handle> expected = order;
+        std::reverse(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        CWindow* flipped = manager->Resolve(order[last]);
+        if (flipped == nullptr)
         {
-            return;
+            return false;
         }
-        CWindow* top = manager->Resolve(before.back());
-        if (top == nullptr || !top->IsAlwaysOnTop() ||
-            std::find(before.begin(), before.end(), window->GetHandle()) == before.end())
+        flipped->SetAlwaysOnTop(false);
+        flipped->SetAlwaysOnTop(true);
+        order = group();
+        return order == expected;
+    };
+    for (std::size_t size = order.size(); size > 1; --size)
+    {
+        const std::size_t place = static_cast<std::size_t>(
+            std::find(order.begin(), order.end(), wanted[size - 1]) - order.begin());
+        if (place == size - 1)
         {
-            return;
+            continue;
         }
-        top->SetAlwaysOnTop(false);
-        top->SetAlwaysOnTop(true);
-        if (ChildHandles(parent) == before)
+        if ((place != 0 && !reverse(place)) || !reverse(size - 1))
         {
             return;
         }

@@ -272,7 +272,7 @@ void CBlockEntityNode::UpdateSounds(float step)
         const bool touching = IsFreeEndTouching();
         if (touching && !m_touching)
         {
-            BaseLib::DebugOutput("movement this frame = %.3f, last = %.3f\n", movement, m_lastMovement);
+            BaseLib::DeveloperTrace("movement this frame = %.3f, last = %.3f\n", movement, m_lastMovement);
             PlayCollideSound(std::max(movement, m_lastMovement));
         }
         m_touching = touching;
@@ -341,6 +341,6 @@ void CBlockEntityNode::PlayCollideSound(float movement)
     }
     m_collideSound.Play();
     const float volume = std::min(std::trunc(movement * 100.0f), 100.0f);
-    BaseLib::DebugOutput("playing hit sound! volume = %.2f\n", static_cast<double>(volume));
+    BaseLib::DeveloperTrace("playing hit sound! volume = %.2f\n", static_cast<double>(volume));
     m_collideSound.SetVolume(volume);
 }

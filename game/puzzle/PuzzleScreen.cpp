@@ -451,10 +451,14 @@ void CPuzzleScreen::UpdateSolverDialog()
     const int status = solver->GetStatus();
     if (status != PuzzleSolver::StatusNotRun && status != PuzzleSolver::StatusRunning)
     {
-        const char* result = status == PuzzleSolver::StatusNoSolution ? "Failed; no solution exists for this puzzle."
-                             : status == PuzzleSolver::StatusTimeout
-                                 ? "Failed; Timeout! (Puzzle may be too difficult for solver)"
-                                 : "Succeeded!";
+        // A search its memory budget stopped found nothing: it must not read as a success.
+        const char* result =
+            status == PuzzleSolver::StatusNoSolution ? "Failed; no solution exists for this puzzle."
+            : status == PuzzleSolver::StatusTimeout  ? "Failed; Timeout! (Puzzle may be too difficult for solver)"
+            : status == PuzzleSolver::StatusStopped && solver->RanOutOfMemory()
+                ? "Failed; Out of memory! (Puzzle may be too difficult for solver)"
+            : status == PuzzleSolver::StatusStopped ? "Stopped."
+                                                    : "Succeeded!";
         SetLabel(dialog.result, result);
         if (dialog.ok != nullptr)
         {
@@ -478,8 +482,13 @@ void CPuzzleScreen::UpdateRefinerDialog()
     const int status = refiner->GetStatus();
     if (status != PuzzleRefiner::StatusIdle && status != PuzzleRefiner::StatusRunning)
     {
-        SetLabel(dialog.result, status == PuzzleRefiner::StatusNotImproved ? "Finished; no improvement was made."
-                                                                           : "Finished and Improved!");
+        // A search its memory budget stopped did not finish: the result says so.
+        const bool improved = status != PuzzleRefiner::StatusNotImproved;
+        const char* result = !refiner->RanOutOfMemory()
+                                 ? (improved ? "Finished and Improved!" : "Finished; no improvement was made.")
+                                 : (improved ? "Stopped; Out of memory! The best puzzle found so far was kept."
+                                             : "Stopped; Out of memory! No improvement was made.");
+        SetLabel(dialog.result, result);
         if (dialog.ok != nullptr)
         {
             dialog.ok->SetText("OK");

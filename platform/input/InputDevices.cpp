@@ -225,7 +225,7 @@ public:
         switch (m_kind)
         {
         case Kind::Keyboard:
-            ReadKeyCodeStates(*static_cast<std::uint8_t(*)[256]>(data));
+            ReadKeyCodeStates(*static_cast<std::uint8_t(*)[256]>(data), m_keyPresses);
             break;
         case Kind::Mouse:
             ReadMouse(*static_cast<MouseState*>(data));
@@ -397,6 +397,10 @@ private:
             return;
         }
         m_acquired = acquired;
+        if (m_kind == Kind::Keyboard && acquired)
+        {
+            ReadKeyCodePresses(m_keyPresses);
+        }
         if (m_kind == Kind::Mouse)
         {
             s_acquiredMice += acquired ? 1 : -1;
@@ -475,6 +479,8 @@ private:
     std::uint32_t m_flags = 0;
     WindowHandle m_window = nullptr;
     bool m_acquired = false;
+    // The presses of each key the last read saw: a key pressed since then reads as down once.
+    std::uint32_t m_keyPresses[256] = {};
     std::uint32_t m_refs = 1;
     Range m_ranges[kMaxAxes];
 };

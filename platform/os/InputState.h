@@ -9,9 +9,13 @@
 namespace Platform
 {
 
-// The key state as of the last message taken, by keyboard-device key code: 0x80 while down. Changed at
-// the moment GetKeyState's record changes, so the two always agree.
-void ReadKeyCodeStates(std::uint8_t (&keys)[256]);
+// The key state as of the last message taken, by keyboard-device key code: 0x80 while down, and also
+// for a key that went down since the reader's last read though it is up again, so that a tap between two
+// reads is read once as down and then as up. `presses` is the reader's own record of the presses it has
+// seen (from ReadKeyCodePresses when it starts reading); the call brings it up to date.
+void ReadKeyCodeStates(std::uint8_t (&keys)[256], std::uint32_t (&presses)[256]);
+// The presses of every key so far: a reader starts from them so that earlier presses are not read.
+void ReadKeyCodePresses(std::uint32_t (&presses)[256]);
 
 struct MouseMovement
 {

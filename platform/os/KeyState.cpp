@@ -352,6 +352,7 @@ void KeyStates::ApplyKeyCode(std::int32_t code, bool isDown)
 {
     if (code >= 0 && code < 256)
     {
+        keyCodePresses[code] += isDown && keyCodes[code] == 0 ? 1 : 0;
         keyCodes[code] = isDown ? 0x80 : 0;
     }
 }
@@ -405,9 +406,20 @@ std::int16_t GetKeyState(std::uint32_t virtualKey)
     return static_cast<std::int16_t>(state);
 }
 
-void ReadKeyCodeStates(std::uint8_t (&keys)[256])
+void ReadKeyCodeStates(std::uint8_t (&keys)[256], std::uint32_t (&presses)[256])
 {
-    std::copy(std::begin(Windows().takenKeys.keyCodes), std::end(Windows().takenKeys.keyCodes), keys);
+    const KeyStates& taken = Windows().takenKeys;
+    for (std::size_t code = 0; code < 256; ++code)
+    {
+        keys[code] = taken.keyCodes[code] != 0 || taken.keyCodePresses[code] != presses[code] ? 0x80 : 0;
+        presses[code] = taken.keyCodePresses[code];
+    }
+}
+
+void ReadKeyCodePresses(std::uint32_t (&presses)[256])
+{
+    std::copy(std::begin(Windows().takenKeys.keyCodePresses), std::end(Windows().takenKeys.keyCodePresses),
+              presses);
 }
 
 void CollectMouseMovement(WindowHandle window)

@@ -77,6 +77,9 @@ struct KeyStates
     bool scrollToggled = false;
     // The keyboard device's view: by key code (Platform::Input::KeyCode), 0x80 while down.
     std::uint8_t keyCodes[256] = {};
+    // By key code, how often the key went down (repeats not counted): a reader that compares it with
+    // the count of its last read sees a press that was released again before it read.
+    std::uint32_t keyCodePresses[256] = {};
 
     void Apply(std::int32_t slot, bool isDown);
     void ApplyKeyCode(std::int32_t code, bool isDown);

@@ -20,6 +20,20 @@ TEST(DebugOutput, PassesTheFormattedTextOnUnchanged)
     EXPECT_EQ(capture.Text(), "CBitmapFactory: Warning: failed to load: a.png\n3 windows");
 }
 
+// The test build keeps the developers' notes; switched off they are dropped, errors still go out.
+TEST(DebugOutput, DeveloperTracesGoOutOnlyWhileOn)
+{
+    ASSERT_TRUE(BaseLib::AreDeveloperTracesOn()) << "on in every build but the release build";
+    Platform::DebugOutputCapture capture;
+    BaseLib::DeveloperTrace("note %d\n", 1);
+    BaseLib::SetDeveloperTraces(false);
+    BaseLib::DeveloperTrace("note %d\n", 2);
+    BaseLib::DebugOutput("Error: %s\n", "shown");
+    BaseLib::SetDeveloperTraces(true);
+    BaseLib::DeveloperTrace("note %d\n", 3);
+    EXPECT_EQ(capture.Text(), "note 1\nError: shown\nnote 3\n");
+}
+
 TEST(DebugOutput, CutsALongTextTo4095Characters)
 {
     Platform::DebugOutputCapture capture;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,33 @@ TEST_F(InterfaceLayoutsTest, EveryLayoutLoadsWithTheWindowsTheScreensLookUp)
                     << static_cast<const char*>(bitmap.GetFileName());
             }
         });
+        for (UILib::CWindow* window : windows)
+        {
+            window->Delete();
+        }
+    }
+}
+
+// The level timer runs on while the in-game menu is open: no language's menu may claim a pause.
+TEST_F(InterfaceLayoutsTest, TheInGameMenuClaimsNoPauseInAnyLanguage)
+{
+    for (const char* file : {"ingamescreen_menu.xml", "german/ingamescreen_menu.xml", "french/ingamescreen_menu.xml",
+                             "spanish/ingamescreen_menu.xml", "italian/ingamescreen_menu.xml"})
+    {
+        SCOPED_TRACE(file);
+        std::vector<UILib::CWindow*> windows;
+        ASSERT_TRUE(Load(file, &windows));
+        int labels = 0;
+        Visit(root, [&](UILib::CWindow& window) {
+            if (std::string(window.GetClassName()) == "CLabel")
+            {
+                std::string text = static_cast<const char*>(static_cast<UILib::CLabel&>(window).GetText());
+                ++labels;
+                std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+                EXPECT_EQ(std::string::npos, text.find("paus")) << text;
+            }
+        });
+        EXPECT_GT(labels, 0);
         for (UILib::CWindow* window : windows)
         {
             window->Delete();

@@ -1,11 +1,12 @@
 // Every model and camera flight of the media folder loads through the engine's model factory as the
 // game loads it: no message box, every mesh with normals and texture coordinates, every material with
-// a compiled effect.
+// a compiled effect; every texture file, also those only the code names, loads without a box.
 #include "tests/media/MediaFixture.h"
 
 #include "engine/Material.h"
 #include "engine/ModelFactory.h"
 #include "engine/ModelPreparation.h"
+#include "engine/TextureFactory.h"
 #include "engine/VertexElements.h"
 #include "platform/os/MessageBox.h"
 
@@ -116,6 +117,31 @@ TEST_F(ModelLoadingTest, OneGfxSetLoadsWholeAndReportsItsTime)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("loading the %zu models of the jungle set took %.3f s\n", files.size(), seconds);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+
+// A texture that does not load opens two boxes in front of the player. The models' textures load with
+// the models above; this reaches the rest: every file of the texture folder, among them the particles'
+// texture that the code names, as the game loads them.
+TEST_F(ModelLoadingTest, EveryTextureLoadsWithoutABox)
+{
+    std::vector<std::string> files = {"texture>floating.tga"};
+    for (const fs::directory_entry& entry : fs::directory_iterator(MediaTesting::MediaFolder() / "textures"))
+    {
+        if (entry.is_regular_file())
+        {
+            files.push_back("texture>" + entry.path().filename().string());
+        }
+    }
+    ASSERT_GE(files.size(), 10u);
+    for (const std::string& file : files)
+    {
+        BaseLib::CResourcePtr<Qen::CTexture> texture;
+        controller.GetTextureFactory()->LoadTexture(file, texture, 1);
+        EXPECT_TRUE(texture && texture->GetTexture() != nullptr) << file;
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ("", Platform::LastMessageBoxCaption()) << Platform::LastMessageBoxText();
 }
 
 } // namespace

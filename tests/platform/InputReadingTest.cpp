@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -116,6 +117,56 @@ TEST_F(InputReading, KeyboardBytesChangeWhenTheKeyMessagesAreTaken)
 
     std::uint8_t small[16];
     EXPECT_EQ(keyboard->GetDeviceState(sizeof(small), small), InvalidArg);
+}
+
+// A frame reads the keyboard once; a binding fires on a read that finds the key down after one that
+// found it up. Between reads the keys go down and up as listed: a tap shorter than a frame still fires
+// once, a held key once, and no press fires twice.
+TEST_F(InputReading, EveryPressBetweenTwoReadsIsReadAsDownOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> frames; // per frame the key events before its read: 'd' down, 'u' up
+        int downs;                       // reads that find the key down after an up one
+        bool downAtTheEnd;               // the last read
+    };
+    const Case cases[] = {
+        {"tap between two frames", {"du", "", ""}, 1, false},
+        {"held over three frames", {"d", "", "", "u", ""}, 1, false},
+        {"two taps in one frame", {"dudu", "", ""}, 1, false},
+        {"a tap, then a frame, then a tap", {"du", "", "du", ""}, 2, false},
+        {"down and still held", {"d", "", ""}, 1, true},
+        {"nothing", {"", ""}, 0, false},
+    };
+    Device* keyboard = Acquired(SystemKeyboard, DataFormat::Keyboard);
+    ASSERT_NE(keyboard, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool last = (Read(keyboard).bytes[KeyEscape] & 0x80) != 0;
+        ASSERT_FALSE(last);
+        int downs = 0;
+        for (const std::string& frame : c.frames)
+        {
+            for (char event : frame)
+            {
+                InjectKey(m_window, "Escape", event == 'd');
+            }
+            Pump();
+            const bool now = (Read(keyboard).bytes[KeyEscape] & 0x80) != 0;
+            downs += now && !last ? 1 : 0;
+            last = now;
+        }
+        EXPECT_EQ(downs, c.downs);
+        EXPECT_EQ(last, c.downAtTheEnd);
+        if (last)
+        {
+            InjectKey(m_window, "Escape", false);
+            Pump();
+            Read(keyboard);
+        }
+    }
 }
 
 TEST_F(InputReading, LockTogglesStartFromTheSystemsWhenTheWindowGainsTheFocus)

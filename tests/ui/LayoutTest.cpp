@@ -304,11 +304,24 @@ TEST_F(LayoutTest, AlwaysOnTopWindowsReadInARowEndWithTheSecondAbove)
     EXPECT_EQ(ChildName(root, 1), "first");
     EXPECT_EQ(ChildName(root, 2), "second");
 
-    // Reading them again raises the newest pair above the old one, the newest on top.
-    ASSERT_TRUE(factory.LoadLayoutWindows(Data("layout_on_top.xml"), root, nullptr));
-    ASSERT_EQ(root->GetChildCount(), 5);
-    EXPECT_EQ(ChildName(root, 4), "second");
-    EXPECT_EQ(manager->Resolve(root->GetChildHandle(4))->IsAlwaysOnTop(), true);
+    // Reading them again, and a third time, raises each newest pair above the older ones, which keep
+    // their order: the later a layout was read, the higher its windows.
+    std::vector<UILib::Handle> older = {root->GetChildHandle(1), root->GetChildHandle(2)};
+    for (int read = 2; read <= 3; ++read)
+    {
+        SCOPED_TRACE(read);
+        std::vector<UILib::CWindow*> windows;
+        ASSERT_TRUE(factory.LoadLayoutWindows(Data("layout_on_top.xml"), root, &windows));
+        ASSERT_EQ(root->GetChildCount(), 1 + 2 * read);
+        ASSERT_EQ(windows.size(), 2u);
+        older.push_back(windows[0]->GetHandle());
+        older.push_back(windows[1]->GetHandle());
+        for (std::size_t i = 0; i < older.size(); ++i)
+        {
+            EXPECT_EQ(root->GetChildHandle(static_cast<std::int32_t>(i) + 1), older[i]) << "place " << i + 1;
+        }
+        EXPECT_EQ(manager->Resolve(root->GetChildHandle(2 * read))->IsAlwaysOnTop(), true);
+    }
 }
 
 TEST_F(LayoutTest, AlwaysOnTopNextToAnOpenModalWindowEnds)

@@ -78,6 +78,7 @@ CEditControl::CEditControl()
     SetCursorType(CursorIBeam);
     m_model.SetTextLimit(DefaultTextLimit);
     m_model.SetText("MultiLineEdit");
+    m_model.SelectRange(0, 0);
     ApplyVisualization();
 }
 
@@ -655,6 +656,9 @@ void CEditControl::SetText(const CString& text)
         return;
     }
     m_model.SetText(text);
+    // The model selects the whole new text; the control's text set by code has no selection, so a field
+    // without the focus never shows one.
+    m_model.SelectRange(0, 0);
     OnTextChanged();
     Invalidate(false);
 }

@@ -682,4 +682,90 @@ TEST_F(FileMenuTest, TheGamesOwnPageHasEveryWindow)
     EXPECT_EQ(3, Profiles().GetCount());
 }
 
+
+// The game's own page in a player's hands: a pressed slot keeps its coin and gold count drawn over it,
+// and a new profile's name field, holding the computer's name with the caret at its end, takes
+// Ctrl+A, typing over the selection and Backspace.
+TEST_F(FileMenuTest, TheGamesOwnSlotsKeepTheirCoinAndGoldAndTheNewNameTakesItsKeys)
+{
+    game.reset();
+    game = std::make_unique<GameHarness>();
+    ASSERT_TRUE(game->Start());
+    game->AddScreen("mainmenu", new StandInScreen(&game->UI(), &game->World()));
+    game->FocusWindow();
+    AddProfiles({"Ann", "Bob"});
+    Profiles().Get(0)->GetProgress().SetTreasureGold(12);
+    Profiles().Get(1)->GetProgress().SetTreasureGold(34);
+    ASSERT_TRUE(Open());
+    int width = 0;
+    int height = 0;
+    const auto pixelsOf = [&](const GameTesting::Pixels& picture, const std::string& name) {
+        const BaseLib::CRect box = game->WindowPixels(Window(name));
+        std::vector<std::uint32_t> area;
+        for (int y = box.top; y < box.bottom; ++y)
+        {
+            for (int x = box.left; x < box.right; ++x)
+            {
+                area.push_back(picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                       static_cast<std::size_t>(x)] & 0xFFFFFFu);
+            }
+        }
+        return area;
+    };
+    // The middle of the coin and the gold count's digits, drawn before any press.
+    const GameTesting::Pixels before = game->ReadFrame(width, height);
+    ASSERT_FALSE(before.empty());
+    for (int press = 0; press < 2; ++press)
+    {
+        ASSERT_TRUE(ClickOn("profile1"));
+        ASSERT_TRUE(ClickOn("profile2"));
+    }
+    ASSERT_TRUE(game->RunFrames(2));
+    const GameTesting::Pixels after = game->ReadFrame(width, height);
+    for (const char* name : {"profile1_coin", "profile2_coin", "profile1_goldlabel", "profile2_goldlabel"})
+    {
+        SCOPED_TRACE(name);
+        const BaseLib::CRect box = game->WindowPixels(Window(name));
+        const std::size_t middle = static_cast<std::size_t>((box.top + box.bottom) / 2) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>((box.left + box.right) / 2);
+        if (std::string(name).find("coin") != std::string::npos)
+        {
+            EXPECT_EQ(before[middle] & 0xFFFFFFu, after[middle] & 0xFFFFFFu) << "the coin's middle";
+        }
+        // The digits' ink: the darkest pixels of the area are as dark after the presses as before.
+        const std::vector<std::uint32_t> a = pixelsOf(before, name);
+        const std::vector<std::uint32_t> b = pixelsOf(after, name);
+        const auto darkest = [](const std::vector<std::uint32_t>& area) {
+            int least = 3 * 255;
+            for (std::uint32_t p : area)
+            {
+                least = std::min(least, static_cast<int>(((p >> 16) & 0xFFu) + ((p >> 8) & 0xFFu) + (p & 0xFFu)));
+            }
+            return least;
+        };
+        EXPECT_LE(darkest(b), darkest(a) + 30);
+    }
+
+    ASSERT_TRUE(ClickOn("newbutton"));
+    ASSERT_TRUE(Page().IsRenaming());
+    UILib::CEditControl& edit = *Page().GetNameEdit();
+    const std::string proposal = Platform::GetComputerName();
+    ASSERT_EQ(proposal, EditText());
+    EXPECT_EQ(edit.GetModel().GetLength(), edit.GetModel().GetCursor()) << "the caret at the name's end";
+    EXPECT_EQ(0, edit.GetModel().GetSelectionLength());
+    EXPECT_TRUE(edit.IsCaretShown());
+    EXPECT_LT(edit.GetCaretPoint().x, edit.GetSize().cx) << "the caret lies inside the field";
+    ASSERT_TRUE(game->KeyDown("Left Ctrl"));
+    ASSERT_TRUE(game->PressKey("A"));
+    ASSERT_TRUE(game->KeyUp("Left Ctrl"));
+    ASSERT_TRUE(game->RunFrames(1));
+    EXPECT_EQ(static_cast<std::int32_t>(proposal.size()), edit.GetModel().GetSelectionLength());
+    ASSERT_TRUE(Type("Zoe"));
+    EXPECT_EQ("Zoe", EditText()) << "typing replaces the selected proposal";
+    ASSERT_TRUE(game->PressKey("Backspace"));
+    EXPECT_EQ("Zo", EditText());
+    ASSERT_TRUE(game->PressKey("Return"));
+    EXPECT_EQ("Zo", Profiles().Get(2)->GetName());
+}
+
 } // namespace

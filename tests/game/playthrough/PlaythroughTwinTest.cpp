@@ -887,6 +887,82 @@ public:
         return game->WindowPoint(CPoint(field.x + cell.x, field.y + cell.y));
     }
 
+    // Once in a start, between a level's first and second move: a press on an empty cell of the board,
+    // which brings the playing field forward, then undo and redo in the HUD, which must still answer. The
+    // undo's proof is the moves label one down, the redo's the label as it was.
+    ::testing::AssertionResult PressTheBoardThenUndoAndRedo(const std::string& level)
+    {
+        const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
+        CPoint empty(-1, -1);
+        for (int y = 0; y < puzzle.GetHeight() && empty.x < 0; ++y)
+        {
+            for (int x = 0; x < puzzle.GetWidth() && empty.x < 0; ++x)
+            {
+                const float cx = static_cast<float>(x) + 0.5f;
+                const float cy = static_cast<float>(y) + 0.5f;
+                const auto& blocks = puzzle.GetBlocks();
+                if (std::none_of(blocks.begin(), blocks.end(), [&](const CBlock* b) {
+                        const BaseLib::CRectF& r = b->GetRect();
+                        return cx > r.left && cx < r.right && cy > r.top && cy < r.bottom;
+                    }))
+                {
+                    empty = BoardPoint(cx, cy);
+                }
+            }
+        }
+        if (empty.x < 0)
+        {
+            return ::testing::AssertionFailure() << "no empty cell on the board of " << level;
+        }
+        Step press;
+        if (auto result = Target(StepKind::Click, "moveslabel", press); !result)
+        {
+            return result;
+        }
+        press.x = empty.x;
+        press.y = empty.y;
+        press.note = level + ",empty-cell";
+        Add(press);
+        if (auto result = game->Click(empty); !result)
+        {
+            return result;
+        }
+        for (const auto& [button, note] : {std::pair{"undobutton", "undo"}, std::pair{"redobutton", "redo"}})
+        {
+            Step step;
+            if (auto result = Target(StepKind::Click, button, step); !result)
+            {
+                return result;
+            }
+            step.x = step.area.CentreX();
+            step.y = step.area.CentreY();
+            step.note = level + "," + note;
+            if (auto result = game->Click(CPoint(step.x, step.y)); !result)
+            {
+                return result;
+            }
+            if (auto result = Until([&] { return Resting(); }, std::string("the blocks at rest after ") + note); !result)
+            {
+                return result;
+            }
+            if (auto result = game->RunFrames(3); !result)
+            {
+                return result;
+            }
+            step.afterWindow = "moveslabel";
+            if (auto result = Shot("moveslabel", std::string(note) + "_after", step.afterArea, step.after); !result)
+            {
+                return result;
+            }
+            Add(step);
+        }
+        if (puzzle.GetMoveCount() != 1)
+        {
+            return ::testing::AssertionFailure() << "undo and redo left " << puzzle.GetMoveCount() << " moves";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     // The level started from the map played with its replay, its tutorial's pages answered, to the
     // result page, and back to the map with its continue button.
     ::testing::AssertionResult PlayLevel(int region, int level, bool firstResult)
@@ -924,6 +1000,14 @@ public:
                 !result)
             {
                 return result;
+            }
+            if (number == 2 && !m_pressedTheBoard)
+            {
+                if (auto result = PressTheBoardThenUndoAndRedo(name); !result)
+                {
+                    return result;
+                }
+                m_pressedTheBoard = true;
             }
             const auto& move = replay[i];
             Step step;
@@ -1142,6 +1226,7 @@ public:
     // The ending's cut-scene, and whether it played.
     std::string m_ending;
     bool m_endingPlayed = false;
+    bool m_pressedTheBoard = false;
 };
 
 // The first start up to the map: the language page, the logo, the main menu and the game menu.

@@ -439,6 +439,113 @@ TEST_F(PuzzleScreen2DInputTest, ADragSendsSelectDragsAndReleaseAndMovesTheBlockO
         << "the block's new cell";
 }
 
+// A press brings the pressed window forward. Neither a press on an empty board cell nor a drag may
+// leave the playing field above the HUD: undo, redo and the menu button answer after both, and the
+// menu's captions stay drawn over their buttons however often the buttons are pressed.
+TEST_F(PuzzleScreen2DInputTest, TheHudAnswersAfterPressesOnTheBoardAndTheMenuKeepsItsCaptions)
+{
+    Start();
+    ASSERT_TRUE(EnterLevel(*game, "ingame2d", kReplayMap, kReplayLevelIndex));
+    const std::vector<ReplayMove> moves = ReadReplay(kReplayLevel);
+    ASSERT_GE(moves.size(), 2u);
+    CPoint empty(-1, -1);
+    for (int y = 0; y < Puzzle().GetHeight() && empty.x < 0; ++y)
+    {
+        for (int x = 0; x < Puzzle().GetWidth() && empty.x < 0; ++x)
+        {
+            const float cx = static_cast<float>(x) + 0.5f;
+            const float cy = static_cast<float>(y) + 0.5f;
+            const auto& blocks = Puzzle().GetBlocks();
+            if (std::none_of(blocks.begin(), blocks.end(), [&](const CBlock* b) {
+                    const BaseLib::CRectF& r = b->GetRect();
+                    return cx > r.left && cx < r.right && cy > r.top && cy < r.bottom;
+                }))
+            {
+                empty = PixelOfCell(cx, cy);
+            }
+        }
+    }
+    ASSERT_GE(empty.x, 0) << "no empty cell";
+
+    const auto undoAndRedo = [&](int movesBefore) {
+        ASSERT_TRUE(ClickWindow(*game, "undobutton"));
+        ASSERT_TRUE(SettleBlocks(*game));
+        EXPECT_EQ(Puzzle().GetMoveCount(), movesBefore - 1) << "undo";
+        ASSERT_TRUE(ClickWindow(*game, "redobutton"));
+        ASSERT_TRUE(SettleBlocks(*game));
+        EXPECT_EQ(Puzzle().GetMoveCount(), movesBefore) << "redo";
+    };
+    // A move, a press on the empty cell, then the HUD's buttons.
+    const CBlock& first = BlockById(moves[0].id);
+    ASSERT_TRUE(PressAndDrag(first, moves[0].x - first.GetRect().left, moves[0].y - first.GetRect().top));
+    ASSERT_TRUE(SettleBlocks(*game));
+    ASSERT_TRUE(Release());
+    ASSERT_TRUE(SettleBlocks(*game));
+    ASSERT_EQ(Puzzle().GetMoveCount(), 1);
+    ASSERT_TRUE(game->Click(empty));
+    undoAndRedo(1);
+    // A drag, then the same.
+    const CBlock& second = BlockById(moves[1].id);
+    ASSERT_TRUE(PressAndDrag(second, moves[1].x - second.GetRect().left, moves[1].y - second.GetRect().top));
+    ASSERT_TRUE(SettleBlocks(*game));
+    ASSERT_TRUE(Release());
+    ASSERT_TRUE(SettleBlocks(*game));
+    ASSERT_EQ(Puzzle().GetMoveCount(), 2);
+    undoAndRedo(2);
+
+    // The menu button opens the menu; its buttons pressed in two openings keep their captions.
+    UILib::CWindowManager& windows = *UILib::CWindowManager::GetInstance();
+    UILib::CWindow* root = Screen().GetRootPanel();
+    const auto openMenu = [&] {
+        ASSERT_TRUE(game->Click(empty));
+        ASSERT_TRUE(ClickWindow(*game, "menubutton"));
+        ASSERT_NE(windows.GetTopModalWindow(), nullptr) << "the menu did not open";
+        EXPECT_EQ(std::string(windows.GetTopModalWindow()->GetName()), "ingamemenu");
+        ASSERT_TRUE(game->RunUntil([&] { return !root->IsAnyAnimationPlaying(true); }, "the menu in place"));
+    };
+    const char* const buttons[] = {"closemenubutton", "resetbutton", "quitbutton"};
+    constexpr std::uint32_t kCaptionInk = 0xFADC82;
+    openMenu();
+    int width = 0;
+    int height = 0;
+    const Pixels fresh = game->ReadFrame(width, height);
+    std::map<std::string, int> inkBefore;
+    for (const char* name : buttons)
+    {
+        inkBefore[name] = InkPixels(*game, fresh, width, *GameHarness::FindShownWindow(name), kCaptionInk);
+        EXPECT_GT(inkBefore[name], 10) << name << ": no caption before any press";
+    }
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        SCOPED_TRACE(opening);
+        for (const char* name : buttons)
+        {
+            ASSERT_TRUE(PressAndSlideOff(*game, name));
+            ASSERT_TRUE(PressAndSlideOff(*game, name));
+        }
+        const Pixels pressed = game->ReadFrame(width, height);
+        for (const char* name : buttons)
+        {
+            EXPECT_GE(InkPixels(*game, pressed, width, *GameHarness::FindShownWindow(name), kCaptionInk),
+                      inkBefore[name] * 9 / 10)
+                << name << ": the caption is gone after presses";
+        }
+        if (opening == 0)
+        {
+            ASSERT_TRUE(ClickWindow(*game, "closemenubutton"));
+            ASSERT_TRUE(game->RunUntil([&] { return !root->IsAnyAnimationPlaying(true); }, "the menu gone"));
+            EXPECT_EQ(windows.GetTopModalWindow(), nullptr);
+            openMenu();
+        }
+    }
+    ASSERT_TRUE(ClickWindow(*game, "closemenubutton"));
+    ASSERT_TRUE(game->RunUntil([&] { return !root->IsAnyAnimationPlaying(true); }, "the menu gone"));
+    ASSERT_TRUE(game->Click(empty));
+    ASSERT_TRUE(game->MouseMove(game->CentreOf(*GameHarness::FindShownWindow("undobutton"))));
+    ASSERT_TRUE(game->RunFrames(2));
+    Picture("hud_after_board_click_2d");
+}
+
 TEST_F(PuzzleScreen2DInputTest, ALevelPlayedByDragsFromItsReplayIsSolvedInItsMoves)
 {
     Start();

@@ -523,6 +523,43 @@ TEST_F(PuzzleScreen3DInputTest, ADragInOneMotionOverTheExitLeavesTheBoardInOneMo
     EXPECT_EQ(game->World().GetArrowMarker(0)->GetParent(), nullptr) << "the marker outlives the level";
 }
 
+// A press on the playing field brings it forward; the HUD must stay above it: after a press on the
+// scene away from any block and after a drag, undo, redo and the menu button answer.
+TEST_F(PuzzleScreen3DInputTest, TheHudAnswersAfterPressesOnTheField)
+{
+    Start();
+    ASSERT_TRUE(EnterUntil("Playing"));
+    const BaseLib::CRect field = game->WindowPixels(*Screen().GetPlayingField());
+    const CPoint away(field.left + 12, field.bottom - 12);
+    const auto undoAndRedo = [&](int movesBefore) {
+        ASSERT_TRUE(ClickWindow(*game, "undobutton"));
+        ASSERT_TRUE(SettleBlocks(*game));
+        EXPECT_EQ(game->World().GetPuzzle()->GetMoveCount(), movesBefore - 1) << "undo";
+        ASSERT_TRUE(ClickWindow(*game, "redobutton"));
+        ASSERT_TRUE(SettleBlocks(*game));
+        EXPECT_EQ(game->World().GetPuzzle()->GetMoveCount(), movesBefore) << "redo";
+    };
+    ASSERT_TRUE(PressAndDrag(kBlock, 0.0f, -1.0f));
+    ASSERT_TRUE(Release());
+    ASSERT_TRUE(SettleBlocks(*game));
+    ASSERT_EQ(game->World().GetPuzzle()->GetMoveCount(), 1);
+    undoAndRedo(1);
+    ASSERT_TRUE(game->Click(away));
+    EXPECT_EQ(TakeGameCommands(*game), "");
+    undoAndRedo(1);
+
+    ASSERT_TRUE(game->Click(away));
+    ASSERT_TRUE(ClickWindow(*game, "menubutton"));
+    UILib::CWindow* modal = UILib::CWindowManager::GetInstance()->GetTopModalWindow();
+    ASSERT_NE(modal, nullptr) << "the menu did not open";
+    EXPECT_EQ(std::string(modal->GetName()), "ingamemenu");
+    ASSERT_TRUE(game->RunUntil([&] { return !Screen().GetRootPanel()->IsAnyAnimationPlaying(true); }, "the menu in place"));
+    int width = 0;
+    int height = 0;
+    const GameTesting::Pixels pixels = game->ReadFrame(width, height);
+    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "hud_after_board_click_3d", width, height, pixels));
+}
+
 // The cursor on its own: any playing field that queues its mouse into it gets the commands of a drag.
 TEST_F(PuzzleScreen3DInputTest, ThePlayingFieldsMouseBecomesTheCommandsOfADragThroughTheCursor)
 {

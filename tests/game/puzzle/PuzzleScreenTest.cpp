@@ -393,6 +393,44 @@ TEST_F(PuzzleScreenTest, TheSolverAndRefinerDialogsShowTheSearchLiveAndTheirResu
     game->SetFrameHook(nullptr);
 }
 
+// A search that its memory budget stops has found nothing: both dialogs name the stop, not a success.
+TEST_F(PuzzleScreenTest, TheSearchDialogsNameAStopByTheMemoryBudget)
+{
+    Start();
+    ASSERT_TRUE(EnterLevel(*game, "puzzle"));
+    const std::string medium =
+        (std::filesystem::path(QUARROW_TEST_DATA_DIR).parent_path().parent_path() / "puzzle/data/solver_large.xml")
+            .string();
+    game->PostWorldCommand("StartLevel", medium);
+    ASSERT_TRUE(game->RunFrames(1));
+    game->World().SetSearchMemoryBudget(16 * 1024);
+
+    game->PostWorldCommand("Solve");
+    ASSERT_TRUE(game->RunUntil([&] { return screen->GetSolverDialog() != nullptr; }, "the solver dialog"));
+    UILib::CWindow* dialog = screen->GetSolverDialog();
+    ASSERT_TRUE(game->RunUntil(
+        [&] { return game->World().GetSolver() != nullptr && !game->World().IsSolverRunning(); },
+        "the search's end", GameHarness::UntilItEnds));
+    ASSERT_TRUE(game->RunFrames(1));
+    ASSERT_EQ(game->World().GetSolver()->GetStatus(), PuzzleSolver::StatusStopped);
+    ASSERT_TRUE(game->World().GetSolver()->RanOutOfMemory());
+    EXPECT_EQ(LabelText(*dialog, "resultlabel"), "Failed; Out of memory! (Puzzle may be too difficult for solver)");
+    Button(*screen, "okbutton").NotifyClick();
+    ASSERT_TRUE(game->RunFrames(2));
+
+    game->PostWorldCommand("Refine");
+    ASSERT_TRUE(game->RunUntil([&] { return screen->GetRefinerDialog() != nullptr; }, "the refiner dialog"));
+    dialog = screen->GetRefinerDialog();
+    ASSERT_TRUE(game->RunUntil(
+        [&] { return game->World().GetRefiner() != nullptr && !game->World().IsRefinerRunning(); },
+        "the refiner's end", GameHarness::UntilItEnds));
+    ASSERT_TRUE(game->RunFrames(1));
+    ASSERT_TRUE(game->World().GetRefiner()->RanOutOfMemory());
+    EXPECT_EQ(LabelText(*dialog, "resultlabel").rfind("Stopped; Out of memory!", 0), 0u)
+        << LabelText(*dialog, "resultlabel");
+    Button(*screen, "okbutton").NotifyClick();
+}
+
 TEST_F(PuzzleScreenTest, AMissingDialogLayoutShowsNoDialogTracesOnceAndTheSearchStillStops)
 {
     // An interface folder with the menu and the cut-scene window but no dialogs.

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -208,6 +210,61 @@ inline ::testing::AssertionResult PushMove(GameHarness& game, const ReplayMove& 
         return result;
     }
     return SettleBlocks(game);
+}
+
+// A click on the middle of a shown window of the screens, found by its name.
+inline ::testing::AssertionResult ClickWindow(GameHarness& game, const char* name)
+{
+    const UILib::CWindow* window = GameHarness::FindShownWindow(name);
+    if (window == nullptr)
+    {
+        return ::testing::AssertionFailure() << "no shown window \"" << name << "\"";
+    }
+    return game.Click(game.CentreOf(*window));
+}
+
+// A press on the middle of a shown window and a release beside it, which clicks nothing: the window
+// comes forward as any press brings it, and nothing else happens.
+inline ::testing::AssertionResult PressAndSlideOff(GameHarness& game, const char* name)
+{
+    const UILib::CWindow* window = GameHarness::FindShownWindow(name);
+    if (window == nullptr)
+    {
+        return ::testing::AssertionFailure() << "no shown window \"" << name << "\"";
+    }
+    const BaseLib::CPoint at = game.CentreOf(*window);
+    const BaseLib::CRect box = game.WindowPixels(*window);
+    const BaseLib::CPoint off(at.x, box.bottom + 2);
+    if (!game.MouseMove(at) || !game.RunFrames(1) || !game.MouseButton(at, true) || !game.RunFrames(1) ||
+        !game.MouseMove(off) || !game.RunFrames(1) || !game.MouseButton(off, false))
+    {
+        return ::testing::AssertionFailure() << "the press on \"" << name << "\" was refused";
+    }
+    return game.RunFrames(1);
+}
+
+// The pixels of a window's rectangle in a frame that lie near the ink colour (0xRRGGBB).
+inline int InkPixels(GameHarness& game, const GameTesting::Pixels& pixels, int width, const UILib::CWindow& window,
+                     std::uint32_t ink)
+{
+    const BaseLib::CRect box = game.WindowPixels(window);
+    const int height = width > 0 ? static_cast<int>(pixels.size()) / width : 0;
+    int count = 0;
+    for (int y = std::max(box.top, 0); y < std::min<int>(box.bottom, height); ++y)
+    {
+        for (int x = std::max(box.left, 0); x < std::min(box.right, width); ++x)
+        {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                           static_cast<std::size_t>(x)];
+            bool near = true;
+            for (int shift = 0; shift < 24; shift += 8)
+            {
+                near &= std::abs(static_cast<int>((p >> shift) & 0xFFu) - static_cast<int>((ink >> shift) & 0xFFu)) <= 40;
+            }
+            count += near ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 } // namespace PuzzleScreenTesting

@@ -441,6 +441,23 @@ TEST_F(ColorPickerTest, TheComposedPictureShowsSquareStripsAndSwatch)
     EXPECT_EQ(Pixel(square.x + 100, square.y + 259), StandardPalette(14));
     const CPoint swatch = Child("__colorpanel")->GetScreenPosition();
     EXPECT_TRUE(AreaIs(CRect(swatch.x, swatch.y, swatch.x + 50, swatch.y + 50), CColor(255, 255, 255, 255)));
+    // The picker set every field's number, and none holds the focus: none shows a highlighted text.
+    for (int row = 0; row < CColorPicker::RowCount; ++row)
+    {
+        CEditControl* edit = Field(row);
+        if (!edit->IsVisible())
+        {
+            continue;
+        }
+        EXPECT_EQ(edit->GetModel().GetSelectionLength(), 0) << "field " << row;
+        const CPoint at = edit->GetScreenPosition();
+        const BaseLib::CRect text = edit->GetTextArea();
+        for (std::int32_t x = at.x + text.left; x < at.x + text.right; ++x)
+        {
+            ASSERT_NE(Pixel(x, at.y + (text.top + text.bottom) / 2), StandardPalette(3))
+                << "highlight in field " << row << " at x " << x;
+        }
+    }
 }
 
 TEST_F(ColorPickerTest, APickInTheHueStripGivesAFullColourAndRebuildsTheSquare)

@@ -394,6 +394,33 @@ TEST_F(EditControlTest, ALineHeightOfZeroTakesTheFirstVisibleLine)
     EXPECT_EQ(edit->GetCursorLine(), 0);
 }
 
+// Only the field with the focus shows a selection: text set by code, whether the cursor stood at its
+// start or inside it, leaves none, and a new control starts without one.
+TEST_F(EditControlTest, TextSetByCodeLeavesNoSelection)
+{
+    auto* focused = Focused(20, 20, 200, "focus");
+    auto* fresh = Make<CEditControl>(20, 70, 200, 30, parent);
+    EXPECT_EQ(fresh->GetModel().GetSelectionLength(), 0) << "a new control";
+    for (const std::int32_t cursor : {0, 3})
+    {
+        SCOPED_TRACE(cursor);
+        auto* field = Make<CEditControl>(20, 120, 200, 30, parent);
+        field->SetText("12345");
+        field->SetCursorPosition(cursor);
+        field->SetText("678");
+        EXPECT_EQ(field->GetModel().GetSelectionLength(), 0);
+        Compose();
+        const std::int32_t middle = 120 + field->GetSize().cy / 2;
+        for (std::int32_t x = 20 + field->GetTextArea().left; x < 20 + field->GetTextArea().right; ++x)
+        {
+            ASSERT_NE(Pixel(x, middle), StandardPalette(3)) << "highlight at x " << x;
+        }
+        field->Delete();
+    }
+    focused->SetText("set while focused");
+    EXPECT_EQ(focused->GetModel().GetSelectionLength(), 0);
+}
+
 TEST_F(EditControlTest, CaretSelectionAndPicture)
 {
     auto* selected = Focused(20, 20, 200, "selected text");
