@@ -14,6 +14,7 @@
 #include <tinyxml.h>
 
 #include <dirent.h>
+#include <cstdlib>
 #include <map>
 #include <sched.h>
 #include <sys/wait.h>
@@ -541,6 +542,13 @@ TEST_F(ApplicationTest, OnlyTheMainThreadIsBoundToTheFirstProcessor)
     Qen::RunApplication(&application);
     // The first processor where the process has it; a start without it keeps the start's set.
     EXPECT_EQ((StartProcessors() & 1) != 0 ? 1u : StartProcessors(), main);
+    // Under ctest on a machine of more than two processors the launcher starts every test program without
+    // processor 0, so that game programs run side by side do not all draw there.
+    if (std::getenv("QUARROW_STARTED_WITHOUT_PROCESSOR_0") != nullptr)
+    {
+        EXPECT_EQ(0u, StartProcessors() & 1);
+        EXPECT_EQ(0u, main & 1);
+    }
     EXPECT_GE(others.size(), 2u); // at least the sound update and the streaming thread
     // Every other thread may run on each processor the process started with. The software OpenGL driver
     // sets its own threads' sets to every processor of the machine, wider than a start under taskset.
