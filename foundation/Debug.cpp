@@ -49,6 +49,18 @@ bool DeveloperTracesAtStart()
 
 std::atomic<bool> g_DeveloperTraces{DeveloperTracesAtStart()};
 
+// Formats into a line of at most 4095 characters (vsnprintf always terminates and cuts what does not fit)
+// and writes it to the debug output.
+void WriteFormatted(const char* format, va_list args)
+{
+    char buffer[4096];
+    if (std::vsnprintf(buffer, sizeof(buffer), format, args) < 0)
+    {
+        buffer[0] = '\0';
+    }
+    Platform::WriteDebugOutput(buffer);
+}
+
 } // namespace
 
 void DeveloperTrace(const char* format, ...)
@@ -57,15 +69,10 @@ void DeveloperTrace(const char* format, ...)
     {
         return;
     }
-    char buffer[4096];
     va_list args;
     va_start(args, format);
-    if (std::vsnprintf(buffer, sizeof(buffer), format, args) < 0)
-    {
-        buffer[0] = '\0';
-    }
+    WriteFormatted(format, args);
     va_end(args);
-    Platform::WriteDebugOutput(buffer);
 }
 
 void SetDeveloperTraces(bool on)
@@ -80,16 +87,10 @@ bool AreDeveloperTracesOn()
 
 void DebugOutput(const char* format, ...)
 {
-    char buffer[4096];
     va_list args;
     va_start(args, format);
-    // vsnprintf always terminates and cuts what does not fit.
-    if (std::vsnprintf(buffer, sizeof(buffer), format, args) < 0)
-    {
-        buffer[0] = '\0';
-    }
+    WriteFormatted(format, args);
     va_end(args);
-    Platform::WriteDebugOutput(buffer);
 }
 
 int DebugMessageBox(std::uint32_t style, const char* caption, const char* format, ...)
