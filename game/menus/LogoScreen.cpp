@@ -96,9 +96,7 @@ void CLogoScreen::CreateWindows()
     }
     const BaseLib::CSize size = root->GetSize();
     auto* panel = new UILib::CPanel();
-    // Opaque black, as the logos' own ground: at a window size other than theirs the labels show them in
-    // the middle, and the rest of the screen stays black instead of showing the cleared scene.
-    panel->SetColor(BaseLib::CColor(0, 0, 0, 255));
+    panel->SetColor(BaseLib::CColor(0, 0, 0, 0));
     panel->SetPosition(0, 0);
     panel->SetSize(size.cx, size.cy);
     root->AddChild(panel->GetHandle());
