@@ -406,7 +406,7 @@ std::string FreePlayMenu()
     PageTitle(layout, "Free Play");
     TextLabel(layout, "", kLeftInner, 260, kInnerWidth, 90, "Choose a region.", kTextFont, kInk);
     const std::vector<std::pair<std::string, std::string>> regions = {
-        {"basic", "Meadow"}, {"jungle", "Jungle"}, {"swamp", "Swamp"}, {"cave", "Cave"}, {"temple", "Temple"}};
+        {"basic", "Basic"}, {"jungle", "Jungle"}, {"swamp", "Swamp"}, {"cave", "Cave"}, {"temple", "Temple"}};
     int y = 150;
     for (const auto& [region, text] : regions)
     {

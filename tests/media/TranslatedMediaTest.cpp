@@ -220,8 +220,9 @@ TEST_F(TranslatedMediaTest, EveryCopyLoadsAndEqualsItsBaseApartFromItsTexts)
     EXPECT_EQ(MediaGen::TranslationLanguages().size() * files.size(), static_cast<std::size_t>(pairs));
 }
 
-// A single-line text (a label without word wrap) is no wider than its window in the window's font, and a
-// wrapped one takes no more lines than its window's height holds, in English and in every translation.
+// A single-line text (a label without word wrap) keeps 4 pixels from each side of its window in the
+// window's font, and a wrapped one takes no more lines than its window's height holds, in English and in
+// every translation.
 TEST_F(TranslatedMediaTest, EveryTextFitsItsWindowInItsFont)
 {
     std::vector<std::string> folders = {""};
@@ -253,7 +254,8 @@ TEST_F(TranslatedMediaTest, EveryTextFitsItsWindowInItsFont)
                         << "\"" << text << "\" wraps to " << lines.GetLineCount() << " lines in " << folder + layout;
                     return;
                 }
-                EXPECT_LE(label->GetFont()->GetTextWidth(label->GetText()), window.GetSize().cx)
+                constexpr int kRim = 4;
+                EXPECT_LE(label->GetFont()->GetTextWidth(label->GetText()) + 2 * kRim, window.GetSize().cx)
                     << "\"" << text << "\" in " << folder + layout;
             });
             panel->Delete();

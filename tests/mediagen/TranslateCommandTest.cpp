@@ -149,7 +149,7 @@ TEST_F(TranslateCommandTest, AFaultyTableStopsTheCommandNamingTheFaultAndWritesN
           "german:", "the entry for \"Skip it\" is used by no file"}},
         {"italian", "it: Salta\n", "it: Skip\n", {"italian:", "the text \"Skip\" is not translated"}},
         {"spanish", "es: Saltar\n", "es: \n", {"spanish:", "the text \"Skip\" has an empty translation"}},
-        {"german", "de: Überspringen\n", "de: @skip\n", {"\"@skip\" starts with \"@\""}},
+        {"german", "de: Auslassen\n", "de: @skip\n", {"\"@skip\" starts with \"@\""}},
         {"german", "en: Skip\n", "", {"german:", "a translation without an \"en: \" line before it"}},
         {"french", "fr: Passer\n", "", {"french:", "the text \"Skip\" has no \"fr: \" line after it"}},
         {"spanish", "en: Skip\nes: Saltar\n", "en: Skip\nes: Saltar\n\nen: Skip\nes: Salta\n", {"the text \"Skip\" has an entry already at line"}},
