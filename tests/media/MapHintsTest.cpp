@@ -1,7 +1,8 @@
 // The hints on the real maps: on each adventure region's committed map, the figure stands on a lock it
 // cannot open (a key lock with no key, a gold lock with no gold); the map screen's open button asks the
-// world to open it, and the map screen plays the region's "needkey_" or "needgold_" script in its
-// cut-scene window to its end, continue pressed whenever offered, and goes back to walking.
+// world to open it, and the map screen plays the lock's own "keymissing" hint or the region's
+// "needgold_" script in its cut-scene window to its end, continue pressed whenever offered, and goes
+// back to walking.
 #include "game/GameContext.h"
 #include "game/QuarrowInputChannel.h"
 #include "game/QuarrowUI.h"
@@ -75,8 +76,16 @@ public:
     void OnDeactivate() override {}
 };
 
-// The first cell of the map that is locked by keys only (or by gold only) and plays no cut-scene of its
-// own, so that a figure without keys or gold hears the hint.
+// The script a key lock plays when the key is missing; empty when it has none.
+std::string KeyMissingHint(const MapCell& cell)
+{
+    return cell.GetSequence1Trigger() == MapCell::TriggerKeyMissing   ? cell.cutscene
+           : cell.GetSequence2Trigger() == MapCell::TriggerKeyMissing ? cell.cutscene2
+                                                                       : "";
+}
+
+// The first cell of the map that is locked by keys only and has its own hint (or locked by gold only and
+// plays no cut-scene of its own), so that a figure without keys or gold hears the hint.
 std::optional<BaseLib::CPoint> FindLock(const CEditableMap& map, bool gold)
 {
     const BaseLib::CSize size = map.GetSize();
@@ -86,7 +95,8 @@ std::optional<BaseLib::CPoint> FindLock(const CEditableMap& map, bool gold)
         {
             const MapCell& cell = map.GetCell(x, y);
             const bool keys = (cell.flags & MapCell::NeedsAnyKey) != 0;
-            if (cell.cutscene.empty() && cell.cutscene2.empty() && keys != gold && (cell.goldreq > 0) == gold)
+            const bool hinted = gold ? cell.cutscene.empty() && cell.cutscene2.empty() : !KeyMissingHint(cell).empty();
+            if (hinted && keys != gold && (cell.goldreq > 0) == gold)
             {
                 return BaseLib::CPoint(x, y);
             }
@@ -147,7 +157,7 @@ TEST_P(MapHintTest, ALockThatCannotBeOpenedPlaysTheRegionsHintThroughTheMapScree
     ASSERT_NE(nullptr, game->World().GetMap());
     const std::optional<BaseLib::CPoint> lock = FindLock(*game->World().GetMap(), hint.gold);
     ASSERT_TRUE(lock.has_value()) << "the " << hint.region << " map has no " << (hint.gold ? "gold" : "key")
-                                  << " lock without a cut-scene of its own";
+                                  << " lock with its hint";
     ASSERT_TRUE(Enter(hint.map, static_cast<float>(lock->x) + 0.5f, static_cast<float>(lock->y) + 0.5f));
     CEditableMap& map = *game->World().GetMap();
     ASSERT_EQ(*lock, map.GetPlayerCell());
@@ -205,7 +215,7 @@ TEST_P(MapHintTest, ALockThatCannotBeOpenedPlaysTheRegionsHintThroughTheMapScree
     ASSERT_TRUE(game->RunUntil([&] { return State() == "Sequence"; }, "the hint playing", 300));
     // Sixty seconds of play at most.
     ASSERT_TRUE(game->RunUntil([&] { return State() == "Walking"; }, "walking again after the hint", 3000));
-    EXPECT_EQ(std::string(hint.gold ? "needgold_" : "needkey_") + hint.region + ".xml", played);
+    EXPECT_EQ(hint.gold ? "needgold_" + hint.region + ".xml" : KeyMissingHint(map.GetCell(lock->x, lock->y)), played);
     EXPECT_GE(pages, 1);
     EXPECT_EQ(std::string::npos, game->Trace().find("failed to load xml file")) << game->Trace();
     EXPECT_TRUE(map.IsCellLocked(lock->x, lock->y)) << "the lock stays shut";

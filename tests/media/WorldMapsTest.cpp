@@ -248,9 +248,11 @@ void LeaveMap(ProgressRecord& record, CMap& map, int index)
     record.SetCurrentMap(index + 1);
 }
 
+// The region's hints and a lock's own ("swamp/needkey_red.xml"): no story scene.
 bool IsHint(const std::string& sequence)
 {
-    return sequence.rfind("needkey_", 0) == 0 || sequence.rfind("needgold_", 0) == 0;
+    const std::string name = fs::path(sequence).filename().string();
+    return name.rfind("needkey_", 0) == 0 || name.rfind("needgold_", 0) == 0;
 }
 
 // Everything a player can do on a map without opening a lock, until nothing changes: visiting every

@@ -153,8 +153,9 @@ TEST_F(TranslateCommandTest, AFaultyTableStopsTheCommandNamingTheFaultAndWritesN
         {"german", "en: Skip\n", "", {"german:", "a translation without an \"en: \" line before it"}},
         {"french", "fr: Passer\n", "", {"french:", "the text \"Skip\" has no \"fr: \" line after it"}},
         {"spanish", "en: Skip\nes: Saltar\n", "en: Skip\nes: Saltar\n\nen: Skip\nes: Salta\n", {"the text \"Skip\" has an entry already at line"}},
-        {"italian", "{br}Risolvi gli enigmi", "{bold}Risolvi gli enigmi", {"holds a mark other than {br} and {space N}"}},
-        {"german", "Schlüssel.{br}Löse", "Schlüssel. {br}Löse", {"reads back as", "sequences/needkey_cave.xml"}},
+        {"italian", "{br}Il colore della serratura", "{bold}Il colore della serratura",
+         {"holds a mark other than {br} and {space N}"}},
+        {"german", "passt.{br}Die Farbe", "passt. {br}Die Farbe", {"reads back as", "sequences/needkey_cave.xml"}},
     };
     for (const Case& test : cases)
     {
