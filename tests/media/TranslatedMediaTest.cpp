@@ -310,7 +310,9 @@ TEST_P(TranslatedLanguageTest, EveryTranslatedScriptPassesTheScriptCheck)
 }
 
 // Every page of every text of every translated script, typed out in its scene's dialog box as the player
-// pages it (three lines a page for "dialogtextsequence"), draws without a character its font lacks.
+// pages it (three lines a page for "dialogtextsequence"), draws without a character its font lacks, and
+// no line the box breaks starts with ":", ";", "!" or "?" (the French space before them is a plain one in
+// the dialog fonts, where the line may break).
 TEST_P(TranslatedLanguageTest, EveryPageTypesOutWithoutAnUnsupportedCharacter)
 {
     std::map<int, CDialogBox*> boxes;
@@ -373,6 +375,13 @@ TEST_P(TranslatedLanguageTest, EveryPageTypesOutWithoutAnUnsupportedCharacter)
                 box->SetOrientation(side == "neutral" ? 1 : side == "left" ? 2 : side == "right" ? 3 : 0);
                 box->SetVisible(true);
                 box->WrapText(text);
+                for (std::size_t line = 0; line != std::string::npos;)
+                {
+                    EXPECT_TRUE(line >= text.size() || std::string(":;!?").find(text[line]) == std::string::npos)
+                        << "a line starts with a mark in " << file << ":\n" << text;
+                    line = text.find('\n', line);
+                    line = line == std::string::npos ? line : line + 1;
+                }
                 while (!text.empty())
                 {
                     std::size_t end = std::string::npos;

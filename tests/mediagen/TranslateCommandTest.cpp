@@ -156,6 +156,10 @@ TEST_F(TranslateCommandTest, AFaultyTableStopsTheCommandNamingTheFaultAndWritesN
         {"italian", "{br}Il colore della serratura", "{bold}Il colore della serratura",
          {"holds a mark other than {br} and {space N}"}},
         {"german", "passt.{br}Die Farbe", "passt. {br}Die Farbe", {"reads back as", "sequences/needkey_cave.xml"}},
+        {"french", "fr: Où aller ensuite\u00a0?\n", "fr: Où aller ensuite ?\n",
+         {"french: interface/mapscreen_mapselection.xml:", "wants a no-break space before the mark that ends \"Où aller ensuite ?\""}},
+        {"french", "fr: TOLLY : Qui va là ?", "fr: TOLLY: Qui va là ?",
+         {"french: sequences/cave/arrival.xml:", "wants a space before the mark that ends \"TOLLY:\""}},
     };
     for (const Case& test : cases)
     {
