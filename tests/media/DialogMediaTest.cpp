@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -81,6 +82,27 @@ protected:
                           [](const CColor& x, const CColor& y) { return x == y; });
     }
 
+    // Per row of a glyph: the first and last column of the letter's own pixels (not its outline's), -1
+    // in a row without any.
+    static std::vector<std::pair<int, int>> LetterSpans(const UILib::CBitmap& glyph, bool whiteLetters)
+    {
+        std::vector<std::pair<int, int>> rows;
+        for (int y = 0; y < glyph.GetHeight(); ++y)
+        {
+            std::pair<int, int> span{-1, -1};
+            for (int x = 0; x < glyph.GetWidth(); ++x)
+            {
+                const CColor pixel = glyph.GetPixels()[y * glyph.GetWidth() + x];
+                if (pixel.GetAlpha() == 255 && (whiteLetters ? pixel.GetRed() > 200 : pixel.GetRed() < 80))
+                {
+                    span = {span.first < 0 ? x : span.first, x};
+                }
+            }
+            rows.push_back(span);
+        }
+        return rows;
+    }
+
     static bool HasInk(const UILib::CBitmap& picture)
     {
         return std::any_of(picture.GetPixels(), picture.GetPixels() + picture.GetPixelCount(),
@@ -115,23 +137,11 @@ TEST_F(DialogMediaTest, EachFontCutsIntoOneNonEmptyGlyphPerCharacterInOrder)
             if (c == u'H')
             {
                 // The rows holding the letter's own pixels (not its outline's) of "H".
-                int top = glyph->GetHeight();
-                int bottom = -1;
-                for (int y = 0; y < glyph->GetHeight(); ++y)
-                {
-                    for (int x = 0; x < glyph->GetWidth(); ++x)
-                    {
-                        const CColor pixel = glyph->GetPixels()[y * glyph->GetWidth() + x];
-                        const bool letter =
-                            pixel.GetAlpha() == 255 && (font.whiteLetters ? pixel.GetRed() > 200 : pixel.GetRed() < 80);
-                        if (letter)
-                        {
-                            top = std::min(top, y);
-                            bottom = std::max(bottom, y);
-                        }
-                    }
-                }
-                capHeight = bottom - top + 1;
+                const auto rows = LetterSpans(*glyph, font.whiteLetters);
+                const auto inked = [](const std::pair<int, int>& span) { return span.first >= 0; };
+                const auto top = std::find_if(rows.begin(), rows.end(), inked);
+                const auto bottom = std::find_if(rows.rbegin(), rows.rend(), inked);
+                capHeight = top != rows.end() ? static_cast<int>(bottom.base() - top) : 0;
             }
         }
         EXPECT_GE(capHeight, 15);
@@ -169,25 +179,9 @@ TEST_F(DialogMediaTest, TheLPairsWithEveryCapitalWithoutAWordsGapAndKeepsItsFoot
         BaseLib::CResourcePtr<UILib::CFont> holder;
         UILib::CBitmapFont* bitmapFont = Font(font, holder);
         ASSERT_NE(nullptr, bitmapFont);
-        // Per row of a glyph: the first and last column of the letter's own pixels (not its outline's),
-        // -1 in a row without any.
         const auto spans = [&](char16_t c) {
             const UILib::CBitmap* glyph = bitmapFont->FindGlyph(c);
-            std::vector<std::pair<int, int>> rows;
-            for (int y = 0; glyph != nullptr && y < glyph->GetHeight(); ++y)
-            {
-                std::pair<int, int> span{-1, -1};
-                for (int x = 0; x < glyph->GetWidth(); ++x)
-                {
-                    const CColor pixel = glyph->GetPixels()[y * glyph->GetWidth() + x];
-                    if (pixel.GetAlpha() == 255 && (font.whiteLetters ? pixel.GetRed() > 200 : pixel.GetRed() < 80))
-                    {
-                        span = {span.first < 0 ? x : span.first, x};
-                    }
-                }
-                rows.push_back(span);
-            }
-            return rows;
+            return glyph != nullptr ? LetterSpans(*glyph, font.whiteLetters) : std::vector<std::pair<int, int>>();
         };
         // The mean gap between the letters' own pixels over the rows both ink, the second letter drawn
         // where the canvas draws it (the first glyph's width plus the kerning on).

@@ -2,8 +2,6 @@
 // of the sequence folder and the "needkey_<colour>" script of each of its key locks in its folder, each
 // passing the script check; and at every key lock of the four maps, with every set of keys a player can
 // hold there, the hint the lock plays names the lock's colour in every language.
-#include "foundation/PathAliases.h"
-#include "game/LevelList.h"
 #include "game/map/Map.h"
 #include "game/savegame/ProgressRecord.h"
 #include "game/sequences/DialogBox.h"
@@ -12,6 +10,7 @@
 #include "mediagen/Translations.h"
 #include "platform/os/DebugOutput.h"
 #include "tests/media/SequenceScriptCheck.h"
+#include "tests/media/ShippedMaps.h"
 #include "tests/media/WindowSystemFixture.h"
 #include "ui/BitmapPng.h"
 #include "ui/WindowFactory.h"
@@ -341,17 +340,6 @@ struct LockTry
     std::map<Keys, std::string> hints;
 };
 
-const BaseLib::CPathAliases& MapAliases()
-{
-    static const BaseLib::CPathAliases aliases = [] {
-        BaseLib::CPathAliases table;
-        table.RegisterPathAlias("level", (fs::path(QUARROW_MEDIA_DIR) / "levels").string());
-        table.RegisterPathAlias("interface", (fs::path(QUARROW_MEDIA_DIR) / "interface").string());
-        return table;
-    }();
-    return aliases;
-}
-
 template <typename Visit> void ForEachCell(CMap& map, Visit visit)
 {
     for (int y = 0; y < map.GetSize().cy; ++y)
@@ -367,9 +355,7 @@ template <typename Visit> void ForEachCell(CMap& map, Visit visit)
 // until no more is revealed: all a player can do without taking a key or opening a lock.
 std::unique_ptr<CMap> SettledMap(ProgressRecord& record, int index)
 {
-    auto map = std::make_unique<CMap>();
-    map->SetPathAliases(&MapAliases());
-    EXPECT_TRUE(map->LoadXml(index, MapAliases().ResolvePath(GetMapFileName(index))));
+    std::unique_ptr<CMap> map = MediaTesting::LoadShippedMap(index);
     for (bool solvedMore = true; solvedMore;)
     {
         map->LoadProgress(record);

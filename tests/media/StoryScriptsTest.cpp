@@ -19,6 +19,7 @@
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
 #include "tests/game/harness/GameHarness.h"
+#include "tests/media/MapScreenGame.h"
 #include "tests/media/SequenceScriptCheck.h"
 #include "tests/media/WindowSystemFixture.h"
 #include "ui/controls/Button.h"
@@ -316,16 +317,6 @@ std::vector<StoryRun> StoryRuns()
     return runs;
 }
 
-// A screen the map leads to that does nothing.
-class StandInScreen : public CQuarrowUIScreen
-{
-public:
-    StandInScreen(CQuarrowUI* ui, CQuarrowWorld* world) : CQuarrowUIScreen(ui, world) {}
-    void Update() override {}
-    void OnActivate() override {}
-    void OnDeactivate() override {}
-};
-
 class StoryRunTest : public ::testing::TestWithParam<StoryRun>
 {
 protected:
@@ -365,16 +356,11 @@ protected:
         settings.frameSeconds = FrameSeconds;
         settings.width = width;
         settings.height = height;
-        game = std::make_unique<GameHarness>(settings);
-        if (!game->Start())
+        game = MediaTesting::StartForTheMap(settings);
+        if (game == nullptr)
         {
             return ::testing::AssertionFailure() << "the game does not start";
         }
-        for (const char* name : {"gamemenu", "ingame2d", "ingame3d"})
-        {
-            game->AddScreen(name, new StandInScreen(&game->UI(), &game->World()));
-        }
-        game->AddProfile("Ann");
         if (!game->SwitchTo("gamemenu"))
         {
             return ::testing::AssertionFailure() << "no game menu";

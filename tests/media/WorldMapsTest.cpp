@@ -9,6 +9,7 @@
 #include "mediagen/MapSource.h"
 #include "platform/os/DebugOutput.h"
 #include "puzzle/EditablePuzzle.h"
+#include "tests/media/ShippedMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -34,22 +35,13 @@ constexpr int kSub = CPathfindingMap::SubCellsPerCell;
 
 const BaseLib::CPathAliases& Aliases()
 {
-    static const BaseLib::CPathAliases aliases = [] {
-        BaseLib::CPathAliases table;
-        table.RegisterPathAlias("level", (kMedia / "levels").string());
-        table.RegisterPathAlias("interface", (kMedia / "interface").string());
-        return table;
-    }();
-    return aliases;
+    return MediaTesting::MapAliases();
 }
 
 // Map index 1 .. 4 read as the world starts it.
 std::unique_ptr<CMap> LoadMap(int index)
 {
-    auto map = std::make_unique<CMap>();
-    map->SetPathAliases(&Aliases());
-    EXPECT_TRUE(map->LoadXml(index, Aliases().ResolvePath(GetMapFileName(index)))) << index;
-    return map;
+    return MediaTesting::LoadShippedMap(index);
 }
 
 std::vector<MediaGen::RouteStep> Route(int index)
