@@ -43,9 +43,10 @@ function(quarrow_apply_settings target)
     # g++ 12 at -O3 reports overlapping copies inside the standard library's own string concatenation
     # (a known false positive of -Wrestrict): it would fail Release builds of correct code. Through the
     # precompiled headers it reports the same concatenation at -O2 as copies out of bounds or past the
-    # end (the same compiler fault, under -Warray-bounds and -Wstringop-overflow).
+    # end (the same compiler fault, under -Warray-bounds, -Wstringop-overflow and -Wstringop-overread).
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        target_compile_options(${target} PRIVATE -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow)
+        target_compile_options(${target} PRIVATE -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow
+            -Wno-stringop-overread)
     endif()
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
     # The test build carries line tables only (file, line and function of every address: enough for
