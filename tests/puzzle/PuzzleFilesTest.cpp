@@ -571,17 +571,17 @@ TEST_F(PuzzleFiles, AFailedSaveLeavesTheOldFileAsItWas)
         ASSERT_TRUE(save(kept));
         const std::string before = ReadBytes(path);
         ASSERT_GT(before.size(), 16u);
-        EXPECT_EXIT(
-            {
-                const rlimit limit{16, 16};
-                std::signal(SIGXFSZ, SIG_IGN);
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-                TestPuzzle other;
-                BuildEveryKind(other);
-                std::_Exit(save(other) ? 0 : 1);
-            },
-            testing::ExitedWithCode(1), "")
-            << path;
+        // In a process of its own, which may write only 16 bytes into any file.
+        const auto saveAnotherUnderALimit = [&save] {
+            rlimit limit = {};
+            limit.rlim_cur = limit.rlim_max = 16;
+            std::signal(SIGXFSZ, SIG_IGN);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            TestPuzzle other;
+            BuildEveryKind(other);
+            std::_Exit(save(other) ? 0 : 1);
+        };
+        EXPECT_EXIT(saveAnotherUnderALimit(), testing::ExitedWithCode(1), "") << path;
         EXPECT_EQ(ReadBytes(path), before) << path;
     }
     EXPECT_EQ(
