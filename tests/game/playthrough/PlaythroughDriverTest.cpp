@@ -15,12 +15,17 @@ namespace
 
 using namespace Playthrough;
 
+// The limits of a case that are not meant to end it: a failure that does not end the start at once runs
+// into ctest's time limit first.
+constexpr double kNotMeantSeconds = 600.0;
+constexpr Budget kNotMeant{1000000, kNotMeantSeconds};
+
 struct FailureCase
 {
     const char* label;
-    // The start's own limit, and the wait's.
+    // The start's own limit, and the wait's budget.
     double startLimit;
-    double waitLimit;
+    Budget wait;
     // Whether the game is killed behind the driver's back before the wait.
     bool killed;
     const char* expected;
@@ -29,9 +34,9 @@ struct FailureCase
 TEST(Playthrough, DriverEndsAStartThatCannotGoOn)
 {
     const FailureCase cases[] = {
-        {"wait", 600.0, 2.0, false, "did not show within 2 s"},
-        {"start", 10.0, 600.0, false, "the start took more than 10 s"},
-        {"died", 600.0, 600.0, true, "quarrow ended on its own"},
+        {"wait", kNotMeantSeconds, Budget{20, 2.0}, false, "did not show within 20 frames and 2 s"},
+        {"start", 10.0, kNotMeant, false, "the start took more than 10 s"},
+        {"died", kNotMeantSeconds, kNotMeant, true, "quarrow ended on its own"},
     };
     const std::filesystem::path output = std::filesystem::path(QUARROW_TEST_OUTPUT_DIR) / "playthrough_driver";
     for (const FailureCase& c : cases)
@@ -43,7 +48,6 @@ TEST(Playthrough, DriverEndsAStartThatCannotGoOn)
         const std::filesystem::path failed = output / c.label / "playthrough_failed.png";
         pid_t game = -1;
         std::string message;
-        const auto began = std::chrono::steady_clock::now();
         {
             PlaythroughDriver driver(failed, c.startLimit);
             try
@@ -60,7 +64,7 @@ TEST(Playthrough, DriverEndsAStartThatCannotGoOn)
                 never.width = 64;
                 never.height = 64;
                 never.pixels.assign(64 * 64, 0xFFFF00FFu);
-                driver.MustSee("the magenta square", Area{0, 0, 64, 64}, never, c.waitLimit);
+                driver.MustSee("the magenta square", Area{0, 0, 64, 64}, never, c.wait);
                 ADD_FAILURE() << "the wait for a picture that never shows returned";
             }
             catch (const StartFailed& failure)
@@ -82,8 +86,6 @@ TEST(Playthrough, DriverEndsAStartThatCannotGoOn)
             ASSERT_NE(message.find(heading), std::string::npos) << message;
             EXPECT_EQ(message.substr(message.find(heading) + heading.size()).ends_with(lastLine), true) << message;
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        EXPECT_LT(seconds, 60.0) << "the failure did not end the start promptly";
         EXPECT_NE(message.find("step \"the magenta square\""), std::string::npos) << message;
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
         if (!c.killed)
