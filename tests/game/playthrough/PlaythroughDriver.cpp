@@ -101,6 +101,12 @@ void PlaythroughDriver::Start(const std::filesystem::path& folder)
     m_screen.Point(kWindowWidth - 8, kWindowHeight - 8);
 }
 
+void PlaythroughDriver::LimitStart(double seconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_startLimit = seconds;
+}
+
 int PlaythroughDriver::Close()
 {
     EndWatchdog();

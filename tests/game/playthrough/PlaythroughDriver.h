@@ -65,6 +65,8 @@ public:
     void Start(const std::filesystem::path& folder);
     // The step the run is at, for a failure met while the window's waits for frames go on.
     void AtStep(const std::string& step) { m_step = step; }
+    // The start's limit from now on, in seconds since Start (the watchdog keeps the limit it began with).
+    void LimitStart(double seconds);
     // The close request: the exit code when quarrow ended before the start's time was up, else -1 (it is
     // killed then, its last picture written as the failure picture).
     int Close();

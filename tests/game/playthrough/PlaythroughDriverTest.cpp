@@ -23,8 +23,8 @@ constexpr Budget kNotMeant{1000000, kNotMeantSeconds};
 struct FailureCase
 {
     const char* label;
-    // The start's own limit, and the wait's budget.
-    double startLimit;
+    // The start's own limit, set once the window shows, in seconds after that; and the wait's budget.
+    double startLimitAfterWindow;
     Budget wait;
     // Whether the game is killed behind the driver's back before the wait.
     bool killed;
@@ -35,7 +35,7 @@ TEST(Playthrough, DriverEndsAStartThatCannotGoOn)
 {
     const FailureCase cases[] = {
         {"wait", kNotMeantSeconds, Budget{20, 2.0}, false, "did not show within 20 frames and 2 s"},
-        {"start", 10.0, kNotMeant, false, "the start took more than 10 s"},
+        {"start", 2.0, kNotMeant, false, "the start took more than"},
         {"died", kNotMeantSeconds, kNotMeant, true, "quarrow ended on its own"},
     };
     const std::filesystem::path output = std::filesystem::path(QUARROW_TEST_OUTPUT_DIR) / "playthrough_driver";
@@ -49,12 +49,13 @@ TEST(Playthrough, DriverEndsAStartThatCannotGoOn)
         pid_t game = -1;
         std::string message;
         {
-            PlaythroughDriver driver(failed, c.startLimit);
+            PlaythroughDriver driver(failed, kNotMeantSeconds);
             try
             {
                 driver.Start(folder);
                 game = driver.ProcessId();
                 ASSERT_GT(game, 0);
+                driver.LimitStart(driver.Elapsed() + c.startLimitAfterWindow);
                 if (c.killed)
                 {
                     ::kill(game, SIGKILL);
@@ -73,6 +74,7 @@ TEST(Playthrough, DriverEndsAStartThatCannotGoOn)
             }
             // Before the driver goes: the failure itself has already taken the game down.
             EXPECT_EQ(driver.ProcessId(), -1);
+            ASSERT_GT(game, 0) << "the start itself failed: " << message;
             EXPECT_EQ(::kill(game, 0), -1);
             EXPECT_EQ(errno, ESRCH) << "quarrow " << game << " is left behind";
             // The message ends with the last lines of the game's standard error (a quiet game writes none).
