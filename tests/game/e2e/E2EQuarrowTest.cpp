@@ -27,21 +27,16 @@ using Moment = GameWindow::Moment;
 
 // A run's whole time when ctest gives no time limit (RunLimitSeconds).
 constexpr double kRunSeconds = 180.0;
-// How long a page may take to show, and to stand still once it shows.
-constexpr Budget kShow{1800, 60.0};
+// How long a page may take to stand still once it shows.
 constexpr Budget kSettle{1350, 45.0};
 // How long a clicked page may stand still, showing its target as before, until the click may be lost.
 constexpr Budget kLostAfter{90, 3.0};
-// How long the moves label may take to show the count after a move.
-constexpr Budget kMoveShows{900, 30.0};
 // The frames after a release by which the game has taken the whole drag (the label follows the board a
 // frame or two later).
 constexpr Budget kDragTaken{6, 0.2};
 // How long the board around the press point may keep its look after a drag until the press counts as
 // not taken.
 constexpr Budget kPressTaken{30, 2.0};
-// The logo's keys: one each half second of the game's clock until the menu shows.
-constexpr double kKeySeconds = 0.5;
 
 // The twin's fixed frame, in seconds: frame counts in the route are in these frames.
 constexpr double kTwinFrameSeconds = 0.02;
@@ -557,7 +552,7 @@ void PlayQuarrow(const std::string& renderer)
                     // Off the button again, so a page that stays shows the target as it was before.
                     run.Point(route.restX, route.restY);
                     followed = next == nullptr || (next->kind != "click" && next->kind != "playing") ||
-                               run.FollowedBy(step, *next, kLostAfter, kShow, true);
+                               run.FollowedBy(step, *next, kLostAfter, kPageShows, true);
                 }
                 if (!followed)
                 {
@@ -570,7 +565,7 @@ void PlayQuarrow(const std::string& renderer)
                 double difference = 0.0;
                 Moment lastKey = run.m_screen.Now();
                 run.Key("a");
-                if (next == nullptr || !run.WaitFor(*next, kShow, difference, [&] {
+                if (next == nullptr || !run.WaitFor(*next, kPageShows, difference, [&] {
                         if (run.m_screen.Passed(lastKey, GameSeconds(kKeySeconds)))
                         {
                             lastKey = run.m_screen.Now();
@@ -583,7 +578,7 @@ void PlayQuarrow(const std::string& renderer)
             }
             else if (step.kind == "playing")
             {
-                run.MustSee(step, kShow);
+                run.MustSee(step, kPageShows);
                 Picture board;
                 if (!run.Capture(board))
                 {
@@ -645,16 +640,16 @@ void PlayQuarrow(const std::string& renderer)
                     while (ReadFile(run.m_folder / "savedgames.bin") == run.m_prepared)
                     {
                         run.CheckTime("savedgames.bin");
-                        if (run.m_screen.Passed(began, kShow))
+                        if (run.m_screen.Passed(began, kPageShows))
                         {
                             run.Fail("result", "savedgames.bin was not written within " +
-                                                   std::to_string(kShow.frames) + " frames and " +
-                                                   std::to_string(static_cast<int>(kShow.seconds)) + " s");
+                                                   std::to_string(kPageShows.frames) + " frames and " +
+                                                   std::to_string(static_cast<int>(kPageShows.seconds)) + " s");
                         }
                         Pause(0.1);
                     }
                 }
-                run.MustSee(step, kShow);
+                run.MustSee(step, kPageShows);
                 if (next == nullptr || next->kind != "result")
                 {
                     Picture result;
@@ -684,7 +679,7 @@ void PlayQuarrow(const std::string& renderer)
                 for (int attempt = 0; attempt < 3 && !back; ++attempt)
                 {
                     run.Key("Escape");
-                    back = run.FollowedBy(resultPage, step, kLostAfter, kShow, false);
+                    back = run.FollowedBy(resultPage, step, kLostAfter, kPageShows, false);
                 }
                 if (!back)
                 {

@@ -136,6 +136,11 @@ private:
 
 // The frames after an input by which the game has taken it: it has drawn a whole frame since.
 constexpr Budget kInputTaken{2, 0.0};
+// How long a page, a map or a dialog may take to show, and the moves label the count after a move.
+constexpr Budget kPageShows{1800, 60.0};
+constexpr Budget kMoveShows{900, 30.0};
+// The logo takes any key: one each half second of the game's clock until the main menu shows.
+constexpr double kKeySeconds = 0.5;
 // Between two looks that must both show a picture: a picture that only passes through on its way
 // elsewhere (a page fading) is gone by then.
 constexpr Budget kSecondLook{2, 0.1};

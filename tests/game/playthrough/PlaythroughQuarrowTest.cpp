@@ -28,18 +28,18 @@ using Clock = std::chrono::steady_clock;
 using EndToEnd::GameSeconds;
 using EndToEnd::GameWindow;
 using EndToEnd::kInputTaken;
+using EndToEnd::kKeySeconds;
+using EndToEnd::kMoveShows;
+using EndToEnd::kPageShows;
 using Moment = GameWindow::Moment;
 
-// How long a page, a map or a dialog may take to show, and a click's page to follow it before the click
-// counts as lost.
-constexpr Budget kShow{1800, 60.0};
+// How long a click's page may take to follow it before the click counts as lost.
 constexpr Budget kFollow{300, 10.0};
 // How long the continue button may keep looking offered after a press before the next page is left
 // unhurried.
 constexpr Budget kTurnShows{60, 2.0};
-// How long a move may take to show in the moves label, and how long the board and the label may keep
-// their look after the press (and after the release) until the drag counts as not taken.
-constexpr Budget kMoveShows{900, 30.0};
+// How long the board and the moves label may keep their look after the press (and after the release)
+// until the drag counts as not taken.
 constexpr Budget kMoveTaken{30, 2.0};
 // The share of the board's pixels below which it counts as untouched (a moved block changes thousands),
 // and the HUD column's margin left of the moves label.
@@ -48,6 +48,10 @@ constexpr int kHudMargin = 32;
 // The share of the map's pixels that may change between two frames while it stands still (the figure
 // and the markers move a little; a scrolling map changes most of them).
 constexpr double kMapStillShare = 0.01;
+// The HUD shows a figure's arrival once it stands within its cell, up to half a cell from the cell's
+// middle, where it takes what the cell holds (a key, a treasure): a quarter of a second on the game's
+// clock at its walking pace of two cells a second, with room.
+constexpr double kToCellMiddleSeconds = 0.5;
 // The map's cut-scene window going (its frame sliding off the screen in half a second), on the game's
 // clock.
 constexpr double kCutsceneOutSeconds = 0.8;
@@ -57,8 +61,6 @@ constexpr double kSettleSeconds = 0.2;
 // A page of a cut-scene counts as typed out once its text has stood still this long on the game's clock
 // (the pauses between its words are shorter).
 constexpr double kTypedOutSeconds = 0.8;
-// The logo's keys: one each half second of the game's clock until the menu shows.
-constexpr double kKeySeconds = 0.5;
 // The mean difference per channel below which a cut-scene's frame counts as shown, its page still typing.
 constexpr double kWindowNear = 25.0;
 // The share of a cut-scene frame's pixels that change when its page turns (its text cleared).
@@ -182,7 +184,7 @@ private:
 
     void SeeTarget(const Step& step, const std::function<void()>& between = {})
     {
-        m_driver.MustSee(Name(step), step.area, Reference(step, step.picture), kShow, between, Unlike(step));
+        m_driver.MustSee(Name(step), step.area, Reference(step, step.picture), kPageShows, between, Unlike(step));
         Save(step, step.output);
     }
 
@@ -190,7 +192,7 @@ private:
     {
         if (step.after != kNone)
         {
-            m_driver.MustSee(Name(step) + ", after it", step.afterArea, Reference(step, step.after), kShow);
+            m_driver.MustSee(Name(step) + ", after it", step.afterArea, Reference(step, step.after), kPageShows);
         }
     }
 
@@ -277,7 +279,7 @@ private:
         Moment lastKey = Screen().Now();
         Screen().Key("a");
         m_driver.MustSee(
-            Name(step), next->area, Reference(*next, next->picture), kShow,
+            Name(step), next->area, Reference(*next, next->picture), kPageShows,
             [&] {
                 if (Screen().Passed(lastKey, GameSeconds(kKeySeconds)))
                 {
@@ -291,8 +293,9 @@ private:
     // A click on the cell, a second to hurry the figure once the game's clock has gone on as far as the
     // twin's did between them (the map scrolls with the figure, and the second point is where the cell
     // then lies), and its arrival in the HUD: its level label and its button, which show only once the
-    // figure stands on the cell, given at least the twin's walk on the game's clock. The map then stands
-    // still before the next click may reach it.
+    // figure stands on the cell, given at least the twin's walk on the game's clock. The figure then
+    // reaches the cell's middle, and the map stands still before the next click may reach it (a level
+    // started before the figure took the cell's key would leave the key on the cell).
     void WalkTo(const Step& step)
     {
         SeeTarget(step);
@@ -306,9 +309,10 @@ private:
             return;
         }
         Screen().Await(clicked, GameSeconds(step.frames * kFrameSeconds));
-        const Budget walk{kShow.frames + step.frames, kShow.seconds + step.frames * kFrameSeconds};
+        const Budget walk{kPageShows.frames + step.frames, kPageShows.seconds + step.frames * kFrameSeconds};
         m_driver.MustSee(Name(step) + ", the arrival", step.afterArea, Reference(step, step.after), walk, {},
                          &Reference(step, step.picture));
+        Screen().Await(GameSeconds(kToCellMiddleSeconds));
         MapStandsStill(step);
     }
 
@@ -327,7 +331,7 @@ private:
             {
                 return;
             }
-            if (Screen().Passed(began, kShow))
+            if (Screen().Passed(began, kPageShows))
             {
                 m_driver.Fail(Name(step) + ", the map at rest", "the map kept moving");
             }
@@ -356,7 +360,7 @@ private:
                        kWindowNear)
                 {
                     m_driver.CheckRunning(page);
-                    if (Screen().Passed(began, kShow))
+                    if (Screen().Passed(began, kPageShows))
                     {
                         m_driver.Fail(page, "the cut-scene's window did not show");
                     }
@@ -395,10 +399,10 @@ private:
                         break;
                     }
                 }
-                if (Screen().Passed(began, kShow))
+                if (Screen().Passed(began, kPageShows))
                 {
-                    m_driver.Fail(page, "the page was not typed out within " + std::to_string(kShow.frames) +
-                                            " frames and " + std::to_string(static_cast<int>(kShow.seconds)) +
+                    m_driver.Fail(page, "the page was not typed out within " + std::to_string(kPageShows.frames) +
+                                            " frames and " + std::to_string(static_cast<int>(kPageShows.seconds)) +
                                             " s");
                 }
                 EndToEnd::Pause(0.05);
