@@ -290,19 +290,27 @@ private:
             Unlike(*next));
     }
 
-    // A click on the cell, a second to hurry the figure once the game's clock has gone on as far as the
-    // twin's did between them (the map scrolls with the figure, and the second point is where the cell
-    // then lies), and its arrival in the HUD: its level label and its button, which show only once the
-    // figure stands on the cell, given at least the twin's walk on the game's clock. The figure then
-    // reaches the cell's middle, and the map stands still before the next click may reach it (a level
-    // started before the figure took the cell's key would leave the key on the cell).
+    // A click on the cell and a second on the same point to hurry the figure, both in one frame's input
+    // while the map stands still, and its arrival in the HUD: its level label and its button, which show
+    // only once the figure stands on the cell, given at least the twin's walk on the game's clock. The
+    // figure then reaches the cell's middle, and the map stands still before the next click may reach it
+    // (a level started before the figure took the cell's key would leave the key on the cell).
+    // The view follows the walking figure every frame, so a second click any frames later lands where
+    // the view has scrolled by then: on a loaded machine, with the game's clock going on in long frames,
+    // that is the cell beyond, and a click on a cell with no open way to it stops the figure where it
+    // stands. The twin's second point (toX, toY), where the cell lay once its view had scrolled, holds
+    // only at the twin's frame rate.
     void WalkTo(const Step& step)
     {
         SeeTarget(step);
-        Screen().Click(step.x, step.y);
+        MapStandsStill(step, Name(step) + ", the map at rest before the click");
+        Screen().Point(step.x, step.y);
+        Screen().Await(kInputTaken);
+        Screen().Press();
+        Screen().Release();
+        Screen().Press();
+        Screen().Release();
         const Moment clicked = Screen().Now();
-        Screen().Await(clicked, GameSeconds(kHurryFrames * kFrameSeconds));
-        Screen().Click(step.toX, step.toY);
         if (step.after == kNone)
         {
             // A cut-scene stops the figure: the next step waits for its window.
@@ -313,14 +321,15 @@ private:
         m_driver.MustSee(Name(step) + ", the arrival", step.afterArea, Reference(step, step.after), walk, {},
                          &Reference(step, step.picture));
         Screen().Await(GameSeconds(kToCellMiddleSeconds));
-        MapStandsStill(step);
+        MapStandsStill(step, Name(step) + ", the map at rest");
     }
 
     // Waits until the map left of the HUD changes little between two looks a few frames apart: the map no
-    // longer scrolls after the figure.
-    void MapStandsStill(const Step& step)
+    // longer scrolls after the figure, nor fades.
+    void MapStandsStill(const Step& step, const std::string& what)
     {
-        const Area map{0, 0, step.afterArea.left, m_start.windowHeight};
+        // The HUD is the step's target: the map lies left of it.
+        const Area map{0, 0, step.area.left, m_start.windowHeight};
         const Moment began = Screen().Now();
         Picture earlier = EndToEnd::Cut(m_driver.CaptureNow(Name(step)), map);
         for (;;)
@@ -333,7 +342,7 @@ private:
             }
             if (Screen().Passed(began, kPageShows))
             {
-                m_driver.Fail(Name(step) + ", the map at rest", "the map kept moving");
+                m_driver.Fail(what, "the map kept moving");
             }
             earlier = now;
         }
