@@ -1,4 +1,4 @@
-#include "mediagen/GameMedia.h"
+#include "mediagen/commands/GameMedia.h"
 #include "tests/mediagen/GeneratedGameMedia.h"
 
 #include <gtest/gtest.h>
