@@ -1,11 +1,12 @@
 #include "mediagen/commands/GameMedia.h"
+#include "mediagen/common/MediaFile.h"
 #include "mediagen/content/GameLevels.h"
 #include "mediagen/content/MapArt.h"
 #include "mediagen/content/MapFiles.h"
-#include "mediagen/pictures/Block2DImages.h"
-#include "mediagen/scene/GameModels.h"
-
-#include "platform/os/FileReplace.h"
+#include "mediagen/pictures/Pictures.h"
+#include "mediagen/scene/Scene.h"
+#include "mediagen/sounds/Sounds.h"
+#include "mediagen/texts/Texts.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -13,18 +14,6 @@
 
 namespace MediaGen
 {
-
-const std::vector<std::string>& GameMediaFolders()
-{
-    static const std::vector<std::string> folders = {"textures", "shader", "models", "models/gs_plastic",
-                                                     "models/jungle", "animations", "sounds",
-                                                     "interface", "interface/standard", "levels",
-                                                     "environments", "sequences", "sounds/music",
-                                                     "interface/standard/puzzle2d", "interface/hud",
-                                                     "interface/mapscreen", "interface/treasury",
-                                                     "interface/fonts"};
-    return folders;
-}
 
 const std::vector<GameMediaWriter>& GameMediaWriters()
 {
@@ -56,17 +45,6 @@ const std::vector<GameMediaWriter>& GameMediaWriters()
         WriteMapSounds,
     };
     return writers;
-}
-
-bool WriteMediaFile(const std::string& media, const std::string& relativePath, std::string_view contents)
-{
-    const std::string path = (std::filesystem::path(media) / relativePath).string();
-    if (!Platform::ReplaceFileContents(path, contents))
-    {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
 }
 
 const char* GameUsage()

@@ -1,9 +1,9 @@
 #include "mediagen/content/GameLevels.h"
 
-#include "mediagen/commands/GameMedia.h"
+#include "mediagen/common/GameFacts.h"
+#include "mediagen/common/MediaFile.h"
 #include "mediagen/content/LevelSource.h"
 #include "mediagen/content/MapFiles.h"
-#include "mediagen/scene/GameModels.h"
 
 #include "foundation/Xml.h"
 #include "platform/os/Files.h"

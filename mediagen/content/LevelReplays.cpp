@@ -2,7 +2,7 @@
 // make it, written as game commands.
 #include "mediagen/content/LevelReplays.h"
 
-#include "mediagen/scene/GameModels.h"
+#include "mediagen/common/GameFacts.h"
 
 #include "foundation/Xml.h"
 #include "platform/os/FileReplace.h"

@@ -1,6 +1,6 @@
 #include "mediagen/content/LevelSource.h"
 
-#include "mediagen/scene/GameModels.h"
+#include "mediagen/common/GameFacts.h"
 
 #include "puzzle/Block.h"
 #include "puzzle/BlockFactory.h"

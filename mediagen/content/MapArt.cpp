@@ -5,7 +5,6 @@
 
 #include "mediagen/content/MapArt.h"
 
-#include "mediagen/commands/GameMedia.h"
 #include "mediagen/content/GameLevels.h"
 #include "mediagen/content/MapFiles.h"
 #include "mediagen/pictures/ShapeSampler.h"

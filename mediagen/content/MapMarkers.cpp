@@ -3,7 +3,6 @@
 
 #include "mediagen/content/MapArt.h"
 
-#include "mediagen/commands/GameMedia.h"
 #include "mediagen/pictures/ShapeSampler.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 
 #include "mediagen/content/MapArt.h"
 
-#include "mediagen/commands/GameMedia.h"
+#include "mediagen/common/MediaFile.h"
 #include "mediagen/sounds/SoundSynthesis.h"
 #include "mediagen/sounds/WaveFileWriter.h"
 

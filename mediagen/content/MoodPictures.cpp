@@ -4,7 +4,6 @@
 
 #include "mediagen/content/MapArt.h"
 
-#include "mediagen/commands/GameMedia.h"
 #include "mediagen/pictures/ShapeSampler.h"
 
 #include "game/map/EditableMap.h"

@@ -1,7 +1,7 @@
 #include "mediagen/pictures/Block2DImages.h"
 
-#include "mediagen/commands/GameMedia.h"
 #include "mediagen/pictures/Picture.h"
+#include "mediagen/pictures/Pictures.h"
 
 #include "puzzle/BlockImageNames.h"
 

@@ -30,7 +30,4 @@ std::vector<Block2DImage> Block2DImages();
 // as the bitmap factory resolves it.
 std::string Block2DImageFile(const std::string& imageName);
 
-// Writes the grid cell and every block image as PNG files.
-bool WriteBlock2DImages(const std::string& media);
-
 } // namespace MediaGen

@@ -1,5 +1,5 @@
-#include "mediagen/commands/GameMedia.h"
 #include "mediagen/pictures/Picture.h"
+#include "mediagen/pictures/Pictures.h"
 
 #include <algorithm>
 #include <cmath>

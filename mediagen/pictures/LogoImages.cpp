@@ -2,9 +2,9 @@
 // simple emblem over a name in block letters on black, 1024 x 768 like the screen the logo labels fill.
 // The publisher's mark carries a word that the German logo says in German.
 
-#include "mediagen/commands/GameMedia.h"
 #include "mediagen/pictures/MenuArt.h"
 #include "mediagen/pictures/Picture.h"
+#include "mediagen/pictures/Pictures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // buttons in their states, the icons of the profile page, gold pieces, check marks and the rename cursor.
 // None carries lettering: every word of the menus is a label's text.
 
-#include "mediagen/commands/GameMedia.h"
 #include "mediagen/pictures/MenuArt.h"
 #include "mediagen/pictures/Picture.h"
+#include "mediagen/pictures/Pictures.h"
 
 #include <algorithm>
 #include <cmath>

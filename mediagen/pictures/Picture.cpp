@@ -1,6 +1,6 @@
 #include "mediagen/pictures/Picture.h"
 
-#include "mediagen/commands/GameMedia.h"
+#include "mediagen/common/MediaFile.h"
 
 #include "foundation/Random.h"
 #include "platform/gfx/Picture.h"

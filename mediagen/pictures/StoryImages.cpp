@@ -4,8 +4,8 @@
 // mapmaker Wren on the left, the one she speaks with on the right. Colours are kept to steps of four, so
 // the large even areas pack small.
 
-#include "mediagen/commands/GameMedia.h"
 #include "mediagen/pictures/Picture.h"
+#include "mediagen/pictures/Pictures.h"
 #include "mediagen/pictures/ShapeSampler.h"
 
 #include <algorithm>

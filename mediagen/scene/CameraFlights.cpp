@@ -1,4 +1,5 @@
-#include "mediagen/scene/GameModels.h"
+#include "mediagen/common/GameFacts.h"
+#include "mediagen/scene/Scene.h"
 
 #include "foundation/Vector.h"
 

@@ -1,6 +1,6 @@
-#include "mediagen/commands/GameMedia.h"
+#include "mediagen/common/MediaFile.h"
 #include "mediagen/pictures/Picture.h"
-#include "mediagen/scene/GameModels.h"
+#include "mediagen/scene/Scene.h"
 
 #include <algorithm>
 #include <cmath>

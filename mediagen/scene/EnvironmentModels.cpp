@@ -1,7 +1,8 @@
-#include "mediagen/commands/GameMedia.h"
+#include "mediagen/common/GameFacts.h"
+#include "mediagen/common/MediaFile.h"
 #include "mediagen/pictures/Picture.h"
-#include "mediagen/scene/GameModels.h"
 #include "mediagen/scene/MeshBuilder.h"
+#include "mediagen/scene/Scene.h"
 
 #include "foundation/Random.h"
 

@@ -1,5 +1,6 @@
-#include "mediagen/commands/GameMedia.h"
-#include "mediagen/scene/GameModels.h"
+#include "mediagen/common/GameFacts.h"
+#include "mediagen/common/MediaFile.h"
+#include "mediagen/scene/Scene.h"
 
 #include "foundation/Xml.h"
 
@@ -83,15 +84,6 @@ bool WriteEnvironment(const std::string& media, const std::string& name, const R
 }
 
 } // namespace
-
-const std::vector<std::string>& TutorialEnvironments()
-{
-    static const std::vector<std::string> names = {
-        "tutorial_basic01",  "tutorial_basic02",  "tutorial_basic03",  "tutorial_basic04",
-        "tutorial_jungle01", "tutorial_jungle02", "tutorial_jungle03", "tutorial_jungle04",
-    };
-    return names;
-}
 
 bool WriteEnvironments(const std::string& media)
 {

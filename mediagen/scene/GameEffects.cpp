@@ -1,8 +1,9 @@
 // The effect files of the lit game scene and the particle texture: the light table shared by every
 // effect, the renderer's scene techniques, the scene passes of the standard mesh effects, the particle
 // effect and its soft dot.
-#include "mediagen/commands/GameMedia.h"
+#include "mediagen/common/MediaFile.h"
 #include "mediagen/pictures/Picture.h"
+#include "mediagen/scene/Scene.h"
 
 #include <algorithm>
 #include <cmath>

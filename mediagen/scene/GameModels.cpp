@@ -1,6 +1,7 @@
-#include "mediagen/scene/GameModels.h"
+#include "mediagen/common/GameFacts.h"
+#include "mediagen/common/MediaFile.h"
+#include "mediagen/scene/Scene.h"
 
-#include "mediagen/commands/GameMedia.h"
 #include "mediagen/pictures/Picture.h"
 #include "mediagen/scene/MeshBuilder.h"
 
@@ -20,29 +21,6 @@ using Platform::GfxKit::XAnimationSet;
 using Platform::GfxKit::XFileModel;
 using Platform::GfxKit::XFrame;
 using Platform::GfxKit::XMesh;
-
-const std::vector<std::string>& GameGfxSets()
-{
-    static const std::vector<std::string> sets = {"gs_plastic", "jungle"};
-    return sets;
-}
-
-const std::vector<BoardSize>& GameBoardSizes()
-{
-    static const std::vector<BoardSize> sizes = {{4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 6}};
-    return sizes;
-}
-
-std::string BoardModelName(const BoardSize& size)
-{
-    return "field_" + std::to_string(size.width) + "x" + std::to_string(size.height);
-}
-
-const std::vector<std::string>& GameRegions()
-{
-    static const std::vector<std::string> regions = {"basic", "jungle", "swamp", "cave", "temple"};
-    return regions;
-}
 
 bool WriteModelFile(const std::string& media, const std::string& relativePath, const XFileModel& model)
 {

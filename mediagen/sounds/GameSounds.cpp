@@ -1,7 +1,8 @@
 // The sounds of the game application, the puzzle screens and the screenshot key, each synthesised here.
 
-#include "mediagen/commands/GameMedia.h"
+#include "mediagen/common/MediaFile.h"
 #include "mediagen/sounds/SoundSynthesis.h"
+#include "mediagen/sounds/Sounds.h"
 #include "mediagen/sounds/WaveFileWriter.h"
 
 #include <cmath>

@@ -1,8 +1,9 @@
 // The sounds of the story's cut-scenes (sounds/story/), each synthesised here. They are short one-shots
 // that a scene starts once; the scene's end fades them out.
 
-#include "mediagen/commands/GameMedia.h"
+#include "mediagen/common/MediaFile.h"
 #include "mediagen/sounds/SoundSynthesis.h"
+#include "mediagen/sounds/Sounds.h"
 #include "mediagen/sounds/WaveFileWriter.h"
 
 #include <filesystem>

@@ -1,12 +1,13 @@
 // The media of the cut-scene dialog box: its two fonts, cut later by the bitmap font from strips drawn
 // here, its six speech-box pictures and the typing tick.
 
-#include "mediagen/commands/GameMedia.h"
+#include "mediagen/common/MediaFile.h"
 #include "mediagen/pictures/Picture.h"
 #include "mediagen/pictures/ShapeSampler.h"
 #include "mediagen/sounds/SoundSynthesis.h"
 #include "mediagen/sounds/WaveFileWriter.h"
 #include "mediagen/texts/StripCommand.h"
+#include "mediagen/texts/Texts.h"
 
 #include "platform/os/Files.h"
 

@@ -3,8 +3,9 @@
 // page panels lie at the top left of their frame, which the book keeps in the middle of the screen). Every word is a label's text drawn with a font;
 // the book and the profile page carry none.
 
-#include "mediagen/commands/GameMedia.h"
+#include "mediagen/common/MediaFile.h"
 #include "mediagen/pictures/MenuArt.h"
+#include "mediagen/texts/Texts.h"
 
 #include "foundation/Xml.h"
 

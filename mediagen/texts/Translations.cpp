@@ -1,6 +1,6 @@
 #include "mediagen/texts/Translations.h"
 #include "foundation/Xml.h"
-#include "mediagen/commands/GameMedia.h"
+#include "mediagen/common/MediaFile.h"
 #include "platform/os/Files.h"
 
 #include <tinyxml.h>
