@@ -2,8 +2,8 @@
 // (a 256 × 256 texture of four noise octaves, a 512 × 384 scene of shapes over noise) at 4 × 4 samples a
 // pixel, as the game command paints them. Samples or pixels per second.
 
-#include "mediagen/Picture.h"
-#include "mediagen/ShapeSampler.h"
+#include "mediagen/pictures/Picture.h"
+#include "mediagen/pictures/ShapeSampler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // quarrow-mediagen: the project's media generator.
-#include "mediagen/CandidatesCommand.h"
-#include "mediagen/GameMedia.h"
-#include "mediagen/LevelReplays.h"
-#include "mediagen/StripCommand.h"
-#include "mediagen/ThemeCommand.h"
-#include "mediagen/Translations.h"
+#include "mediagen/commands/CandidatesCommand.h"
+#include "mediagen/commands/GameMedia.h"
+#include "mediagen/commands/ThemeCommand.h"
+#include "mediagen/content/LevelReplays.h"
+#include "mediagen/texts/StripCommand.h"
+#include "mediagen/texts/Translations.h"
 
 #include <cstdio>
 #include <string>

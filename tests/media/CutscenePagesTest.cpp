@@ -7,7 +7,7 @@
 // language, the scene, the text, the page and the lines that do not fit.
 #include "game/sequences/DialogBox.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
-#include "mediagen/Translations.h"
+#include "mediagen/texts/Translations.h"
 #include "tests/media/WindowSystemFixture.h"
 #include "ui/Font.h"
 

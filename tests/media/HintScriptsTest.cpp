@@ -7,7 +7,7 @@
 #include "game/sequences/DialogBox.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
-#include "mediagen/Translations.h"
+#include "mediagen/texts/Translations.h"
 #include "platform/os/DebugOutput.h"
 #include "tests/media/SequenceScriptCheck.h"
 #include "tests/media/ShippedMaps.h"

@@ -13,7 +13,7 @@
 #include "game/savegame/ProgressRecord.h"
 #include "game/sequences/DialogBox.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
-#include "mediagen/Translations.h"
+#include "mediagen/texts/Translations.h"
 #include "tests/game/harness/GameHarness.h"
 #include "ui/Window.h"
 #include "ui/WindowManager.h"

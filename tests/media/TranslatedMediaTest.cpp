@@ -5,7 +5,7 @@
 // menu fonts and in the dialog font as letters of their own.
 #include "game/sequences/DialogBox.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
-#include "mediagen/Translations.h"
+#include "mediagen/texts/Translations.h"
 #include "platform/os/DebugOutput.h"
 #include "tests/media/SequenceScriptCheck.h"
 #include "tests/media/WindowSystemFixture.h"

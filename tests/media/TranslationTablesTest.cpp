@@ -2,7 +2,7 @@
 // translated layouts and of every script has a non-empty entry, no entry is unused, an entry equal to
 // its key is a text without letters or a name of names.txt, and every copy can be written. A failure
 // names the language, the file and the text, with the "en: " line to add to the table.
-#include "mediagen/Translations.h"
+#include "mediagen/texts/Translations.h"
 
 #include <gtest/gtest.h>
 

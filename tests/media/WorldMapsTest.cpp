@@ -6,7 +6,7 @@
 #include "game/LevelList.h"
 #include "game/map/Map.h"
 #include "game/savegame/ProgressRecord.h"
-#include "mediagen/MapSource.h"
+#include "mediagen/content/MapSource.h"
 #include "platform/os/DebugOutput.h"
 #include "puzzle/EditablePuzzle.h"
 #include "tests/media/ShippedMaps.h"

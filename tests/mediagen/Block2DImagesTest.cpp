@@ -1,8 +1,7 @@
 // The 2D view's images as the game command writes them: one per name the puzzle's image table can give,
 // byte for byte the committed files and nothing more; and the theme check, which leaves that sub-folder
 // to this comparison, still fails for a theme image that is missing, extra or different.
-#include "mediagen/Block2DImages.h"
-#include "mediagen/GameMedia.h"
+#include "mediagen/pictures/Block2DImages.h"
 #include "tests/mediagen/GeneratedGameMedia.h"
 
 #include "puzzle/BlockImageNames.h"

@@ -1,5 +1,5 @@
 // The candidates command: the generator's finds for a range of seeds, the same for the same arguments.
-#include "mediagen/CandidatesCommand.h"
+#include "mediagen/commands/CandidatesCommand.h"
 
 #include "puzzle/EditablePuzzle.h"
 #include "puzzle/PuzzleSolver.h"

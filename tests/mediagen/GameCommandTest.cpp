@@ -1,4 +1,5 @@
-#include "mediagen/GameMedia.h"
+#include "mediagen/commands/GameMedia.h"
+#include "mediagen/common/MediaFile.h"
 #include "tests/mediagen/GeneratedGameMedia.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The level step of the generator: reading level sources, building their puzzles, refusing sources it
 // cannot use, and the replays of the committed levels' solutions.
-#include "mediagen/GameLevels.h"
-#include "mediagen/LevelReplays.h"
-#include "mediagen/LevelSource.h"
+#include "mediagen/content/GameLevels.h"
+#include "mediagen/content/LevelReplays.h"
+#include "mediagen/content/LevelSource.h"
 
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"

@@ -1,8 +1,8 @@
 // The map step of the generator: the committed map and path files are what it makes of the map sources,
 // and a source or route that breaks a rule stops that map with its file and line, writing nothing of it.
-#include "mediagen/GameLevels.h"
-#include "mediagen/MapFiles.h"
-#include "mediagen/MapSource.h"
+#include "mediagen/content/GameLevels.h"
+#include "mediagen/content/MapFiles.h"
+#include "mediagen/content/MapSource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The committed media are exactly what the generator writes: a fresh run of the game command into an
 // empty folder gives every file byte for byte, and a second run over them changes nothing.
-#include "mediagen/GameMedia.h"
+#include "mediagen/commands/GameMedia.h"
 #include "tests/mediagen/GeneratedGameMedia.h"
 
 #include <gtest/gtest.h>

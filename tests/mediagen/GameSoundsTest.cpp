@@ -1,4 +1,4 @@
-#include "mediagen/GameMedia.h"
+#include "mediagen/sounds/Sounds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/mediagen/GeneratedGameMedia.h"
 
-#include "mediagen/GameMedia.h"
+#include "mediagen/commands/GameMedia.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "mediagen/SoundSynthesis.h"
-#include "mediagen/WaveFileWriter.h"
+#include "mediagen/sounds/SoundSynthesis.h"
+#include "mediagen/sounds/WaveFileWriter.h"
 
 #include <gtest/gtest.h>
 

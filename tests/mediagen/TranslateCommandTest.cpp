@@ -1,7 +1,7 @@
 // The translate command: run over a folder holding the committed base files it writes every language
 // copy byte for byte as committed; a table that lacks an entry, holds one no file uses or one that
 // cannot be written stops it with the language, the file and the text, and then no copy is written.
-#include "mediagen/Translations.h"
+#include "mediagen/texts/Translations.h"
 
 #include <gtest/gtest.h>
 

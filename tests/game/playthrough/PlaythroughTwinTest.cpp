@@ -22,7 +22,7 @@
 #include "game/savegame/SaveGameList.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
-#include "mediagen/MapSource.h"
+#include "mediagen/content/MapSource.h"
 #include "puzzle/Block.h"
 #include "tests/game/harness/GameHarness.h"
 #include "tests/game/puzzle/PuzzleScreenTesting.h"
