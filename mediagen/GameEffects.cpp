@@ -132,12 +132,15 @@ glsl
         return (stored >= 1.0 || mapPoint.z - kShadowBias <= stored) ? 1.0 : 0.0;
     }
 
-    // The place of a world point in the shadow map of light `index`, before the division by w. It is a
-    // linear function of the position, so the vertex programs work it out and the interpolated value
-    // is exact at every pixel: the light pass then spends no matrix product per pixel and light.
-    vec4 ShadowPosition(int index, vec3 worldPosition)
+    // The places of a world point in the batch's three shadow maps, before the division by w. Each is a
+    // linear function of the position, so the vertex programs work them out and the interpolated values
+    // are exact at every pixel: the light pass then spends no matrix product per pixel and light.
+    void PlaceInShadowMaps(vec3 worldPosition, out vec4 place0, out vec4 place1, out vec4 place2)
     {
-        return vec4(worldPosition, 1.0) * c_axLights[index].mShadowTransform;
+        vec4 position = vec4(worldPosition, 1.0);
+        place0 = position * c_axLights[0].mShadowTransform;
+        place1 = position * c_axLights[1].mShadowTransform;
+        place2 = position * c_axLights[2].mShadowTransform;
     }
 
     // The light the batch's first c_iNumLights lights bring to a surface point: for each, the cosine
@@ -192,9 +195,7 @@ vertexprogram vsLightPassStatic
         vec3 worldPosition = (modelPosition * mWorld).xyz;
         vWorldNormal = (vec4(aNormal, 0.0) * mWorld).xyz;
         vTexCoord = aTexCoord;
-        vShadowPosition0 = ShadowPosition(0, worldPosition);
-        vShadowPosition1 = ShadowPosition(1, worldPosition);
-        vShadowPosition2 = ShadowPosition(2, worldPosition);
+        PlaceInShadowMaps(worldPosition, vShadowPosition0, vShadowPosition1, vShadowPosition2);
     }
 }
 
@@ -219,9 +220,7 @@ vertexprogram vsLightPassSkinned
         vec3 worldPosition = (modelPosition * mWorld).xyz;
         vWorldNormal = (vec4(aNormal, 0.0) * bone * mWorld).xyz;
         vTexCoord = aTexCoord;
-        vShadowPosition0 = ShadowPosition(0, worldPosition);
-        vShadowPosition1 = ShadowPosition(1, worldPosition);
-        vShadowPosition2 = ShadowPosition(2, worldPosition);
+        PlaceInShadowMaps(worldPosition, vShadowPosition0, vShadowPosition1, vShadowPosition2);
     }
 }
 
