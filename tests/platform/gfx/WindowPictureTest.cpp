@@ -41,22 +41,31 @@ protected:
     }
 
     // As the game draws a frame: the clear, the scene (tested against the depth buffer, antialiased where
-    // the back buffer is multisampled) in the top left, the window layer (neither) across the top.
-    void DrawFrame(bool scene, std::uint32_t layer = kLayer)
+    // the back buffer is multisampled) in the left half, the window layer (neither) across the top. The
+    // layer may also come first, the scene then drawn over the picture it left.
+    void DrawFrame(bool scene, std::uint32_t layer = kLayer, bool layerFirst = false)
     {
         ASSERT_EQ(Ok, device->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, kBackground, 1.0f, 0));
+        const auto drawLayer = [&] {
+            device->SetRenderState(RenderState::ZEnable, 0);
+            device->SetRenderState(RenderState::MultiSampleAntialias, 0);
+            EXPECT_EQ(Ok, DrawQuad(23.5f, 3.5f, 55.5f, 11.5f, 0.5f, layer, colourProgram));
+        };
+        if (layerFirst)
+        {
+            drawLayer();
+        }
         if (scene)
         {
             device->SetRenderState(RenderState::ZEnable, 1);
             device->SetRenderState(RenderState::MultiSampleAntialias, 1);
-            EXPECT_EQ(Ok, DrawQuad(-0.5f, -0.5f, 31.5f, 39.5f, 0.5f, kScene, colourProgram));
+            EXPECT_EQ(Ok, DrawQuad(-0.5f, 15.5f, 31.5f, 39.5f, 0.5f, kScene, colourProgram));
         }
-        device->SetRenderState(RenderState::ZEnable, 0);
-        device->SetRenderState(RenderState::MultiSampleAntialias, 0);
-        EXPECT_EQ(Ok, DrawQuad(23.5f, 3.5f, 55.5f, 11.5f, 0.5f, layer, colourProgram));
+        drawLayer();
     }
 
-    // The picture of a frame at a few places: the layer near the top, the scene below it, the background.
+    // The picture of a frame at a few places: the layer near the top, the scene below it, the background
+    // above, beside and below them.
     static void ExpectFrame(const std::vector<std::uint32_t>& pixels, bool scene, std::uint32_t layer,
                             const char* where)
     {
@@ -64,6 +73,7 @@ protected:
         const auto at = [&](std::uint32_t x, std::uint32_t y) { return pixels[y * kWidth + x] | 0xFF000000u; };
         EXPECT_EQ(layer, at(40, 6)) << where;
         EXPECT_EQ(scene ? kScene : kBackground, at(10, 30)) << where;
+        EXPECT_EQ(kBackground, at(10, 12)) << where;
         EXPECT_EQ(kBackground, at(40, 40)) << where;
         EXPECT_EQ(kBackground, at(40, 1)) << where;
     }
@@ -101,14 +111,18 @@ TEST_F(WindowPictureTest, FramesArePresentedWithoutCopyingWhereNothingNeedsTheBa
         const char* what;
         bool multisampled;
         bool scene;
+        bool layerFirst;
         std::uint64_t copies;   // whole pictures copied into or out of the window, per frame
         std::uint64_t resolves; // per frame
     };
     const Case cases[] = {
-        {"single-sample window layer", false, false, 0, 0},
-        {"multisampled window layer: the samples are never touched", true, false, 0, 0},
-        {"multisampled scene and window layer: resolved once, into the window", true, true, 0, 1},
-        {"single-sample scene and window layer: the scene needs the back buffer's depth buffer", false, true, 1, 0},
+        {"single-sample window layer", false, false, false, 0, 0},
+        {"multisampled window layer: the samples are never touched", true, false, false, 0, 0},
+        {"multisampled scene and window layer: resolved once, into the window", true, true, false, 0, 1},
+        {"single-sample scene and window layer: the scene needs the back buffer's depth buffer", false, true, false, 1,
+         0},
+        {"multisampled layer, scene and layer again: the picture taken out of the window once", true, true, true, 1,
+         1},
     };
     for (const Case& c : cases)
     {
@@ -122,7 +136,7 @@ TEST_F(WindowPictureTest, FramesArePresentedWithoutCopyingWhereNothingNeedsTheBa
         for (int frame = 0; frame < 2; ++frame)
         {
             const DeviceCounters before = device->Counters();
-            DrawFrame(c.scene);
+            DrawFrame(c.scene, kLayer, c.layerFirst);
             ASSERT_EQ(Ok, device->Present(nullptr, nullptr, nullptr, nullptr));
             EXPECT_EQ(c.copies, device->Counters().pictureCopies - before.pictureCopies);
             EXPECT_EQ(c.resolves, device->Counters().resolves - before.resolves);
