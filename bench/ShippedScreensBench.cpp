@@ -6,7 +6,10 @@
 //     renderer (the menus clicked as a player clicks them), the cursor resting.
 // Each case runs blocks of 30 frames (ten, QUARROW_BENCH_ROUNDS changes the count) and prints the median
 // block's frames per second, wall, main-thread and process processor milliseconds per frame, and the
-// device's clears, resolves, fills of samples and presents and the canvases' tile uploads per frame. Screen3D prints the 3D level's twin ratio.
+// device's clears, resolves, fills of samples, whole pictures copied into or out of the window and
+// presents and the canvases' tile uploads per frame. Screen3D prints the 3D level's twin ratio.
+// QUARROW_BENCH_ANTIALIASING gives "graphic/antialiasing" another value (off, 0 ... 3) and
+// QUARROW_BENCH_WINDOW another window size (1280x1024).
 // Run with LP_NUM_THREADS=0 the process time is all the drawing.
 #include "bench/SceneTwin.h"
 #include "framework/UIScreen.h"
@@ -25,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -60,13 +64,31 @@ bool ClickOn(GameHarness& game, const std::string& page, const std::string& butt
     return found != nullptr && game.Click(game.CentreOf(*found));
 }
 
+// The shipped defaults, or what the environment asks for instead.
+GameTesting::GameSettings ShippedSettings()
+{
+    GameTesting::GameSettings settings;
+    const char* antialiasing = std::getenv("QUARROW_BENCH_ANTIALIASING");
+    settings.config = {{"graphic/antialiasing", antialiasing != nullptr ? antialiasing : "2"}};
+    if (const char* window = std::getenv("QUARROW_BENCH_WINDOW"))
+    {
+        if (std::sscanf(window, "%dx%d", &settings.width, &settings.height) != 2 || settings.width < 1 ||
+            settings.height < 1)
+        {
+            std::fprintf(stderr, "QUARROW_BENCH_WINDOW \"%s\" is no WIDTHxHEIGHT: 1024x768 taken\n", window);
+            settings.width = 1024;
+            settings.height = 768;
+        }
+    }
+    return settings;
+}
+
 // Start-up to the main menu as a player goes: the language page where it is asked, the logo hurried.
 std::unique_ptr<GameHarness> StartToMainMenu(const std::string& renderer)
 {
-    GameTesting::GameSettings settings;
+    GameTesting::GameSettings settings = ShippedSettings();
     settings.renderer = renderer;
     settings.startFlow = true;
-    settings.config = {{"graphic/antialiasing", "2"}};
     auto game = std::make_unique<GameHarness>(settings);
     // A player who has solved the first four basic levels, so that the fifth is open.
     CSaveGameList list;
@@ -152,19 +174,22 @@ void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what)
     }
     const Platform::Gfx::DeviceCounters& after = device->Counters();
     const double n = static_cast<double>(blocks.size() * BlockFrames);
-    std::printf("\n  %s, 1024 × 768, antialiasing 2, blocks of %d frames, %d blocks; %s\n", what, BlockFrames,
-                Blocks(), MachineLoad().c_str());
+    const GameTesting::GameSettings settings = ShippedSettings();
+    std::printf("\n  %s, %d × %d, antialiasing %s, blocks of %d frames, %d blocks; %s\n", what, settings.width,
+                settings.height, settings.config.front().second.c_str(), BlockFrames, Blocks(), MachineLoad().c_str());
     Report(state, "a", what, Medians(blocks), 0.0, static_cast<double>(after.drawCalls - before.drawCalls) / n);
     std::printf("  per frame: %.2f clears, %.2f resolves, %.2f sample fills, %.2f depth clears carried out, %.2f "
-                "presents, %.2f tiles uploaded\n",
+                "pictures copied, %.2f presents, %.2f tiles uploaded\n",
                 static_cast<double>(after.clears - before.clears) / n,
                 static_cast<double>(after.resolves - before.resolves) / n,
                 static_cast<double>(after.sampleFills - before.sampleFills) / n,
                 static_cast<double>(after.depthClearsDone - before.depthClearsDone) / n,
+                static_cast<double>(after.pictureCopies - before.pictureCopies) / n,
                 static_cast<double>(after.presents - before.presents) / n,
                 static_cast<double>(GameHarness::TileUploads() - uploadsBefore) / n);
     state.counters["resolves_per_frame"] = static_cast<double>(after.resolves - before.resolves) / n;
     state.counters["sample_fills_per_frame"] = static_cast<double>(after.sampleFills - before.sampleFills) / n;
+    state.counters["picture_copies_per_frame"] = static_cast<double>(after.pictureCopies - before.pictureCopies) / n;
 }
 
 void BM_ShippedMainMenu(benchmark::State& state)

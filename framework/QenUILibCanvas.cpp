@@ -599,8 +599,28 @@ void CQenUILibCanvas::UploadDirtyTiles()
         device->UpdateSurface(m_stagingSurface, &area, level, &origin);
         level->Release();
         tile.dirty = 0;
+        tile.shows = AnyAlphaIn(area);
         ++m_uploads;
     }
+}
+
+bool CQenUILibCanvas::AnyAlphaIn(const Rect& area) const
+{
+    LockedRect locked;
+    if (Failed(m_stagingSurface->LockRect(&locked, &area, LockFlag::ReadOnly)))
+    {
+        return true;
+    }
+    bool any = false;
+    const auto* row = static_cast<const std::uint8_t*>(locked.pBits);
+    for (std::int32_t y = area.top; y < area.bottom && !any; ++y, row += locked.Pitch)
+    {
+        const auto* pixels = reinterpret_cast<const std::uint32_t*>(row);
+        any = std::any_of(pixels, pixels + (area.right - area.left),
+                          [](std::uint32_t argb) { return (argb >> 24) != 0; });
+    }
+    m_stagingSurface->UnlockRect();
+    return any;
 }
 
 Rect CQenUILibCanvas::ScissorRect(const BaseLib::CRect& clip) const
@@ -720,8 +740,15 @@ void CQenUILibCanvas::Render(void* clip)
         SetFixedFunctionStates();
     }
 
+    // Texels without alpha add nothing: the alpha test drops them, or at full brightness the blend keeps
+    // the destination exactly.
+    const bool skipClearTiles = m_vertexShader == nullptr || m_brightness == 255;
     for (std::size_t i = 0; i < m_tiles.size(); ++i)
     {
+        if (skipClearTiles && !m_tiles[i].shows)
+        {
+            continue;
+        }
         Texture* texture = HeldTexture(m_tiles[i].texture);
         if (texture == nullptr)
         {

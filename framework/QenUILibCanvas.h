@@ -42,6 +42,9 @@ struct CanvasTile
     std::int32_t bottom = 0;
     std::int32_t firstIndex = 0;   // 6 × tile index
     std::int32_t contentState = 0; // 0 after a visible change, 2 after a transparent-only change
+    // Whether a texel of the tile's last upload has any alpha. A tile without one leaves the picture as
+    // it is and is not drawn (while the canvas is at full brightness: a dimmed one darkens through it).
+    bool shows = true;
 };
 
 // One vertex of a tile quad, stream 0: screen-pixel position (x, y, z, w) and texture coordinates.
@@ -143,6 +146,8 @@ private:
     Platform::Gfx::Texture* StagingDeviceTexture() const;
     // A cleared system-memory tile-sized texture, null on failure.
     Platform::Gfx::Texture* CreateBlankTile() const;
+    // Whether a pixel of the staging area has any alpha; true when the staging texture cannot be read.
+    bool AnyAlphaIn(const Platform::Gfx::Rect& area) const;
 
     std::int32_t m_screenWidth = 0;
     std::int32_t m_screenHeight = 0;

@@ -78,9 +78,11 @@ glsl
     }
 }
 
-// A rigid mesh: model space to world space by WORLD.
+// A rigid mesh: model space to world space by WORLD. Positions are invariant in every vertex program of
+// the scene's passes: each pass finds the surfaces an earlier one left by the depth test.
 vertexprogram vsStaticMesh
 {
+    invariant gl_Position;
     in vec3 aPosition : POSITION;
     in vec3 aNormal : NORMAL;
     in vec2 aTexCoord : TEXCOORD0;
@@ -100,6 +102,7 @@ vertexprogram vsStaticMesh
 // A skinned mesh: the palette matrices carry the frames, WORLD places the model.
 vertexprogram vsSkinnedMesh
 {
+    invariant gl_Position;
     in vec3 aPosition : POSITION;
     in vec4 aBoneWeights : BLENDWEIGHT;
     in vec4 aBoneIndices : BLENDINDICES;

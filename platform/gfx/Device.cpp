@@ -15,6 +15,7 @@
 #include "platform/gfx/VertexDeclaration.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 
@@ -123,15 +124,29 @@ bool HasStencil(std::uint32_t depthFormat)
 
 } // namespace
 
+namespace
+{
+
+std::atomic<int> s_liveDevices{0};
+
+} // namespace
+
 Device::Device(Graphics& graphics, const AdapterProfile& profile)
     : graphics_(&graphics), profile_(std::make_unique<AdapterProfile>(profile)),
       thread_(std::this_thread::get_id())
 {
     graphics_->Hold();
+    ++s_liveDevices;
+}
+
+int Device::LiveDeviceCount()
+{
+    return s_liveDevices.load();
 }
 
 Device::~Device()
 {
+    --s_liveDevices;
     for (auto& [fvf, declaration] : fvfDeclarations_)
     {
         declaration->Drop();
@@ -203,6 +218,7 @@ void Device::MakeCurrent()
     if (context_->MakeCurrent())
     {
         ++counters_.contextSwitches;
+        ++contextTenure_;
     }
 }
 
@@ -214,6 +230,7 @@ bool Device::MakeCurrentOn(WindowHandle window)
     if (switched)
     {
         ++counters_.contextSwitches;
+        ++contextTenure_;
     }
     return current;
 }
@@ -690,18 +707,16 @@ Result Device::ReadPixels(Surface* surface, std::vector<std::uint32_t>& pixels)
         }
         return Ok;
     }
-    MakeCurrent();
-    surface->Resolve();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, surface->GlTextureTarget(),
-                           surface->GlTexture(), static_cast<GLint>(surface->GlLevel()));
+    BindForReading(*surface);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    // Rows are stored top first, so OpenGL's first row is the picture's top row.
     glReadPixels(0, 0, static_cast<GLsizei>(desc.Width), static_cast<GLsizei>(desc.Height), GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EndReading();
+    if (surface->RowsBottomFirst())
+    {
+        TurnRowsOver(reinterpret_cast<std::uint8_t*>(pixels.data()), desc.Width * sizeof(std::uint32_t), desc.Height);
+    }
     if (!HasAlpha(desc.Format))
     {
         for (std::uint32_t& pixel : pixels)
@@ -709,7 +724,6 @@ Result Device::ReadPixels(Surface* surface, std::vector<std::uint32_t>& pixels)
             pixel |= 0xFF000000u;
         }
     }
-    targetsDirty_ = true;
     return Ok;
 }
 
@@ -857,6 +871,14 @@ bool Device::BindTargets()
     {
         return false;
     }
+    using Holder = Surface::Holder;
+    if (renderTarget_->PictureHolder() == Holder::Window && EnterWindowOf(*renderTarget_))
+    {
+        // Draws here use neither depth nor stencil: the window has none.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        targetsDirty_ = true;
+        return true;
+    }
     MakeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer_);
     if (!targetsDirty_)
@@ -867,8 +889,7 @@ bool Device::BindTargets()
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     // A multisampled target whose picture is in its texture alone draws there, without its depth
     // buffer (whose samples would not match): such draws use neither depth nor stencil.
-    const bool intoSamples =
-        renderTarget_->GlSamples() > 0 && renderTarget_->PictureHolder() != Surface::Holder::Texture;
+    const bool intoSamples = renderTarget_->GlSamples() > 0 && renderTarget_->PictureHolder() != Holder::Texture;
     if (intoSamples)
     {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
@@ -980,10 +1001,7 @@ Result Device::Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags
     {
         mask |= GL_COLOR_BUFFER_BIT;
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
-                     static_cast<float>((color >> 8) & 0xFF) / 255.0f,
-                     static_cast<float>(color & 0xFF) / 255.0f,
-                     static_cast<float>((color >> 24) & 0xFF) / 255.0f);
+        SetClearColour(color);
     }
     if (flags & ClearFlag::ZBuffer)
     {
@@ -997,20 +1015,21 @@ Result Device::Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags
         glStencilMask(0xFF);
         glClearStencil(static_cast<GLint>(stencil & 0xFF));
     }
-    if (renderTarget_->GlSamples() > 0)
+    if (renderTarget_->GlSamples() > 0 || renderTarget_->IsBackBuffer())
     {
         const bool wholeColour = (flags & ClearFlag::Target) != 0 && covers(WholeOf(renderTarget_));
         const bool depth = (flags & (ClearFlag::ZBuffer | ClearFlag::Stencil)) != 0;
         if (wholeColour && !depth)
         {
-            // The picture is one colour now: it can stay single-sample until a draw needs samples.
-            SetTargetHolder(Surface::Holder::Texture);
+            // The picture is one colour now: it can stay single-sample until a draw needs samples, and a
+            // back buffer drawn where it is shown takes it in its window.
+            SetTargetHolder(DrawsInWindow(*renderTarget_) ? Surface::Holder::Window : Surface::Holder::Texture);
             renderTarget_->SetUniformColour(true, color);
         }
         else if (wholeColour)
         {
-            // The depth buffer goes with the samples; their old colour is all cleared away.
-            SetTargetHolder(Surface::Holder::Samples);
+            // The depth buffer goes with the target's own storage; its old colour is all cleared away.
+            SetTargetHolder(renderTarget_->GlSamples() > 0 ? Surface::Holder::Samples : Surface::Holder::Texture);
         }
         else
         {
@@ -1022,14 +1041,16 @@ Result Device::Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags
         return InvalidCall;
     }
     glEnable(GL_SCISSOR_TEST);
+    const auto targetHeight = static_cast<std::int32_t>(renderTarget_->Desc().Height);
     for (const Rect& piece : pieces)
     {
         if (piece.right <= piece.left || piece.bottom <= piece.top)
         {
             continue;
         }
-        // Rows are stored top first: a rectangle's top is OpenGL's lower y.
-        glScissor(piece.left, piece.top, piece.right - piece.left, piece.bottom - piece.top);
+        // Rows stored top first make a rectangle's top OpenGL's lower y; stored bottom first, its bottom.
+        const std::int32_t y = renderTarget_->RowsBottomFirst() ? targetHeight - piece.bottom : piece.top;
+        glScissor(piece.left, y, piece.right - piece.left, piece.bottom - piece.top);
         glClear(mask);
     }
     glDisable(GL_SCISSOR_TEST);

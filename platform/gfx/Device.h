@@ -60,6 +60,11 @@ struct DeviceCounters
     // Whole depth-stencil clears carried out when a draw first used the surface after them (a clear no
     // draw uses costs nothing).
     std::uint64_t depthClearsDone = 0;
+    // Whole pictures copied between a back buffer's storage and a window: into the window at a present
+    // that cannot swap the picture where it was drawn, and out of the window when a picture drawn
+    // there is needed in the back buffer's storage (drawn with depth or samples, written, shown in
+    // another window).
+    std::uint64_t pictureCopies = 0;
     // Texture updates written into another storage of the texture, because a draw of the frame not yet
     // presented samples the current one; and those written in place all the same, because every
     // storage the texture may hold is in use (the driver then waits for the draws).
@@ -75,6 +80,13 @@ std::array<std::uint32_t, RenderStateCount> DefaultRenderStates(bool depthBuffer
 // The rendering device: one OpenGL 3.3 core context that draws into one off-screen back buffer per
 // display head and shows each in its head's window. Every call must come from the thread that made
 // the device (asserted in debug builds).
+//
+// Where the device has one head, is the only device of the process, and its window is the back
+// buffer's size, it draws the back buffer where it is shown: what needs neither the depth buffer nor
+// the samples (a whole clear, the window layer, the one resolve of a multisampled scene) goes straight
+// into the window's own framebuffer, and the present swaps it without copying the picture. A caller
+// that reads the back buffer after such a present gets what the driver kept of it, and from then on
+// the device keeps that back buffer's pictures in its own storage again.
 //
 // Device loss is emulated: while lost, presents answer DeviceLost and show nothing, clears succeed
 // and do nothing; Reset rebuilds the swap chains once nothing from the default pool is referenced
@@ -299,6 +311,22 @@ public:
     // their queued draws read intact by themselves.
     std::uint64_t FrameNumber() const { return frameNumber_; }
     void FramePresented() { ++frameNumber_; }
+    // --- A back buffer drawn where it is shown (DeviceWindow.cpp) ---
+
+    // Whether the present can swap the back buffer's picture where it is, in the back buffer's window
+    // and at its size; a multisampled picture is first resolved into the window. False leaves the
+    // picture in the back buffer's storage (a picture drawn in the window copied back) for the present
+    // to copy.
+    bool ReadyToSwapInPlace(Surface& backBuffer);
+    // Copies a picture drawn in the back buffer's window back into its texture; nothing otherwise.
+    void TakePictureFromWindow(Surface& backBuffer);
+    // Binds GL_READ_FRAMEBUFFER to where a render target's single-sample picture is (a multisampled one
+    // is resolved first). EndReading unbinds.
+    void BindForReading(Surface& surface);
+    void EndReading();
+    // Additional swap chains made and gone: a device with one keeps its back buffers off screen.
+    void CountAdditionalSwapChain(int change) { additionalSwapChains_ += change; }
+
     // Scratch framebuffers for copies; the device owns them.
     std::uint32_t ReadFramebuffer() const { return readFramebuffer_; }
     std::uint32_t DrawFramebuffer() const { return copyFramebuffer_; }
@@ -323,11 +351,22 @@ private:
     ~Device() override;
     void OnUnreferenced() override;
 
-    // A multisampled render target's picture moves to where the next draw or clear goes (Surface::Holder):
-    // into the samples when it needs them (copied from the texture when that alone holds the picture),
-    // else where the picture is.
-    void PrepareTargetFor(bool needsSamples);
+    // The picture of a multisampled render target or a back buffer moves to where the next draw or clear
+    // goes (Surface::Holder). One that needs the target's own storage (the samples, or a single-sample
+    // back buffer's texture with the depth buffer) goes there, the picture copied in first; any other
+    // goes where the picture is, a multisampled one resolved once first (into the window, for a back
+    // buffer drawn where it is shown).
+    void PrepareTargetFor(bool needsStorage);
     void SetTargetHolder(Surface::Holder holder);
+    // Moves a render target's picture (Surface::Holder); entering the window starts its tenure there.
+    void SetHolder(Surface& surface, Surface::Holder holder);
+    // Whether a whole clear or a resolve of the render target may put its picture in its window.
+    bool DrawsInWindow(const Surface& target) const;
+    // Makes the context current on the back buffer's window; false (the picture is lost, traced, and
+    // the back buffer stays out of its window from then on) when the context left that window since the
+    // picture went there.
+    bool EnterWindowOf(Surface& backBuffer);
+    void ResolveIntoWindow(Surface& target);
     // Copies the single-sample picture of a multisampled target into every one of its samples.
     void FillSamples(Surface& target);
     // Carries out the depth-stencil surface's waiting whole clear, if any.
@@ -349,6 +388,10 @@ private:
     DeviceCreationParameters creation_;
     std::vector<SwapChain*> swapChains_;
     std::uint32_t implicitCount_ = 1; // implicit swap chains the device makes at creation and reset
+    int additionalSwapChains_ = 0;
+    // Devices alive in the process: with a second one, contexts take turns on this thread, and a
+    // window's framebuffer does not keep a picture across a turn.
+    static int LiveDeviceCount();
     std::vector<DeviceChild*> children_;
     Surface* renderTarget_ = nullptr;
     Surface* depthStencil_ = nullptr;
@@ -370,6 +413,8 @@ private:
     std::uint32_t fillProgram_ = 0;
     std::uint32_t fillVertexArray_ = 0;
     DeviceCounters counters_;
+    // Context switches, counted for the pictures drawn in a window (Surface::WindowPicture).
+    std::uint64_t contextTenure_ = 0;
     std::uint64_t frameNumber_ = 1;
 
     // Draw-time state (DeviceDraw.cpp).
@@ -416,6 +461,7 @@ private:
         bool depthStencil = false;
         std::uint32_t targetWidth = 0;
         std::uint32_t targetHeight = 0;
+        bool rowsBottomFirst = false;
     };
     // What the vertex array points one location at, from the last draw that set it.
     struct BoundAttribute

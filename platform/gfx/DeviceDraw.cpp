@@ -1205,7 +1205,8 @@ void Device::ApplyRenderStates()
     now.depthStencil = depthStencil_ != nullptr;
     now.targetWidth = target.Width;
     now.targetHeight = target.Height;
-    const bool same = appliedStatesValid_ &&
+    now.rowsBottomFirst = renderTarget_->RowsBottomFirst();
+    const bool same = appliedStatesValid_ && now.rowsBottomFirst == appliedStates_.rowsBottomFirst &&
                       std::memcmp(&now.renderStates, &appliedStates_.renderStates, sizeof now.renderStates) == 0 &&
                       std::memcmp(&now.viewport, &appliedStates_.viewport, sizeof now.viewport) == 0 &&
                       std::memcmp(&now.scissor, &appliedStates_.scissor, sizeof now.scissor) == 0 &&
@@ -1233,8 +1234,14 @@ void Device::ApplyRenderStates()
                                                                            : GL_FILL);
     // Rows are stored top first, which mirrors every picture vertically in OpenGL's terms: a triangle
     // that runs clockwise on the screen is counter-clockwise for OpenGL. So OpenGL's front faces are
-    // the screen's clockwise ones; a mirrored view mirrors that once more.
+    // the screen's clockwise ones; a mirrored view mirrors that once more. A target holding its rows
+    // bottom first turns the window's y over (the upper-left origin), which also turns the faces and
+    // the rule for pixel centres on an edge back as they are in a target stored top first.
     glFrontFace(mirroredView_ ? GL_CW : GL_CCW);
+    if (Profile().bottomFirstTargets)
+    {
+        glClipControl(now.rowsBottomFirst ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    }
     switch (rs[RS::CullMode])
     {
     case Cull::CounterClockwise:
@@ -1299,7 +1306,8 @@ void Device::ApplyRenderStates()
         const std::int32_t right = std::clamp(scissor_.right, left, static_cast<std::int32_t>(whole.Width));
         const std::int32_t bottom = std::clamp(scissor_.bottom, top, static_cast<std::int32_t>(whole.Height));
         glEnable(GL_SCISSOR_TEST);
-        glScissor(left, top, right - left, bottom - top);
+        glScissor(left, now.rowsBottomFirst ? static_cast<std::int32_t>(whole.Height) - bottom : top, right - left,
+                  bottom - top);
     }
     else
     {
@@ -1329,8 +1337,11 @@ void Device::ApplyRenderStates()
     {
         TraceOnce(0x10000 + RS::ClipPlaneEnable, "user clip planes are not applied");
     }
-    glViewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewport_.Y),
-               static_cast<GLsizei>(viewport_.Width), static_cast<GLsizei>(viewport_.Height));
+    const auto viewportTop = static_cast<std::int64_t>(viewport_.Y);
+    const std::int64_t viewportY =
+        now.rowsBottomFirst ? std::int64_t{target.Height} - viewportTop - viewport_.Height : viewportTop;
+    glViewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewportY), static_cast<GLsizei>(viewport_.Width),
+               static_cast<GLsizei>(viewport_.Height));
     glDepthRange(viewport_.MinZ, viewport_.MaxZ);
 }
 
@@ -1716,27 +1727,49 @@ void Device::UploadConstants(Program& program)
 
 void Device::SetTargetHolder(Surface::Holder holder)
 {
-    using Holder = Surface::Holder;
-    if ((renderTarget_->PictureHolder() == Holder::Texture) != (holder == Holder::Texture))
-    {
-        targetsDirty_ = true;
-    }
-    renderTarget_->SetPictureHolder(holder);
-    renderTarget_->SetUniformColour(false);
+    SetHolder(*renderTarget_, holder);
 }
 
-void Device::PrepareTargetFor(bool needsSamples)
+void Device::PrepareTargetFor(bool needsStorage)
 {
     using Holder = Surface::Holder;
-    if (!needsSamples)
+    const Holder holder = renderTarget_->PictureHolder();
+    if (renderTarget_->GlSamples() == 0)
     {
-        // The picture is resolved once (it would be for the present anyway) and drawn on single-sample:
-        // the window layer over a 3D scene writes each pixel once, not once per sample.
-        renderTarget_->Resolve();
-        SetTargetHolder(Holder::Texture);
+        // A single-sample back buffer: draws with depth go into its texture, with the depth buffer.
+        if (needsStorage)
+        {
+            TakePictureFromWindow(*renderTarget_);
+        }
+        renderTarget_->SetUniformColour(false);
         return;
     }
-    if (renderTarget_->PictureHolder() == Holder::Texture)
+    if (!needsStorage)
+    {
+        // The picture is resolved once (it would be for the present anyway) and drawn on single-sample:
+        // the window layer over a 3D scene writes each pixel once, not once per sample. A back buffer
+        // drawn where it is shown is resolved straight into its window.
+        if (holder == Holder::Samples && DrawsInWindow(*renderTarget_))
+        {
+            ResolveIntoWindow(*renderTarget_);
+        }
+        else if (holder == Holder::Window)
+        {
+            renderTarget_->SetUniformColour(false);
+        }
+        else
+        {
+            renderTarget_->Resolve();
+            SetTargetHolder(Holder::Texture);
+        }
+        return;
+    }
+    std::uint32_t colour = 0;
+    if (holder == Holder::Window && !renderTarget_->HoldsUniformColour(colour))
+    {
+        TakePictureFromWindow(*renderTarget_);
+    }
+    if (renderTarget_->PictureHolder() == Holder::Texture || renderTarget_->PictureHolder() == Holder::Window)
     {
         FillSamples(*renderTarget_);
     }
@@ -1755,9 +1788,7 @@ void Device::FillSamples(Surface& target)
     std::uint32_t colour = 0;
     if (target.HoldsUniformColour(colour))
     {
-        glClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
-                     static_cast<float>((colour >> 8) & 0xFF) / 255.0f, static_cast<float>(colour & 0xFF) / 255.0f,
-                     static_cast<float>((colour >> 24) & 0xFF) / 255.0f);
+        SetClearColour(colour);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     else
@@ -1838,6 +1869,10 @@ Result Device::PrepareDraw(std::uint32_t type, std::uint32_t primitiveCount, std
     if (renderTarget_ && renderTarget_->GlSamples() > 0)
     {
         PrepareTargetFor(renderStates_[RS::MultiSampleAntialias] != 0 || usesDepth);
+    }
+    else if (renderTarget_ && renderTarget_->IsBackBuffer())
+    {
+        PrepareTargetFor(usesDepth);
     }
     if (!BindTargets())
     {

@@ -48,6 +48,9 @@ private:
 // Asks SDL for the pixel format and context every window of the layer shares.
 void SetGlAttributes();
 
+// The clear colour of the current context, from 0xAARRGGBB.
+void SetClearColour(std::uint32_t argb);
+
 struct GlFormat
 {
     GLenum internalFormat = 0;

@@ -88,6 +88,7 @@ AdapterProfile ProbeOpenGl()
     profile.maxSamples = static_cast<std::uint32_t>(GlInteger(GL_MAX_SAMPLES));
     profile.multiSampleLevels = LevelsForSamples(profile.maxSamples);
     profile.depthFormats = kDepthFormats;
+    profile.bottomFirstTargets = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     return profile;
 }
 

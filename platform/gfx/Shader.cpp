@@ -26,8 +26,9 @@ out vec4 StageTexCoord7;
 #line 1
 )";
 
-// Rows are stored top first, so y is mirrored; depth 0..w becomes -w..w; every position moves by half
-// a pixel, since pixel centres lie at whole coordinates in the engine's screen space.
+// Rows are stored top first, so y is mirrored (the device turns the window's y over again for targets
+// that hold their rows bottom first); depth 0..w becomes -w..w; every position moves by half a pixel,
+// since pixel centres lie at whole coordinates in the engine's screen space.
 constexpr const char* kVertexEpilogue = R"(
 #undef main
 void main()

@@ -24,6 +24,14 @@ std::uint32_t SamplesOf(std::uint32_t multiSampleType, std::uint32_t quality)
     return multiSampleType;
 }
 
+void TurnRowsOver(std::uint8_t* rows, std::size_t rowBytes, std::size_t count)
+{
+    for (std::size_t top = 0; count > 1 && top < count - 1 - top; ++top)
+    {
+        std::swap_ranges(rows + top * rowBytes, rows + (top + 1) * rowBytes, rows + (count - 1 - top) * rowBytes);
+    }
+}
+
 Surface::Surface(Device& device, Kind kind, const SurfaceDesc& desc, bool ownedByDevice)
     : DeviceChild(device, ownedByDevice), kind_(kind), desc_(desc)
 {}
@@ -90,19 +98,18 @@ bool Surface::ReadRect(const Rect& rect, std::vector<std::uint8_t>& bytes)
         return true;
     }
     Device& device = OwnerDevice();
-    device.MakeCurrent();
-    Resolve();
+    device.BindForReading(*this);
     const GlFormat gl = GlFormatOf(format);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, device.ReadFramebuffer());
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GlTextureTarget(), GlTexture(),
-                           static_cast<GLint>(level_));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glReadPixels(rect.left, rect.top, static_cast<GLsizei>(width), static_cast<GLsizei>(height), gl.format,
-                 gl.type, bytes.data());
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    device.TargetsChanged();
+    const bool upward = RowsBottomFirst();
+    glReadPixels(rect.left, upward ? static_cast<GLint>(desc_.Height) - rect.bottom : rect.top,
+                 static_cast<GLsizei>(width), static_cast<GLsizei>(height), gl.format, gl.type, bytes.data());
+    device.EndReading();
+    if (upward)
+    {
+        TurnRowsOver(bytes.data(), width * pixel, height);
+    }
     return true;
 }
 
@@ -133,12 +140,23 @@ bool Surface::WriteRect(const Rect& rect, const std::uint8_t* bytes)
         return true;
     }
     OwnerDevice().MakeCurrent();
+    GLint y = rect.top;
+    if (RowsBottomFirst())
+    {
+        // The texture is the picture from now on.
+        OwnerDevice().TakePictureFromWindow(*this);
+        static thread_local std::vector<std::uint8_t> turned;
+        turned.assign(bytes, bytes + width * height * pixel);
+        TurnRowsOver(turned.data(), width * pixel, height);
+        bytes = turned.data();
+        y = static_cast<GLint>(desc_.Height) - rect.bottom;
+    }
     const GlFormat gl = GlFormatOf(format);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, rect.left, rect.top, static_cast<GLsizei>(width),
-                    static_cast<GLsizei>(height), gl.format, gl.type, bytes);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, rect.left, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                    gl.format, gl.type, bytes);
     glBindTexture(GL_TEXTURE_2D, 0);
     OwnerDevice().TextureBindingsTouched();
     return true;
@@ -169,7 +187,7 @@ bool Surface::AllocateGl()
         return false;
     }
     samples_ = SamplesOf(desc_.MultiSampleType, desc_.MultiSampleQuality);
-    holder_ = Holder::Samples;
+    holder_ = samples_ > 0 ? Holder::Samples : Holder::Texture;
     uniform_ = false;
     pendingClear_ = {};
     while (glGetError() != GL_NO_ERROR)

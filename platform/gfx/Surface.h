@@ -11,7 +11,10 @@ namespace Platform::Gfx
 
 // A two-dimensional array of pixels: a render target (a back buffer among them), a depth-stencil
 // buffer, or a plain surface in memory. Render targets and depth-stencil buffers live in OpenGL and
-// hold their top row first; plain surfaces live in memory in the engine's layout and can be locked.
+// hold their top row first, as textures are sampled, except back buffers where the driver allows: they
+// hold their bottom row first, as the windows they are shown in do, so that a picture goes into a
+// window (or is drawn there in the first place) without turning over. Plain surfaces live in memory in
+// the engine's layout and can be locked.
 class BaseTexture;
 
 class Surface : public DeviceChild
@@ -36,6 +39,15 @@ public:
     Kind GetKind() const { return kind_; }
     const SurfaceDesc& Desc() const { return desc_; }
     bool IsBackBuffer() const { return backBuffer_; }
+    bool RowsBottomFirst() const { return bottomFirst_; }
+    // The window a back buffer is shown in; null for other surfaces. A back buffer holds its rows bottom
+    // first where the device can draw so.
+    WindowHandle ShownIn() const { return shownIn_; }
+    void SetShownIn(WindowHandle window, bool rowsBottomFirst)
+    {
+        shownIn_ = window;
+        bottomFirst_ = rowsBottomFirst;
+    }
     std::string Describe() const override;
     bool BlocksReset() const override;
     void FreeGlObjects() override;
@@ -54,16 +66,20 @@ public:
     // picture; nothing for the others.
     void Resolve();
 
-    // Where a multisampled render target's picture is. A whole-target colour clear puts it in the
-    // texture alone, and draws that need no samples (no antialiasing, no depth or stencil) go there
-    // too: such a draw gives every sample of a pixel one value, which the resolve gives back
-    // unchanged, so drawing single-sample is the same picture at a quarter of the work. The first
-    // draw that needs the samples copies the texture into them.
+    // Where a render target's picture is. A whole-target colour clear puts a multisampled target's
+    // picture in the texture alone, and draws that need no samples (no antialiasing, no depth or
+    // stencil) go there too: such a draw gives every sample of a pixel one value, which the resolve
+    // gives back unchanged, so drawing single-sample is the same picture at a quarter of the work.
+    // The first draw that needs the samples copies the texture into them. A back buffer that the
+    // device draws where it is shown (Device.h) keeps such a picture in its window's own framebuffer
+    // instead of the texture, and the present swaps it without a copy. Single-sample targets hold
+    // their picture in the texture or, as back buffers, in the window.
     enum class Holder
     {
         Samples,  // the samples; the texture is stale
         Resolved, // both: the texture is the samples resolved
         Texture,  // the texture; the samples are stale
+        Window,   // the window's framebuffer; the texture and the samples are stale
     };
     Holder PictureHolder() const { return holder_; }
     void SetPictureHolder(Holder holder) { holder_ = holder; }
@@ -83,6 +99,20 @@ public:
     };
     const PendingClear& WaitingClear() const { return pendingClear_; }
     void SetWaitingClear(const PendingClear& clear) { pendingClear_ = clear; }
+
+    // A back buffer's picture in its window (Holder::Window). The window's framebuffer keeps it only
+    // while the device's context stays current on that window: tenure is the device's count of context
+    // switches when it went there. presented: the last present swapped it from there, so what the
+    // window's framebuffer holds now is what the driver left of it after the swap. refused: the device
+    // no longer draws this back buffer in its window (it was read after such a present, or a picture
+    // there was lost).
+    struct WindowPicture
+    {
+        std::uint64_t tenure = 0;
+        bool presented = false;
+        bool refused = false;
+    };
+    WindowPicture& InWindow() { return inWindow_; }
 
     // Memory of a plain surface (or of a texture level kept in memory), rows top first without
     // padding.
@@ -110,6 +140,9 @@ private:
     Kind kind_;
     SurfaceDesc desc_;
     bool backBuffer_ = false;
+    WindowHandle shownIn_ = nullptr;
+    bool bottomFirst_ = false;
+    WindowPicture inWindow_;
     bool automatic_ = false; // a swap chain's automatic depth-stencil buffer
     bool locked_ = false;
     std::uint32_t texture_ = 0;
@@ -128,5 +161,9 @@ private:
 // Number of samples that a multisample type and quality ask for: 0 for none; non-maskable with
 // quality q gives 2^(q + 1); types 2 to 16 give their own number.
 std::uint32_t SamplesOf(std::uint32_t multiSampleType, std::uint32_t quality);
+
+// Reverses the order of count rows of rowBytes bytes each, in place: a picture read from a surface
+// that holds its rows bottom first, or written into one.
+void TurnRowsOver(std::uint8_t* rows, std::size_t rowBytes, std::size_t count);
 
 } // namespace Platform::Gfx

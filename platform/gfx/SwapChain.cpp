@@ -1,5 +1,6 @@
 #include "platform/gfx/SwapChain.h"
 
+#include "platform/gfx/AdapterProfile.h"
 #include "platform/gfx/Binding.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/GlContext.h"
@@ -33,10 +34,19 @@ bool FindMode(SDL_Window* window, std::uint32_t width, std::uint32_t height, SDL
 
 SwapChain::SwapChain(Device& device, const PresentParameters& record, bool implicit)
     : DeviceChild(device, implicit), record_(record), implicit_(implicit)
-{}
+{
+    if (!implicit_)
+    {
+        device.CountAdditionalSwapChain(1);
+    }
+}
 
 SwapChain::~SwapChain()
 {
+    if (!implicit_)
+    {
+        OwnerDevice().CountAdditionalSwapChain(-1);
+    }
     if (backBuffer_)
     {
         backBuffer_->Drop();
@@ -63,6 +73,10 @@ SwapChain* SwapChain::Make(Device& device, const PresentParameters& record, bool
     desc.Width = record.BackBufferWidth;
     desc.Height = record.BackBufferHeight;
     swapChain->backBuffer_ = Adopt(Surface::MakeRenderTarget(device, desc, true));
+    if (swapChain->backBuffer_)
+    {
+        swapChain->backBuffer_->SetShownIn(record.hDeviceWindow, device.Profile().bottomFirstTargets);
+    }
     if (record.EnableAutoDepthStencil)
     {
         desc.Format = record.AutoDepthStencilFormat;
@@ -122,6 +136,14 @@ Result SwapChain::Present(const Rect* source, const Rect* destination, WindowHan
     {
         return InvalidCall;
     }
+    // The whole picture into its own window: swapped where it was drawn, when it was. Otherwise it is
+    // taken out of its window before the context goes to another one.
+    const bool asDrawn = !source && !destination && shown == record_.hDeviceWindow;
+    const bool inPlace = asDrawn ? device.ReadyToSwapInPlace(*backBuffer_) : false;
+    if (!asDrawn)
+    {
+        device.TakePictureFromWindow(*backBuffer_);
+    }
     // The context stays on this window afterwards: the next present into it needs no switch, and
     // drawing does not care which window the context is current on.
     if (!device.MakeCurrentOn(shown))
@@ -129,8 +151,20 @@ Result SwapChain::Present(const Rect* source, const Rect* destination, WindowHan
         return InvalidCall;
     }
     device.SetSwapInterval(shown, record_.PresentationInterval);
-    backBuffer_->Resolve();
+    if (!inPlace)
+    {
+        CopyIntoWindow(source, destination, target);
+    }
+    SDL_GL_SwapWindow(target);
+    device.FramePresented();
+    return Ok;
+}
 
+void SwapChain::CopyIntoWindow(const Rect* source, const Rect* destination, SDL_Window* target)
+{
+    Device& device = OwnerDevice();
+    backBuffer_->Resolve();
+    ++device.Counters().pictureCopies;
     Rect from{0, 0, static_cast<std::int32_t>(record_.BackBufferWidth),
               static_cast<std::int32_t>(record_.BackBufferHeight)};
     if (source)
@@ -167,14 +201,14 @@ Result SwapChain::Present(const Rect* source, const Rect* destination, WindowHan
     }
     const bool sameSize =
         (from.right - from.left) == (to.right - to.left) && (from.bottom - from.top) == (to.bottom - to.top);
-    // The back buffer holds its top row first; the window's rows count from the bottom.
-    glBlitFramebuffer(from.left, from.top, from.right, from.bottom, to.left, windowHeight - to.top, to.right,
-                      windowHeight - to.bottom, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    // Rectangles count rows from the top; the back buffer and the window both hold their bottom row
+    // first.
+    const auto height = static_cast<std::int32_t>(record_.BackBufferHeight);
+    glBlitFramebuffer(from.left, height - from.bottom, from.right, height - from.top, to.left,
+                      windowHeight - to.bottom, to.right, windowHeight - to.top, GL_COLOR_BUFFER_BIT,
+                      sameSize ? GL_NEAREST : GL_LINEAR);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    SDL_GL_SwapWindow(target);
-    device.FramePresented();
-    return Ok;
 }
 
 Result SwapChain::GetBackBuffer(std::uint32_t index, std::uint32_t type, Surface** surface)

@@ -3,6 +3,8 @@
 #include "platform/gfx/DeviceChild.h"
 #include "platform/gfx/Records.h"
 
+struct SDL_Window;
+
 namespace Platform::Gfx
 {
 
@@ -42,6 +44,9 @@ private:
     ~SwapChain() override;
 
     void ApplyWindowMode();
+    // Copies the back buffer's picture (or the source rectangle of it) into the window the context is
+    // current on: into the destination rectangle, or scaled evenly and centred with black bars.
+    void CopyIntoWindow(const Rect* source, const Rect* destination, SDL_Window* target);
 
     PresentParameters record_;
     bool implicit_;

@@ -273,6 +273,48 @@ TEST_F(QenCanvas, TransparencyAndBrightnessBlendWithTheBackground)
     EXPECT_TRUE(PixelNear(150, 150, background, 0));
 }
 
+TEST_F(QenCanvas, TilesWithoutAlphaAreSkippedOnlyWhereDrawingThemChangesNothing)
+{
+    // Two tiles: the left one shows a single faint texel, the right one holds colour without any alpha.
+    struct Case
+    {
+        const char* what;
+        bool program;
+        std::int32_t brightness;
+        std::uint64_t draws;
+        std::uint32_t behindClearTile;
+    };
+    const Case cases[] = {
+        {"built-in program at full brightness", true, 255, 1, kBackground},
+        {"built-in program dimmed: the clear tile darkens what lies behind it", true, 128, 2, 0x102040},
+        {"fixed function: the alpha test drops every texel of the clear tile", false, 128, 1, kBackground},
+    };
+    for (const Case& c : cases)
+    {
+        CQenUILibCanvas* canvas = nullptr;
+        if (c.program)
+        {
+            canvas = MakeCanvas(256, 128);
+        }
+        else
+        {
+            canvas = new CQenUILibCanvas(&controller, 256, 128, 128, 128);
+            canvases.push_back(canvas);
+        }
+        canvas->SetBrightnessLevel(c.brightness);
+        PaintCanvas(canvas, [](UILib::CCanvas& p) {
+            p.Clear(transparent);
+            p.FillRect(128, 0, 256, 128, CColor(255, 255, 255, 0));
+            p.SetPixel(5, 5, CColor(255, 0, 0, 1));
+        });
+        const std::uint64_t before = device->Counters().drawCalls;
+        DrawFrame(kBackground, canvas);
+        EXPECT_EQ(c.draws, device->Counters().drawCalls - before) << c.what;
+        ReadScreen();
+        EXPECT_TRUE(PixelNear(200, 64, c.behindClearTile)) << c.what;
+    }
+}
+
 TEST_F(QenCanvas, BrightnessZeroClearsTheWholeTargetOnlyForALayerRoot)
 {
     CQenUILibCanvas* root = MakeCanvas(640, 480);

@@ -172,13 +172,15 @@ TEST_F(ControllerRunTest, EachScreenDrawsItsBackgroundAndShutdownEndsTheRunAfter
         ui.firstScreen = "editor";
     };
     std::vector<Pixels> frames;
-    std::uint64_t drawsBefore = 0;
-    std::uint64_t drawsInLastFrame = 0;
+    Platform::Gfx::DeviceCounters before;
+    Platform::Gfx::DeviceCounters inLastFrame;
     constexpr std::uint32_t kMarker = 0xFFC000C0;
     application.onTick = [&](TestApplication& a) {
         frames.push_back(application.ReadBackBuffer());
         Platform::Gfx::Device* device = a.GetDevice();
-        drawsInLastFrame = device->Counters().drawCalls - drawsBefore;
+        const Platform::Gfx::DeviceCounters& now = device->Counters();
+        inLastFrame.streamSources = now.streamSources - before.streamSources;
+        inLastFrame.presents = now.presents - before.presents;
         if (a.ticks == 1)
         {
             application.ui->GetScreenStateMachine()->SwitchTo("plain");
@@ -189,14 +191,16 @@ TEST_F(ControllerRunTest, EachScreenDrawsItsBackgroundAndShutdownEndsTheRunAfter
             device->Clear(0, nullptr, Platform::Gfx::ClearFlag::Target, kMarker, 0.0f, 0);
             application.ui->GetScreenStateMachine()->SwitchTo("shutdown");
         }
-        drawsBefore = device->Counters().drawCalls;
+        before = device->Counters();
     };
     Qen::RunApplication(&application);
     ASSERT_EQ(3u, frames.size()) << "the frame that switched to shutdown ends the run";
     EXPECT_TRUE(AllNear(frames[0], 0x204080)) << "editor: the clear colour";
     EXPECT_TRUE(AllNear(frames[1], 0x105040)) << "plain: the world's scene";
     EXPECT_TRUE(AllNear(frames[2], kMarker & 0xFFFFFF)) << "shutdown: neither clear nor scene";
-    EXPECT_GT(drawsInLastFrame, 0u) << "the windows were still drawn and presented";
+    // The window layer binds its tiles' vertices whether or not a tile has anything to show.
+    EXPECT_GT(inLastFrame.streamSources, 0u) << "the windows were still drawn";
+    EXPECT_EQ(1u, inLastFrame.presents) << "and presented";
     WritePicture(frames[0], "controller_editor.png");
     WritePicture(frames[1], "controller_plain.png");
 }

@@ -62,6 +62,12 @@ protected:
     {
         MakeDevice(64, 64);
         ASSERT_FALSE(HasFatalFailure());
+        MakePrograms();
+    }
+
+    // The programs and the vertex declaration of the draws, on the device.
+    void MakePrograms()
+    {
         std::string log;
         ASSERT_EQ(Ok, device->CreateVertexShader(kPassThroughVertexProgram, &vertexProgram, &log)) << log;
         ASSERT_EQ(Ok, device->CreatePixelShader(kColourPixelProgram, &colourProgram, &log)) << log;
