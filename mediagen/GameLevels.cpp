@@ -1,6 +1,7 @@
 #include "mediagen/GameLevels.h"
 
 #include "mediagen/GameMedia.h"
+#include "mediagen/GameMoveSearch.h"
 #include "mediagen/GameModels.h"
 #include "mediagen/LevelSource.h"
 #include "mediagen/MapFiles.h"
@@ -12,6 +13,7 @@
 #include "puzzle/PuzzleSolver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,9 @@ struct Level
     std::unique_ptr<CEditablePuzzle> puzzle;
     // "<region>/NN.xml" or ".blvl", relative to the level folder.
     std::string relativePath;
+    // The states the solver expanded, and the boards at rest the search over the game's moves reached.
+    int64_t expanded = 0;
+    int64_t gameBoards = 0;
 };
 
 std::string ReadWhole(const fs::path& path)
@@ -205,6 +210,8 @@ bool StartsAtRest(Level& level)
 constexpr int64_t kMaxExpandedPerLevel = 200000;
 constexpr int64_t kMaxExpandedInAll = 10000000;
 constexpr size_t kSolverMemoryBudget = size_t{512} << 20;
+// The boards the search over the game's moves may keep for one level (held and at rest).
+constexpr int64_t kMaxGameBoards = 1000000;
 
 bool Solve(Level& level, int64_t& expandedInAll)
 {
@@ -235,11 +242,35 @@ bool Solve(Level& level, int64_t& expandedInAll)
         return false;
     }
     expandedInAll += solver.GetExpandedCount();
-    level.puzzle->SetMinSolveMoves(solver.GetCurrentMove());
-    level.puzzle->SetParSolveMoves(solver.GetCurrentMove());
-    std::printf("%s: %d moves, %lld states, solved in %.3f s\n", level.relativePath.c_str(),
-                solver.GetCurrentMove(), static_cast<long long>(solver.GetExpandedCount()),
-                solver.GetElapsedSeconds());
+    const int32_t moves = solver.GetCurrentMove();
+    // The par promises the fewest moves a player needs, counted as the game counts them: a grab dragged
+    // along a path, or grabs that move the same blocks again, make one move where the solver counts
+    // several. A level the game solves in fewer moves than the solver's is refused.
+    CEditablePuzzle play;
+    BuildLevelPuzzle(level.source, play);
+    GameMoveSearch search;
+    const auto began = std::chrono::steady_clock::now();
+    const GameMoveSearch::Result fewest = search.Search(play, moves - 1, kMaxGameBoards);
+    const double searched = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    if (fewest.outcome == GameMoveSearch::Outcome::Solved)
+    {
+        std::fprintf(stderr, "%s: the game's moves solve it in %d, the solver's solution takes %d\n", where.c_str(),
+                     fewest.moves, moves);
+        return false;
+    }
+    if (fewest.outcome == GameMoveSearch::Outcome::TooManyBoards)
+    {
+        std::fprintf(stderr, "%s: the search over the game's moves met more than %lld boards\n", where.c_str(),
+                     static_cast<long long>(kMaxGameBoards));
+        return false;
+    }
+    level.puzzle->SetMinSolveMoves(moves);
+    level.puzzle->SetParSolveMoves(moves);
+    level.expanded = solver.GetExpandedCount();
+    level.gameBoards = fewest.boards;
+    std::printf("%s: %d moves, %lld states, solved in %.3f s; %lld boards over the game's moves in %.3f s\n",
+                level.relativePath.c_str(), moves, static_cast<long long>(solver.GetExpandedCount()),
+                solver.GetElapsedSeconds(), static_cast<long long>(fewest.boardsMet), searched);
     return true;
 }
 
@@ -357,6 +388,18 @@ bool WriteLevels(const std::string& sources, const std::string& mapSources, cons
         }
         written = SaveMapFile(media, region, *maps[region]) && written;
     }
+    // The level step's record: per level its par, which the search over the game's moves proved the
+    // fewest moves, the states the solver expanded and the boards at rest the game's moves reached.
+    std::string record = "# level par solver-states game-boards\n";
+    for (const std::string& region : GameRegions())
+    {
+        for (const Level& level : regions[region])
+        {
+            record += level.relativePath + " " + std::to_string(level.puzzle->GetParSolveMoves()) + " " +
+                      std::to_string(level.expanded) + " " + std::to_string(level.gameBoards) + "\n";
+        }
+    }
+    written = WriteMediaFile(media, "levels/record.txt", record) && written;
     const fs::path libraryFile = scratch / "blockslibrary.xml";
     written = library.Save(libraryFile.string()) &&
               WriteMediaFile(media, "levels/blockslibrary.xml", ReadWhole(libraryFile)) && written;

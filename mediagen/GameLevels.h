@@ -23,7 +23,12 @@ bool WriteGameLevels(const std::string& media);
 //   levels/<region>.map.xml             root "map" with the "levellist" of the region's levels and the
 //                                       layout of the region's map source in mapSources, if it has one
 //                                       (the map files' one writer, MapFiles.h);
-//   levels/blockslibrary.xml            one description per piece shape the levels use.
+//   levels/blockslibrary.xml            one description per piece shape the levels use;
+//   levels/record.txt                   per level its par, the states the solver expanded and the boards
+//                                       at rest the search over the game's moves reached.
+// Every level's shortest solution is also proved the fewest moves as the game counts them
+// (GameMoveSearch): a level the game solves in fewer moves than the solver is refused, naming its file,
+// line and both counts.
 // A source that cannot be used (a fault of its text, a model missing from the media, no solution, a
 // map source that breaks a rule) is refused with a line naming it and the reason; then nothing at all is
 // written and the answer is false.

@@ -157,7 +157,7 @@ TEST_F(LevelRefusalTest, AFaultySourceIsRefusedWithItsFileLineAndFault)
     }
 }
 
-TEST_F(LevelRefusalTest, ALevelWithoutASolutionOfOneMoveOrNotAtRestIsRefusedByName)
+TEST_F(LevelRefusalTest, ALevelWithoutASolutionOfOneMoveBeatenByTheGamesMovesOrNotAtRestIsRefusedByName)
 {
     // The player is shut in by obstacles; the grid starts on line 6.
     Write("basic/01.txt", Source(".o..\noPo.\n.o..\n...a\n", "P player\no obstacle\na normal\n"));
@@ -166,6 +166,11 @@ TEST_F(LevelRefusalTest, ALevelWithoutASolutionOfOneMoveOrNotAtRestIsRefusedByNa
     // Nothing stands between the player and the exit.
     Write("basic/01.txt", Source("....\n.P..\n....\n...a\n", "P player\na normal\n"));
     EXPECT_NE(std::string::npos, Refusal().find("basic/01.txt:6: solved in 1 moves, a level takes at least 2"));
+    // The solver moves the block out of the row and then the player (2 moves); the game lets the player be
+    // dragged round the block to the exit in one grab.
+    Write("basic/01.txt", Source("....\nPa..\n....\n....\n", "P player\na normal\n"));
+    EXPECT_NE(std::string::npos,
+              Refusal().find("basic/01.txt:6: the game's moves solve it in 1, the solver's solution takes 2"));
     // Two pulling magnets apart slide together by themselves.
     Write("basic/01.txt", Source("m...\nP...\n..m.\n....\n", "P player\nm magnet_pulling\n"));
     EXPECT_NE(std::string::npos, Refusal().find("basic/01.txt: blocks move on their own at the start"));
