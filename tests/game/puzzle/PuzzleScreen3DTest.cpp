@@ -519,7 +519,8 @@ TEST_F(PuzzleScreen3DInputTest, ADragInOneMotionOverTheExitLeavesTheBoardInOneMo
     ASSERT_TRUE(Release());
     ASSERT_TRUE(game->RunUntil(
         [&] { return game->World().GetGameContext()->GetState() == GameContext::LevelSolved; }, "the level solved"));
-    EXPECT_FLOAT_EQ(Block(player).GetRect().left, start.left + 4.0f);
+    // The player's east block goes three cells east, from the second cell of its row onto the exit.
+    EXPECT_FLOAT_EQ(Block(player).GetRect().left, start.left + 3.0f);
     EXPECT_EQ(game->World().GetPuzzle()->GetMoveCount(), 2);
     EXPECT_EQ(game->World().GetArrowMarker(0)->GetParent(), nullptr) << "the marker outlives the level";
 }
