@@ -252,7 +252,7 @@ bool GameMoveSearch::ComputeCommits(uint32_t board, bool stopAtSolved)
     return false;
 }
 
-GameMoveSearch::Result GameMoveSearch::Search(CPuzzle& puzzle, int32_t maxMoves, int64_t maxBoards)
+void GameMoveSearch::Begin(CPuzzle& puzzle, int64_t maxBoards)
 {
     m_puzzle = &puzzle;
     m_maxBoards = maxBoards;
@@ -278,18 +278,27 @@ GameMoveSearch::Result GameMoveSearch::Search(CPuzzle& puzzle, int32_t maxMoves,
     puzzle.ClearSolved();
     m_explorer.Begin(&puzzle);
     m_words.assign(std::max<size_t>(1, (m_explorer.GetStateCount() + 63) / 64), 0);
+}
 
+void GameMoveSearch::End()
+{
+    m_explorer.FreeNodes();
+    m_boards.clear();
+    m_table.clear();
+    m_puzzle->SetRecording(true);
+    m_puzzle->Restart(false);
+    m_puzzle->ClearSolved();
+}
+
+GameMoveSearch::Result GameMoveSearch::Search(CPuzzle& puzzle, int32_t maxMoves, int64_t maxBoards)
+{
+    Begin(puzzle, maxBoards);
     Result result;
     const auto finish = [&](Outcome outcome, int32_t moves) {
         result.outcome = m_overLimit && outcome != Outcome::Solved ? Outcome::TooManyBoards : outcome;
         result.moves = moves;
         result.boardsMet = static_cast<int64_t>(m_boards.size());
-        m_explorer.FreeNodes();
-        m_boards.clear();
-        m_table.clear();
-        puzzle.SetRecording(true);
-        puzzle.Restart(false);
-        puzzle.ClearSolved();
+        End();
         return result;
     };
 
@@ -372,4 +381,110 @@ GameMoveSearch::Result GameMoveSearch::Search(CPuzzle& puzzle, int32_t maxMoves,
         layer.swap(next);
     }
     return finish(Outcome::NotWithin, 0);
+}
+
+GameMoveSearch::LegMap GameMoveSearch::MapLegs(CPuzzle& puzzle, int64_t maxBoards)
+{
+    Begin(puzzle, maxBoards);
+    LegMap map;
+    if (m_explorer.Settle(*this, BoardExplorer::MaxTrialSettleSteps) != SettleResult::Rest)
+    {
+        End();
+        return map;
+    }
+    m_explorer.CountRelevantBlocks();
+    const bool startSolved = puzzle.IsSolved();
+    const uint32_t root = Intern();
+    m_solved[root] = startSolved ? 1 : 0;
+
+    // Forward: the boards at rest in the order legs first reach them; a solved board ends its line.
+    std::vector<uint32_t> atRest(1, root);
+    std::vector<uint32_t> place(m_boards.size(), kNone);
+    place[root] = 0;
+    for (size_t i = 0; i < atRest.size() && !m_overLimit; ++i)
+    {
+        const uint32_t board = atRest[i];
+        if (m_solved[board])
+        {
+            continue;
+        }
+        ComputeLegs(board);
+        place.resize(m_boards.size(), kNone);
+        for (uint32_t leg = m_legStart[board]; leg < m_legEnd[board]; ++leg)
+        {
+            const uint32_t rest = m_legs[leg].rest;
+            if (place[rest] == kNone)
+            {
+                place[rest] = static_cast<uint32_t>(atRest.size());
+                atRest.push_back(rest);
+            }
+        }
+    }
+    if (m_overLimit)
+    {
+        map.tooManyBoards = true;
+        End();
+        return map;
+    }
+
+    // Backward from the solved boards over the legs turned round.
+    const size_t count = atRest.size();
+    std::vector<uint32_t> firstIn(count + 1, 0);
+    // A solved board's legs are never made: it has none here.
+    const auto legs = [&](uint32_t board) {
+        return m_solved[board] ? std::pair<uint32_t, uint32_t>{0, 0}
+                               : std::pair<uint32_t, uint32_t>{m_legStart[board], m_legEnd[board]};
+    };
+    for (const uint32_t board : atRest)
+    {
+        for (auto [leg, end] = legs(board); leg < end; ++leg)
+        {
+            ++firstIn[place[m_legs[leg].rest] + 1];
+        }
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        firstIn[i + 1] += firstIn[i];
+    }
+    std::vector<uint32_t> from(firstIn.back());
+    std::vector<uint32_t> filled(firstIn.begin(), firstIn.end() - 1);
+    for (size_t i = 0; i < count; ++i)
+    {
+        for (auto [leg, end] = legs(atRest[i]); leg < end; ++leg)
+        {
+            from[filled[place[m_legs[leg].rest]]++] = static_cast<uint32_t>(i);
+        }
+    }
+    map.legsToSolve.assign(count, -1);
+    std::vector<uint32_t> queue;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (m_solved[atRest[i]])
+        {
+            map.legsToSolve[i] = 0;
+            queue.push_back(static_cast<uint32_t>(i));
+        }
+    }
+    for (size_t q = 0; q < queue.size(); ++q)
+    {
+        const uint32_t to = queue[q];
+        for (uint32_t e = firstIn[to]; e < firstIn[to + 1]; ++e)
+        {
+            if (map.legsToSolve[from[e]] < 0)
+            {
+                map.legsToSolve[from[e]] = map.legsToSolve[to] + 1;
+                queue.push_back(from[e]);
+            }
+        }
+    }
+    map.stateCount = m_explorer.GetStateCount();
+    map.rects.reserve(count * map.stateCount);
+    for (const uint32_t board : atRest)
+    {
+        const BaseLib::CRectF* states = m_boards[board]->States();
+        map.rects.insert(map.rects.end(), states, states + map.stateCount);
+    }
+    map.complete = true;
+    End();
+    return map;
 }

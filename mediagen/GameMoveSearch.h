@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Rect.h"
 #include "puzzle/BoardExplorer.h"
 
 #include <cstdint>
@@ -41,12 +42,34 @@ public:
         int64_t boardsMet = 0;
     };
 
+    // Every board at rest that legs (the solver's moves: one straight move of one block) reach from a
+    // puzzle's start, and the fewest legs from each to a solved board.
+    struct LegMap
+    {
+        // Rects per board: the movable blocks' rects in block-list order.
+        size_t stateCount = 0;
+        // The boards' rects one board after another, the start first.
+        std::vector<BaseLib::CRectF> rects;
+        // Per board: the fewest legs to a solved board; -1 when no legs reach one.
+        std::vector<int32_t> legsToSolve;
+        // False when the start never comes to rest or the boards passed the limit (then tooManyBoards):
+        // the map is then empty.
+        bool complete = false;
+        bool tooManyBoards = false;
+
+        const BaseLib::CRectF* Board(size_t board) const { return rects.data() + board * stateCount; }
+    };
+
     GameMoveSearch() = default;
 
     // Searches from the puzzle's start for a solution of at most maxMoves moves. The puzzle is left at its
     // start with recording on and its histories empty. maxBoards bounds the boards kept (each ten legs
     // or grabs' ends kept count as one board more).
     Result Search(CPuzzle& puzzle, int32_t maxMoves, int64_t maxBoards);
+    // Maps every board at rest that legs reach from the puzzle's start (not going on from solved
+    // boards), under the same bound and leaving the puzzle as Search does. The generator's tool: the
+    // board farthest from a solution is the hardest start the pieces give.
+    LegMap MapLegs(CPuzzle& puzzle, int64_t maxBoards);
 
 private:
     // One leg of a block from a board: the board while the block is still held, and where it rests once
@@ -63,6 +86,11 @@ private:
         uint32_t board;
         uint32_t moved;
     };
+
+    // Readies the search over the puzzle's start: the tables emptied, the puzzle released, restarted and
+    // not recording. End frees the boards and leaves the puzzle at its start, recording again.
+    void Begin(CPuzzle& puzzle, int64_t maxBoards);
+    void End();
 
     SearchInterrupt CheckInterrupt() override { return SearchInterrupt::None; }
     // A leg of the block m_legBlock made by the explorer's trial moves.

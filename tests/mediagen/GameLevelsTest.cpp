@@ -88,6 +88,23 @@ TEST(LevelSourceTest, BuildsTheBlocksOfTheGridLinkedWithinTheirGroupsAndNumbered
     }
     EXPECT_EQ(cells[2], cells[1]->GetNeighbour(DirectionEast));
     EXPECT_EQ(cells[4], cells[5]->GetNeighbour(DirectionNorth));
+
+    // Its text, as the generator's tools write a source, reads back to the same source.
+    const std::string text = MediaGen::LevelSourceText(source, {"found by a test", "par 2"});
+    EXPECT_EQ(0u, text.rfind("# found by a test\n# par 2\ngfxset gs_plastic\n", 0)) << text;
+    MediaGen::LevelSource again;
+    ASSERT_TRUE(MediaGen::ParseLevelSource("t.txt", text, again, error)) << error << "\n" << text;
+    EXPECT_TRUE(again.binary);
+    EXPECT_EQ(source.environment, again.environment);
+    EXPECT_EQ(source.board, again.board);
+    EXPECT_EQ(source.exits, again.exits);
+    ASSERT_EQ(source.cells.size(), again.cells.size());
+    for (size_t i = 0; i < source.cells.size(); ++i)
+    {
+        EXPECT_EQ(source.cells[i].character, again.cells[i].character) << i;
+        EXPECT_EQ(source.cells[i].type, again.cells[i].type) << i;
+        EXPECT_EQ(source.cells[i].group, again.cells[i].group) << i;
+    }
 }
 
 // A source the generator cannot use is refused, naming the file, the line and the fault, and the level
