@@ -364,12 +364,34 @@ bool ContentXml(const std::string& text, std::string& xml, std::string& problem)
     return true;
 }
 
+// The first mark of ":;!?" in the text that does not follow the space a language wanting one puts
+// before it (the space given), with what stands before it; empty when every mark has its space.
+std::string MarkWithoutItsSpace(const std::string& text, const std::string& space)
+{
+    for (std::size_t at = 1; at < text.size(); ++at)
+    {
+        if (std::string(":;!?").find(text[at]) == std::string::npos)
+        {
+            continue;
+        }
+        const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        if (std::string(":;!?").find(text[at - 1]) != std::string::npos ||
+            (digit(text[at - 1]) && at + 1 < text.size() && digit(text[at + 1])) ||
+            (at >= space.size() && text.compare(at - space.size(), space.size(), space) == 0))
+        {
+            continue;
+        }
+        return text.substr(0, at + 1);
+    }
+    return "";
+}
+
 } // namespace
 
 const std::vector<TranslationLanguage>& TranslationLanguages()
 {
     static const std::vector<TranslationLanguage> languages = {
-        {"german", "de: "}, {"french", "fr: "}, {"spanish", "es: "}, {"italian", "it: "}};
+        {"german", "de: "}, {"french", "fr: ", true}, {"spanish", "es: "}, {"italian", "it: "}};
     return languages;
 }
 
@@ -652,6 +674,17 @@ std::vector<std::string> FindTranslationProblems(const fs::path& media, const fs
         for (const std::string& text : texts)
         {
             used.insert(text);
+            const auto found = translations.find(text);
+            const bool script = IsScriptPath(file);
+            const std::string unspaced = language.spaceBeforeMarks && found != translations.end()
+                                             ? MarkWithoutItsSpace(found->second, script ? " " : "\u00a0")
+                                             : "";
+            if (!unspaced.empty())
+            {
+                problems.push_back(where + "the translation " + Quoted(found->second) + " wants a " +
+                                   (script ? "space" : "no-break space") + " before the mark that ends " +
+                                   Quoted(unspaced));
+            }
             if (text[0] == '@')
             {
                 problems.push_back(where + "the text " + Quoted(text) + " starts with \"@\" and would show as a localizer key");

@@ -86,7 +86,11 @@ void CBookMenuScreen::CreateWindows()
     auto* panel = static_cast<UILib::CPanel*>(UILib::CPanel::Create());
     panel->SetColor(BaseLib::CColor(0, 0, 0, 0));
     panel->SetPosition(0, 0);
-    panel->SetSize(root->GetSize().cx, root->GetSize().cy);
+    // The size of the page's frame, which the book keeps in the middle of a window of any size: a window
+    // smaller than the book then cuts the page only at its own edges. The root's without a frame.
+    const UILib::CWindow* frame = GetPageFrame(m_page);
+    const BaseLib::CSize size = frame != nullptr ? frame->GetSize() : root->GetSize();
+    panel->SetSize(size.cx, size.cy);
     m_panel = panel->GetHandle();
     const CFileTranslator* translator = CFileTranslator::GetInstance();
     // A layout that does not load is traced by the factory; the page then shows the book alone and the
