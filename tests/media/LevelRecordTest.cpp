@@ -97,6 +97,24 @@ TEST(LevelRecordTest, EveryListedLevelHoldsTheParTheLevelStepProvedTheFewestMove
     EXPECT_EQ(listed, record.size()) << "the record holds levels no list names";
 }
 
+// Within each region's list a level never asks fewer moves than the one before it: the lessons first,
+// then levels that keep or raise the par.
+TEST(LevelRecordTest, NoListedLevelHasALowerParThanTheOneBeforeIt)
+{
+    const std::map<std::string, Recorded> record = ReadRecord();
+    for (const std::vector<std::string>& list : ListedLevels())
+    {
+        for (size_t index = 1; index < list.size(); ++index)
+        {
+            const auto before = record.find(list[index - 1]);
+            const auto level = record.find(list[index]);
+            ASSERT_NE(record.end(), before) << list[index - 1] << " is not in the record";
+            ASSERT_NE(record.end(), level) << list[index] << " is not in the record";
+            EXPECT_GE(level->second.par, before->second.par) << list[index] << " after " << list[index - 1];
+        }
+    }
+}
+
 // A level's start as cells: every shown block's cell with its type and the sides on which it is linked
 // into a piece, and each exit's cell in the ring round the board.
 struct StartCells
