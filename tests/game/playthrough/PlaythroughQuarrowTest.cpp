@@ -40,6 +40,9 @@ constexpr int kHudMargin = 32;
 constexpr double kCutsceneOutSeconds = 0.8;
 // A screen that has just come to rest takes input from its next frame on: room for two slow frames.
 constexpr double kSettleSeconds = 0.2;
+// How far ahead of the twin's point the click that hurries the figure aims, in the way the map scrolls:
+// room for a slower frame than the twin's without leaving a map cell (64 pixels wide).
+constexpr int kHurryLead = 12;
 // The mean difference per channel below which a cut-scene's frame counts as shown, its page still typing.
 constexpr double kWindowNear = 25.0;
 // The share of a cut-scene frame's pixels that change when its page turns (its text cleared).
@@ -267,13 +270,19 @@ private:
     // its button, which show only once the figure stands on the cell. A cell without them shows the HUD
     // of a walking figure: the walk is first given its time (twice the twin's, with room for slow frames),
     // so the next click does not reach a map still scrolling with the figure.
+    // The map scrolls with the walking figure, the cell with it: the second click follows the first at
+    // once (a pause there, or a slow frame, lets the cell pass from under the twin's point, and the click
+    // would send the figure a cell on), aimed ahead of the twin's point the way the cell moves.
     void WalkTo(const Step& step)
     {
         SeeTarget(step);
         const auto clicked = Clock::now();
-        m_driver.Screen().Click(step.x, step.y);
-        EndToEnd::Pause(kHurryFrames * kFrameSeconds);
-        m_driver.Screen().Click(step.toX, step.toY);
+        GameWindow& screen = m_driver.Screen();
+        screen.Click(step.x, step.y);
+        const auto ahead = [](int from, int to) { return to < from ? -kHurryLead : (to > from ? kHurryLead : 0); };
+        screen.Point(step.toX + ahead(step.x, step.toX), step.toY + ahead(step.y, step.toY));
+        screen.Press();
+        screen.Release();
         if (step.after == kNone)
         {
             // A cut-scene stops the figure: the next step waits for its window.
@@ -628,6 +637,43 @@ std::string WithoutBestTimes(const std::string& bytes, const std::string& source
     return list.WriteToBytes();
 }
 
+// The fields in which two saved games' current progress differ, one per line (best times left out).
+std::string ProgressDifferences(const ProgressRecord& mine, const ProgressRecord& theirs)
+{
+    std::ostringstream out;
+    for (int map = 0; map < ProgressRecord::MapCount; ++map)
+    {
+        const MapProgress& a = mine.GetMapProgress(map);
+        const MapProgress& b = theirs.GetMapProgress(map);
+        if (a.IsOpen() != b.IsOpen() || a.GetLevelCount() != b.GetLevelCount())
+        {
+            out << "map " << map << ": open " << a.IsOpen() << " / " << b.IsOpen() << ", levels "
+                << a.GetLevelCount() << " / " << b.GetLevelCount() << "\n";
+        }
+        for (int level = 0; level < MapProgress::RecordCount; ++level)
+        {
+            const LevelRecord& x = a.GetLevelRecord(level);
+            const LevelRecord& y = b.GetLevelRecord(level);
+            if (x.GetFlags() != y.GetFlags())
+            {
+                out << "map " << map << " level " << level + 1 << ": solved " << x.IsSolved() << " / "
+                    << y.IsSolved() << ", stars " << x.GetRating() << " / " << y.GetRating() << ", solutions "
+                    << x.GetPlayCount() << " / " << y.GetPlayCount() << ", best moves " << x.GetBestMoves()
+                    << " / " << y.GetBestMoves() << "\n";
+            }
+        }
+        for (int cell = 0; cell < MapProgress::CellCount; ++cell)
+        {
+            if (a.GetCellState(cell) != b.GetCellState(cell))
+            {
+                out << "map " << map << " cell " << cell << ": state " << a.GetCellState(cell) << " / "
+                    << b.GetCellState(cell) << "\n";
+            }
+        }
+    }
+    return out.str();
+}
+
 TEST(Playthrough, Quarrow)
 {
     const std::filesystem::path folder = WorkFolder("first");
@@ -678,7 +724,9 @@ TEST(Playthrough, Quarrow)
     const std::string mine = WithoutBestTimes(saved, "savedgames.bin", error);
     const std::string theirs = WithoutBestTimes(twins, "the twin's savedgames.bin", error);
     ASSERT_TRUE(error.empty()) << error;
-    EXPECT_TRUE(mine == theirs) << "savedgames.bin differs from the twin's in more than the best times";
+    EXPECT_TRUE(mine == theirs) << "savedgames.bin differs from the twin's in more than the best times (mine / "
+                                   "the twin's):\n"
+                                << ProgressDifferences(progress, twinProgress);
 }
 
 TEST(Playthrough, QuarrowAgain)
