@@ -8,11 +8,11 @@
 #include "mediagen/StripCommand.h"
 #include "mediagen/WaveFileWriter.h"
 
+#include "platform/os/Files.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace MediaGen
@@ -63,8 +63,7 @@ bool WriteDialogFont(const std::string& media, const DialogFont& font)
     std::string bytes;
     if (status == 0)
     {
-        std::ifstream file(part, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        Platform::ReadWholeFile(part, bytes);
     }
     std::error_code error;
     std::filesystem::remove(part, error);

@@ -7,6 +7,7 @@
 #include "mediagen/MapFiles.h"
 
 #include "foundation/Xml.h"
+#include "platform/os/Files.h"
 #include "puzzle/Block.h"
 #include "puzzle/BlocksLibrary.h"
 #include "puzzle/EditablePuzzle.h"
@@ -16,8 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -41,10 +40,12 @@ struct Level
     int64_t gameBoards = 0;
 };
 
+// The file's text; empty when it cannot be read.
 std::string ReadWhole(const fs::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text;
+    Platform::ReadWholeFile(path.string(), text);
+    return text;
 }
 
 std::string TwoDigits(size_t number)

@@ -6,6 +6,8 @@
 #include "mediagen/GameMedia.h"
 #include "mediagen/MenuArt.h"
 
+#include "foundation/Xml.h"
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -51,32 +53,6 @@ std::string Seconds(float seconds)
     return text;
 }
 
-std::string Escaped(const std::string& text)
-{
-    std::string out;
-    for (const char c : text)
-    {
-        switch (c)
-        {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // One layout file being written: nested windows with their properties and animations, two spaces of
 // indent a level.
 class LayoutText
@@ -106,7 +82,8 @@ public:
 
     void Property(const char* name, const std::string& value)
     {
-        Line("<property name=\"" + Escaped(name) + "\" value=\"" + Escaped(value) + "\"/>");
+        Line("<property name=\"" + BaseLib::EscapeXml(name, BaseLib::XmlQuotes::Double) + "\" value=\"" +
+             BaseLib::EscapeXml(value, BaseLib::XmlQuotes::Double) + "\"/>");
     }
 
     void Place(int x, int y, int width, int height)
@@ -141,7 +118,8 @@ public:
             ++m_depth;
             for (const Key& key : track.keys)
             {
-                Line("<key time=\"" + Seconds(key.time) + "\" value=\"" + Escaped(key.value) + "\"/>");
+                Line("<key time=\"" + Seconds(key.time) + "\" value=\"" +
+                     BaseLib::EscapeXml(key.value, BaseLib::XmlQuotes::Double) + "\"/>");
             }
             --m_depth;
             Line("</track>");

@@ -1,5 +1,7 @@
 #include "mediagen/Translations.h"
+#include "foundation/Xml.h"
 #include "mediagen/GameMedia.h"
+#include "platform/os/Files.h"
 
 #include <tinyxml.h>
 
@@ -20,17 +22,6 @@ namespace
 {
 
 const char* const kKeyPrefix = "en: ";
-
-bool ReadWholeFile(const fs::path& file, std::string& contents)
-{
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-    {
-        return false;
-    }
-    contents.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    return !stream.bad();
-}
 
 bool IsLanguageFolder(const std::string& name)
 {
@@ -304,32 +295,6 @@ std::string FormWithoutTexts(TiXmlDocument& document, bool script)
     return printer.CStr();
 }
 
-std::string Escaped(const std::string& text, bool attribute)
-{
-    std::string out;
-    for (const char c : text)
-    {
-        switch (c)
-        {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += attribute ? "&quot;" : "\"";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // A translation in the table's form written as the XML content of a text element.
 bool ContentXml(const std::string& text, std::string& xml, std::string& problem)
 {
@@ -338,7 +303,7 @@ bool ContentXml(const std::string& text, std::string& xml, std::string& problem)
     while (at < text.size())
     {
         const std::size_t mark = text.find_first_of("{}", at);
-        xml += Escaped(text.substr(at, mark - at), false);
+        xml += BaseLib::EscapeXml(text.substr(at, mark - at), BaseLib::XmlQuotes::None);
         if (mark == std::string::npos)
         {
             break;
@@ -450,7 +415,7 @@ TranslationTable ReadTranslationTable(const fs::path& file, const TranslationLan
     TranslationTable table;
     table.file = file.filename().string();
     std::string contents;
-    if (!ReadWholeFile(file, contents))
+    if (Platform::ReadWholeFile(file.string(), contents) != Platform::FileRead::Read)
     {
         problems.push_back(file.string() + ": cannot be read");
         return table;
@@ -592,7 +557,7 @@ bool TranslateContents(const std::string& contents, bool script, const std::map<
         {
             return false;
         }
-        copy += script ? written : Escaped(found->second, true);
+        copy += script ? written : BaseLib::EscapeXml(found->second, BaseLib::XmlQuotes::Double);
         expected.push_back(found->second);
     }
     copy.append(contents, at, std::string::npos);
@@ -661,7 +626,7 @@ std::vector<std::string> FindTranslationProblems(const fs::path& media, const fs
         std::string contents;
         std::string problem;
         std::vector<std::string> texts;
-        if (!ReadWholeFile(media / file, contents))
+        if (Platform::ReadWholeFile((media / file).string(), contents) != Platform::FileRead::Read)
         {
             problems.push_back(where + "cannot be read");
             continue;
@@ -761,7 +726,7 @@ int RunTranslateCommand(const std::vector<std::string>& arguments)
             const fs::path target = media / TranslatedCopyPath(file, language.name);
             std::error_code error;
             fs::create_directories(target.parent_path(), error);
-            if (!ReadWholeFile(media / file, contents) ||
+            if (Platform::ReadWholeFile((media / file).string(), contents) != Platform::FileRead::Read ||
                 !TranslateContents(contents, IsScriptPath(file), translations, copy, problem) ||
                 !WriteMediaFile(media.string(), TranslatedCopyPath(file, language.name), copy))
             {

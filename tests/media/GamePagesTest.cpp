@@ -170,7 +170,8 @@ TEST_F(GamePagesTest, TheJungleMapOnArrivalItsCutsceneAndTheMapSelection)
     ASSERT_TRUE(game->RunUntil([&] { return !panel->IsAnyAnimationPlaying(true); }, "the dialog in place"));
     UILib::CWindow& dialog = Window(panel, "mapselectiondialog");
     EXPECT_TRUE(dialog.IsVisible());
-    Picture("map_selection", {{&dialog, 1, 220}, {&dialog, 14, 14}, {&dialog, 585, 14}, {&dialog, 598, 220},
+    UILib::CWindow& frame = Window(panel, "mapselectionframe");
+    Picture("map_selection", {{&frame, 1, 220}, {&frame, 14, 14}, {&frame, 585, 14}, {&frame, 598, 220},
                               {&Window(panel, "templeplaceholder"), 120, 80}});
 
     // The jungle again: back to walking, the dialog out of sight.

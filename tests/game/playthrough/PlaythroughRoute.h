@@ -25,6 +25,8 @@ constexpr double kFrameSeconds = 1.0 / 30.0;
 constexpr const char* kNone = "-";
 // The window name of a step whose area is the whole window (the logos have no named window).
 constexpr const char* kWholeWindow = "window";
+// Frames between a map cell's first click and the second that hurries the figure (a tenth of a second).
+constexpr int kHurryFrames = 3;
 
 // What the run does at a step. "Target" is the step's window, area and picture; "after" is its second
 // window, area and picture (what must show once the step is done); "page" its third (a cut-scene page).
@@ -41,7 +43,7 @@ enum class StepKind
     // Wait for the target; nothing is clicked.
     Check,
     // A map cell: wait for the target (the HUD "hud" before the walk: the map takes clicks), click the
-    // cell at (x, y), then at once at (toX, toY), the same cell after the map scrolled with
+    // cell at (x, y), then, kHurryFrames later, at (toX, toY), the same cell after the map scrolled with
     // the figure, to hurry it. Arrival is the "after" picture (the HUD as the figure stands on the cell:
     // its mood picture, level label, coins, and the play, open or leave button). `frames`: the twin's
     // walk from the first click to arrival.
