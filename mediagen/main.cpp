@@ -1,6 +1,7 @@
 // quarrow-mediagen: the project's media generator.
 #include "mediagen/commands/CandidatesCommand.h"
 #include "mediagen/commands/GameMedia.h"
+#include "mediagen/commands/HardestCommand.h"
 #include "mediagen/commands/ThemeCommand.h"
 #include "mediagen/content/LevelReplays.h"
 #include "mediagen/texts/StripCommand.h"
@@ -34,12 +35,16 @@ int main(int argc, char** argv)
     {
         return MediaGen::RunCandidatesCommand(arguments);
     }
+    if (command == "hardest")
+    {
+        return MediaGen::RunHardestCommand(arguments);
+    }
     if (command == "replays")
     {
         return MediaGen::RunReplaysCommand(arguments);
     }
-    std::printf("usage: quarrow-mediagen <command> [arguments]\ncommands:\n%s%s%s%s%s%s", MediaGen::StripUsage(),
+    std::printf("usage: quarrow-mediagen <command> [arguments]\ncommands:\n%s%s%s%s%s%s%s", MediaGen::StripUsage(),
                 MediaGen::ThemeUsage(), MediaGen::GameUsage(), MediaGen::TranslateUsage(), MediaGen::ReplaysUsage(),
-                MediaGen::CandidatesUsage());
+                MediaGen::CandidatesUsage(), MediaGen::HardestUsage());
     return command.empty() ? 0 : 2;
 }

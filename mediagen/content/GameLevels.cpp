@@ -2,6 +2,7 @@
 
 #include "mediagen/common/GameFacts.h"
 #include "mediagen/common/MediaFile.h"
+#include "mediagen/content/GameMoveSearch.h"
 #include "mediagen/content/LevelSource.h"
 #include "mediagen/content/MapFiles.h"
 
@@ -13,6 +14,7 @@
 #include "puzzle/PuzzleSolver.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -33,6 +35,9 @@ struct Level
     std::unique_ptr<CEditablePuzzle> puzzle;
     // "<region>/NN.xml" or ".blvl", relative to the level folder.
     std::string relativePath;
+    // The states the solver expanded, and the boards at rest the search over the game's moves reached.
+    int64_t expanded = 0;
+    int64_t gameBoards = 0;
 };
 
 // The file's text; empty when it cannot be read.
@@ -187,60 +192,30 @@ bool ModelsExist(const Level& level, const std::string& media)
     return exist;
 }
 
-// A level starts at rest: blocks that moved on their own (magnets apart from their partners) would make
-// the player's first move before the player does anything.
-bool StartsAtRest(Level& level)
-{
-    level.puzzle->Update(0.0);
-    if (level.puzzle->IsMoving())
-    {
-        std::fprintf(stderr, "%s: blocks move on their own at the start\n", level.source.file.c_str());
-        return false;
-    }
-    return true;
-}
-
 // The solver's limits for one level, a property of the content: the checks solve every level once, so
 // these keep a pass over all of them within minutes of one core and each solve within a small machine's
 // memory.
 constexpr int64_t kMaxExpandedPerLevel = 200000;
 constexpr int64_t kMaxExpandedInAll = 10000000;
 constexpr size_t kSolverMemoryBudget = size_t{512} << 20;
+// The boards the search over the game's moves may keep for one level (held and at rest).
+constexpr int64_t kMaxGameBoards = 1000000;
 
 bool Solve(Level& level, int64_t& expandedInAll)
 {
-    PuzzleSolver solver;
-    solver.SetMemoryBudget(kSolverMemoryBudget);
-    solver.SetPuzzle(level.puzzle.get());
-    const int32_t status = solver.Solve();
-    const std::string where = level.source.file + ":" + std::to_string(level.source.gridLine);
-    if (status != PuzzleSolver::StatusSolved)
+    LevelProof proof;
+    std::string fault;
+    if (!ProveLevel(level.source, *level.puzzle, proof, fault))
     {
-        std::fprintf(stderr, "%s: the solver ended with status %d%s\n", where.c_str(), status,
-                     status == PuzzleSolver::StatusNoSolution ? " (no solution)"
-                     : solver.RanOutOfMemory()                ? " (it ran out of memory)"
-                                                              : "");
+        std::fprintf(stderr, "%s\n", fault.c_str());
         return false;
     }
-    if (solver.GetExpandedCount() > kMaxExpandedPerLevel)
-    {
-        std::fprintf(stderr, "%s: the solver expanded %lld states, more than the %lld a level may take\n",
-                     where.c_str(), static_cast<long long>(solver.GetExpandedCount()),
-                     static_cast<long long>(kMaxExpandedPerLevel));
-        return false;
-    }
-    if (solver.GetCurrentMove() < 2)
-    {
-        std::fprintf(stderr, "%s: solved in %d moves, a level takes at least 2\n", where.c_str(),
-                     solver.GetCurrentMove());
-        return false;
-    }
-    expandedInAll += solver.GetExpandedCount();
-    level.puzzle->SetMinSolveMoves(solver.GetCurrentMove());
-    level.puzzle->SetParSolveMoves(solver.GetCurrentMove());
-    std::printf("%s: %d moves, %lld states, solved in %.3f s\n", level.relativePath.c_str(),
-                solver.GetCurrentMove(), static_cast<long long>(solver.GetExpandedCount()),
-                solver.GetElapsedSeconds());
+    expandedInAll += proof.solverStates;
+    level.expanded = proof.solverStates;
+    level.gameBoards = proof.gameBoards;
+    std::printf("%s: %d moves, %lld states, solved in %.3f s; %lld boards over the game's moves in %.3f s\n",
+                level.relativePath.c_str(), proof.par, static_cast<long long>(proof.solverStates),
+                proof.solveSeconds, static_cast<long long>(proof.gameBoardsMet), proof.searchSeconds);
     return true;
 }
 
@@ -288,6 +263,71 @@ bool ListRegionLevels(const std::string& levelSources, const std::string& region
     return usable;
 }
 
+bool ProveLevel(const LevelSource& source, CEditablePuzzle& puzzle, LevelProof& proof, std::string& fault)
+{
+    const std::string where = source.file + ":" + std::to_string(source.gridLine);
+    // A level starts at rest: blocks that moved on their own (magnets apart from their partners) would
+    // make the player's first move before the player does anything.
+    puzzle.Update(0.0);
+    if (puzzle.IsMoving())
+    {
+        fault = source.file + ": blocks move on their own at the start";
+        return false;
+    }
+    PuzzleSolver solver;
+    solver.SetMemoryBudget(kSolverMemoryBudget);
+    solver.SetPuzzle(&puzzle);
+    const int32_t status = solver.Solve();
+    if (status != PuzzleSolver::StatusSolved)
+    {
+        fault = where + ": the solver ended with status " + std::to_string(status) +
+                (status == PuzzleSolver::StatusNoSolution ? " (no solution)"
+                 : solver.RanOutOfMemory()                ? " (it ran out of memory)"
+                                                          : "");
+        return false;
+    }
+    if (solver.GetExpandedCount() > kMaxExpandedPerLevel)
+    {
+        fault = where + ": the solver expanded " + std::to_string(solver.GetExpandedCount()) + " states, more than the " +
+                std::to_string(kMaxExpandedPerLevel) + " a level may take";
+        return false;
+    }
+    if (solver.GetCurrentMove() < 2)
+    {
+        fault = where + ": solved in " + std::to_string(solver.GetCurrentMove()) + " moves, a level takes at least 2";
+        return false;
+    }
+    const int32_t moves = solver.GetCurrentMove();
+    // The par promises the fewest moves a player needs, counted as the game counts them: a grab dragged
+    // along a path, or grabs that move the same blocks again, make one move where the solver counts
+    // several. A level the game solves in fewer moves than the solver's is refused.
+    CEditablePuzzle play;
+    BuildLevelPuzzle(source, play);
+    GameMoveSearch search;
+    const auto began = std::chrono::steady_clock::now();
+    const GameMoveSearch::Result fewest = search.Search(play, moves - 1, kMaxGameBoards);
+    proof.searchSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    if (fewest.outcome == GameMoveSearch::Outcome::Solved)
+    {
+        fault = where + ": the game's moves solve it in " + std::to_string(fewest.moves) +
+                ", the solver's solution takes " + std::to_string(moves);
+        return false;
+    }
+    if (fewest.outcome == GameMoveSearch::Outcome::TooManyBoards)
+    {
+        fault = where + ": the search over the game's moves met more than " + std::to_string(kMaxGameBoards) + " boards";
+        return false;
+    }
+    puzzle.SetMinSolveMoves(moves);
+    puzzle.SetParSolveMoves(moves);
+    proof.par = moves;
+    proof.solverStates = solver.GetExpandedCount();
+    proof.solveSeconds = solver.GetElapsedSeconds();
+    proof.gameBoards = fewest.boards;
+    proof.gameBoardsMet = fewest.boardsMet;
+    return true;
+}
+
 bool WriteLevels(const std::string& sources, const std::string& mapSources, const std::string& media)
 {
     std::map<std::string, std::vector<Level>> regions;
@@ -316,7 +356,7 @@ bool WriteLevels(const std::string& sources, const std::string& mapSources, cons
         for (Level& level : levels)
         {
             library.BuildFromPuzzle(nullptr, *level.puzzle);
-            usable = ModelsExist(level, media) && StartsAtRest(level) && Solve(level, expandedInAll) && usable;
+            usable = ModelsExist(level, media) && Solve(level, expandedInAll) && usable;
         }
     }
     if (expandedInAll > kMaxExpandedInAll)
@@ -358,6 +398,18 @@ bool WriteLevels(const std::string& sources, const std::string& mapSources, cons
         }
         written = SaveMapFile(media, region, *maps[region]) && written;
     }
+    // The level step's record: per level its par, which the search over the game's moves proved the
+    // fewest moves, the states the solver expanded and the boards at rest the game's moves reached.
+    std::string record = "# level par solver-states game-boards\n";
+    for (const std::string& region : GameRegions())
+    {
+        for (const Level& level : regions[region])
+        {
+            record += level.relativePath + " " + std::to_string(level.puzzle->GetParSolveMoves()) + " " +
+                      std::to_string(level.expanded) + " " + std::to_string(level.gameBoards) + "\n";
+        }
+    }
+    written = WriteMediaFile(media, "levels/record.txt", record) && written;
     const fs::path libraryFile = scratch / "blockslibrary.xml";
     written = library.Save(libraryFile.string()) &&
               WriteMediaFile(media, "levels/blockslibrary.xml", ReadWhole(libraryFile)) && written;

@@ -354,6 +354,39 @@ bool ParseLevelSource(const std::string& file, const std::string& text, LevelSou
     return true;
 }
 
+std::string LevelSourceText(const LevelSource& source, const std::vector<std::string>& comments)
+{
+    static const char* const sides[] = {"north", "south", "west", "east"};
+    std::string text;
+    for (const std::string& comment : comments)
+    {
+        text += "# " + comment + "\n";
+    }
+    text += "gfxset " + source.gfxSet + "\nenvironment " + source.environment + "\nboard " + source.board + "\n";
+    for (const PuzzleExit& exit : source.exits)
+    {
+        text += std::string("exit ") + sides[exit.side & 3] + " " + std::to_string(exit.offset) + "\n";
+    }
+    text += source.binary ? "binary\ngrid\n" : "grid\n";
+    std::string legend;
+    std::set<char> listed;
+    for (int y = 0; y < source.height; ++y)
+    {
+        for (int x = 0; x < source.width; ++x)
+        {
+            const LevelCell& cell = source.At(x, y);
+            text += cell.character;
+            if (cell.character != '.' && listed.insert(cell.character).second)
+            {
+                legend += std::string(1, cell.character) + " " + cell.type +
+                          (cell.group >= 0 ? " " + std::to_string(cell.group) : "") + "\n";
+            }
+        }
+        text += "\n";
+    }
+    return text + "legend\n" + legend;
+}
+
 void BuildLevelPuzzle(const LevelSource& source, CEditablePuzzle& puzzle)
 {
     puzzle.SetGridSize(source.width, source.height);

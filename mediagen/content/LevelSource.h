@@ -53,6 +53,10 @@ struct LevelSource
 bool ParseLevelSource(const std::string& file, const std::string& text, LevelSource& source,
                       std::string& error);
 
+// The source as text that ParseLevelSource reads back to it: each comment as a "# " line, then the
+// header, the grid and one legend line per character in the order the characters first appear.
+std::string LevelSourceText(const LevelSource& source, const std::vector<std::string>& comments);
+
 // Builds the puzzle of a parsed source through the puzzle's editing operations: board size, exits and
 // names, then one block per cell in row order, linked within their groups. Every block (walls and exits
 // too) is numbered 1, 2, 3, ... in list order, so a level's file never depends on the blocks made

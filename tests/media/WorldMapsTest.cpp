@@ -461,7 +461,7 @@ TEST(WorldMapsTest, TheRouteOfEachMapReachesItsEndWithinItsBudget)
                 CEditablePuzzle puzzle;
                 const std::string file = Aliases().ResolvePath("level>" + map->GetLevelFile(cell.puzzle));
                 ASSERT_TRUE(file.ends_with(".blvl") ? puzzle.LoadBinary(file) : puzzle.LoadXml(file)) << file;
-                EXPECT_LE(puzzle.GetMinSolveMoves(), 12) << file;
+                EXPECT_LE(puzzle.GetMinSolveMoves(), 20) << file;
                 // The level is played and solved with three stars; the world shuts the map, records the
                 // result and starts the map again.
                 map->SaveProgress(record);

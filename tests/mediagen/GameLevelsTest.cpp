@@ -88,6 +88,23 @@ TEST(LevelSourceTest, BuildsTheBlocksOfTheGridLinkedWithinTheirGroupsAndNumbered
     }
     EXPECT_EQ(cells[2], cells[1]->GetNeighbour(DirectionEast));
     EXPECT_EQ(cells[4], cells[5]->GetNeighbour(DirectionNorth));
+
+    // Its text, as the generator's tools write a source, reads back to the same source.
+    const std::string text = MediaGen::LevelSourceText(source, {"found by a test", "par 2"});
+    EXPECT_EQ(0u, text.rfind("# found by a test\n# par 2\ngfxset gs_plastic\n", 0)) << text;
+    MediaGen::LevelSource again;
+    ASSERT_TRUE(MediaGen::ParseLevelSource("t.txt", text, again, error)) << error << "\n" << text;
+    EXPECT_TRUE(again.binary);
+    EXPECT_EQ(source.environment, again.environment);
+    EXPECT_EQ(source.board, again.board);
+    EXPECT_EQ(source.exits, again.exits);
+    ASSERT_EQ(source.cells.size(), again.cells.size());
+    for (size_t i = 0; i < source.cells.size(); ++i)
+    {
+        EXPECT_EQ(source.cells[i].character, again.cells[i].character) << i;
+        EXPECT_EQ(source.cells[i].type, again.cells[i].type) << i;
+        EXPECT_EQ(source.cells[i].group, again.cells[i].group) << i;
+    }
 }
 
 // A source the generator cannot use is refused, naming the file, the line and the fault, and the level
@@ -157,7 +174,7 @@ TEST_F(LevelRefusalTest, AFaultySourceIsRefusedWithItsFileLineAndFault)
     }
 }
 
-TEST_F(LevelRefusalTest, ALevelWithoutASolutionOfOneMoveOrNotAtRestIsRefusedByName)
+TEST_F(LevelRefusalTest, ALevelWithoutASolutionOfOneMoveBeatenByTheGamesMovesOrNotAtRestIsRefusedByName)
 {
     // The player is shut in by obstacles; the grid starts on line 6.
     Write("basic/01.txt", Source(".o..\noPo.\n.o..\n...a\n", "P player\no obstacle\na normal\n"));
@@ -166,6 +183,11 @@ TEST_F(LevelRefusalTest, ALevelWithoutASolutionOfOneMoveOrNotAtRestIsRefusedByNa
     // Nothing stands between the player and the exit.
     Write("basic/01.txt", Source("....\n.P..\n....\n...a\n", "P player\na normal\n"));
     EXPECT_NE(std::string::npos, Refusal().find("basic/01.txt:6: solved in 1 moves, a level takes at least 2"));
+    // The solver moves the block out of the row and then the player (2 moves); the game lets the player be
+    // dragged round the block to the exit in one grab.
+    Write("basic/01.txt", Source("....\nPa..\n....\n....\n", "P player\na normal\n"));
+    EXPECT_NE(std::string::npos,
+              Refusal().find("basic/01.txt:6: the game's moves solve it in 1, the solver's solution takes 2"));
     // Two pulling magnets apart slide together by themselves.
     Write("basic/01.txt", Source("m...\nP...\n..m.\n....\n", "P player\nm magnet_pulling\n"));
     EXPECT_NE(std::string::npos, Refusal().find("basic/01.txt: blocks move on their own at the start"));

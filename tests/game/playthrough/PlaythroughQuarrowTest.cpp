@@ -718,6 +718,43 @@ std::string WithoutBestTimes(const std::string& bytes, const std::string& source
     return list.WriteToBytes();
 }
 
+// The fields in which two saved games' current progress differ, one per line (best times left out).
+std::string ProgressDifferences(const ProgressRecord& mine, const ProgressRecord& theirs)
+{
+    std::ostringstream out;
+    for (int map = 0; map < ProgressRecord::MapCount; ++map)
+    {
+        const MapProgress& a = mine.GetMapProgress(map);
+        const MapProgress& b = theirs.GetMapProgress(map);
+        if (a.IsOpen() != b.IsOpen() || a.GetLevelCount() != b.GetLevelCount())
+        {
+            out << "map " << map << ": open " << a.IsOpen() << " / " << b.IsOpen() << ", levels "
+                << a.GetLevelCount() << " / " << b.GetLevelCount() << "\n";
+        }
+        for (int level = 0; level < MapProgress::RecordCount; ++level)
+        {
+            const LevelRecord& x = a.GetLevelRecord(level);
+            const LevelRecord& y = b.GetLevelRecord(level);
+            if (x.GetFlags() != y.GetFlags())
+            {
+                out << "map " << map << " level " << level + 1 << ": solved " << x.IsSolved() << " / "
+                    << y.IsSolved() << ", stars " << x.GetRating() << " / " << y.GetRating() << ", solutions "
+                    << x.GetPlayCount() << " / " << y.GetPlayCount() << ", best moves " << x.GetBestMoves()
+                    << " / " << y.GetBestMoves() << "\n";
+            }
+        }
+        for (int cell = 0; cell < MapProgress::CellCount; ++cell)
+        {
+            if (a.GetCellState(cell) != b.GetCellState(cell))
+            {
+                out << "map " << map << " cell " << cell << ": state " << a.GetCellState(cell) << " / "
+                    << b.GetCellState(cell) << "\n";
+            }
+        }
+    }
+    return out.str();
+}
+
 TEST(Playthrough, Quarrow)
 {
     const std::filesystem::path folder = WorkFolder("first");
@@ -768,7 +805,9 @@ TEST(Playthrough, Quarrow)
     const std::string mine = WithoutBestTimes(saved, "savedgames.bin", error);
     const std::string theirs = WithoutBestTimes(twins, "the twin's savedgames.bin", error);
     ASSERT_TRUE(error.empty()) << error;
-    EXPECT_TRUE(mine == theirs) << "savedgames.bin differs from the twin's in more than the best times";
+    EXPECT_TRUE(mine == theirs) << "savedgames.bin differs from the twin's in more than the best times (mine / "
+                                   "the twin's):\n"
+                                << ProgressDifferences(progress, twinProgress);
 }
 
 TEST(Playthrough, QuarrowAgain)

@@ -242,7 +242,8 @@ TEST_F(PuzzleSceneTest, AnEditorChangeReachesTheSceneInTheNextStep)
 // on the deleted blocks (the sanitizer build catches any read of them).
 TEST_F(PuzzleSceneTest, ABlockDeletedAsEditorModeEndsLeavesNoNodeBehind)
 {
-    world.LoadLevel((MediaTesting::MediaFolder() / "levels" / "jungle" / "01.xml").string());
+    // The temple's first level has a player block of one cell.
+    world.LoadLevel((MediaTesting::MediaFolder() / "levels" / "temple" / "01.xml").string());
     CEditablePuzzle& puzzle = *world.GetPuzzle();
     world.SetEditorMode(true);
     world.Step(0.02);
@@ -267,7 +268,7 @@ TEST_F(PuzzleSceneTest, ABlockDeletedAsEditorModeEndsLeavesNoNodeBehind)
         EXPECT_NE(nullptr, puzzle.FindBlockById(node->GetBlock()->GetId()));
     }
     // Outside the editor the environment model stays as the level set it.
-    EXPECT_EQ("model>env_jungle.x", ModelFile(*world.GetEnvironmentNode()));
+    EXPECT_EQ("model>env_temple.x", ModelFile(*world.GetEnvironmentNode()));
 }
 
 TEST_F(PuzzleSceneTest, BuildingAndTakingDownALevelSceneAThousandTimesKeepsTheHeap)

@@ -41,9 +41,9 @@ using GameTesting::RecordingSoundDevice;
 using GameTesting::SoundEvent;
 using namespace PuzzleScreenTesting;
 
-// The first level of the first map ("basic/01.xml", 4 × 4) has the single block 9 at (2, 1), free to
-// move one cell north.
-constexpr std::int32_t kBlock = 9;
+// The first level of the first map ("basic/01.xml", 4 × 4) has an upright bar whose top block, 10, stands
+// at (2, 1); the bar is free to move one cell north or south.
+constexpr std::int32_t kBlock = 10;
 // The top of a block's pick mesh above its node.
 constexpr float kBlockTop = 0.7f;
 // Its exit, east of the player's row, and the height of the middle of the exit gate's portal.
@@ -487,7 +487,8 @@ TEST_F(PuzzleScreen3DInputTest, ADragInOneMotionOverTheExitLeavesTheBoardInOneMo
 {
     Start();
     ASSERT_TRUE(EnterUntil("Playing"));
-    ASSERT_TRUE(PressAndDrag(kBlock, 0.0f, -1.0f));
+    // The bar leaves the player's row southwards.
+    ASSERT_TRUE(PressAndDrag(kBlock, 0.0f, 1.0f));
     ASSERT_TRUE(Release());
     ASSERT_TRUE(SettleBlocks(*game));
     ASSERT_EQ(game->World().GetPuzzle()->GetMoveCount(), 1);
@@ -518,7 +519,8 @@ TEST_F(PuzzleScreen3DInputTest, ADragInOneMotionOverTheExitLeavesTheBoardInOneMo
     ASSERT_TRUE(Release());
     ASSERT_TRUE(game->RunUntil(
         [&] { return game->World().GetGameContext()->GetState() == GameContext::LevelSolved; }, "the level solved"));
-    EXPECT_FLOAT_EQ(Block(player).GetRect().left, start.left + 4.0f);
+    // The player's east block goes three cells east, from the second cell of its row onto the exit.
+    EXPECT_FLOAT_EQ(Block(player).GetRect().left, start.left + 3.0f);
     EXPECT_EQ(game->World().GetPuzzle()->GetMoveCount(), 2);
     EXPECT_EQ(game->World().GetArrowMarker(0)->GetParent(), nullptr) << "the marker outlives the level";
 }
@@ -573,7 +575,7 @@ TEST_F(PuzzleScreen3DInputTest, ThePlayingFieldsMouseBecomesTheCommandsOfADragTh
     ASSERT_EQ(TakeGameCommands(*game), "");
 
     const BaseLib::CRectF start = Block(kBlock).GetRect();
-    ASSERT_TRUE(PressAndDrag(kBlock, 1.0f, 0.0f, 4));
+    ASSERT_TRUE(PressAndDrag(kBlock, 0.0f, 1.0f, 4));
     EXPECT_NE(Capture(), nullptr);
     ASSERT_TRUE(Release());
     EXPECT_EQ(Capture(), nullptr);
@@ -594,10 +596,10 @@ TEST_F(PuzzleScreen3DInputTest, ThePlayingFieldsMouseBecomesTheCommandsOfADragTh
         EXPECT_EQ(command.param, kBlock);
     }
     const GameCommand& last = commands[commands.size() - 2];
-    EXPECT_NEAR(last.x, start.left + 1.0f, 0.05f);
-    EXPECT_NEAR(last.y, start.top, 0.05f);
+    EXPECT_NEAR(last.x, start.left, 0.05f);
+    EXPECT_NEAR(last.y, start.top + 1.0f, 0.05f);
 
-    // The same commands, unpaused: the block stands one cell east.
+    // The same commands, unpaused: the block stands one cell south.
     CQuarrowInputChannel& channel = game->GameCommands();
     for (const GameCommand& command : commands)
     {
@@ -612,8 +614,8 @@ TEST_F(PuzzleScreen3DInputTest, ThePlayingFieldsMouseBecomesTheCommandsOfADragTh
     game->PostWorldCommand("SetPause", "false");
     ASSERT_TRUE(game->RunFrames(1));
     ASSERT_TRUE(SettleBlocks(*game));
-    EXPECT_FLOAT_EQ(Block(kBlock).GetRect().left, start.left + 1.0f);
-    EXPECT_FLOAT_EQ(Block(kBlock).GetRect().top, start.top);
+    EXPECT_FLOAT_EQ(Block(kBlock).GetRect().left, start.left);
+    EXPECT_FLOAT_EQ(Block(kBlock).GetRect().top, start.top + 1.0f);
     EXPECT_EQ(game->World().GetPuzzle()->GetMoveCount(), 1);
 }
 
