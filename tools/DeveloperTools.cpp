@@ -1,7 +1,7 @@
 #include "tools/DeveloperTools.h"
 
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
+#include "game/application/QuarrowUI.h"
+#include "game/world/QuarrowWorld.h"
 #include "tools/DevMenuScreen.h"
 #include "tools/StressTester.h"
 #include "tools/batch/BatchProcessor.h"

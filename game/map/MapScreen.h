@@ -1,9 +1,9 @@
 #pragma once
 
 #include "framework/StateMachine.h"
-#include "game/QuarrowUIScreen.h"
 #include "game/map/AtmoPlayer.h"
 #include "game/map/MapRenderer2D.h"
+#include "game/screen/QuarrowUIScreen.h"
 #include "ui/HandleTable.h"
 
 #include <cstdint>

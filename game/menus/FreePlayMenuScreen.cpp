@@ -1,9 +1,9 @@
 #include "game/menus/FreePlayMenuScreen.h"
 
-#include "game/GameContext.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
+#include "game/application/QuarrowUI.h"
+#include "game/context/GameContext.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/world/QuarrowWorld.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/Debug.h"
 #include "framework/UIScreen.h"
-#include "game/FileTranslator.h"
+#include "game/content/FileTranslator.h"
 #include "ui/UILibSystem.h"
 #include "ui/Window.h"
 #include "ui/WindowFactory.h"

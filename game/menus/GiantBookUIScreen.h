@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/QuarrowUIScreen.h"
+#include "game/screen/QuarrowUIScreen.h"
 
 #include <cstdint>
 #include <string>

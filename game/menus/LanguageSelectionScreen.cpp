@@ -4,8 +4,8 @@
 #include "foundation/Debug.h"
 #include "framework/GameLibApplication.h"
 #include "framework/UIScreen.h"
-#include "game/FileTranslator.h"
-#include "game/QuarrowUI.h"
+#include "game/application/QuarrowUI.h"
+#include "game/content/FileTranslator.h"
 #include "game/savegame/SaveGameManager.h"
 
 namespace

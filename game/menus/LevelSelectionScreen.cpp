@@ -1,10 +1,10 @@
 #include "game/menus/LevelSelectionScreen.h"
 
 #include "framework/CommandQueue.h"
-#include "game/GameContext.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
+#include "game/application/QuarrowUI.h"
+#include "game/context/GameContext.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/world/QuarrowWorld.h"
 #include "ui/controls/Label.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "foundation/Debug.h"
 #include "framework/UIScreen.h"
-#include "game/QuarrowUI.h"
+#include "game/application/QuarrowUI.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
 #include "platform/os/ComputerName.h"

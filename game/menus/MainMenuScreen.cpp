@@ -1,11 +1,11 @@
 #include "game/menus/MainMenuScreen.h"
 
 #include "foundation/Debug.h"
-#include "game/GameContext.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
+#include "game/application/QuarrowUI.h"
+#include "game/context/GameContext.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/world/QuarrowWorld.h"
 
 CMainMenuScreen::CMainMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
     : CBookMenuScreen(userInterface, world, "mainmenu", PageMainMenu, "interface>mainmenuscreen.xml")

@@ -1,7 +1,7 @@
 #include "game/menus/OptionsScreen.h"
 
 #include "framework/UIScreen.h"
-#include "game/QuarrowUI.h"
+#include "game/application/QuarrowUI.h"
 #include "game/menus/LayoutWindows.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"

@@ -1,6 +1,6 @@
 #include "game/menus/SavedGamesDamagedScreen.h"
 
-#include "game/QuarrowUI.h"
+#include "game/application/QuarrowUI.h"
 #include "game/menus/LayoutWindows.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"

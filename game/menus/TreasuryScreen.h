@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/StateMachine.h"
-#include "game/QuarrowUIScreen.h"
+#include "game/screen/QuarrowUIScreen.h"
 #include "ui/Window.h"
 #include "ui/controls/BasicButton.h"
 

@@ -1,10 +1,10 @@
 #include "game/puzzle/3DCursor.h"
 
 #include "engine/Camera.h"
-#include "game/GameContext.h"
-#include "game/QuarrowInputChannel.h"
-#include "game/QuarrowWorld.h"
+#include "game/context/GameContext.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "game/puzzle/BlockEntityNode.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 

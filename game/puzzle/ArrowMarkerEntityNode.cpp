@@ -2,7 +2,7 @@
 
 #include "foundation/Geometry.h"
 #include "framework/ModelNode.h"
-#include "game/QuarrowWorld.h"
+#include "game/world/QuarrowWorld.h"
 
 #include <numbers>
 

@@ -4,7 +4,7 @@
 #include "foundation/Geometry.h"
 #include "framework/CollisionNode.h"
 #include "framework/ModelNode.h"
-#include "game/QuarrowWorld.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/BlockGrid.h"
 #include "puzzle/FlexBlock.h"

@@ -1,8 +1,8 @@
 #include "game/puzzle/MetaBlockEntityNode.h"
 
 #include "foundation/Random.h"
-#include "game/QuarrowWorld.h"
 #include "game/puzzle/BlockEntityNode.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/Puzzle.h"
 

@@ -1,10 +1,10 @@
 #include "game/puzzle/PuzzleEntityNode.h"
 
 #include "framework/ModelNode.h"
-#include "game/QuarrowWorld.h"
 #include "game/puzzle/BlockEntityNode.h"
 #include "game/puzzle/FloatingParticleSourceNode.h"
 #include "game/puzzle/MetaBlockEntityNode.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/Puzzle.h"
 

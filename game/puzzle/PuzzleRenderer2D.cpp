@@ -1,9 +1,9 @@
 #include "game/puzzle/PuzzleRenderer2D.h"
 
 #include "foundation/Debug.h"
-#include "game/GameContext.h"
-#include "game/QuarrowWorld.h"
+#include "game/context/GameContext.h"
 #include "game/puzzle/Block2DControl.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 #include "ui/Bitmap.h"

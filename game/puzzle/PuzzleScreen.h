@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/StateMachine.h"
-#include "game/QuarrowUIScreen.h"
+#include "game/screen/QuarrowUIScreen.h"
 
 #include <memory>
 #include <string>

@@ -1,5 +1,5 @@
 #include "foundation/PathAliases.h"
-#include "game/FileTranslator.h"
+#include "game/content/FileTranslator.h"
 #include "tests/support/ApplicationTest.h"
 
 #include <filesystem>

@@ -2,11 +2,11 @@
 // through the world from the recording of its shortest solution.
 #include "engine/EngineController.h"
 #include "foundation/PathAliases.h"
-#include "game/GameContext.h"
-#include "game/LevelList.h"
-#include "game/QuarrowInputChannel.h"
-#include "game/QuarrowWorld.h"
+#include "game/content/LevelList.h"
+#include "game/context/GameContext.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "game/map/Map.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/EditablePuzzle.h"
 #include "tests/engine/ResourceFixture.h"
 

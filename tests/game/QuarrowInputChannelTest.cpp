@@ -1,4 +1,4 @@
-#include "game/QuarrowInputChannel.h"
+#include "game/input/QuarrowInputChannel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The fader's overlay drawn over the running game's window.
-#include "game/ScreenFader.h"
-#include "game/QuarrowUI.h"
+#include "game/screen/ScreenFader.h"
+#include "game/application/QuarrowUI.h"
 #include "tests/game/harness/GameHarness.h"
 
 #include <gtest/gtest.h>

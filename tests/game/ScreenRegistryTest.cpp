@@ -3,8 +3,8 @@
 // run; the first screen in each mode and the start's own way on; a developer screen without a maker; and
 // no window left behind at shut-down.
 #include "framework/UIScreen.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
+#include "game/application/QuarrowUI.h"
+#include "game/world/QuarrowWorld.h"
 #include "game/map/MapScreen.h"
 #include "game/menus/FileMenuScreen.h"
 #include "game/menus/FreePlayMenuScreen.h"

@@ -1,5 +1,5 @@
-#include "game/QuarrowInputChannel.h"
-#include "game/WorkerThread.h"
+#include "game/input/QuarrowInputChannel.h"
+#include "game/world/WorkerThread.h"
 #include "platform/os/Handle.h"
 #include "platform/os/Thread.h"
 #include "platform/os/DebugOutput.h"

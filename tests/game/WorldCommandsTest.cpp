@@ -1,6 +1,6 @@
 #include "framework/CommandQueue.h"
 #include "framework/SimulationClock.h"
-#include "game/QuarrowInputChannel.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "platform/os/DebugOutput.h"
 #include "tests/game/WorldFixture.h"
 

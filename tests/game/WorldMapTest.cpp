@@ -1,8 +1,8 @@
 // The world running a map: "StartMap" and "ShutMap", the map's step with its cut-scenes and progress
 // saves, and the map's game commands, on small map files of the test's own.
 #include "WorldFixture.h"
-#include "game/LevelList.h"
-#include "game/QuarrowInputChannel.h"
+#include "game/content/LevelList.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "game/map/EditableMap.h"
 #include "platform/os/DebugOutput.h"
 

@@ -2,17 +2,17 @@
 // cannot open (a key lock with no key, a gold lock with no gold); the map screen's open button asks the
 // world to open it, and the map screen plays the region's "needkey_" or "needgold_" script in its
 // cut-scene window to its end, continue pressed whenever offered, and goes back to walking.
-#include "game/GameContext.h"
-#include "game/QuarrowInputChannel.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowUIScreen.h"
-#include "game/QuarrowWorld.h"
+#include "game/application/QuarrowUI.h"
+#include "game/context/GameContext.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "game/map/EditableMap.h"
 #include "game/map/MapScreen.h"
 #include "game/savegame/ProgressRecord.h"
+#include "game/screen/QuarrowUIScreen.h"
 #include "game/sequences/DialogBox.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
+#include "game/world/QuarrowWorld.h"
 #include "tests/game/harness/GameHarness.h"
 #include "ui/Window.h"
 #include "ui/controls/BasicButton.h"

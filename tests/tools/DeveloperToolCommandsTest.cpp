@@ -1,7 +1,7 @@
 #include "tools/DeveloperTools.h"
 
-#include "game/GameContext.h"
-#include "game/QuarrowInputChannel.h"
+#include "game/context/GameContext.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "platform/os/DebugOutput.h"
 #include "puzzle/EditablePuzzle.h"
 #include "tests/game/WorldFixture.h"

@@ -2,8 +2,8 @@
 
 #include "foundation/Random.h"
 #include "framework/CommandQueue.h"
-#include "game/GameCommand.h"
-#include "game/QuarrowInputChannel.h"
+#include "game/input/GameCommand.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 #include "tests/game/WorldFixture.h"

@@ -1,8 +1,8 @@
 #include "tools/editor/PuzzleEditor.h"
 
 #include "framework/CommandQueue.h"
-#include "game/PuzzleResourceDefaults.h"
-#include "game/QuarrowWorld.h"
+#include "game/content/PuzzleResourceDefaults.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 
 #include <algorithm>

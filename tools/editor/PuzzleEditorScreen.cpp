@@ -2,9 +2,9 @@
 
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
-#include "game/DeveloperTools.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
+#include "game/application/QuarrowUI.h"
+#include "game/world/DeveloperTools.h"
+#include "game/world/QuarrowWorld.h"
 #include "tools/editor/BlockDesignerWindow.h"
 #include "tools/editor/BlocksLibraryWindow.h"
 #include "tools/editor/PuzzleEditor.h"

@@ -2,10 +2,10 @@
 
 #include "foundation/Geometry.h"
 #include "foundation/Ray.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
+#include "game/application/QuarrowUI.h"
 #include "game/puzzle/3DCursor.h"
 #include "game/puzzle/BlockEntityNode.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 #include "tools/editor/PuzzleEditor.h"

@@ -1,5 +1,5 @@
-#include "game/GameContext.h"
-#include "game/QuarrowInputChannel.h"
+#include "game/context/GameContext.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "game/puzzle/Block2DControl.h"
 #include "game/puzzle/PuzzleRenderer2D.h"
 #include "platform/os/DebugOutput.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/InputChannel.h"
-#include "game/GameCommand.h"
+#include "game/input/GameCommand.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "game/ScreenFader.h"
+#include "game/screen/ScreenFader.h"
 
 #include "foundation/Color.h"
 #include "ui/Panel.h"

@@ -2,8 +2,8 @@
 
 #include "foundation/Thread.h"
 #include "framework/World.h"
-#include "game/DeveloperTools.h"
-#include "game/EnvironmentDescription.h"
+#include "game/content/EnvironmentDescription.h"
+#include "game/world/DeveloperTools.h"
 
 #include <cstddef>
 #include <cstdint>

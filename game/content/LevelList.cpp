@@ -1,4 +1,4 @@
-#include "game/LevelList.h"
+#include "game/content/LevelList.h"
 
 #include "foundation/Debug.h"
 #include "foundation/PathAliases.h"

@@ -1,9 +1,9 @@
-#include "game/PuzzleResourceDefaults.h"
+#include "game/content/PuzzleResourceDefaults.h"
 
 #include "engine/EngineController.h"
 #include "foundation/PathAliases.h"
 #include "foundation/Paths.h"
-#include "game/QuarrowWorld.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 

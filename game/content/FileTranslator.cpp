@@ -1,4 +1,4 @@
-#include "game/FileTranslator.h"
+#include "game/content/FileTranslator.h"
 
 #include "foundation/PathAliases.h"
 #include "foundation/Paths.h"

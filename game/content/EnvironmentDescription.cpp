@@ -1,4 +1,4 @@
-#include "game/EnvironmentDescription.h"
+#include "game/content/EnvironmentDescription.h"
 
 #include "foundation/Debug.h"
 #include "foundation/Xml.h"

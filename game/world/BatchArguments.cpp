@@ -1,4 +1,4 @@
-#include "game/BatchArguments.h"
+#include "game/world/BatchArguments.h"
 
 #include "foundation/Helpers.h"
 

@@ -1,7 +1,7 @@
-#include "game/GameContext.h"
+#include "game/context/GameContext.h"
 
 #include "foundation/Debug.h"
-#include "game/LevelList.h"
+#include "game/content/LevelList.h"
 
 #include <cmath>
 #include <limits>
