@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/StateMachine.h"
-#include "game/map/AtmoPlayer.h"
+#include "game/ambience/AtmoPlayer.h"
 #include "game/map/MapRenderer2D.h"
 #include "game/screen/QuarrowUIScreen.h"
 #include "ui/HandleTable.h"

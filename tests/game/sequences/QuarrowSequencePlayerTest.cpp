@@ -5,10 +5,10 @@
 #include "tests/game/harness/GameHarness.h"
 #include "tests/game/harness/RecordingSoundDevice.h"
 
+#include "game/ambience/AtmoPlayer.h"
 #include "game/application/QuarrowUI.h"
 #include "game/content/FileTranslator.h"
 #include "game/input/QuarrowInputChannel.h"
-#include "game/map/AtmoPlayer.h"
 #include "game/sequences/DialogBox.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"

@@ -1,4 +1,4 @@
-#include "game/map/AtmoPlayer.h"
+#include "game/ambience/AtmoPlayer.h"
 
 #include "foundation/Random.h"
 
