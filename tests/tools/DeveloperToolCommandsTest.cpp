@@ -4,7 +4,7 @@
 #include "game/input/QuarrowInputChannel.h"
 #include "platform/os/DebugOutput.h"
 #include "puzzle/EditablePuzzle.h"
-#include "tests/game/WorldFixture.h"
+#include "tests/game/world/WorldFixture.h"
 #include "tools/StressTester.h"
 #include "tools/batch/BatchProcessor.h"
 #include "tools/batch/PuzzleGenerator.h"

@@ -6,7 +6,7 @@
 #include "game/input/QuarrowInputChannel.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
-#include "tests/game/WorldFixture.h"
+#include "tests/game/world/WorldFixture.h"
 
 #include <gtest/gtest.h>
 

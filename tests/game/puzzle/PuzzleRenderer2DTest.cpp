@@ -4,7 +4,7 @@
 #include "game/puzzle/PuzzleRenderer2D.h"
 #include "platform/os/DebugOutput.h"
 #include "puzzle/BlockImageNames.h"
-#include "tests/game/WorldFixture.h"
+#include "tests/game/world/WorldFixture.h"
 #include "foundation/ResourceRegistry.h"
 #include "ui/BitmapFactory.h"
 #include "ui/Panel.h"

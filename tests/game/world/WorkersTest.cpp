@@ -5,7 +5,7 @@
 #include "platform/os/DebugOutput.h"
 #include "puzzle/PuzzleRefiner.h"
 #include "puzzle/PuzzleSolver.h"
-#include "tests/game/WorldFixture.h"
+#include "tests/game/world/WorldFixture.h"
 #include "tests/puzzle/SolverBoards.h"
 
 #include <atomic>

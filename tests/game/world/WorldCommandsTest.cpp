@@ -2,7 +2,7 @@
 #include "framework/SimulationClock.h"
 #include "game/input/QuarrowInputChannel.h"
 #include "platform/os/DebugOutput.h"
-#include "tests/game/WorldFixture.h"
+#include "tests/game/world/WorldFixture.h"
 
 #include <limits>
 #include <string>

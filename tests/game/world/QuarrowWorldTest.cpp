@@ -8,7 +8,7 @@
 #include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
-#include "tests/game/WorldFixture.h"
+#include "tests/game/world/WorldFixture.h"
 
 #include <gtest/gtest.h>
 
