@@ -21,7 +21,7 @@ StressTesterInterface* CreateStressTester(CQuarrowWorld* world)
     return new CStressTester(world);
 }
 
-GameLib::CUIScreen* CreateDevMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CreateDevMenuScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
 {
     return new CDevMenuScreen(userInterface, world);
 }

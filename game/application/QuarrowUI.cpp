@@ -83,7 +83,7 @@ std::map<std::string, CQuarrowUI::ScreenCreator>& ScreenCreators()
 
 } // namespace
 
-CQuarrowUI::CQuarrowUI(CQuarrowApplication* application) : CUserInterface(application) {}
+CQuarrowUI::CQuarrowUI(CQuarrowApplication* application) : GameUserInterface(application) {}
 
 CQuarrowUI::~CQuarrowUI()
 {

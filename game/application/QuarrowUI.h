@@ -2,7 +2,7 @@
 
 #include "foundation/Vector.h"
 #include "framework/UIScreen.h"
-#include "framework/UserInterface.h"
+#include "game/screen/GameUserInterface.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,13 +28,14 @@ struct QuarrowSceneBox
 // The game's user-interface controller. Over the framework's it registers "startup/renderer", binds the
 // camera keys (and the developer keys in developer mode), registers the game's screens with the first
 // one's choice, searches bitmaps in "interface>standard", and owns what the game's screens share: the file
-// translator, the saved-games holder and the screen fader.
-class CQuarrowUI : public GameLib::CUserInterface
+// translator, the saved-games holder and the screen fader. It knows every screen through its registry;
+// the screens know it only as the game user interface it hands them.
+class CQuarrowUI : public GameUserInterface
 {
 public:
     // A developer screen's maker. The developer screens live above the game layer: they hand their makers
     // over before the user interface initialises.
-    using ScreenCreator = GameLib::CUIScreen* (*)(CQuarrowUI* ui, CQuarrowWorld* world);
+    using ScreenCreator = GameLib::CUIScreen* (*)(GameUserInterface* ui, CQuarrowWorld* world);
 
     explicit CQuarrowUI(CQuarrowApplication* application);
     ~CQuarrowUI() override;
@@ -64,24 +65,22 @@ public:
     // Screenshots and video frames go among the player's files.
     std::string ScreenshotPath(const char* name) const override;
 
-    // (2x / w − 1, 1 − 2y / h) over layer 0's root window; (0, 0) without one.
-    BaseLib::CVector2 PixelToViewport(float x, float y) const;
+    BaseLib::CVector2 PixelToViewport(float x, float y) const override;
 
-    ScreenFader* GetFader() const { return m_fader; }
-    SaveGameManager* GetSaveGameManager() const { return m_saveGames; }
-    CFileTranslator* GetFileTranslator() const { return m_translator; }
+    ScreenFader* GetFader() const override { return m_fader; }
+    SaveGameManager* GetSaveGameManager() const override { return m_saveGames; }
+    CFileTranslator* GetFileTranslator() const override { return m_translator; }
     // Made by Initialize, shut down and deleted first by Shutdown.
     CQuarrowRenderer* GetRenderer() const { return m_renderer; }
-    // The 3D view's camera, hung below the scene's root (the scene owns it); null before Initialize.
-    CGameCameraNode* GetCamera() const { return m_camera; }
-    // Handles the 3D view's mouse events once per frame, after the input update; owned.
-    C3DCursor* Get3DCursor() const { return m_cursor; }
+    // Null before Initialize.
+    CGameCameraNode* GetCamera() const override { return m_camera; }
+    // Owned.
+    C3DCursor* Get3DCursor() const override { return m_cursor; }
     CQuarrowApplication* GetQuarrowApplication() const;
     CQuarrowWorld* GetWorld() const;
     // The box of the last puzzle seen; none before one.
     const std::optional<QuarrowSceneBox>& GetSceneBox() const { return m_sceneBox; }
-    // The screen a puzzle opens in: "ingame3d" when "startup/renderer" is exactly "3d", else "ingame2d".
-    std::string GetPuzzleScreenName() const;
+    std::string GetPuzzleScreenName() const override;
     // The names of the screens CreateScreens registered, in the order it registered them.
     const std::vector<std::string>& GetScreenNames() const { return m_screenNames; }
 

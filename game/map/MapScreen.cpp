@@ -6,7 +6,6 @@
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
-#include "game/application/QuarrowUI.h"
 #include "game/content/FileTranslator.h"
 #include "game/context/GameContext.h"
 #include "game/input/GameCommand.h"
@@ -14,6 +13,7 @@
 #include "game/map/EditableMap.h"
 #include "game/savegame/QuarrowSaveGame.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
 #include "game/screen/ScreenFader.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
@@ -113,12 +113,12 @@ void SetOpacity(UILib::CWindow* window, float opacity)
 
 } // namespace
 
-GameLib::CUIScreen* CreateMapScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CreateMapScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
 {
     return new CMapScreen(userInterface, world);
 }
 
-CMapScreen::CMapScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CMapScreen::CMapScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     m_states.AddState("Start", this, &CMapScreen::OnStart);
@@ -189,7 +189,7 @@ void CMapScreen::Update()
 
 void CMapScreen::OnActivate()
 {
-    CQuarrowUI* ui = GetUserInterface();
+    GameUserInterface* ui = GetUserInterface();
     SaveGameManager* saveGames = ui != nullptr ? ui->GetSaveGameManager() : nullptr;
     if (saveGames != nullptr)
     {
@@ -283,7 +283,7 @@ void CMapScreen::OnDeactivate()
         windows->RemoveModalWindow(m_mapSelectionDialog);
     }
     Show(GetPanel(), false);
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(false);
     }

@@ -5,8 +5,8 @@
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
-#include "game/application/QuarrowUI.h"
 #include "game/content/FileTranslator.h"
+#include "game/screen/GameUserInterface.h"
 #include "game/screen/ScreenFader.h"
 #include "game/world/QuarrowWorld.h"
 #include "ui/Panel.h"
@@ -23,7 +23,7 @@ constexpr float kFadeSeconds = 0.5f;
 
 } // namespace
 
-CBookMenuScreen::CBookMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world, std::string ownName,
+CBookMenuScreen::CBookMenuScreen(GameUserInterface* userInterface, CQuarrowWorld* world, std::string ownName,
                                  std::int32_t page, std::string layoutFile)
     : CGiantBookUIScreen(userInterface, world), m_ownName(std::move(ownName)), m_page(page),
       m_layoutFile(std::move(layoutFile))
@@ -54,7 +54,7 @@ void CBookMenuScreen::Update()
 void CBookMenuScreen::OnActivate()
 {
     CGiantBookUIScreen::OnActivate();
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(true);
     }
@@ -63,7 +63,7 @@ void CBookMenuScreen::OnActivate()
 
 void CBookMenuScreen::OnDeactivate()
 {
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(false);
     }
@@ -94,7 +94,7 @@ void CBookMenuScreen::CreateWindows()
     system->GetWindowFactory()->LoadLayout(translator != nullptr ? translator->Translate(m_layoutFile) : m_layoutFile,
                                            panel);
     BindControls(*panel);
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->ResetTimeStep();
     }

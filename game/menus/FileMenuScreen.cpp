@@ -5,9 +5,9 @@
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
-#include "game/application/QuarrowUI.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
 #include "game/screen/ScreenFader.h"
 #include "game/world/QuarrowWorld.h"
 #include "platform/os/ComputerName.h"
@@ -59,7 +59,7 @@ void SetDisabled(UILib::Handle handle, bool disabled)
 
 } // namespace
 
-CFileMenuScreen::CFileMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CFileMenuScreen::CFileMenuScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     m_states.AddState("Start", this, &CFileMenuScreen::EnterStart, &CFileMenuScreen::UpdateStart);
@@ -93,7 +93,7 @@ void CFileMenuScreen::Update()
 void CFileMenuScreen::OnActivate()
 {
     CQuarrowUIScreen::OnActivate();
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(true);
     }
@@ -105,7 +105,7 @@ void CFileMenuScreen::OnDeactivate()
     EndRename();
     ShowConfirmation(false);
     SetVisible(m_panel, false);
-    CQuarrowUI* ui = GetUserInterface();
+    GameUserInterface* ui = GetUserInterface();
     if (ui != nullptr)
     {
         ui->SetCursorVisible(false);

@@ -1,8 +1,8 @@
 #include "game/menus/FreePlayMenuScreen.h"
 
-#include "game/application/QuarrowUI.h"
 #include "game/context/GameContext.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
 #include "game/world/QuarrowWorld.h"
 
 #include <string>
@@ -15,7 +15,7 @@ constexpr const char* kHiddenNames[] = {nullptr, "jungle_hidden", "swamp_hidden"
 
 } // namespace
 
-CFreePlayMenuScreen::CFreePlayMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CFreePlayMenuScreen::CFreePlayMenuScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
     : CBookMenuScreen(userInterface, world, "freeplay", PageFreePlay, "interface>freeplaymenuscreen.xml")
 {}
 

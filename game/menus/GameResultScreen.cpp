@@ -2,10 +2,10 @@
 
 #include "foundation/Debug.h"
 #include "framework/CommandQueue.h"
-#include "game/application/QuarrowUI.h"
 #include "game/context/GameContext.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
 #include "game/world/QuarrowWorld.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundDeviceRegistry.h"
@@ -27,7 +27,7 @@ constexpr std::int32_t kPlayModeBasic = 2;
 
 } // namespace
 
-CGameResultScreen::CGameResultScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CGameResultScreen::CGameResultScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
     : CBookMenuScreen(userInterface, world, "gameresult", PageGameResult, "interface>gameresultscreen.xml")
 {}
 

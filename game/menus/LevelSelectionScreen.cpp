@@ -1,9 +1,9 @@
 #include "game/menus/LevelSelectionScreen.h"
 
 #include "framework/CommandQueue.h"
-#include "game/application/QuarrowUI.h"
 #include "game/context/GameContext.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
 #include "game/world/QuarrowWorld.h"
 #include "ui/controls/Label.h"
 
@@ -25,7 +25,7 @@ std::int32_t LastFirstLevel(std::int32_t count)
 
 } // namespace
 
-CLevelSelectionScreen::CLevelSelectionScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CLevelSelectionScreen::CLevelSelectionScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
     : CBookMenuScreen(userInterface, world, "levelselection", PageLevelSelection,
                       "interface>levelselectscreen.xml")
 {}

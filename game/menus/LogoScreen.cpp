@@ -3,8 +3,8 @@
 #include "foundation/Color.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
-#include "game/application/QuarrowUI.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
 #include "game/screen/ScreenFader.h"
 #include "ui/Panel.h"
 #include "ui/TextureCanvas.h"
@@ -26,7 +26,7 @@ UILib::CWindow* Resolve(UILib::Handle handle)
 
 } // namespace
 
-CLogoScreen::CLogoScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CLogoScreen::CLogoScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     m_states.AddState("Start", this, &CLogoScreen::UpdateStart);
@@ -64,7 +64,7 @@ void CLogoScreen::Update()
 void CLogoScreen::OnActivate()
 {
     CQuarrowUIScreen::OnActivate();
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(false);
     }
@@ -74,7 +74,7 @@ void CLogoScreen::OnActivate()
 
 void CLogoScreen::OnDeactivate()
 {
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(false);
     }
@@ -113,7 +113,7 @@ void CLogoScreen::CreateWindows()
     }
     // Its own canvas gives label B the window system's "fadein" and "fadeout" animations.
     GetLabelB()->SetOwnCanvas(true);
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->ResetTimeStep();
     }
@@ -194,7 +194,7 @@ void CLogoScreen::EnterWait()
 
 void CLogoScreen::UpdateWait()
 {
-    CQuarrowUI* ui = GetUserInterface();
+    GameUserInterface* ui = GetUserInterface();
     m_elapsed += ui != nullptr ? ui->GetTimeStep() : 0.0;
     const GameLib::CInputManager* input = ui != nullptr ? ui->GetInputManager() : nullptr;
     if (input != nullptr && input->IsActionActive("anybutton", "gui"))

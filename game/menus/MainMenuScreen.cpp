@@ -1,13 +1,13 @@
 #include "game/menus/MainMenuScreen.h"
 
 #include "foundation/Debug.h"
-#include "game/application/QuarrowUI.h"
 #include "game/context/GameContext.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
 #include "game/world/QuarrowWorld.h"
 
-CMainMenuScreen::CMainMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CMainMenuScreen::CMainMenuScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
     : CBookMenuScreen(userInterface, world, "mainmenu", PageMainMenu, "interface>mainmenuscreen.xml")
 {
 }

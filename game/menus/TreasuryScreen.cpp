@@ -5,10 +5,10 @@
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
-#include "game/application/QuarrowUI.h"
 #include "game/context/GameContext.h"
 #include "game/menus/LayoutWindows.h"
 #include "game/savegame/ProgressRecord.h"
+#include "game/screen/GameUserInterface.h"
 #include "game/screen/ScreenFader.h"
 #include "game/world/QuarrowWorld.h"
 #include "ui/Panel.h"
@@ -84,7 +84,7 @@ void SetLabel(UILib::Handle handle, const char* format, int value)
 
 } // namespace
 
-CTreasuryScreen::CTreasuryScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CTreasuryScreen::CTreasuryScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     static_assert(std::size(kRows) == RowCount);
@@ -136,7 +136,7 @@ void CTreasuryScreen::Update()
 void CTreasuryScreen::OnActivate()
 {
     // The music is left alone: the game menu's plays on.
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(true);
     }
@@ -149,7 +149,7 @@ void CTreasuryScreen::OnDeactivate()
     {
         panel->SetVisible(false);
     }
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(false);
     }
@@ -203,7 +203,7 @@ void CTreasuryScreen::CreateWindows()
     {
         back->SetOnClick(UILib::CButtonCallback::Bind(this, &CTreasuryScreen::OnBack));
     }
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->ResetTimeStep();
     }

@@ -8,11 +8,11 @@
 #include "framework/GameLibApplication.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
-#include "game/application/QuarrowUI.h"
 #include "game/content/FileTranslator.h"
 #include "game/context/GameContext.h"
 #include "game/input/QuarrowInputChannel.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
 #include "game/screen/ScreenFader.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
@@ -99,7 +99,7 @@ bool IsOneOf(const std::string& name, std::initializer_list<const char*> names)
 
 } // namespace
 
-CPuzzleScreen::CPuzzleScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CPuzzleScreen::CPuzzleScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     RegisterStates();
@@ -810,7 +810,7 @@ void CPuzzleScreen::EnterPlaying()
 
 void CPuzzleScreen::UpdatePlaying()
 {
-    CQuarrowUI* ui = GetUserInterface();
+    GameUserInterface* ui = GetUserInterface();
     GameLib::CInputManager* input = ui != nullptr ? ui->GetInputManager() : nullptr;
     if (input != nullptr)
     {

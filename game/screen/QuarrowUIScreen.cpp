@@ -1,8 +1,8 @@
 #include "game/screen/QuarrowUIScreen.h"
 
 #include "framework/CommandQueue.h"
-#include "game/application/QuarrowUI.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
 #include "game/screen/ScreenFader.h"
 #include "game/world/QuarrowWorld.h"
 #include "sound/Sound.h"
@@ -28,7 +28,7 @@ std::unique_ptr<SoundLib::CMultiChannelSound>& TitleMusic()
 
 } // namespace
 
-CQuarrowUIScreen::CQuarrowUIScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CQuarrowUIScreen::CQuarrowUIScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
     : m_userInterface(userInterface), m_world(world)
 {
     std::unique_ptr<SoundLib::CMultiChannelSound>& music = TitleMusic();

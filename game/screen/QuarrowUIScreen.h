@@ -4,8 +4,8 @@
 
 #include <string>
 
-class CQuarrowUI;
 class CQuarrowWorld;
+class GameUserInterface;
 
 namespace SoundLib
 {
@@ -18,7 +18,7 @@ class CQuarrowUIScreen : public GameLib::CUIScreen
 {
 public:
     // The first screen constructed while the title music has no file sets it up, looping.
-    CQuarrowUIScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CQuarrowUIScreen(GameUserInterface* userInterface, CQuarrowWorld* world);
 
     // Entering a menu-music screen starts the title music.
     void OnActivate() override;
@@ -35,7 +35,7 @@ public:
     // without that device.
     void PlayMenuSound(bool cancel);
 
-    CQuarrowUI* GetUserInterface() const { return m_userInterface; }
+    GameUserInterface* GetUserInterface() const { return m_userInterface; }
     CQuarrowWorld* GetWorld() const { return m_world; }
 
     // The game's fader heads for target (0 black, 1 clear) over the seconds; nothing without a fader.
@@ -57,6 +57,6 @@ protected:
     ~CQuarrowUIScreen() override = default;
 
 private:
-    CQuarrowUI* m_userInterface;
+    GameUserInterface* m_userInterface;
     CQuarrowWorld* m_world;
 };

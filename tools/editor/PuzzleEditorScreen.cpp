@@ -2,7 +2,7 @@
 
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
-#include "game/application/QuarrowUI.h"
+#include "game/screen/GameUserInterface.h"
 #include "game/world/DeveloperTools.h"
 #include "game/world/QuarrowWorld.h"
 #include "tools/editor/BlockDesignerWindow.h"
@@ -110,7 +110,8 @@ bool CPuzzleEditorScreenParts::MayUpdate(const CQuarrowWorld* world)
     return queue == nullptr || queue->IsEmpty();
 }
 
-void CPuzzleEditorScreenParts::SwallowDialogEscape(CQuarrowUI* userInterface, const CPuzzleScreen& screen)
+void CPuzzleEditorScreenParts::SwallowDialogEscape(GameUserInterface* userInterface,
+                                                   const CPuzzleScreen& screen)
 {
     const UILib::CWindowManager* manager = UILib::CWindowManager::GetInstance();
     const UILib::CWindow* top = manager != nullptr ? manager->GetTopModalWindow() : nullptr;
@@ -134,7 +135,7 @@ void CPuzzleEditorScreenParts::SwallowDialogEscape(CQuarrowUI* userInterface, co
     }
 }
 
-bool CPuzzleEditorScreenParts::EditorKeyPressed(CQuarrowUI* userInterface)
+bool CPuzzleEditorScreenParts::EditorKeyPressed(GameUserInterface* userInterface)
 {
     GameLib::CInputManager* input = userInterface != nullptr ? userInterface->GetInputManager() : nullptr;
     return input != nullptr && input->ConsumeActionEvent("editor", "gui");
@@ -155,12 +156,12 @@ void CPuzzleEditorScreenParts::UpdateEditor()
 
 // 2D
 
-GameLib::CUIScreen* CreatePuzzleEditorScreen2D(CQuarrowUI* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CreatePuzzleEditorScreen2D(GameUserInterface* userInterface, CQuarrowWorld* world)
 {
     return new CPuzzleEditorScreen2D(userInterface, world);
 }
 
-CPuzzleEditorScreen2D::CPuzzleEditorScreen2D(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CPuzzleEditorScreen2D::CPuzzleEditorScreen2D(GameUserInterface* userInterface, CQuarrowWorld* world)
     : CPuzzleScreen2D(userInterface, world), m_parts(world)
 {}
 
@@ -231,12 +232,12 @@ void CPuzzleEditorScreen2D::ReleaseBatchScreenshotWait()
 
 // 3D
 
-GameLib::CUIScreen* CreatePuzzleEditorScreen3D(CQuarrowUI* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CreatePuzzleEditorScreen3D(GameUserInterface* userInterface, CQuarrowWorld* world)
 {
     return new CPuzzleEditorScreen3D(userInterface, world);
 }
 
-CPuzzleEditorScreen3D::CPuzzleEditorScreen3D(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CPuzzleEditorScreen3D::CPuzzleEditorScreen3D(GameUserInterface* userInterface, CQuarrowWorld* world)
     : CPuzzleScreen3D(userInterface, world), m_parts(world)
 {}
 

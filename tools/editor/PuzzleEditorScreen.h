@@ -35,9 +35,9 @@ public:
     // A pending "quit" is taken while one of the editor's dialogs is open (any modal window but the
     // screen's own in-game menu and progress dialogs) and in the frames just after it closed, so the
     // Escape that closes a dialog does not also leave the level.
-    void SwallowDialogEscape(CQuarrowUI* userInterface, const CPuzzleScreen& screen);
+    void SwallowDialogEscape(GameUserInterface* userInterface, const CPuzzleScreen& screen);
     // Whether "editor" fired since the last frame.
-    static bool EditorKeyPressed(CQuarrowUI* userInterface);
+    static bool EditorKeyPressed(GameUserInterface* userInterface);
     // The editor's frame, then the work area's and the tool window's.
     void UpdateEditor();
 
@@ -62,7 +62,7 @@ private:
 class CPuzzleEditorScreen2D : public CPuzzleScreen2D
 {
 public:
-    CPuzzleEditorScreen2D(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CPuzzleEditorScreen2D(GameUserInterface* userInterface, CQuarrowWorld* world);
 
     // Nothing while world commands are pending; else "editor" back to "ingame2d", the 2D puzzle
     // screen's update, then the editor's.
@@ -96,7 +96,7 @@ private:
 class CPuzzleEditorScreen3D : public CPuzzleScreen3D
 {
 public:
-    CPuzzleEditorScreen3D(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CPuzzleEditorScreen3D(GameUserInterface* userInterface, CQuarrowWorld* world);
 
     // Nothing while world commands are pending; else "editor" back to "ingame3d", the editor's update,
     // then the 3D puzzle screen's.
@@ -115,5 +115,5 @@ private:
     CPuzzleEditorScreenParts m_parts;
 };
 
-GameLib::CUIScreen* CreatePuzzleEditorScreen2D(CQuarrowUI* userInterface, CQuarrowWorld* world);
-GameLib::CUIScreen* CreatePuzzleEditorScreen3D(CQuarrowUI* userInterface, CQuarrowWorld* world);
+GameLib::CUIScreen* CreatePuzzleEditorScreen2D(GameUserInterface* userInterface, CQuarrowWorld* world);
+GameLib::CUIScreen* CreatePuzzleEditorScreen3D(GameUserInterface* userInterface, CQuarrowWorld* world);

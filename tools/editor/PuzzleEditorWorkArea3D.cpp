@@ -2,9 +2,9 @@
 
 #include "foundation/Geometry.h"
 #include "foundation/Ray.h"
-#include "game/application/QuarrowUI.h"
 #include "game/puzzle/3DCursor.h"
 #include "game/puzzle/BlockEntityNode.h"
+#include "game/screen/GameUserInterface.h"
 #include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
@@ -12,13 +12,13 @@
 
 #include <cmath>
 
-CPuzzleEditorWorkArea3D* CreatePuzzleEditorWorkArea3D(CQuarrowWorld* world, CQuarrowUI* userInterface,
+CPuzzleEditorWorkArea3D* CreatePuzzleEditorWorkArea3D(CQuarrowWorld* world, GameUserInterface* userInterface,
                                                       CPuzzleEditor* editor)
 {
     return new CPuzzleEditorWorkArea3D(world, userInterface, editor);
 }
 
-CPuzzleEditorWorkArea3D::CPuzzleEditorWorkArea3D(CQuarrowWorld* world, CQuarrowUI* userInterface,
+CPuzzleEditorWorkArea3D::CPuzzleEditorWorkArea3D(CQuarrowWorld* world, GameUserInterface* userInterface,
                                                  CPuzzleEditor* editor)
     : CPuzzleEditorWorkArea(world, editor), m_userInterface(userInterface)
 {}

@@ -6,9 +6,9 @@
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
-#include "game/application/QuarrowUI.h"
 #include "game/content/FileTranslator.h"
 #include "game/map/EditableMap.h"
+#include "game/screen/GameUserInterface.h"
 #include "game/world/QuarrowWorld.h"
 #include "tools/mapeditor/MapCellPropertiesWindow.h"
 #include "ui/Panel.h"
@@ -36,12 +36,13 @@ UILib::CWindowManager* WindowManager()
 
 } // namespace
 
-GameLib::CUIScreen* CreateMapEditorScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CreateMapEditorScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
 {
     return new CMapEditorScreen(userInterface, world);
 }
 
-CMapEditorScreen::CMapEditorScreen(CQuarrowUI* userInterface, CQuarrowWorld* world) : CMapScreen(userInterface, world)
+CMapEditorScreen::CMapEditorScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+    : CMapScreen(userInterface, world)
 {
     CMapEditorScreen::CreateWindows();
 }

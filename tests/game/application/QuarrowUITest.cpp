@@ -44,10 +44,10 @@ using GameTesting::SoundEvent;
 class StandInScreen : public CQuarrowUIScreen
 {
 public:
-    StandInScreen(CQuarrowUI* ui, CQuarrowWorld* world) : CQuarrowUIScreen(ui, world) { ++s_live; }
+    StandInScreen(GameUserInterface* ui, CQuarrowWorld* world) : CQuarrowUIScreen(ui, world) { ++s_live; }
     ~StandInScreen() override { --s_live; }
     void Update() override {}
-    static GameLib::CUIScreen* Create(CQuarrowUI* ui, CQuarrowWorld* world)
+    static GameLib::CUIScreen* Create(GameUserInterface* ui, CQuarrowWorld* world)
     {
         return new StandInScreen(ui, world);
     }
