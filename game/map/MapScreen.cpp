@@ -14,10 +14,10 @@
 #include "game/savegame/QuarrowSaveGame.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
 #include "game/screen/ScreenFader.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
-#include "game/world/QuarrowWorld.h"
 #include "ui/Bitmap.h"
 #include "ui/Panel.h"
 #include "ui/TextureCanvas.h"
@@ -113,12 +113,12 @@ void SetOpacity(UILib::CWindow* window, float opacity)
 
 } // namespace
 
-GameLib::CUIScreen* CreateMapScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CreateMapScreen(GameUserInterface* userInterface, GameWorld* world)
 {
     return new CMapScreen(userInterface, world);
 }
 
-CMapScreen::CMapScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+CMapScreen::CMapScreen(GameUserInterface* userInterface, GameWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     m_states.AddState("Start", this, &CMapScreen::OnStart);

@@ -40,7 +40,7 @@ class CWindow;
 class CMapScreen : public CQuarrowUIScreen, public CMapRendererOwner
 {
 public:
-    CMapScreen(GameUserInterface* userInterface, CQuarrowWorld* world);
+    CMapScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The state's update, the ambience, the mood picture, then the renderer.
     void Update() override;
@@ -178,4 +178,4 @@ private:
 };
 
 // The creator of the screen registered as "map".
-GameLib::CUIScreen* CreateMapScreen(GameUserInterface* userInterface, CQuarrowWorld* world);
+GameLib::CUIScreen* CreateMapScreen(GameUserInterface* userInterface, GameWorld* world);

@@ -7,8 +7,8 @@
 #include "framework/UIScreen.h"
 #include "game/content/FileTranslator.h"
 #include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
 #include "game/screen/ScreenFader.h"
-#include "game/world/QuarrowWorld.h"
 #include "ui/Panel.h"
 #include "ui/UILibSystem.h"
 #include "ui/WindowFactory.h"
@@ -23,7 +23,7 @@ constexpr float kFadeSeconds = 0.5f;
 
 } // namespace
 
-CBookMenuScreen::CBookMenuScreen(GameUserInterface* userInterface, CQuarrowWorld* world, std::string ownName,
+CBookMenuScreen::CBookMenuScreen(GameUserInterface* userInterface, GameWorld* world, std::string ownName,
                                  std::int32_t page, std::string layoutFile)
     : CGiantBookUIScreen(userInterface, world), m_ownName(std::move(ownName)), m_page(page),
       m_layoutFile(std::move(layoutFile))

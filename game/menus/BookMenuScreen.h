@@ -28,7 +28,7 @@ class CBookMenuScreen : public CGiantBookUIScreen
 public:
     // ownName is the name the screen is registered under, page its page of the book, layoutFile the
     // layout loaded through the file translator.
-    CBookMenuScreen(GameUserInterface* userInterface, CQuarrowWorld* world, std::string ownName,
+    CBookMenuScreen(GameUserInterface* userInterface, GameWorld* world, std::string ownName,
                     std::int32_t page, std::string layoutFile);
 
     // The current state's update.

@@ -8,8 +8,8 @@
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
 #include "game/screen/ScreenFader.h"
-#include "game/world/QuarrowWorld.h"
 #include "platform/os/ComputerName.h"
 #include "ui/Panel.h"
 #include "ui/UILibSystem.h"
@@ -59,7 +59,7 @@ void SetDisabled(UILib::Handle handle, bool disabled)
 
 } // namespace
 
-CFileMenuScreen::CFileMenuScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+CFileMenuScreen::CFileMenuScreen(GameUserInterface* userInterface, GameWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     m_states.AddState("Start", this, &CFileMenuScreen::EnterStart, &CFileMenuScreen::UpdateStart);

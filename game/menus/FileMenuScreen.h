@@ -38,7 +38,7 @@ public:
     // CountStars over the five maps and the treasure.
     static constexpr std::uint32_t StarMask = 287;
 
-    CFileMenuScreen(GameUserInterface* userInterface, CQuarrowWorld* world);
+    CFileMenuScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The current state's update.
     void Update() override;

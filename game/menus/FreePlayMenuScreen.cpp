@@ -3,7 +3,7 @@
 #include "game/context/GameContext.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
-#include "game/world/QuarrowWorld.h"
+#include "game/screen/GameWorld.h"
 
 #include <string>
 
@@ -15,7 +15,7 @@ constexpr const char* kHiddenNames[] = {nullptr, "jungle_hidden", "swamp_hidden"
 
 } // namespace
 
-CFreePlayMenuScreen::CFreePlayMenuScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+CFreePlayMenuScreen::CFreePlayMenuScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "freeplay", PageFreePlay, "interface>freeplaymenuscreen.xml")
 {}
 

@@ -6,7 +6,7 @@
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
-#include "game/world/QuarrowWorld.h"
+#include "game/screen/GameWorld.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundDeviceRegistry.h"
 #include "ui/controls/Label.h"
@@ -27,7 +27,7 @@ constexpr std::int32_t kPlayModeBasic = 2;
 
 } // namespace
 
-CGameResultScreen::CGameResultScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+CGameResultScreen::CGameResultScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "gameresult", PageGameResult, "interface>gameresultscreen.xml")
 {}
 

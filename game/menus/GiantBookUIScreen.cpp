@@ -51,7 +51,7 @@ bool IsPage(std::int32_t page)
 
 } // namespace
 
-CGiantBookUIScreen::CGiantBookUIScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+CGiantBookUIScreen::CGiantBookUIScreen(GameUserInterface* userInterface, GameWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     ++Book().screens;

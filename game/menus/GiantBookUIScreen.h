@@ -31,7 +31,7 @@ public:
     static constexpr std::int32_t PageCount = 4;
 
     // The screen base, then the book when none exists yet.
-    CGiantBookUIScreen(GameUserInterface* userInterface, CQuarrowWorld* world);
+    CGiantBookUIScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The menu music, then the book shown.
     void OnActivate() override;

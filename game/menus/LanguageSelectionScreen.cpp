@@ -28,7 +28,7 @@ constexpr Language kLanguages[CLanguageSelectionScreen::LanguageCount] = {{"engl
 
 } // namespace
 
-CLanguageSelectionScreen::CLanguageSelectionScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+CLanguageSelectionScreen::CLanguageSelectionScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "languageselection", PageLanguageSelection, LayoutFile)
 {}
 

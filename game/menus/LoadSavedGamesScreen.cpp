@@ -9,7 +9,7 @@
 
 #include <string>
 
-CLoadSavedGamesScreen::CLoadSavedGamesScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+CLoadSavedGamesScreen::CLoadSavedGamesScreen(GameUserInterface* userInterface, GameWorld* world)
     : CGiantBookUIScreen(userInterface, world)
 {}
 

@@ -26,7 +26,7 @@ UILib::CWindow* Resolve(UILib::Handle handle)
 
 } // namespace
 
-CLogoScreen::CLogoScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+CLogoScreen::CLogoScreen(GameUserInterface* userInterface, GameWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     m_states.AddState("Start", this, &CLogoScreen::UpdateStart);

@@ -29,7 +29,7 @@ public:
     static constexpr double WaitSeconds = 3.0;
     static constexpr double MinimumSeconds = 0.75;
 
-    CLogoScreen(GameUserInterface* userInterface, CQuarrowWorld* world);
+    CLogoScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The current state's update.
     void Update() override;

@@ -5,9 +5,9 @@
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
-#include "game/world/QuarrowWorld.h"
+#include "game/screen/GameWorld.h"
 
-CMainMenuScreen::CMainMenuScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+CMainMenuScreen::CMainMenuScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "mainmenu", PageMainMenu, "interface>mainmenuscreen.xml")
 {
 }
@@ -28,7 +28,7 @@ void CMainMenuScreen::OnQuitAction()
 void CMainMenuScreen::OnPlay(UILib::CBasicButton*)
 {
     PlayMenuSound(false);
-    CQuarrowWorld* world = GetWorld();
+    GameWorld* world = GetWorld();
     const GameContext* context = world != nullptr ? world->GetGameContext() : nullptr;
     if (context != nullptr && context->GetState() == 0)
     {

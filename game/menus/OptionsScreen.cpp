@@ -6,7 +6,7 @@
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
 
-COptionsScreen::COptionsScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+COptionsScreen::COptionsScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "options", PageOptions, LayoutFile)
 {}
 

@@ -35,7 +35,7 @@ void SetVisible(UILib::Handle handle, bool visible)
 
 } // namespace
 
-CSavedGamesDamagedScreen::CSavedGamesDamagedScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+CSavedGamesDamagedScreen::CSavedGamesDamagedScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "savedgamesdamaged", PageGameMenu, LayoutFile)
 {}
 

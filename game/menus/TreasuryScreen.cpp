@@ -9,8 +9,8 @@
 #include "game/menus/LayoutWindows.h"
 #include "game/savegame/ProgressRecord.h"
 #include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
 #include "game/screen/ScreenFader.h"
-#include "game/world/QuarrowWorld.h"
 #include "ui/Panel.h"
 #include "ui/UILibSystem.h"
 #include "ui/WindowFactory.h"
@@ -84,7 +84,7 @@ void SetLabel(UILib::Handle handle, const char* format, int value)
 
 } // namespace
 
-CTreasuryScreen::CTreasuryScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+CTreasuryScreen::CTreasuryScreen(GameUserInterface* userInterface, GameWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     static_assert(std::size(kRows) == RowCount);

@@ -24,7 +24,7 @@ class CTreasuryScreen : public CQuarrowUIScreen
 public:
     static constexpr const char* LayoutFile = "interface>treasurescreen.xml";
 
-    CTreasuryScreen(GameUserInterface* userInterface, CQuarrowWorld* world);
+    CTreasuryScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The current state's update.
     void Update() override;

@@ -2,7 +2,7 @@
 
 #include "game/input/QuarrowInputChannel.h"
 #include "game/puzzle/PuzzleRenderer2D.h"
-#include "game/world/QuarrowWorld.h"
+#include "game/screen/GameWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/BlockImageNames.h"
 #include "ui/Bitmap.h"

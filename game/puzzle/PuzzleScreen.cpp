@@ -8,15 +8,16 @@
 #include "framework/GameLibApplication.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
+#include "game/content/EnvironmentDescription.h"
 #include "game/content/FileTranslator.h"
 #include "game/context/GameContext.h"
 #include "game/input/QuarrowInputChannel.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
 #include "game/screen/ScreenFader.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
-#include "game/world/QuarrowWorld.h"
 #include "puzzle/EditablePuzzle.h"
 #include "puzzle/PuzzleRefiner.h"
 #include "puzzle/PuzzleSolver.h"
@@ -99,7 +100,7 @@ bool IsOneOf(const std::string& name, std::initializer_list<const char*> names)
 
 } // namespace
 
-CPuzzleScreen::CPuzzleScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+CPuzzleScreen::CPuzzleScreen(GameUserInterface* userInterface, GameWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     RegisterStates();
@@ -282,7 +283,7 @@ void CPuzzleScreen::Update()
 
 void CPuzzleScreen::RefreshHud()
 {
-    const CQuarrowWorld* world = GetWorld();
+    const GameWorld* world = GetWorld();
     const CEditablePuzzle* puzzle = world != nullptr ? world->GetPuzzle() : nullptr;
     if (puzzle == nullptr)
     {
@@ -669,7 +670,7 @@ void CPuzzleScreen::StartIntroSequence()
     {
         m_cutsceneWindow->SetVisible(false);
     }
-    CQuarrowWorld* world = GetWorld();
+    GameWorld* world = GetWorld();
     const std::string name = world != nullptr ? world->GetEnvironment().sequenceName : std::string();
     if (name.empty())
     {
@@ -700,7 +701,7 @@ void CPuzzleScreen::StartIntroSequence()
 
 void CPuzzleScreen::UpdateIntroSequence()
 {
-    CQuarrowWorld* world = GetWorld();
+    GameWorld* world = GetWorld();
     CEditablePuzzle* puzzle = world != nullptr ? world->GetPuzzle() : nullptr;
     if (m_sequencePlayer == nullptr || puzzle == nullptr)
     {

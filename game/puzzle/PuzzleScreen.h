@@ -41,7 +41,7 @@ public:
     static constexpr int kStateRefinerRunning = 5;
 
     // Registers the five states; no windows yet.
-    CPuzzleScreen(GameUserInterface* userInterface, CQuarrowWorld* world);
+    CPuzzleScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // A solver or refiner run (game states 4 and 5) shows its dialog and freezes everything else; else
     // the dialogs that exist are filled, the current state runs, and with a puzzle the HUD is refreshed.

@@ -6,8 +6,8 @@
 #include "game/puzzle/GameCameraNode.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
 #include "game/screen/ScreenFader.h"
-#include "game/world/QuarrowWorld.h"
 #include "puzzle/EditablePuzzle.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundDeviceRegistry.h"
@@ -33,12 +33,12 @@ UILib::CWindowManager* WindowManager()
 
 } // namespace
 
-CPuzzleScreen3D::CPuzzleScreen3D(GameUserInterface* userInterface, CQuarrowWorld* world)
+CPuzzleScreen3D::CPuzzleScreen3D(GameUserInterface* userInterface, GameWorld* world)
     : CPuzzleScreen(userInterface, world)
 {
 }
 
-GameLib::CUIScreen* CPuzzleScreen3D::Create(GameUserInterface* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CPuzzleScreen3D::Create(GameUserInterface* userInterface, GameWorld* world)
 {
     return new CPuzzleScreen3D(userInterface, world);
 }
@@ -96,7 +96,7 @@ void CPuzzleScreen3D::EnterIntro()
 {
     CPuzzleScreen::EnterIntro();
     GameUserInterface* ui = GetUserInterface();
-    CQuarrowWorld* world = GetWorld();
+    GameWorld* world = GetWorld();
     const CEditablePuzzle* puzzle = world != nullptr ? world->GetPuzzle() : nullptr;
     CGameCameraNode* camera = ui != nullptr ? ui->GetCamera() : nullptr;
     if (camera == nullptr)

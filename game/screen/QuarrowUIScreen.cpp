@@ -3,8 +3,8 @@
 #include "framework/CommandQueue.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
 #include "game/screen/ScreenFader.h"
-#include "game/world/QuarrowWorld.h"
 #include "sound/Sound.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundDeviceRegistry.h"
@@ -28,7 +28,7 @@ std::unique_ptr<SoundLib::CMultiChannelSound>& TitleMusic()
 
 } // namespace
 
-CQuarrowUIScreen::CQuarrowUIScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+CQuarrowUIScreen::CQuarrowUIScreen(GameUserInterface* userInterface, GameWorld* world)
     : m_userInterface(userInterface), m_world(world)
 {
     std::unique_ptr<SoundLib::CMultiChannelSound>& music = TitleMusic();

@@ -4,21 +4,22 @@
 
 #include <string>
 
-class CQuarrowWorld;
 class GameUserInterface;
+class GameWorld;
 
 namespace SoundLib
 {
 class CMultiChannelSound;
 }
 
-// The base of every game screen: its user interface and world (not owned), the title music that plays on
-// while the player moves between the menu screens, and the menu click sounds.
+// The base of every game screen: its user interface and world as the controller hands them (not owned;
+// the screens see each through what they read of it), the title music that plays on while the player
+// moves between the menu screens, and the menu click sounds.
 class CQuarrowUIScreen : public GameLib::CUIScreen
 {
 public:
     // The first screen constructed while the title music has no file sets it up, looping.
-    CQuarrowUIScreen(GameUserInterface* userInterface, CQuarrowWorld* world);
+    CQuarrowUIScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // Entering a menu-music screen starts the title music.
     void OnActivate() override;
@@ -36,7 +37,7 @@ public:
     void PlayMenuSound(bool cancel);
 
     GameUserInterface* GetUserInterface() const { return m_userInterface; }
-    CQuarrowWorld* GetWorld() const { return m_world; }
+    GameWorld* GetWorld() const { return m_world; }
 
     // The game's fader heads for target (0 black, 1 clear) over the seconds; nothing without a fader.
     void FadeTo(float target, float seconds) const;
@@ -58,5 +59,5 @@ protected:
 
 private:
     GameUserInterface* m_userInterface;
-    CQuarrowWorld* m_world;
+    GameWorld* m_world;
 };

@@ -113,9 +113,7 @@ void EndWorker(BaseLib::CThread& thread, Search*& search, CEditablePuzzle* puzzl
 BatchProcessorCreator CQuarrowWorld::s_batchProcessorCreator = nullptr;
 StressTesterCreator CQuarrowWorld::s_stressTesterCreator = nullptr;
 
-CQuarrowWorld::CQuarrowWorld(Qen::CEngineController* owner) : CWorld(owner)
-{
-}
+CQuarrowWorld::CQuarrowWorld(Qen::CEngineController* owner) : GameWorld(owner) {}
 
 void CQuarrowWorld::SetToolCreators(BatchProcessorCreator batchProcessorCreator,
                                     StressTesterCreator stressTesterCreator)

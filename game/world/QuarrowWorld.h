@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/Thread.h"
-#include "framework/World.h"
 #include "game/content/EnvironmentDescription.h"
+#include "game/screen/GameWorld.h"
 #include "game/world/DeveloperTools.h"
 
 #include <cstddef>
@@ -53,7 +53,7 @@ class PuzzleSolver;
 // worker owns the puzzle: the world's step leaves it alone and the channel drops play commands. Only the
 // main thread starts, stops and closes the worker threads; every operation that ends or replaces the
 // level stops a running worker first.
-class CQuarrowWorld : public GameLib::CWorld
+class CQuarrowWorld : public GameWorld
 {
 public:
     // owner holds the path aliases the world resolves through; not owned, may be null (no aliases).
@@ -123,8 +123,7 @@ public:
     void ShowArrowMarker(int marker, float x, float y, int direction);
     // The marker taken out of the scene (kept for the next show).
     void HideArrowMarker(int marker);
-    // "animation>camera_" + the puzzle's gfx set + "_" + its board name + ".x"; empty without a puzzle.
-    std::string GetCameraAnimationName() const;
+    std::string GetCameraAnimationName() const override;
     // The solver (state 4) or the refiner (state 5) on the current puzzle, on a worker thread, with user
     // control off until the worker ends. Nothing without a puzzle or while either worker runs (traced).
     // In editor mode the search starts from the edited position; the editor's time freeze is lifted for
@@ -139,9 +138,8 @@ public:
     // Whether the worker's thread has not ended yet.
     bool IsSolverRunning() const;
     bool IsRefinerRunning() const;
-    // The last worker objects, null when none; read their status and counters.
-    PuzzleSolver* GetSolver() const { return m_solver; }
-    PuzzleRefiner* GetRefiner() const { return m_refiner; }
+    PuzzleSolver* GetSolver() const override { return m_solver; }
+    PuzzleRefiner* GetRefiner() const override { return m_refiner; }
     // The node memory every later solver and refiner may hold; 0 keeps the search library's default.
     void SetSearchMemoryBudget(std::size_t bytes) { m_searchMemoryBudget = bytes; }
 
@@ -153,8 +151,7 @@ public:
     BatchProcessorInterface* GetBatchProcessor() const { return m_batchProcessor; }
     StressTesterInterface* GetStressTester() const { return m_stressTester; }
 
-    // A loaded saved game's progress into the game context.
-    void SetProgress(const ProgressRecord& progress);
+    void SetProgress(const ProgressRecord& progress) override;
 
     // The game entity nodes of the scene, each advanced by dt, in the scene manager's order.
     void UpdateEntities(float dt);
@@ -162,25 +159,20 @@ public:
     // puzzle; every other kind is dropped.
     void ProcessGameCommands();
 
-    CEditablePuzzle* GetPuzzle() const { return m_puzzle; }
-    // The puzzle change number the scene's block nodes were built for (as 32 bits); -1 before any level.
-    // It trails the puzzle's own number from an edit until the next step rebuilds the nodes.
-    std::int32_t GetSceneChangeNumber() const { return m_puzzleChangeSeen; }
-    // The running map; null before StartMap and after ShutMap. Owned by the world: no caller keeps it
-    // past a "ShutMap".
-    CEditableMap* GetMap() const { return m_map; }
-    GameContext* GetGameContext() const { return m_context; }
-    // The world's channel as the game's; null outside Initialize to Shutdown.
-    CQuarrowInputChannel* GetGameInputChannel() const;
-    BaseLib::CTimer* GetLevelTimer() const { return m_levelTimer; }
+    CEditablePuzzle* GetPuzzle() const override { return m_puzzle; }
+    std::int32_t GetSceneChangeNumber() const override { return m_puzzleChangeSeen; }
+    // Owned by the world: made by StartMap, deleted by ShutMap.
+    CEditableMap* GetMap() const override { return m_map; }
+    GameContext* GetGameContext() const override { return m_context; }
+    CQuarrowInputChannel* GetGameInputChannel() const override;
+    BaseLib::CTimer* GetLevelTimer() const override { return m_levelTimer; }
     // The level's scene nodes; null between levels.
     CPuzzleEntityNode* GetPuzzleNode() const { return m_puzzleNode; }
     GameLib::CModelNode* GetEnvironmentNode() const { return m_environmentNode; }
     GameLib::CTransformNode* GetLightsNode() const { return m_lightsNode; }
     // Marker 0 or 1; null for another index.
     CArrowMarkerEntityNode* GetArrowMarker(int marker) const;
-    // The environment read at the last level start.
-    const EnvironmentDescription& GetEnvironment() const { return m_environment; }
+    const EnvironmentDescription& GetEnvironment() const override { return m_environment; }
     bool IsEditorMode() const { return m_editorMode; }
     void SetEditorMode(bool editorMode) { m_editorMode = editorMode; }
     // The sub-folders of the model folder, sorted by name, those beginning with "." left out.

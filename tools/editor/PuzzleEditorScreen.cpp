@@ -20,7 +20,7 @@ namespace
 // The frames after a dialog closed in which a "quit" is still the dialog's Escape.
 constexpr int kDialogEscapeFrames = 2;
 
-void PostCommand(CQuarrowWorld* world, const char* name, const char* argument)
+void PostCommand(GameLib::CWorld* world, const char* name, const char* argument)
 {
     if (GameLib::CCommandQueue* queue = world != nullptr ? world->GetCommandQueue() : nullptr)
     {
@@ -38,7 +38,7 @@ void PlaceAtTopRight(UILib::CWindow* window, const UILib::CWindow* rootPanel)
 // Parts
 
 CPuzzleEditorScreenParts::CPuzzleEditorScreenParts(CQuarrowWorld* world)
-    : m_editor(std::make_unique<CPuzzleEditor>(world))
+    : m_world(world), m_editor(std::make_unique<CPuzzleEditor>(world))
 {}
 
 CPuzzleEditorScreenParts::~CPuzzleEditorScreenParts()
@@ -104,7 +104,7 @@ void CPuzzleEditorScreenParts::CreateWindows(CQuarrowWorld* world, UILib::CWindo
     PlaceAtTopRight(tool, rootPanel);
 }
 
-bool CPuzzleEditorScreenParts::MayUpdate(const CQuarrowWorld* world)
+bool CPuzzleEditorScreenParts::MayUpdate(const GameWorld* world)
 {
     const GameLib::CCommandQueue* queue = world != nullptr ? world->GetCommandQueue() : nullptr;
     return queue == nullptr || queue->IsEmpty();
@@ -173,8 +173,8 @@ CPuzzleEditorWorkArea2D* CPuzzleEditorScreen2D::GetWorkArea2D() const
 void CPuzzleEditorScreen2D::CreateWindows()
 {
     CPuzzleScreen2D::CreateWindows();
-    m_parts.CreateWindows(GetWorld(), GetRootPanel(), GetPlayingField(),
-                          CreatePuzzleEditorWorkArea2D(GetWorld(), m_parts.GetEditor()));
+    m_parts.CreateWindows(m_parts.GetWorld(), GetRootPanel(), GetPlayingField(),
+                          CreatePuzzleEditorWorkArea2D(m_parts.GetWorld(), m_parts.GetEditor()));
 }
 
 void CPuzzleEditorScreen2D::LeaveWaitForPuzzle()
@@ -224,7 +224,8 @@ void CPuzzleEditorScreen2D::OnDeactivate()
 
 void CPuzzleEditorScreen2D::ReleaseBatchScreenshotWait()
 {
-    if (BatchProcessorInterface* batch = GetWorld() != nullptr ? GetWorld()->GetBatchProcessor() : nullptr)
+    CQuarrowWorld* world = m_parts.GetWorld();
+    if (BatchProcessorInterface* batch = world != nullptr ? world->GetBatchProcessor() : nullptr)
     {
         batch->ClearScreenshotWait();
     }
@@ -244,8 +245,9 @@ CPuzzleEditorScreen3D::CPuzzleEditorScreen3D(GameUserInterface* userInterface, C
 void CPuzzleEditorScreen3D::CreateWindows()
 {
     CPuzzleScreen3D::CreateWindows();
-    m_parts.CreateWindows(GetWorld(), GetRootPanel(), GetPlayingField(),
-                          CreatePuzzleEditorWorkArea3D(GetWorld(), GetUserInterface(), m_parts.GetEditor()));
+    m_parts.CreateWindows(
+        m_parts.GetWorld(), GetRootPanel(), GetPlayingField(),
+        CreatePuzzleEditorWorkArea3D(m_parts.GetWorld(), GetUserInterface(), m_parts.GetEditor()));
 }
 
 void CPuzzleEditorScreen3D::Update()

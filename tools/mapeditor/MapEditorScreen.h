@@ -8,6 +8,7 @@
 #include <string>
 
 class CMapCellPropertiesWindow;
+class CQuarrowWorld;
 
 namespace UILib
 {

@@ -5,6 +5,7 @@
 #include "framework/UIScreen.h"
 #include "game/application/QuarrowUI.h"
 #include "game/screen/QuarrowUIScreen.h"
+#include "game/world/QuarrowWorld.h"
 #include "tests/game/harness/GameHarness.h"
 #include "ui/Window.h"
 #include "ui/WindowManager.h"
