@@ -1,9 +1,7 @@
 #include "game/content/PuzzleResourceDefaults.h"
 
-#include "engine/EngineController.h"
 #include "foundation/PathAliases.h"
 #include "foundation/Paths.h"
-#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 
@@ -39,16 +37,4 @@ void ApplyPuzzleResourceDefaults(CEditablePuzzle& puzzle, const std::vector<std:
             block->SetModelName("blk_default");
         }
     }
-}
-
-void ApplyPuzzleResourceDefaults(CQuarrowWorld& world)
-{
-    if (world.GetPuzzle() == nullptr)
-    {
-        return;
-    }
-    static const BaseLib::CPathAliases none;
-    Qen::CEngineController* owner = world.GetOwner();
-    ApplyPuzzleResourceDefaults(*world.GetPuzzle(), world.GetGfxSets(),
-                                owner != nullptr ? owner->GetPathAliases() : none);
 }

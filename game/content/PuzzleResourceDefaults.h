@@ -9,7 +9,6 @@ class CPathAliases;
 }
 
 class CEditablePuzzle;
-class CQuarrowWorld;
 
 // Puts names of media that exist in place of the puzzle's missing ones, in this order: a gfx set not in
 // gfxSets (sorted) becomes its first entry, or the second when the first is "gs_plastic" and there are
@@ -18,5 +17,3 @@ class CQuarrowWorld;
 // resolved paths; a name is set only when it changes.
 void ApplyPuzzleResourceDefaults(CEditablePuzzle& puzzle, const std::vector<std::string>& gfxSets,
                                  const BaseLib::CPathAliases& aliases);
-// The same for the world's puzzle, gfx-set list and aliases; nothing without a puzzle.
-void ApplyPuzzleResourceDefaults(CQuarrowWorld& world);

@@ -1,33 +1,27 @@
 #include "game/world/QuarrowWorld.h"
 
+#include "engine/Camera.h"
 #include "engine/EngineController.h"
 #include "foundation/Debug.h"
+#include "foundation/Helpers.h"
 #include "foundation/PathAliases.h"
 #include "foundation/Paths.h"
 #include "foundation/Timer.h"
-#include "foundation/Helpers.h"
 #include "framework/CommandQueue.h"
-#include "engine/Camera.h"
 #include "framework/GameEntityNode.h"
 #include "framework/LightSourceNode.h"
 #include "framework/ModelNode.h"
 #include "framework/SceneManager.h"
 #include "framework/SimulationClock.h"
-#include "game/world/BatchArguments.h"
-#include "game/context/GameContext.h"
 #include "game/content/LevelList.h"
-#include "game/input/QuarrowInputChannel.h"
 #include "game/content/PuzzleResourceDefaults.h"
-#include "game/world/WorkerThread.h"
+#include "game/context/GameContext.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "game/map/EditableMap.h"
 #include "game/puzzle/ArrowMarkerEntityNode.h"
 #include "game/puzzle/PuzzleEntityNode.h"
 #include "platform/os/Files.h"
-#include "platform/os/Handle.h"
-#include "platform/os/Thread.h"
 #include "puzzle/EditablePuzzle.h"
-#include "puzzle/PuzzleRefiner.h"
-#include "puzzle/PuzzleSolver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,55 +73,21 @@ bool IsTrue(const std::string& argument)
     return argument == "true";
 }
 
-// The thread of the record has not ended yet.
-bool IsStillRunning(const BaseLib::CThread& thread)
-{
-    std::uint32_t code = 0;
-    return thread.GetHandle() != nullptr && Platform::GetThreadExitCode(thread.GetHandle(), code) &&
-           code == Platform::ThreadStillActive;
-}
-
-// Stops the search when its thread still runs and waits for its end; closes the record and deletes the
-// search. The puzzle (when given) gets its time freeze back: the main thread owns it again.
-template <class Search>
-void EndWorker(BaseLib::CThread& thread, Search*& search, CEditablePuzzle* puzzle, bool timeFrozen)
-{
-    if (IsStillRunning(thread) && search != nullptr)
-    {
-        search->Stop();
-        Platform::WaitFor(thread.GetHandle(), Platform::WaitForever);
-    }
-    thread.Close();
-    if (search != nullptr)
-    {
-        delete std::exchange(search, nullptr);
-        if (puzzle != nullptr)
-        {
-            puzzle->SetTimeFrozen(timeFrozen);
-        }
-    }
-}
-
 } // namespace
-
-BatchProcessorCreator CQuarrowWorld::s_batchProcessorCreator = nullptr;
-StressTesterCreator CQuarrowWorld::s_stressTesterCreator = nullptr;
 
 CQuarrowWorld::CQuarrowWorld(Qen::CEngineController* owner) : GameWorld(owner) {}
 
 void CQuarrowWorld::SetToolCreators(BatchProcessorCreator batchProcessorCreator,
                                     StressTesterCreator stressTesterCreator)
 {
-    s_batchProcessorCreator = batchProcessorCreator;
-    s_stressTesterCreator = stressTesterCreator;
+    WorldDeveloperTools::SetCreators(batchProcessorCreator, stressTesterCreator);
 }
 
 CQuarrowWorld::~CQuarrowWorld()
 {
     EndWorkers();
     delete m_map;
-    delete m_stressTester;
-    delete m_batchProcessor;
+    m_developer.DeleteTools();
 }
 
 const BaseLib::CPathAliases& CQuarrowWorld::Aliases() const
@@ -161,8 +121,7 @@ void CQuarrowWorld::Shutdown()
     }
     delete std::exchange(m_levelTimer, nullptr);
     delete std::exchange(m_context, nullptr);
-    delete std::exchange(m_stressTester, nullptr);
-    delete std::exchange(m_batchProcessor, nullptr);
+    m_developer.DeleteTools();
     CWorld::Shutdown();
 }
 
@@ -209,7 +168,7 @@ void CQuarrowWorld::Step(double stepLength)
         StepLevel(stepLength);
     }
     else if (state >= GameContext::MapRunning && state <= GameContext::SequencePending && m_map != nullptr &&
-             !m_editorMode)
+             !IsEditorMode())
     {
         StepMap(stepLength);
     }
@@ -239,14 +198,7 @@ void CQuarrowWorld::StepMap(double stepLength)
 
 void CQuarrowWorld::StepLevel(double stepLength)
 {
-    if (m_stressTester != nullptr)
-    {
-        m_stressTester->Update(stepLength);
-    }
-    if (m_batchProcessor != nullptr)
-    {
-        m_batchProcessor->Update(stepLength);
-    }
+    m_developer.Step(stepLength);
     // A tool may have replaced or deleted the level.
     if (m_puzzle == nullptr)
     {
@@ -261,7 +213,7 @@ void CQuarrowWorld::StepLevel(double stepLength)
     m_levelTimer->Advance(static_cast<float>(stepLength));
     m_puzzle->Update(stepLength);
     UpdateEntities(static_cast<float>(stepLength));
-    if (m_puzzle->IsSolved() && !m_editorMode)
+    if (m_puzzle->IsSolved() && !IsEditorMode())
     {
         m_context->SetState(GameContext::LevelSolved);
         // The steps that would take a hide command stop here: a marker left standing would point at a
@@ -283,7 +235,7 @@ void CQuarrowWorld::RebuildChangedScene()
     {
         m_puzzleNode->Rebuild();
     }
-    if (m_editorMode && m_environmentNode != nullptr)
+    if (IsEditorMode() && m_environmentNode != nullptr)
     {
         m_environmentNode->SetModel("model>" + m_puzzle->GetGfxSetName() + "/environment.x", nullptr);
     }
@@ -412,7 +364,7 @@ void CQuarrowWorld::OnSetPause(const GameLib::TCommand& command)
 
 void CQuarrowWorld::OnSetEditorMode(const GameLib::TCommand& command)
 {
-    m_editorMode = IsTrue(command.argument);
+    m_developer.SetEditorMode(IsTrue(command.argument));
 }
 
 void CQuarrowWorld::OnSetSimTimeFactor(const GameLib::TCommand& command)
@@ -529,116 +481,41 @@ void CQuarrowWorld::OnStopRefiner(const GameLib::TCommand&)
 
 bool CQuarrowWorld::IsSolverRunning() const
 {
-    return IsStillRunning(m_solverThread);
+    return m_workers.IsRunning(SearchWorkers::Kind::Solver);
 }
 
 bool CQuarrowWorld::IsRefinerRunning() const
 {
-    return IsStillRunning(m_refinerThread);
+    return m_workers.IsRunning(SearchWorkers::Kind::Refiner);
 }
 
 void CQuarrowWorld::StartSolverThread()
 {
-    if (m_puzzle == nullptr)
-    {
-        return;
-    }
-    // Two searches on one puzzle would corrupt it.
-    if (IsSolverRunning() || IsRefinerRunning())
-    {
-        BaseLib::DebugOutput("World: Solve ignored, a worker is still running\n");
-        return;
-    }
-    m_solverThread.Close();
-    m_context->SetState(GameContext::SolverRunning);
-    GetInputChannel()->SetUserControlEnabled(false);
-    if (m_editorMode)
-    {
-        m_puzzle->ResetHistory();
-    }
-    // Frozen time moves no block and reports no exit reached: the search would find nothing.
-    m_solverTimeFrozen = m_puzzle->IsTimeFrozen();
-    m_puzzle->SetTimeFrozen(false);
-    delete m_solver;
-    m_solver = new PuzzleSolver();
-    m_solver->SetPuzzle(m_puzzle);
-    if (m_searchMemoryBudget != 0)
-    {
-        m_solver->SetMemoryBudget(m_searchMemoryBudget);
-    }
-    m_solverThread = CreateWorkerThread(this, &CQuarrowWorld::SolverThreadMain, 0, false);
-    if (m_solverThread.GetHandle() == nullptr)
-    {
-        BaseLib::DebugOutput("World: the solver's thread could not be started\n");
-        EndWorker(m_solverThread, m_solver, m_puzzle, m_solverTimeFrozen);
-        GetInputChannel()->SetUserControlEnabled(true);
-        m_context->SetState(GameContext::LevelRunning);
-    }
+    StartWorker(SearchWorkers::Kind::Solver);
 }
 
 void CQuarrowWorld::StartRefinerThread()
 {
-    if (m_puzzle == nullptr)
-    {
-        return;
-    }
-    if (IsSolverRunning() || IsRefinerRunning())
-    {
-        BaseLib::DebugOutput("World: Refine ignored, a worker is still running\n");
-        return;
-    }
-    m_refinerThread.Close();
-    m_context->SetState(GameContext::RefinerRunning);
-    GetInputChannel()->SetUserControlEnabled(false);
-    if (m_editorMode)
-    {
-        m_puzzle->ResetHistory();
-    }
-    m_refinerTimeFrozen = m_puzzle->IsTimeFrozen();
-    m_puzzle->SetTimeFrozen(false);
-    delete m_refiner;
-    m_refiner = new PuzzleRefiner();
-    m_refiner->SetPuzzle(m_puzzle);
-    if (m_searchMemoryBudget != 0)
-    {
-        m_refiner->SetMemoryBudget(m_searchMemoryBudget);
-    }
-    m_refinerThread = CreateWorkerThread(this, &CQuarrowWorld::RefinerThreadMain, 0, false);
-    if (m_refinerThread.GetHandle() == nullptr)
-    {
-        BaseLib::DebugOutput("World: the refiner's thread could not be started\n");
-        EndWorker(m_refinerThread, m_refiner, m_puzzle, m_refinerTimeFrozen);
-        GetInputChannel()->SetUserControlEnabled(true);
-        m_context->SetState(GameContext::LevelRunning);
-    }
+    StartWorker(SearchWorkers::Kind::Refiner);
 }
 
-std::uint32_t CQuarrowWorld::SolverThreadMain(std::uint32_t)
+void CQuarrowWorld::StartWorker(SearchWorkers::Kind kind)
 {
-    if (m_solver->Solve() != PuzzleSolver::StatusSolved)
+    if (m_puzzle != nullptr)
     {
-        m_puzzle->Restart(false);
+        m_workers.Start(kind, *m_puzzle, *m_context, *GetInputChannel(), IsEditorMode());
     }
-    GetInputChannel()->SetUserControlEnabled(true);
-    return 0;
-}
-
-std::uint32_t CQuarrowWorld::RefinerThreadMain(std::uint32_t)
-{
-    m_refiner->Refine();
-    GetInputChannel()->SetUserControlEnabled(true);
-    return 0;
 }
 
 void CQuarrowWorld::StopSolver()
 {
-    EndWorker(m_solverThread, m_solver, m_puzzle, m_solverTimeFrozen);
+    m_workers.End(SearchWorkers::Kind::Solver, m_puzzle);
     ResumeLevelAfterWorker("StopSolver", IsRefinerRunning());
 }
 
 void CQuarrowWorld::StopRefiner()
 {
-    EndWorker(m_refinerThread, m_refiner, m_puzzle, m_refinerTimeFrozen);
+    m_workers.End(SearchWorkers::Kind::Refiner, m_puzzle);
     ResumeLevelAfterWorker("StopRefiner", IsSolverRunning());
 }
 
@@ -660,8 +537,8 @@ void CQuarrowWorld::ResumeLevelAfterWorker(const char* command, bool otherWorker
 
 void CQuarrowWorld::EndWorkers()
 {
-    EndWorker(m_solverThread, m_solver, m_puzzle, m_solverTimeFrozen);
-    EndWorker(m_refinerThread, m_refiner, m_puzzle, m_refinerTimeFrozen);
+    m_workers.End(SearchWorkers::Kind::Solver, m_puzzle);
+    m_workers.End(SearchWorkers::Kind::Refiner, m_puzzle);
 }
 
 void CQuarrowWorld::OnStartBatchProcessing(const GameLib::TCommand& command)
@@ -675,59 +552,21 @@ void CQuarrowWorld::StartBatchProcessing(const std::string& argument)
     {
         return;
     }
-    if (m_batchProcessor == nullptr && s_batchProcessorCreator == nullptr)
+    if (!m_developer.CanProcessBatches())
     {
         BaseLib::DebugOutput("World: no batch processor in this program; \"StartBatchProcessing\" dropped\n");
         return;
     }
     m_context->SetState(GameContext::GameOpen);
-    m_editorMode = true;
+    m_developer.SetEditorMode(true);
     // LoadLevel stops a running worker before it deletes the puzzle.
     LoadLevel("");
-    const BatchArguments values = ParseBatchArguments(argument);
-    if (m_batchProcessor == nullptr)
-    {
-        m_batchProcessor = s_batchProcessorCreator(this);
-    }
-    // A value the argument does not give keeps what the processor had.
-    auto flag = [&values](int i, auto&& set) {
-        if (values.switches[i])
-        {
-            set(*values.switches[i] != 0);
-        }
-    };
-    BatchProcessorInterface& processor = *m_batchProcessor;
-    flag(0, [&](bool on) { processor.SetCalcSolveMoves(on); });
-    flag(1, [&](bool on) { processor.SetRefine(on); });
-    flag(2, [&](bool on) { processor.SetDeleteOriginals(on); });
-    flag(3, [&](bool on) { processor.SetForceRecalculation(on); });
-    flag(4, [&](bool on) { processor.SetConvertToBinary(on); });
-    flag(5, [&](bool on) { processor.SetScreenshots(on); });
-    flag(6, [&](bool on) { processor.SetAssignModels(on); });
-    if (values.solverTimeout)
-    {
-        m_batchProcessor->SetSolverTimeout(*values.solverTimeout);
-    }
-    m_batchProcessor->ProcessFolder(values.folder.value_or(std::string()));
+    m_developer.StartBatchProcessing(this, argument);
 }
 
 void CQuarrowWorld::OnSetStressTestMode(const GameLib::TCommand& command)
 {
-    if (!IsTrue(command.argument))
-    {
-        delete std::exchange(m_stressTester, nullptr);
-        return;
-    }
-    if (m_stressTester != nullptr)
-    {
-        return;
-    }
-    if (s_stressTesterCreator == nullptr)
-    {
-        BaseLib::DebugOutput("World: no stress tester in this program; \"SetStressTestMode\" dropped\n");
-        return;
-    }
-    m_stressTester = s_stressTesterCreator(this);
+    m_developer.SetStressTestMode(this, IsTrue(command.argument));
 }
 
 void CQuarrowWorld::ReloadLevel()
@@ -762,7 +601,7 @@ void CQuarrowWorld::LoadLevel(const std::string& name)
     }
     LoadEnvironmentDescription(
         m_environment, Aliases().ResolvePath("environment>" + m_puzzle->GetEnvironmentName() + ".xml"));
-    ApplyPuzzleResourceDefaults(*m_puzzle, m_gfxSets, Aliases());
+    ApplyPuzzleResourceDefaults();
     if (GameLib::CSceneManager* scene = GetSceneManager())
     {
         CreateEnvironmentModel();
@@ -1068,6 +907,14 @@ std::string CQuarrowWorld::GetCameraAnimationName() const
         return {};
     }
     return "animation>camera_" + m_puzzle->GetGfxSetName() + "_" + m_puzzle->GetBoardName() + ".x";
+}
+
+void CQuarrowWorld::ApplyPuzzleResourceDefaults()
+{
+    if (m_puzzle != nullptr)
+    {
+        ::ApplyPuzzleResourceDefaults(*m_puzzle, m_gfxSets, Aliases());
+    }
 }
 
 void CQuarrowWorld::SetProgress(const ProgressRecord& progress)

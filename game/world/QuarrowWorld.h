@@ -1,9 +1,9 @@
 #pragma once
 
-#include "foundation/Thread.h"
 #include "game/content/EnvironmentDescription.h"
 #include "game/screen/GameWorld.h"
 #include "game/world/DeveloperTools.h"
+#include "game/world/SearchWorkers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,10 +49,11 @@ class PuzzleSolver;
 // the solved state advance. Screens and tools drive the world by world commands, carried out once per
 // frame before the steps.
 //
-// The solver and the refiner run on worker threads of their own, in states 4 and 5. Meanwhile the
-// worker owns the puzzle: the world's step leaves it alone and the channel drops play commands. Only the
-// main thread starts, stops and closes the worker threads; every operation that ends or replaces the
-// level stops a running worker first.
+// The solver and the refiner run on worker threads of their own (SearchWorkers), in states 4 and 5.
+// Meanwhile the worker owns the puzzle: the world's step leaves it alone and the channel drops play
+// commands. Only the main thread starts, stops and closes the worker threads; every operation that ends
+// or replaces the level stops a running worker first. The editor mode, the batch processor and the
+// stress tester are the world's developer side (WorldDeveloperTools).
 class CQuarrowWorld : public GameWorld
 {
 public:
@@ -138,18 +139,18 @@ public:
     // Whether the worker's thread has not ended yet.
     bool IsSolverRunning() const;
     bool IsRefinerRunning() const;
-    PuzzleSolver* GetSolver() const override { return m_solver; }
-    PuzzleRefiner* GetRefiner() const override { return m_refiner; }
+    PuzzleSolver* GetSolver() const override { return m_workers.GetSolver(); }
+    PuzzleRefiner* GetRefiner() const override { return m_workers.GetRefiner(); }
     // The node memory every later solver and refiner may hold; 0 keeps the search library's default.
-    void SetSearchMemoryBudget(std::size_t bytes) { m_searchMemoryBudget = bytes; }
+    void SetSearchMemoryBudget(std::size_t bytes) { m_workers.SetMemoryBudget(bytes); }
 
     // Batch processing of a folder from the command's argument (seven switches, the solver's time limit,
     // the folder): state 1, editor mode, an empty level; the batch processor made on first use gets each
     // value the argument gives (the others keep the processor's) and then the folder.
     void StartBatchProcessing(const std::string& argument);
     // The developer tools; null while none exists.
-    BatchProcessorInterface* GetBatchProcessor() const { return m_batchProcessor; }
-    StressTesterInterface* GetStressTester() const { return m_stressTester; }
+    BatchProcessorInterface* GetBatchProcessor() const { return m_developer.GetBatchProcessor(); }
+    StressTesterInterface* GetStressTester() const { return m_developer.GetStressTester(); }
 
     void SetProgress(const ProgressRecord& progress) override;
 
@@ -173,10 +174,13 @@ public:
     // Marker 0 or 1; null for another index.
     CArrowMarkerEntityNode* GetArrowMarker(int marker) const;
     const EnvironmentDescription& GetEnvironment() const override { return m_environment; }
-    bool IsEditorMode() const { return m_editorMode; }
-    void SetEditorMode(bool editorMode) { m_editorMode = editorMode; }
+    bool IsEditorMode() const { return m_developer.IsEditorMode(); }
+    void SetEditorMode(bool editorMode) { m_developer.SetEditorMode(editorMode); }
     // The sub-folders of the model folder, sorted by name, those beginning with "." left out.
     const std::vector<std::string>& GetGfxSets() const { return m_gfxSets; }
+    // The puzzle's missing media names replaced by defaults, as a level start does (over the model-set
+    // list and the world's aliases); nothing without a puzzle. For the tools that change a puzzle.
+    void ApplyPuzzleResourceDefaults();
 
 private:
     struct CommandHandler;
@@ -206,9 +210,8 @@ private:
     // The level started afresh from its file, with no result recorded; nothing without a puzzle.
     void ReloadLevel();
 
-    // The worker threads' bodies: the search, then user control on again. They touch nothing else.
-    std::uint32_t SolverThreadMain(std::uint32_t argument);
-    std::uint32_t RefinerThreadMain(std::uint32_t argument);
+    // StartSolverThread's and StartRefinerThread's start: nothing without a puzzle.
+    void StartWorker(SearchWorkers::Kind kind);
     // Both workers stopped, waited for and deleted, with no change of state.
     void EndWorkers();
     // State 2 after a stop, when the world can take the puzzle back.
@@ -233,14 +236,7 @@ private:
     const BaseLib::CPathAliases& Aliases() const;
 
     CEditablePuzzle* m_puzzle = nullptr;
-    PuzzleSolver* m_solver = nullptr;
-    PuzzleRefiner* m_refiner = nullptr;
-    BaseLib::CThread m_solverThread;
-    BaseLib::CThread m_refinerThread;
-    // The puzzle's time freeze while a worker has it.
-    bool m_solverTimeFrozen = false;
-    bool m_refinerTimeFrozen = false;
-    std::size_t m_searchMemoryBudget = 0;
+    SearchWorkers m_workers;
     std::int32_t m_puzzleChangeSeen = -1;
     CEditableMap* m_map = nullptr;
     std::int32_t m_mapChangeSeen = -1;
@@ -253,10 +249,6 @@ private:
     std::vector<GameLib::CSceneGraphNode*> m_entityNodes;
     GameContext* m_context = nullptr;
     BaseLib::CTimer* m_levelTimer = nullptr;
-    bool m_editorMode = false;
     std::vector<std::string> m_gfxSets;
-    BatchProcessorInterface* m_batchProcessor = nullptr;
-    StressTesterInterface* m_stressTester = nullptr;
-    static BatchProcessorCreator s_batchProcessorCreator;
-    static StressTesterCreator s_stressTesterCreator;
+    WorldDeveloperTools m_developer;
 };

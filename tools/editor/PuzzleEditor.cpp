@@ -1,7 +1,6 @@
 #include "tools/editor/PuzzleEditor.h"
 
 #include "framework/CommandQueue.h"
-#include "game/content/PuzzleResourceDefaults.h"
 #include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 
@@ -204,7 +203,7 @@ void CPuzzleEditor::LoadPuzzle(const std::string& fileName)
     {
         puzzle->BuildFromCharGrid(fileName);
     }
-    ApplyPuzzleResourceDefaults(*m_world);
+    m_world->ApplyPuzzleResourceDefaults();
 }
 
 void CPuzzleEditor::SavePuzzle(const std::string& fileName)
