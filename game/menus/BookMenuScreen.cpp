@@ -9,6 +9,7 @@
 #include "game/screen/GameUserInterface.h"
 #include "game/screen/GameWorld.h"
 #include "game/screen/ScreenFader.h"
+#include "game/screen/ScreenPanel.h"
 #include "ui/Panel.h"
 #include "ui/UILibSystem.h"
 #include "ui/WindowFactory.h"
@@ -76,23 +77,18 @@ void CBookMenuScreen::CreateWindows()
     {
         return;
     }
-    UILib::CUILibSystem* system = UILib::CUILibSystem::GetInstance();
-    UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
-    UILib::CWindow* root = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
-    if (system == nullptr || system->GetWindowFactory() == nullptr || root == nullptr)
+    const UILib::CWindow* root = ScreenLayerRoot();
+    if (root == nullptr)
     {
         return;
     }
-    auto* panel = static_cast<UILib::CPanel*>(UILib::CPanel::Create());
-    panel->SetColor(BaseLib::CColor(0, 0, 0, 0));
-    panel->SetPosition(0, 0);
-    panel->SetSize(root->GetSize().cx, root->GetSize().cy);
+    UILib::CPanel* panel = CreateScreenPanel(*root, BaseLib::CColor(0, 0, 0, 0));
     m_panel = panel->GetHandle();
     const CFileTranslator* translator = CFileTranslator::GetInstance();
     // A layout that does not load is traced by the factory; the page then shows the book alone and the
     // "quit" action still leads away.
-    system->GetWindowFactory()->LoadLayout(translator != nullptr ? translator->Translate(m_layoutFile) : m_layoutFile,
-                                           panel);
+    UILib::CUILibSystem::GetInstance()->GetWindowFactory()->LoadLayout(
+        translator != nullptr ? translator->Translate(m_layoutFile) : m_layoutFile, panel);
     BindControls(*panel);
     if (GameUserInterface* ui = GetUserInterface())
     {
@@ -214,15 +210,5 @@ void CBookMenuScreen::EnterFadeOut()
 
 void CBookMenuScreen::UpdateFadeOut()
 {
-    if (!IsReadyToSwitch())
-    {
-        return;
-    }
-    const std::string next = std::exchange(m_nextScreen, std::string());
-    if (GetOwner() != nullptr && !GetOwner()->SwitchTo(next))
-    {
-        // No such screen: the page comes back rather than leaving the player on a dead page.
-        BaseLib::DebugOutput("%s: there is no screen \"%s\"; the page stays\n", m_ownName.c_str(), next.c_str());
-        m_states.SetState("FadeIn");
-    }
+    FinishFadeOut(m_nextScreen, m_states, m_ownName.c_str(), "the page");
 }

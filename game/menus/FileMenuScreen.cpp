@@ -10,6 +10,7 @@
 #include "game/screen/GameUserInterface.h"
 #include "game/screen/GameWorld.h"
 #include "game/screen/ScreenFader.h"
+#include "game/screen/ScreenPanel.h"
 #include "platform/os/ComputerName.h"
 #include "ui/Panel.h"
 #include "ui/UILibSystem.h"
@@ -145,22 +146,17 @@ UILib::Handle CFileMenuScreen::BindButton(const char* name,
 
 void CFileMenuScreen::CreateWindows()
 {
-    UILib::CUILibSystem* system = UILib::CUILibSystem::GetInstance();
-    UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
-    UILib::CWindow* root = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
-    if (system == nullptr || system->GetWindowFactory() == nullptr || root == nullptr)
+    UILib::CWindow* root = ScreenLayerRoot();
+    if (root == nullptr)
     {
         return;
     }
-    auto* panel = new UILib::CPanel();
-    panel->SetColor(BaseLib::CColor(0, 0, 0, 0));
-    panel->SetPosition(0, 0);
-    panel->SetSize(root->GetSize().cx, root->GetSize().cy);
+    UILib::CPanel* panel = CreateScreenPanel(*root, BaseLib::CColor(0, 0, 0, 0));
     root->AddChild(panel->GetHandle());
     m_panel = panel->GetHandle();
     // The layout carries no words, so it is not translated. One that does not load is traced by the
     // factory; the page then shows nothing and Escape still leads back.
-    system->GetWindowFactory()->LoadLayout(kLayout, panel);
+    UILib::CUILibSystem::GetInstance()->GetWindowFactory()->LoadLayout(kLayout, panel);
 
     for (std::int32_t i = 0; i < SlotCount; ++i)
     {
@@ -517,15 +513,5 @@ void CFileMenuScreen::EnterFadeOut()
 
 void CFileMenuScreen::UpdateFadeOut()
 {
-    if (!IsReadyToSwitch())
-    {
-        return;
-    }
-    const std::string next = std::exchange(m_nextScreen, std::string());
-    if (GetOwner() != nullptr && !GetOwner()->SwitchTo(next))
-    {
-        // No such screen: the page comes back rather than leaving the player on a dead page.
-        BaseLib::DebugOutput("FileMenu: there is no screen \"%s\"; the page stays\n", next.c_str());
-        m_states.SetState("FadeIn");
-    }
+    FinishFadeOut(m_nextScreen, m_states, "FileMenu", "the page");
 }

@@ -6,6 +6,7 @@
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
 #include "game/screen/ScreenFader.h"
+#include "game/screen/ScreenPanel.h"
 #include "ui/Panel.h"
 #include "ui/TextureCanvas.h"
 #include "ui/Window.h"
@@ -95,10 +96,7 @@ void CLogoScreen::CreateWindows()
         return;
     }
     const BaseLib::CSize size = root->GetSize();
-    auto* panel = new UILib::CPanel();
-    panel->SetColor(BaseLib::CColor(0, 0, 0, 0));
-    panel->SetPosition(0, 0);
-    panel->SetSize(size.cx, size.cy);
+    UILib::CPanel* panel = CreateScreenPanel(*root, BaseLib::CColor(0, 0, 0, 0));
     root->AddChild(panel->GetHandle());
     m_panel = panel->GetHandle();
     UILib::Handle* labels[] = {&m_labelA, &m_labelB};
@@ -232,8 +230,7 @@ void CLogoScreen::EnterFadeOut()
 
 void CLogoScreen::UpdateFadeOut()
 {
-    const ScreenFader* fader = GetUserInterface() != nullptr ? GetUserInterface()->GetFader() : nullptr;
-    if ((fader == nullptr || !fader->IsFading()) && GetOwner() != nullptr)
+    if (!IsFading() && GetOwner() != nullptr)
     {
         GetOwner()->SwitchTo("mainmenu");
     }

@@ -11,6 +11,7 @@
 #include "game/screen/GameUserInterface.h"
 #include "game/screen/GameWorld.h"
 #include "game/screen/ScreenFader.h"
+#include "game/screen/ScreenPanel.h"
 #include "ui/Panel.h"
 #include "ui/UILibSystem.h"
 #include "ui/WindowFactory.h"
@@ -162,22 +163,17 @@ void CTreasuryScreen::CreateWindows()
     {
         return;
     }
-    UILib::CUILibSystem* system = UILib::CUILibSystem::GetInstance();
-    UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
-    UILib::CWindow* root = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
-    if (system == nullptr || system->GetWindowFactory() == nullptr || root == nullptr)
+    UILib::CWindow* root = ScreenLayerRoot();
+    if (root == nullptr)
     {
         return;
     }
-    auto* panel = static_cast<UILib::CPanel*>(UILib::CPanel::Create());
-    panel->SetColor(BaseLib::CColor(0, 0, 0, 0));
-    panel->SetPosition(0, 0);
-    panel->SetSize(root->GetSize().cx, root->GetSize().cy);
+    UILib::CPanel* panel = CreateScreenPanel(*root, BaseLib::CColor(0, 0, 0, 0));
     m_panel = panel->GetHandle();
     const std::string file = TranslatedLayout(LayoutFile);
     // A layout that does not load is traced by the factory; the page then shows nothing but the way back
     // by Escape.
-    system->GetWindowFactory()->LoadLayout(file, panel);
+    UILib::CUILibSystem::GetInstance()->GetWindowFactory()->LoadLayout(file, panel);
     root->AddChild(panel->GetHandle());
 
     for (int i = 0; i < RowCount; ++i)
@@ -344,17 +340,7 @@ void CTreasuryScreen::EnterFadeOut()
 
 void CTreasuryScreen::UpdateFadeOut()
 {
-    if (!IsReadyToSwitch())
-    {
-        return;
-    }
-    const std::string next = std::exchange(m_nextScreen, std::string());
-    if (GetOwner() != nullptr && !GetOwner()->SwitchTo(next))
-    {
-        // No such screen: the page comes back rather than leaving the player in the dark.
-        BaseLib::DebugOutput("Treasury: there is no screen \"%s\"; the page stays\n", next.c_str());
-        m_states.SetState("FadeIn");
-    }
+    FinishFadeOut(m_nextScreen, m_states, "Treasury", "the page");
 }
 
 void CTreasuryScreen::OnBack(UILib::CBasicButton*)

@@ -1,6 +1,8 @@
 #include "game/screen/QuarrowUIScreen.h"
 
+#include "foundation/Debug.h"
 #include "framework/CommandQueue.h"
+#include "framework/StateMachine.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
 #include "game/screen/GameWorld.h"
@@ -10,6 +12,7 @@
 #include "sound/SoundDeviceRegistry.h"
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -131,4 +134,19 @@ bool CQuarrowUIScreen::IsReadyToSwitch() const
 {
     const GameLib::CCommandQueue* commands = m_world != nullptr ? m_world->GetCommandQueue() : nullptr;
     return (commands == nullptr || commands->IsEmpty()) && !IsFading();
+}
+
+void CQuarrowUIScreen::FinishFadeOut(std::string& next, GameLib::CStateMachine& states, const char* who,
+                                     const char* what)
+{
+    if (!IsReadyToSwitch())
+    {
+        return;
+    }
+    const std::string name = std::exchange(next, std::string());
+    if (GetOwner() != nullptr && !GetOwner()->SwitchTo(name))
+    {
+        BaseLib::DebugOutput("%s: there is no screen \"%s\"; %s stays\n", who, name.c_str(), what);
+        states.SetState("FadeIn");
+    }
 }

@@ -7,6 +7,11 @@
 class GameUserInterface;
 class GameWorld;
 
+namespace GameLib
+{
+class CStateMachine;
+}
+
 namespace SoundLib
 {
 class CMultiChannelSound;
@@ -56,6 +61,12 @@ public:
 
 protected:
     ~CQuarrowUIScreen() override = default;
+
+    // The end of a fade-out that leaves for the screen next names: once the screen may switch, next is
+    // taken (left empty) and switched to. A name without a screen is traced ("<who>: there is no screen
+    // "<next>"; <what> stays") and the states go back to "FadeIn": the screen comes back rather than
+    // leave the player before a black picture.
+    void FinishFadeOut(std::string& next, GameLib::CStateMachine& states, const char* who, const char* what);
 
 private:
     GameUserInterface* m_userInterface;

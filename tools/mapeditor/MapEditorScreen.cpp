@@ -9,6 +9,7 @@
 #include "game/content/FileTranslator.h"
 #include "game/map/EditableMap.h"
 #include "game/screen/GameUserInterface.h"
+#include "game/screen/ScreenPanel.h"
 #include "game/world/QuarrowWorld.h"
 #include "tools/mapeditor/MapCellPropertiesWindow.h"
 #include "ui/Panel.h"
@@ -54,21 +55,16 @@ CMapEditorScreen::~CMapEditorScreen()
 
 void CMapEditorScreen::CreateWindows()
 {
-    UILib::CUILibSystem* system = UILib::CUILibSystem::GetInstance();
-    UILib::CWindowManager* windows = WindowManager();
-    UILib::CWindow* root = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
-    if (system == nullptr || system->GetWindowFactory() == nullptr || root == nullptr)
+    UILib::CWindow* root = ScreenLayerRoot();
+    if (root == nullptr)
     {
         BaseLib::DebugOutput("Map editor: no window system; the screen has no windows\n");
         return;
     }
-    auto* panel = static_cast<UILib::CPanel*>(UILib::CPanel::Create());
-    panel->SetColor(BaseLib::CColor(255, 255, 255, 0));
-    panel->SetPosition(0, 0);
-    panel->SetSize(root->GetSize().cx, root->GetSize().cy);
+    UILib::CPanel* panel = CreateScreenPanel(*root, BaseLib::CColor(255, 255, 255, 0));
     root->AddChild(panel->GetHandle());
     m_panel = panel->GetHandle();
-    UILib::CWindowFactory* factory = system->GetWindowFactory();
+    UILib::CWindowFactory* factory = UILib::CUILibSystem::GetInstance()->GetWindowFactory();
     factory->LoadLayout(kScreenLayout, panel);
     panel->SetVisible(false);
 
