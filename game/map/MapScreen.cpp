@@ -303,7 +303,7 @@ void CMapScreen::CreateWindows()
         return;
     }
     UILib::CWindowFactory* factory = UILib::CUILibSystem::GetInstance()->GetWindowFactory();
-    UILib::CPanel* panel = CreateScreenPanel(*root, BaseLib::CColor(255, 255, 255, 0));
+    UILib::CPanel* panel = CreateScreenPanel(root->GetSize(), BaseLib::CColor(255, 255, 255, 0));
     root->AddChild(panel->GetHandle());
     m_panel = panel->GetHandle();
     const CFileTranslator* translator =

@@ -82,7 +82,7 @@ void CBookMenuScreen::CreateWindows()
     {
         return;
     }
-    UILib::CPanel* panel = CreateScreenPanel(*root, BaseLib::CColor(0, 0, 0, 0));
+    UILib::CPanel* panel = CreateScreenPanel(root->GetSize(), BaseLib::CColor(0, 0, 0, 0));
     m_panel = panel->GetHandle();
     const CFileTranslator* translator = CFileTranslator::GetInstance();
     // A layout that does not load is traced by the factory; the page then shows the book alone and the

@@ -151,7 +151,7 @@ void CFileMenuScreen::CreateWindows()
     {
         return;
     }
-    UILib::CPanel* panel = CreateScreenPanel(*root, BaseLib::CColor(0, 0, 0, 0));
+    UILib::CPanel* panel = CreateScreenPanel(root->GetSize(), BaseLib::CColor(0, 0, 0, 0));
     root->AddChild(panel->GetHandle());
     m_panel = panel->GetHandle();
     // The layout carries no words, so it is not translated. One that does not load is traced by the

@@ -96,7 +96,7 @@ void CLogoScreen::CreateWindows()
         return;
     }
     const BaseLib::CSize size = root->GetSize();
-    UILib::CPanel* panel = CreateScreenPanel(*root, BaseLib::CColor(0, 0, 0, 0));
+    UILib::CPanel* panel = CreateScreenPanel(size, BaseLib::CColor(0, 0, 0, 0));
     root->AddChild(panel->GetHandle());
     m_panel = panel->GetHandle();
     UILib::Handle* labels[] = {&m_labelA, &m_labelB};

@@ -168,7 +168,7 @@ void CTreasuryScreen::CreateWindows()
     {
         return;
     }
-    UILib::CPanel* panel = CreateScreenPanel(*root, BaseLib::CColor(0, 0, 0, 0));
+    UILib::CPanel* panel = CreateScreenPanel(root->GetSize(), BaseLib::CColor(0, 0, 0, 0));
     m_panel = panel->GetHandle();
     const std::string file = TranslatedLayout(LayoutFile);
     // A layout that does not load is traced by the factory; the page then shows nothing but the way back

@@ -16,11 +16,11 @@ UILib::CWindow* ScreenLayerRoot()
     return windows->GetLayerRoot(0);
 }
 
-UILib::CPanel* CreateScreenPanel(const UILib::CWindow& root, const BaseLib::CColor& color)
+UILib::CPanel* CreateScreenPanel(const BaseLib::CSize& size, const BaseLib::CColor& color)
 {
     auto* panel = new UILib::CPanel();
     panel->SetColor(color);
     panel->SetPosition(0, 0);
-    panel->SetSize(root.GetSize().cx, root.GetSize().cy);
+    panel->SetSize(size.cx, size.cy);
     return panel;
 }

@@ -61,7 +61,7 @@ void CMapEditorScreen::CreateWindows()
         BaseLib::DebugOutput("Map editor: no window system; the screen has no windows\n");
         return;
     }
-    UILib::CPanel* panel = CreateScreenPanel(*root, BaseLib::CColor(255, 255, 255, 0));
+    UILib::CPanel* panel = CreateScreenPanel(root->GetSize(), BaseLib::CColor(255, 255, 255, 0));
     root->AddChild(panel->GetHandle());
     m_panel = panel->GetHandle();
     UILib::CWindowFactory* factory = UILib::CUILibSystem::GetInstance()->GetWindowFactory();
