@@ -1,6 +1,6 @@
 // The layouts of the book menus and the profile page (interface/): the book with its four page frames
-// and six page turns, and one layout per page in screen coordinates (the page panels are the size of
-// the screen and lie at the top left of their frame). Every word is a label's text drawn with a font;
+// and six page turns, and one layout per page in the coordinates of the book's 1024 x 768 picture (the
+// page panels lie at the top left of their frame, which the book keeps in the middle of the screen). Every word is a label's text drawn with a font;
 // the book and the profile page carry none.
 
 #include "mediagen/GameMedia.h"
@@ -248,6 +248,51 @@ void OpenPage(LayoutText& layout, const std::string& name)
     layout.Place(0, 0, kScreenWidth, kScreenHeight);
 }
 
+// The book and the profile page are drawn for a 1024 x 768 screen; at any other window size they stand
+// in the middle of it, over a backdrop of the table's colour at the picture's edge that fills the rest.
+const char* const kTable = "(40, 22, 12, 255)";
+
+// A window as large as its parent at any size.
+void CoverParent(LayoutText& layout)
+{
+    layout.Property("Anchor Point", "NorthWest");
+    layout.Property("Resize Mode", "RelativeSize");
+    layout.Property("Width %", "100");
+    layout.Property("Height %", "100");
+}
+
+// An unnamed anchor window that keeps a window of width x height in the middle of its parent.
+void OpenCentred(LayoutText& layout, int width, int height)
+{
+    layout.Open("CAnchorWindow");
+    layout.Property("Anchor Point", "Center");
+    layout.Property("Size", Pair(width, height));
+}
+
+// A panel of colour over the whole parent, which takes no clicks (a modal window above it keeps them);
+// named when given, as the screen shows and hides it, and with a canvas of its own when asked.
+void ScreenPanel(LayoutText& layout, const char* colour, const std::string& name = std::string(),
+                 bool ownCanvas = false, bool visible = true)
+{
+    layout.Open("CAnchorWindow");
+    CoverParent(layout);
+    layout.Property("Resize Childen", "SameSize");
+    layout.Property("Not Hitable", "true");
+    layout.Open("CPanel", name);
+    layout.Property("Color", colour);
+    layout.Property("Not Hitable", "true");
+    if (ownCanvas)
+    {
+        layout.Property("Own Canvas", "true");
+    }
+    if (!visible)
+    {
+        layout.Property("Visible", "false");
+    }
+    layout.Close();
+    layout.Close();
+}
+
 // Middles of the two pages, and where text and buttons start on them.
 constexpr int kLeftMiddle = (BookPages::Left + BookPages::Spine) / 2;
 constexpr int kRightMiddle = (BookPages::Spine + BookPages::Right) / 2;
@@ -298,7 +343,8 @@ std::string TurnName(const std::pair<int, int>& turn)
 
 std::string BigBook()
 {
-    LayoutText layout("The book of the menus, as large as the screen. The page layouts go into \"frame1\" to "
+    LayoutText layout("The book of the menus, 1024 x 768 in the middle of the screen over the table's colour, "
+                      "which fills the rest of it at any size. The page layouts go into \"frame1\" to "
                       "\"frame4\" inside \"pages\", which has a canvas of its own so that the clear page "
                       "panels let the book show through. Each turn \"AtoB\" shows frame A at its start and "
                       "frame B from half of it on; a leaf of paper folds over from the right page to the left "
@@ -309,8 +355,10 @@ std::string BigBook()
     const std::string shadedPaper =
         Colour(BookPages::Paper[0] * 4 / 5, BookPages::Paper[1] * 4 / 5, BookPages::Paper[2] * 4 / 5, 255);
 
-    layout.Open("CTransparentWindow", "book");
-    layout.Place(0, 0, kScreenWidth, kScreenHeight);
+    layout.Open("CAnchorWindow", "book");
+    CoverParent(layout);
+    ScreenPanel(layout, kTable);
+    OpenCentred(layout, kScreenWidth, kScreenHeight);
     PictureLabel(layout, "bookpicture", 0, 0, kScreenWidth, kScreenHeight, "menu_book.png");
     layout.Open("CPanel", "pages");
     layout.Place(0, 0, kScreenWidth, kScreenHeight);
@@ -363,6 +411,7 @@ std::string BigBook()
                             {kTurnSeconds, Pair(width, height)}}},
                           {"Color", {{0.0f, paper}, {kTurnSeconds / 2.0f, shadedPaper}, {kTurnSeconds, paper}}}});
     layout.Close(); // pages
+    layout.Close(); // the book in the middle
     layout.Close(); // book
     return layout.Finish();
 }
@@ -548,6 +597,13 @@ std::string FileMenu()
     LayoutText layout("The profile page, a screen of its own over the open book: seven profile slots, the "
                       "buttons new, copy, delete, rename and back (pictures, no words), and the confirmation "
                       "of a delete over a darkened page, both hidden at first.");
+    layout.Open("CAnchorWindow");
+    CoverParent(layout);
+    ScreenPanel(layout, kTable);
+    // The darkening covers the whole screen, the backdrop too. The page's windows draw on the screen's
+    // canvas beneath it, the confirmation on a canvas of its own after it, above it.
+    ScreenPanel(layout, "(0, 0, 0, 150)", "darkeningpanel", true, false);
+    OpenCentred(layout, kScreenWidth, kScreenHeight);
     layout.Open("CPanel", "filemenupanel");
     layout.Place(0, 0, kScreenWidth, kScreenHeight);
     layout.Property("Color", Colour(0, 0, 0, 255));
@@ -579,13 +635,6 @@ std::string FileMenu()
     IconButton(layout, "renamebutton", kRightMiddle + 16, 290, "rename");
     IconButton(layout, "backbutton", kRightMiddle - 44, 560, "back");
 
-    layout.Open("CPanel", "darkeningpanel");
-    layout.Place(0, 0, kScreenWidth, kScreenHeight);
-    layout.Property("Color", Colour(0, 0, 0, 150));
-    layout.Property("Own Canvas", "true");
-    layout.Property("Visible", "false");
-    layout.Close();
-
     // The confirmation: the bin asks, the tick deletes, the cross keeps.
     const int dialogWidth = 340;
     const int dialogHeight = 260;
@@ -603,7 +652,9 @@ std::string FileMenu()
     PictureLabel(layout, "", (dialogWidth - 88) / 2, 22, 88, 88, "menu_icon_delete.png");
     IconButton(layout, "yesbutton", dialogWidth / 2 - 110, 140, "yes");
     IconButton(layout, "nobutton", dialogWidth / 2 + 22, 140, "no");
-    layout.Close();
+    layout.Close(); // confirmdialog
+    layout.Close(); // filemenupanel
+    layout.Close(); // the page in the middle
     layout.Close();
     return layout.Finish();
 }

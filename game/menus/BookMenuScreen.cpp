@@ -82,7 +82,11 @@ void CBookMenuScreen::CreateWindows()
     {
         return;
     }
-    UILib::CPanel* panel = CreateScreenPanel(root->GetSize(), BaseLib::CColor(0, 0, 0, 0));
+    // The size of the page's frame, which the book keeps in the middle of a window of any size: a window
+    // smaller than the book then cuts the page only at its own edges. The root's without a frame.
+    const UILib::CWindow* frame = GetPageFrame(m_page);
+    UILib::CPanel* panel =
+        CreateScreenPanel(frame != nullptr ? frame->GetSize() : root->GetSize(), BaseLib::CColor(0, 0, 0, 0));
     m_panel = panel->GetHandle();
     const CFileTranslator* translator = CFileTranslator::GetInstance();
     // A layout that does not load is traced by the factory; the page then shows the book alone and the

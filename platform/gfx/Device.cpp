@@ -376,41 +376,31 @@ void Device::ResetStates()
     ResetDrawStates();
 }
 
-bool Device::FullScreenWindowInactive()
+bool Device::FullScreenWindowMinimised() const
 {
     if (swapChains_.empty() || swapChains_[0]->Record().Windowed)
     {
         return false;
     }
-    const WindowHandle window = swapChains_[0]->Record().hDeviceWindow;
-    SDL_Window* sdlWindow = SdlWindowOf(window);
-    if (sdlWindow && (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_MINIMIZED))
-    {
-        return true;
-    }
-    if (Platform::GetActiveWindow() == window)
-    {
-        hadFocus_ = true;
-        return false;
-    }
-    // A window that never was active (nothing activated it yet) has not lost the focus.
-    return hadFocus_;
+    // Only a minimised window loses the device: one that merely lost the focus (another window in front,
+    // a resize, the mode switch of a reset) is still drawn into and shows at the next frame.
+    return Platform::IsIconic(swapChains_[0]->Record().hDeviceWindow);
 }
 
 Result Device::TestCooperativeLevel()
 {
     AssertThread();
-    if (FullScreenWindowInactive())
+    if (FullScreenWindowMinimised())
     {
         loss_ = Loss::Lost;
-        lostByFocus_ = true;
+        lostByMinimise_ = true;
         return DeviceLost;
     }
     if (loss_ == Loss::Lost)
     {
-        if (lostByFocus_)
+        if (lostByMinimise_)
         {
-            lostByFocus_ = false;
+            lostByMinimise_ = false;
             loss_ = Loss::NotReset;
         }
         else if (lostPasses_ > 0)
@@ -430,7 +420,7 @@ void Device::SimulateDeviceLoss(std::uint32_t lostPasses)
 {
     loss_ = Loss::Lost;
     lostPasses_ = lostPasses;
-    lostByFocus_ = false;
+    lostByMinimise_ = false;
 }
 
 Result Device::Reset(PresentParameters* records)
@@ -478,10 +468,7 @@ Result Device::Reset(PresentParameters* records)
     }
     loss_ = Loss::None;
     lostPasses_ = 0;
-    lostByFocus_ = false;
-    // A window can lose the focus in the mode switch itself (an X server without a window manager gives
-    // it to nobody): the device counts as lost only once the window has had the focus in its new mode.
-    hadFocus_ = false;
+    lostByMinimise_ = false;
     return Ok;
 }
 

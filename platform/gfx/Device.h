@@ -84,7 +84,9 @@ class Device : public CountedObject
 public:
     // --- Loss and reset ---
 
-    // Ok, DeviceLost (cannot be reset yet) or DeviceNotReset (Reset may be called).
+    // Ok, DeviceLost (cannot be reset yet) or DeviceNotReset (Reset may be called). A full-screen
+    // device is lost while its window is minimised and needs a reset once the window is restored; a
+    // loss of the focus alone loses nothing.
     Result TestCooperativeLevel();
 
     // Drops every binding, then rebuilds the implicit swap chains from the records (one per swap
@@ -338,7 +340,7 @@ private:
     void ReleaseImplicitObjects();
     void DropBindings();
     void ResetStates();
-    bool FullScreenWindowInactive();
+    bool FullScreenWindowMinimised() const;
 
     Graphics* graphics_;
     std::unique_ptr<AdapterProfile> profile_;
@@ -358,8 +360,7 @@ private:
     bool inScene_ = false;
     Loss loss_ = Loss::None;
     std::uint32_t lostPasses_ = 0;
-    bool lostByFocus_ = false;
-    bool hadFocus_ = false;
+    bool lostByMinimise_ = false;
     std::uint32_t drawFramebuffer_ = 0;
     std::uint32_t readFramebuffer_ = 0;
     std::uint32_t copyFramebuffer_ = 0;

@@ -143,6 +143,11 @@ bool InjectMinimise(WindowHandle window)
     return PushWindowEvent(window, SDL_WINDOWEVENT_MINIMIZED);
 }
 
+bool InjectRestore(WindowHandle window)
+{
+    return PushWindowEvent(window, SDL_WINDOWEVENT_RESTORED);
+}
+
 bool InjectClose(WindowHandle window)
 {
     return PushWindowEvent(window, SDL_WINDOWEVENT_CLOSE);

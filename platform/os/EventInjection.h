@@ -40,6 +40,7 @@ bool InjectMouseWheel(WindowHandle window, std::int32_t notches, std::int32_t x,
 bool InjectFocus(WindowHandle window, bool gained, bool asSystem = false);
 bool InjectExpose(WindowHandle window);
 bool InjectMinimise(WindowHandle window);
+bool InjectRestore(WindowHandle window);
 bool InjectClose(WindowHandle window);
 
 // Sets the system's lock toggles (SDL's modifier state), as they would stand when a window of the program

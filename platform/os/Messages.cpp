@@ -415,7 +415,12 @@ void ConvertWindowEvent(const SDL_WindowEvent& event)
             Queue(system.input, record, WM_ACTIVATE, WA_INACTIVE, 0, event.timestamp);
         }
         break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        record->minimised = false;
+        break;
     case SDL_WINDOWEVENT_MINIMIZED:
+        record->minimised = true;
         if (system.active == record)
         {
             system.active = nullptr;

@@ -412,6 +412,12 @@ bool GetClientRect(WindowHandle window, WindowRect* rect)
     return true;
 }
 
+bool IsIconic(WindowHandle window)
+{
+    const WindowRecord* record = Live(window);
+    return record != nullptr && record->minimised;
+}
+
 WindowHandle GetActiveWindow()
 {
     return Windows().active;

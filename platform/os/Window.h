@@ -150,6 +150,10 @@ void SetWindowPictureSize(WindowHandle window, int width, int height);
 // bars are left either side or above and below when the shapes differ. The whole area for sizes <= 0.
 WindowRect PictureArea(int pictureWidth, int pictureHeight, int clientWidth, int clientHeight);
 
+// Whether the window is minimised: from the system's minimise until the window is restored (or
+// maximised). False for a window that is not alive.
+bool IsIconic(WindowHandle window);
+
 // The program's active window, or null.
 WindowHandle GetActiveWindow();
 

@@ -550,8 +550,9 @@ bool GameHarness::MouseButton(const BaseLib::CPoint& at, bool down, Platform::In
 
 BaseLib::CPoint GameHarness::WindowPoint(const BaseLib::CPoint& layoutPoint) const
 {
-    // The platform scales a window pixel to the picture by picture / client, truncating; the smallest
-    // window pixel that lands on the point is its ceiling of point × client / picture.
+    // The platform maps a window pixel back through where the present shows the picture (scaled evenly,
+    // centred, bars around it), truncating; the smallest window pixel that lands on the point is the
+    // picture's place plus the ceiling of point × shown size / picture size.
     Platform::WindowRect client{};
     const UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
     const UILib::CWindow* root = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
@@ -559,20 +560,21 @@ BaseLib::CPoint GameHarness::WindowPoint(const BaseLib::CPoint& layoutPoint) con
     {
         return layoutPoint;
     }
-    const std::int64_t pictureWidth = root->GetSize().cx;
-    const std::int64_t pictureHeight = root->GetSize().cy;
-    const std::int64_t clientWidth = client.right - client.left;
-    const std::int64_t clientHeight = client.bottom - client.top;
+    const std::int32_t pictureWidth = root->GetSize().cx;
+    const std::int32_t pictureHeight = root->GetSize().cy;
+    const std::int32_t clientWidth = client.right - client.left;
+    const std::int32_t clientHeight = client.bottom - client.top;
     if (pictureWidth <= 0 || pictureHeight <= 0 ||
         (clientWidth == pictureWidth && clientHeight == pictureHeight))
     {
         return layoutPoint;
     }
+    const Platform::WindowRect shown = Platform::PictureArea(pictureWidth, pictureHeight, clientWidth, clientHeight);
     const auto scale = [](std::int64_t value, std::int64_t to, std::int64_t from) {
         return static_cast<std::int32_t>((value * to + from - 1) / from);
     };
-    return BaseLib::CPoint(scale(layoutPoint.x, clientWidth, pictureWidth),
-                           scale(layoutPoint.y, clientHeight, pictureHeight));
+    return BaseLib::CPoint(shown.left + scale(layoutPoint.x, shown.right - shown.left, pictureWidth),
+                           shown.top + scale(layoutPoint.y, shown.bottom - shown.top, pictureHeight));
 }
 
 BaseLib::CRect GameHarness::WindowPixels(const UILib::CWindow& window) const

@@ -154,8 +154,9 @@ public:
     ::testing::AssertionResult Click(const BaseLib::CPoint& at,
                                      Platform::InjectedButton button = Platform::InjectedButton::Left);
 
-    // Window pixels of a point of the window system's layout (layer coordinates), scaled by the window's
-    // client size over the picture size when they differ: the window pixel whose event lands on that point.
+    // Window pixels of a point of the window system's layout (layer coordinates), through where the
+    // present shows the picture when the window's client size differs from it (scaled evenly, centred,
+    // bars around it): the window pixel whose event lands on that point.
     BaseLib::CPoint WindowPoint(const BaseLib::CPoint& layoutPoint) const;
     // The window's visible layout rectangle in window pixels.
     BaseLib::CRect WindowPixels(const UILib::CWindow& window) const;

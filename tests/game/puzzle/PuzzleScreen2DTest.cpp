@@ -286,6 +286,69 @@ TEST_F(PuzzleScreen2DTest, AnUnreadableLevelShowsAnEmptyBoardAndAHugeOneNoGridCe
     EXPECT_EQ(trace.find("shown without grid cells", first + 1), std::string::npos) << "traced more than once";
 }
 
+// At a window of another size the screen drawn for 1024 x 768 stands in its middle, the background
+// filling the rest: the middle of the frame is the level's picture at 1024 x 768, the rest the
+// background's one dark colour, and a board cell lies where the view says.
+TEST_F(PuzzleScreen2DTest, AtAnyWindowSizeTheScreenStandsInTheMiddleOverItsBackground)
+{
+    struct Size
+    {
+        int width, height;
+    };
+    Pixels page;
+    for (const Size size : {Size{1024, 768}, Size{1280, 1024}, Size{1920, 1080}})
+    {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        GameSettings settings;
+        settings.width = size.width;
+        settings.height = size.height;
+        Start(settings);
+        ASSERT_TRUE(EnterLevel(*game, "ingame2d", kReplayMap, kReplayLevelIndex));
+        ASSERT_TRUE(game->RunUntil([&] { return !game->UI().GetFader()->IsFading(); }, "the fade in"));
+        ASSERT_TRUE(game->RunFrames(3));
+        int width = 0;
+        int height = 0;
+        const Pixels frame = game->ReadFrame(width, height);
+        ASSERT_EQ(size.width, width) << "the back buffer takes the window's size";
+        ASSERT_EQ(size.height, height);
+        const int left = (size.width - 1024) / 2;
+        const int top = (size.height - 768) / 2;
+        const CPoint cell = PixelOfCell(0.0f, 0.0f);
+        EXPECT_EQ(left + 90, cell.x) << "cell (0, 0)";
+        EXPECT_EQ(top - 6 + 90, cell.y) << "cell (0, 0)";
+        game.reset();
+        if (page.empty())
+        {
+            page = frame;
+            continue;
+        }
+        GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "ingame2d_" + std::to_string(size.width), width, height,
+                                  frame);
+        const std::uint32_t background = frame[0] & 0xFFFFFFu;
+        EXPECT_EQ(0x161E26u, background) << "the background panel's (22, 30, 38)";
+        int unlikeThePage = 0;
+        int unlikeTheBackground = 0;
+        for (int y = 0; y < height; ++y)
+        {
+            for (int x = 0; x < width; ++x)
+            {
+                const std::uint32_t pixel = frame[static_cast<std::size_t>(y * width + x)] & 0xFFFFFFu;
+                if (x >= left && x < left + 1024 && y >= top && y < top + 768)
+                {
+                    unlikeThePage +=
+                        !SameColour(pixel, page[static_cast<std::size_t>((y - top) * 1024 + x - left)], 2);
+                }
+                else
+                {
+                    unlikeTheBackground += pixel != background;
+                }
+            }
+        }
+        EXPECT_EQ(0, unlikeThePage) << "pixels of the middle unlike the screen at 1024 x 768";
+        EXPECT_EQ(0, unlikeTheBackground) << "pixels around the screen unlike the background";
+    }
+}
+
 // Real mouse events through the game's own message loop; these need the display's focus alone.
 class PuzzleScreen2DInputTest : public PuzzleScreen2DTest
 {

@@ -151,7 +151,10 @@ TEST_F(PictureSizeTest, AWindowOfAnotherShapeShowsThePictureCentredWithBlackBars
     Platform::UnregisterClassA("GfxBars", nullptr);
 }
 
-TEST_F(PictureSizeTest, AFullScreenDeviceIsLostWhileItsWindowIsInactive)
+// A full-screen device goes on drawing while its window has no focus (another window in front, a
+// resize, the mode switch of a reset), so an uncovered window shows the next frame; only a minimised
+// window loses it, and the restored window's device needs a reset.
+TEST_F(PictureSizeTest, AFullScreenDeviceIsLostOnlyWhileItsWindowIsMinimised)
 {
     MakeGraphics();
     WindowHandle window = OpenWindow(320, 240);
@@ -159,51 +162,59 @@ TEST_F(PictureSizeTest, AFullScreenDeviceIsLostWhileItsWindowIsInactive)
     present.Windowed = 0;
     ASSERT_EQ(Ok, graphics->CreateDevice(0, DeviceType::Hal, window, 0, &present, &device));
     Platform::ShowWindow(window, Platform::SW_SHOWDEFAULT);
-    // Other test programs may share the display: the focus is given here explicitly.
-    ASSERT_TRUE(Platform::InjectFocus(window, true));
     Pump();
-    ASSERT_EQ(window, Platform::GetActiveWindow());
-    EXPECT_EQ(Ok, device->TestCooperativeLevel());
-
-    ASSERT_TRUE(Platform::InjectFocus(window, false));
-    Pump();
-    EXPECT_EQ(DeviceLost, device->TestCooperativeLevel());
-    EXPECT_EQ(DeviceLost, device->Present(nullptr, nullptr, nullptr, nullptr));
-    EXPECT_EQ(DeviceLost, device->TestCooperativeLevel());
-
-    ASSERT_TRUE(Platform::InjectFocus(window, true));
-    Pump();
-    EXPECT_EQ(DeviceNotReset, device->TestCooperativeLevel());
-    ASSERT_EQ(Ok, device->Reset(&present));
-    EXPECT_EQ(Ok, device->TestCooperativeLevel());
-}
-
-TEST_F(PictureSizeTest, AFocusLostInTheModeSwitchOfAResetDoesNotLoseTheDevice)
-{
-    MakeGraphics();
-    WindowHandle window = OpenWindow(320, 240);
-    PresentParameters present = Record(window, 320, 240);
-    present.Windowed = 0;
-    ASSERT_EQ(Ok, graphics->CreateDevice(0, DeviceType::Hal, window, 0, &present, &device));
-    Platform::ShowWindow(window, Platform::SW_SHOWDEFAULT);
-    ASSERT_TRUE(Platform::InjectFocus(window, true));
-    Pump();
-    EXPECT_EQ(Ok, device->TestCooperativeLevel());
-
-    // The reset switches the mode again and the focus goes before the window had it back: nothing would
-    // ever give it back on a display without a window manager, so the device must go on.
-    ASSERT_EQ(Ok, device->Reset(&present));
-    ASSERT_TRUE(Platform::InjectFocus(window, false));
-    Pump();
-    EXPECT_EQ(Ok, device->TestCooperativeLevel());
-
-    // Once the window has had the focus in its new mode, losing it loses the device as before.
-    ASSERT_TRUE(Platform::InjectFocus(window, true));
-    Pump();
-    EXPECT_EQ(Ok, device->TestCooperativeLevel());
-    ASSERT_TRUE(Platform::InjectFocus(window, false));
-    Pump();
-    EXPECT_EQ(DeviceLost, device->TestCooperativeLevel());
+    enum class Act
+    {
+        FocusIn,
+        FocusOut,
+        Minimise,
+        Restore,
+        Reset
+    };
+    struct Step
+    {
+        Act act;
+        Result level;   // TestCooperativeLevel afterwards
+        Result present; // Present afterwards
+    };
+    // Other test programs may share the display: the focus is given and taken explicitly.
+    const Step steps[] = {
+        {Act::FocusIn, Ok, Ok},
+        {Act::FocusOut, Ok, Ok},
+        {Act::FocusIn, Ok, Ok},
+        {Act::Minimise, DeviceLost, DeviceLost},
+        {Act::FocusIn, DeviceLost, DeviceLost}, // still minimised
+        {Act::Restore, DeviceNotReset, DeviceLost},
+        {Act::Reset, Ok, Ok},
+        {Act::FocusOut, Ok, Ok}, // the focus gone in the reset's mode switch
+        {Act::FocusIn, Ok, Ok},
+        {Act::FocusOut, Ok, Ok},
+    };
+    int index = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE("step " + std::to_string(index++));
+        switch (step.act)
+        {
+        case Act::FocusIn:
+        case Act::FocusOut:
+            ASSERT_TRUE(Platform::InjectFocus(window, step.act == Act::FocusIn));
+            break;
+        case Act::Minimise:
+            ASSERT_TRUE(Platform::InjectMinimise(window));
+            break;
+        case Act::Restore:
+            ASSERT_TRUE(Platform::InjectRestore(window));
+            break;
+        case Act::Reset:
+            ASSERT_EQ(Ok, device->Reset(&present));
+            break;
+        }
+        Pump();
+        EXPECT_EQ(step.level, device->TestCooperativeLevel());
+        EXPECT_EQ(step.present, device->Present(nullptr, nullptr, nullptr, nullptr));
+        EXPECT_EQ(step.level, device->TestCooperativeLevel()) << "a present changes nothing";
+    }
 }
 
 } // namespace
