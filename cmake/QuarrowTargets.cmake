@@ -16,6 +16,11 @@
 #   quarrow_full_debug_info(<target>)
 #       Keeps full debug information in the test build, which otherwise carries line tables only: for
 #       the crash reporter and the programs whose parameters and locals its tests read back.
+#   quarrow_test_only(<target>...)
+#       Marks targets that only test programs and benchmarks may link.
+#   quarrow_check_shipped(<target>)
+#       Fails the configuration when a target marked test-only is among the libraries <target> links,
+#       directly or through others.
 
 # The variables of a headless test run (as ./scripts/test exports them), for the ENVIRONMENT of tests
 # that start the engine, sound or message boxes: a bare ctest run then never reaches a sound card, never
@@ -143,4 +148,49 @@ function(quarrow_benchmark name)
     add_executable(${name} ${ARG_SOURCES})
     quarrow_apply_settings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+function(quarrow_test_only)
+    set_property(GLOBAL APPEND PROPERTY QUARROW_TEST_ONLY_TARGETS ${ARGN})
+endfunction()
+
+# Every target the libraries of <target> name, directly or through the ones they link, into <out>.
+function(quarrow_linked_targets target out)
+    set(found "")
+    set(pending "${target}")
+    while(pending)
+        list(POP_FRONT pending current)
+        if(NOT TARGET "${current}")
+            continue()
+        endif()
+        get_target_property(imported "${current}" IMPORTED)
+        set(links "")
+        if(NOT imported)
+            get_target_property(direct "${current}" LINK_LIBRARIES)
+            if(direct)
+                list(APPEND links ${direct})
+            endif()
+        endif()
+        get_target_property(interface "${current}" INTERFACE_LINK_LIBRARIES)
+        if(interface)
+            list(APPEND links ${interface})
+        endif()
+        foreach(link IN LISTS links)
+            if(TARGET "${link}" AND NOT link IN_LIST found)
+                list(APPEND found "${link}")
+                list(APPEND pending "${link}")
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+function(quarrow_check_shipped target)
+    get_property(test_only GLOBAL PROPERTY QUARROW_TEST_ONLY_TARGETS)
+    quarrow_linked_targets(${target} linked)
+    foreach(link IN LISTS linked)
+        if(link IN_LIST test_only)
+            message(FATAL_ERROR "${target} ships, yet links the test-only target ${link}")
+        endif()
+    endforeach()
 endfunction()

@@ -6,6 +6,7 @@
 #include "platform/debug/Capture.h"
 #include "platform/debug/CoreDump.h"
 #include "platform/debug/FaultHandler.h"
+#include "platform/debug/ReportFiles.h"
 #include "platform/debug/ReporterProcess.h"
 #include "platform/debug/SafeFormat.h"
 
@@ -13,8 +14,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -29,11 +28,6 @@ constexpr std::size_t AlternateStackSize = 256 * 1024;
 
 std::atomic<bool> g_Installed{false};
 char* g_Text = nullptr;
-
-bool FileExists(const char* path)
-{
-    return access(path, F_OK) == 0;
-}
 
 // The executable's path without its extension: a final "." part of the file name only.
 std::size_t StemLength(const char* path)
@@ -85,7 +79,7 @@ void WriteTextFile(Platform::CaptureBlock& capture, std::uint32_t options, int s
 void WriteMiniDump(Platform::CaptureBlock& capture)
 {
     BuildFileName(g_DumpPath, sizeof(g_DumpPath), capture.executablePath, capture.time, ".dmp");
-    const int fd = open(g_DumpPath, O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+    const int fd = Platform::CreateReportFile(g_DumpPath);
     if (fd < 0)
     {
         TraceFailure("open", errno);
@@ -99,7 +93,7 @@ void WriteMiniDump(Platform::CaptureBlock& capture)
     {
         TraceFailure("write", error);
     }
-    close(fd);
+    Platform::CloseReportFile(fd);
 }
 
 void TraceFailure(const char* call, int error)
@@ -131,7 +125,7 @@ void BuildFileName(char* out, std::size_t size, const char* executablePath, cons
     name.AppendUnsigned(time.second, 2);
     const std::size_t stem = name.Length();
     name.Append(extension);
-    if (!FileExists(out))
+    if (!Platform::ReportFileExists(out))
     {
         return;
     }
@@ -141,7 +135,7 @@ void BuildFileName(char* out, std::size_t size, const char* executablePath, cons
         numbered.AppendChar('_');
         numbered.AppendUnsigned(static_cast<std::uint64_t>(number));
         numbered.Append(extension);
-        if (!FileExists(out))
+        if (!Platform::ReportFileExists(out))
         {
             return;
         }
@@ -152,7 +146,7 @@ void BuildFileName(char* out, std::size_t size, const char* executablePath, cons
 
 bool WriteWholeFile(const char* path, const char* data, std::size_t length)
 {
-    const int fd = open(path, O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+    const int fd = Platform::CreateReportFile(path);
     if (fd < 0)
     {
         TraceFailure("open", errno);
@@ -163,9 +157,9 @@ bool WriteWholeFile(const char* path, const char* data, std::size_t length)
     {
         TraceFailure("write", error);
     }
-    if (close(fd) != 0 && error == 0)
+    if (const int closeError = Platform::CloseReportFile(fd); closeError != 0 && error == 0)
     {
-        TraceFailure("close", errno);
+        TraceFailure("close", closeError);
         return false;
     }
     return error == 0;
@@ -185,8 +179,8 @@ void Install(std::uint32_t options)
     }
     if (g_Text == nullptr)
     {
-        void* memory = mmap(nullptr, TextCapacity, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
+        void* memory = Platform::MapSharedMemory(TextCapacity);
+        if (memory == nullptr)
         {
             TraceFailure("mmap", errno);
             return;

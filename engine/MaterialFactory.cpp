@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace Qen
@@ -51,28 +52,23 @@ void AppendLine(std::string& text, const char* format, const char* value)
 Result CD3DXInclude::Open(std::uint32_t, const char* name, const void*, const void** data,
                           std::uint32_t* bytes)
 {
-    std::FILE* file = Platform::OpenFile(name, "rb");
-    if (file == nullptr)
+    std::string text;
+    const Platform::FileRead read =
+        Platform::ReadWholeFile(name, text, Platform::GfxKit::MaxPreprocessedBytes);
+    if (read == Platform::FileRead::CannotOpen)
     {
         return Platform::Gfx::NotFound;
     }
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    // A folder (or anything the effect layer would refuse as too large) is no include file.
-    if (size < 0 || static_cast<std::uint64_t>(size) > Platform::GfxKit::MaxPreprocessedBytes)
-    {
-        std::fclose(file);
-        return Platform::Gfx::Fail;
-    }
-    std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(size) + 1]);
-    const std::size_t read = std::fread(buffer.get(), 1, static_cast<std::size_t>(size), file);
-    std::fclose(file);
-    // A short read would hand unread bytes to the compiler.
-    if (read != static_cast<std::size_t>(size))
+    // Anything the effect layer would refuse as too large is no include file, and a failed read would hand
+    // unread bytes to the compiler.
+    if (read != Platform::FileRead::Read)
     {
         return Platform::Gfx::Fail;
     }
+    const std::size_t size = text.size();
+    std::unique_ptr<char[]> buffer(new char[size + 1]);
+    std::memcpy(buffer.get(), text.data(), size);
+    buffer[size] = '\0';
     m_buffer = buffer.release();
     *data = m_buffer;
     *bytes = static_cast<std::uint32_t>(size);

@@ -1,6 +1,7 @@
 #include "foundation/Archive.h"
 
 #include "foundation/Stream.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Files.h"
 
 #include <algorithm>
@@ -166,10 +167,13 @@ void CArchiveBinary::ReadBytes(void* buffer, std::uint32_t count)
 
 CArchiveBinaryFile::CArchiveBinaryFile(const std::string& path, std::int32_t mode) : CArchiveBinary(mode)
 {
-    const std::ios_base::openmode openMode =
-        mode == ModeLoad ? std::ios_base::in | std::ios_base::binary
-                         : std::ios_base::out | std::ios_base::trunc | std::ios_base::binary;
-    if (!Platform::OpenFileStream(m_File, path, openMode))
+    if (mode != ModeLoad)
+    {
+        m_Writing = true;
+        m_Path = path;
+        return;
+    }
+    if (!Platform::OpenFileStream(m_File, path, std::ios_base::in | std::ios_base::binary))
     {
         m_File.setstate(std::ios_base::failbit);
         CArchiveBinaryFile::SerializeObjects();
@@ -187,6 +191,15 @@ bool CArchiveBinaryFile::SerializeObjects()
     {
         return false;
     }
+    if (m_Writing)
+    {
+        m_Writing = false;
+        if (HasFailed() || !Platform::ReplaceFileContents(m_Path, m_Written))
+        {
+            SetFailed();
+        }
+        std::string().swap(m_Written);
+    }
     if (m_File.is_open())
     {
         m_File.close();
@@ -200,11 +213,12 @@ bool CArchiveBinaryFile::SerializeObjects()
 
 void CArchiveBinaryFile::PutBytes(const void* buffer, std::uint32_t count)
 {
-    m_File.write(static_cast<const char*>(buffer), static_cast<std::streamsize>(count));
-    if (!m_File)
+    if (!m_Writing)
     {
         SetFailed();
+        return;
     }
+    m_Written.append(static_cast<const char*>(buffer), count);
 }
 
 std::uint32_t CArchiveBinaryFile::GetBytes(void* buffer, std::uint32_t count)

@@ -106,16 +106,19 @@ private:
     template <typename T> void SerializeLittleEndian(T& value);
 };
 
-// An archive over a file of its own. Mode 0 reads the file; any other mode creates or truncates it.
-// The path is opened through the platform's case-blind look-up.
+// An archive over a file of its own, found through the platform's case-blind look-up. Mode 0 reads the
+// file. Any other mode writes it: the bytes are kept until the archive ends and then replace the file
+// whole (a temporary file renamed over it), so that no moment, a killed process included, leaves it half
+// written; a file that cannot be written then sets the failure flag and stays as it was.
 class CArchiveBinaryFile : public CArchiveBinary
 {
 public:
     CArchiveBinaryFile(const std::string& path, std::int32_t mode);
-    // Runs SerializeObjects (closing the file).
+    // Runs SerializeObjects (closing or writing the file).
     ~CArchiveBinaryFile() override;
 
-    // The base's, then closes the file; a failed close sets the failure flag.
+    // The base's, then closes the file read, or writes the file unless the failure flag is set; a failed
+    // close or write sets the flag.
     bool SerializeObjects() override;
 
 protected:
@@ -124,6 +127,10 @@ protected:
 
 private:
     std::fstream m_File;
+    // While writing: the file's path and the bytes written so far.
+    bool m_Writing = false;
+    std::string m_Path;
+    std::string m_Written;
 };
 
 // An archive over a stream that the caller owns and keeps alive while the archive exists. Mode 0 asks

@@ -5,7 +5,8 @@
 namespace BaseLib
 {
 
-// A pausable clock. Time is a double in the units of the deltas given to Advance. Starts at 0, paused.
+// A pausable clock: time is a double in the units of the deltas given to Advance, and only advances when
+// told. Starts at 0, paused. Not the performance-counter stopwatch GameLib::CTimer (BaseLib::CStopwatch).
 class CTimer
 {
 public:

@@ -1,6 +1,7 @@
 #include "foundation/Xml.h"
 
 #include "foundation/Helpers.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/Files.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ TiXmlElement* AddElement(TiXmlNode* parent, const std::string& name)
 
 void AppendEscaped(std::string& out, const char* text)
 {
-    out += static_cast<const char*>(EscapeXmlText(CString(text)));
+    out += EscapeXml(text, XmlQuotes::Both);
 }
 
 void AppendTabs(std::string& out, int depth)
@@ -324,15 +325,39 @@ void XmlAddSpacer(TiXmlNode* parent)
 
 // ---- text ----
 
+std::string EscapeXml(std::string_view text, XmlQuotes quotes)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+    {
+        switch (c)
+        {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += quotes != XmlQuotes::None ? "&quot;" : "\"";
+            break;
+        case '\'':
+            out += quotes == XmlQuotes::Both ? "&apos;" : "'";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 CString EscapeXmlText(const CString& text)
 {
-    CString escaped(text);
-    escaped.Replace("&", "&amp;");
-    escaped.Replace("<", "&lt;");
-    escaped.Replace(">", "&gt;");
-    escaped.Replace("'", "&apos;");
-    escaped.Replace("\"", "&quot;");
-    return escaped;
+    return CString(EscapeXml(static_cast<const char*>(text), XmlQuotes::Both).c_str());
 }
 
 void WriteXmlNode(std::string& out, const TiXmlNode* node, int depth)
@@ -618,20 +643,14 @@ bool XmlParse(TiXmlDocument& document, const char* text)
 
 bool XmlLoadFile(TiXmlDocument& document, const std::string& fileName)
 {
-    std::FILE* file = Platform::OpenFile(fileName, "rb");
-    if (file == nullptr)
-    {
-        return false;
-    }
     std::string text;
-    char buffer[4096];
-    for (std::size_t count; (count = std::fread(buffer, 1, sizeof(buffer), file)) > 0;)
-    {
-        text.append(buffer, count);
-    }
-    const bool read = std::ferror(file) == 0;
-    std::fclose(file);
-    return read && XmlParse(document, text.c_str());
+    return Platform::ReadWholeFile(fileName, text) == Platform::FileRead::Read &&
+           XmlParse(document, text.c_str());
+}
+
+bool XmlSaveFile(const TiXmlDocument& document, const std::string& fileName)
+{
+    return Platform::ReplaceFileContents(fileName, XmlDocumentToString(document));
 }
 
 } // namespace BaseLib

@@ -8,6 +8,7 @@
 #include <tinyxml.h>
 
 #include <string>
+#include <string_view>
 
 // Typed reading and writing of TinyXML documents, so that every XML file spells values one way: bools
 // "true"/"false" when written, "true"/"yes"/"1" and "false"/"no"/"0" in any letter case when read;
@@ -62,6 +63,19 @@ void XmlAddVector3FloatElement(TiXmlNode* parent, const std::string& name, const
 // An empty unknown node: prints as "<>".
 void XmlAddSpacer(TiXmlNode* parent);
 
+// Which quotation marks EscapeXml replaces besides "&", "<" and ">": none (element text), the double
+// quote (attribute values in double quotes), or both.
+enum class XmlQuotes
+{
+    None,
+    Double,
+    Both
+};
+
+// The text with "&", "<", ">" and the chosen quotation marks replaced by their entity references, each
+// character once (an "&" already in the text becomes "&amp;").
+std::string EscapeXml(std::string_view text, XmlQuotes quotes);
+
 // Replaces "&", then "<", ">", "'" and the double quote by their entity references.
 CString EscapeXmlText(const CString& text);
 
@@ -78,6 +92,9 @@ bool XmlParse(TiXmlDocument& document, const char* text);
 // Reads the whole file, opened through the platform's case-blind look-up, and parses it with XmlParse.
 // False when the file cannot be read (the document then has no error set) or its text does not parse.
 bool XmlLoadFile(TiXmlDocument& document, const std::string& fileName);
+// Writes the document as XmlDocumentToString gives it, replacing the file whole (a temporary file renamed
+// over it), so that no moment leaves it half written. False, the file as it was, when it cannot be written.
+bool XmlSaveFile(const TiXmlDocument& document, const std::string& fileName);
 
 // Appends node and its subtree to out, indented by depth tabs: elements with escaped attribute values,
 // an element whose only child is a text node on one line, comments as "<!-- text -->", unknown nodes as

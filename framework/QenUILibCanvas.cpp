@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -525,20 +524,12 @@ void CQenUILibCanvas::EnableVertexShader(const BaseLib::CString& file)
     }
     else
     {
-        std::FILE* stream = Platform::OpenFile(static_cast<const char*>(file), "rb");
-        if (stream == nullptr)
+        if (Platform::ReadWholeFile(static_cast<const char*>(file), source) != Platform::FileRead::Read)
         {
             BaseLib::DebugOutput("CQenUILibCanvas: cannot read the vertex program \"%s\"\n",
                                  static_cast<const char*>(file));
             return;
         }
-        char buffer[4096];
-        std::size_t read = 0;
-        while ((read = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
-        {
-            source.append(buffer, read);
-        }
-        std::fclose(stream);
     }
     Device* device = m_engine->GetDevice();
     std::string log;

@@ -8,11 +8,11 @@
 #include "mediagen/StripCommand.h"
 #include "mediagen/WaveFileWriter.h"
 
+#include "platform/os/Files.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace MediaGen
@@ -38,7 +38,9 @@ struct DialogFont
 // Dark letters on a light halo for the map and tutorial boxes; white ones on a dark halo for the extro.
 // The halo is 3 pixels wide with a smoothed outer edge; the font's kerning of -6 lays neighbouring halos
 // over each other, so letters keep their own ground without standing far apart. The top of each glyph leans 3 pixels right, the lean the bitmap
-// font follows for cursivity -3, and at least 4 empty slanted columns part neighbouring glyphs.
+// font follows for cursivity -3, and at least 4 empty slanted columns part neighbouring glyphs. The "L"
+// keeps a short foot: the font knows no pairs, and a full foot would leave a word's gap above it before
+// the next letter.
 const DialogFont DialogFonts[] = {
     {"interface/fonts/adventure17.png", true, "40,25,10", "250,240,215"},
     {"interface/fonts/adventure17_white.png", false, "255,255,255", "20,14,8"},
@@ -56,13 +58,12 @@ bool WriteDialogFont(const std::string& media, const DialogFont& font)
     const std::string part = target.string() + ".strip";
     StripMetrics metrics;
     const int status = MakeStrip({part, "DejaVu Sans", "23", characters, font.fill, "--outline", font.outline, "3",
-                                  "--slant", "3", "--gap", "5"},
+                                  "--slant", "3", "--gap", "5", "--clip", "L", "8"},
                                  metrics);
     std::string bytes;
     if (status == 0)
     {
-        std::ifstream file(part, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        Platform::ReadWholeFile(part, bytes);
     }
     std::error_code error;
     std::filesystem::remove(part, error);

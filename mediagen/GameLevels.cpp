@@ -6,6 +6,7 @@
 #include "mediagen/MapFiles.h"
 
 #include "foundation/Xml.h"
+#include "platform/os/Files.h"
 #include "puzzle/Block.h"
 #include "puzzle/BlocksLibrary.h"
 #include "puzzle/EditablePuzzle.h"
@@ -14,8 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -36,10 +35,12 @@ struct Level
     std::string relativePath;
 };
 
+// The file's text; empty when it cannot be read.
 std::string ReadWhole(const fs::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text;
+    Platform::ReadWholeFile(path.string(), text);
+    return text;
 }
 
 std::string TwoDigits(size_t number)

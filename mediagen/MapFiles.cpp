@@ -6,11 +6,10 @@
 #include "mediagen/MapSource.h"
 
 #include "platform/os/FileReplace.h"
+#include "platform/os/Files.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace MediaGen
@@ -21,10 +20,12 @@ namespace fs = std::filesystem;
 namespace
 {
 
+// The file's text; empty when it cannot be read.
 std::string ReadWhole(const fs::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text;
+    Platform::ReadWholeFile(path.string(), text);
+    return text;
 }
 
 // Every route step names a cell inside the map's border ring.

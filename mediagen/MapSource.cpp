@@ -204,6 +204,15 @@ bool ReadLegendContent(const std::vector<std::string>& words, LegendEntry& entry
             return false;
         }
     }
+    // The region's own hint at a key lock knows only the keys held, not the lock, so it cannot name the
+    // key a player must find: every key lock brings a hint of its own.
+    if ((cell.flags & MapCell::NeedsAnyKey) != 0 &&
+        !((sequences[0] && triggers[0] == MapCell::TriggerKeyMissing) ||
+          (sequences[1] && triggers[1] == MapCell::TriggerKeyMissing)))
+    {
+        reason = "a key lock needs a \"keymissing\" sequence of its own that names its key";
+        return false;
+    }
     return true;
 }
 

@@ -31,8 +31,9 @@
 // A cell character that no legend line names, a passage into the border ring, a passage ending where
 // there is no cell, a cell without any passage, a level on two cells or on none, a map larger than
 // MaxMapInterior cells inside its border or with more than CMap::MaxProgressCells cells that have a
-// passage, and a sequence whose trigger the cell cannot fire (solved without a puzzle, opened without a
-// lock, keymissing without a key lock) are refused.
+// passage, a sequence whose trigger the cell cannot fire (solved without a puzzle, opened without a
+// lock, keymissing without a key lock) and a key lock without a "keymissing" sequence (the region's
+// fallback hint cannot tell which key the lock wants) are refused.
 namespace MediaGen
 {
 

@@ -6,6 +6,8 @@
 #include "mediagen/GameMedia.h"
 #include "mediagen/MenuArt.h"
 
+#include "foundation/Xml.h"
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -25,10 +27,10 @@ constexpr float kTurnSeconds = 0.7f;
 // The leaf and the blank page appear just after the start, so that time 0 shows the page untouched.
 constexpr float kLeafShown = 0.01f;
 
-const std::string kTitleFont = "<font type='alphabitmapfont' facename='DejaVu Serif' height='40' weight='700'/>";
-const std::string kButtonFont = "<font type='alphabitmapfont' facename='DejaVu Serif' height='24' weight='700'/>";
-const std::string kTextFont = "<font type='alphabitmapfont' facename='DejaVu Serif' height='22' weight='400'/>";
-const std::string kNumberFont = "<font type='alphabitmapfont' facename='DejaVu Serif' height='26' weight='700'/>";
+const std::string kTitleFont = "<font type='alphabitmapfont' facename='DejaVu Serif' height='40' weight='10'/>";
+const std::string kButtonFont = "<font type='alphabitmapfont' facename='DejaVu Serif' height='24' weight='10'/>";
+const std::string kTextFont = "<font type='alphabitmapfont' facename='DejaVu Serif' height='22' weight='5'/>";
+const std::string kNumberFont = "<font type='alphabitmapfont' facename='DejaVu Serif' height='26' weight='10'/>";
 
 const char* const kInk = "(64, 38, 22, 255)";
 const char* const kButtonInk = "(250, 226, 160, 255)";
@@ -49,32 +51,6 @@ std::string Seconds(float seconds)
     char text[32];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(seconds));
     return text;
-}
-
-std::string Escaped(const std::string& text)
-{
-    std::string out;
-    for (const char c : text)
-    {
-        switch (c)
-        {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 // One layout file being written: nested windows with their properties and animations, two spaces of
@@ -106,7 +82,8 @@ public:
 
     void Property(const char* name, const std::string& value)
     {
-        Line("<property name=\"" + Escaped(name) + "\" value=\"" + Escaped(value) + "\"/>");
+        Line("<property name=\"" + BaseLib::EscapeXml(name, BaseLib::XmlQuotes::Double) + "\" value=\"" +
+             BaseLib::EscapeXml(value, BaseLib::XmlQuotes::Double) + "\"/>");
     }
 
     void Place(int x, int y, int width, int height)
@@ -141,7 +118,8 @@ public:
             ++m_depth;
             for (const Key& key : track.keys)
             {
-                Line("<key time=\"" + Seconds(key.time) + "\" value=\"" + Escaped(key.value) + "\"/>");
+                Line("<key time=\"" + Seconds(key.time) + "\" value=\"" +
+                     BaseLib::EscapeXml(key.value, BaseLib::XmlQuotes::Double) + "\"/>");
             }
             --m_depth;
             Line("</track>");
@@ -423,7 +401,7 @@ std::string MainMenu()
     LayoutText layout("The main menu (the book's first page): play, options, profiles, quit.");
     OpenPage(layout, "mainmenupage");
     TextLabel(layout, "", kLeftInner, 200, kInnerWidth, 80, "Quarrow",
-              "<font type='alphabitmapfont' facename='DejaVu Serif' height='64' weight='700'/>", kInk);
+              "<font type='alphabitmapfont' facename='DejaVu Serif' height='64' weight='10'/>", kInk);
     PictureLabel(layout, "", kLeftMiddle - 32, 320, 64, 64, "menu_gold.png");
     ButtonColumn(layout, 200, 96,
                  {{"playbutton", "Play"}, {"optionsbutton", "Options"}, {"savegamebutton", "Profiles"},
@@ -455,7 +433,7 @@ std::string FreePlayMenu()
     PageTitle(layout, "Free Play");
     TextLabel(layout, "", kLeftInner, 260, kInnerWidth, 90, "Choose a region.", kTextFont, kInk);
     const std::vector<std::pair<std::string, std::string>> regions = {
-        {"basic", "Meadow"}, {"jungle", "Jungle"}, {"swamp", "Swamp"}, {"cave", "Cave"}, {"temple", "Temple"}};
+        {"basic", "Basic"}, {"jungle", "Jungle"}, {"swamp", "Swamp"}, {"cave", "Cave"}, {"temple", "Temple"}};
     int y = 150;
     for (const auto& [region, text] : regions)
     {

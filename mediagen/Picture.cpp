@@ -8,12 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <system_error>
-#include <unistd.h>
 
 namespace MediaGen
 {
@@ -76,52 +71,30 @@ std::string TgaBytes(const Picture& picture)
     return bytes;
 }
 
-namespace
+bool WritePngMediaFile(const std::string& media, const std::string& relativePath, const Picture& picture)
 {
-
-// Encodes the picture into a temporary file beside the target with `encode`, then writes its bytes as the
-// media file (whole or not at all); the temporary file never stays behind.
-bool WriteEncodedMediaFile(const std::string& media, const std::string& relativePath, const char* extension,
-                           const std::function<bool(const std::string& path)>& encode)
-{
-    const std::filesystem::path target = std::filesystem::path(media) / relativePath;
-    const std::filesystem::path temporary = target.parent_path() / ("." + target.filename().string() + "." +
-                                                                    std::to_string(::getpid()) + extension);
-    bool written = encode(temporary.string());
     std::string bytes;
-    if (written)
+    if (!Platform::Gfx::EncodePng(static_cast<std::uint32_t>(picture.width),
+                                  static_cast<std::uint32_t>(picture.height), picture.pixels, true, bytes))
     {
-        std::ifstream file(temporary, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        written = !file.bad() && !bytes.empty();
-    }
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    if (!written)
-    {
-        std::fprintf(stderr, "cannot write %s\n", target.c_str());
+        std::fprintf(stderr, "cannot write %s/%s\n", media.c_str(), relativePath.c_str());
         return false;
     }
     return WriteMediaFile(media, relativePath, bytes);
 }
 
-} // namespace
-
-bool WritePngMediaFile(const std::string& media, const std::string& relativePath, const Picture& picture)
-{
-    return WriteEncodedMediaFile(media, relativePath, ".png", [&](const std::string& path) {
-        return Platform::Gfx::WritePng(path, static_cast<std::uint32_t>(picture.width),
-                                       static_cast<std::uint32_t>(picture.height), picture.pixels, true);
-    });
-}
-
 bool WriteJpegMediaFile(const std::string& media, const std::string& relativePath, const Picture& picture,
                         int quality)
 {
-    return WriteEncodedMediaFile(media, relativePath, ".jpg", [&](const std::string& path) {
-        return Platform::Gfx::WriteJpeg(path, static_cast<std::uint32_t>(picture.width),
-                                        static_cast<std::uint32_t>(picture.height), picture.pixels, quality);
-    });
+    std::string bytes;
+    if (!Platform::Gfx::EncodeJpeg(static_cast<std::uint32_t>(picture.width),
+                                   static_cast<std::uint32_t>(picture.height), picture.pixels, quality,
+                                   bytes))
+    {
+        std::fprintf(stderr, "cannot write %s/%s\n", media.c_str(), relativePath.c_str());
+        return false;
+    }
+    return WriteMediaFile(media, relativePath, bytes);
 }
 
 TilingNoise::TilingNoise(int period, int cells, std::uint32_t seed)

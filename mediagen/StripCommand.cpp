@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace MediaGen
@@ -43,6 +44,7 @@ struct StripOptions
     int outlineWidth = 0;
     int slant = 0;
     int gap = 2;
+    std::map<char16_t, int> clips; // a character's ink kept within that many columns from its left
 };
 
 bool ParseOptions(const std::vector<std::string>& arguments, StripOptions& options)
@@ -77,6 +79,18 @@ bool ParseOptions(const std::vector<std::string>& arguments, StripOptions& optio
         {
             options.gap = std::clamp(std::atoi(arguments[++i].c_str()), 0, 256);
         }
+        else if (arguments[i] == "--clip" && i + 2 < arguments.size() && !arguments[i + 1].empty())
+        {
+            const char* cursor = arguments[i + 1].c_str();
+            const char16_t character = UILib::DecodeTextChar(cursor);
+            const int width = std::atoi(arguments[i + 2].c_str());
+            if (*cursor != '\0' || width < 1)
+            {
+                return false;
+            }
+            options.clips[character] = width;
+            i += 2;
+        }
         else
         {
             return false;
@@ -91,8 +105,10 @@ const char* StripUsage()
 {
     return "  strip <out.png> <face> <pixel height> <characters> <fill r,g,b[,a]>\n"
            "        [--outline r,g,b[,a] <width>] [--slant <pixels>] [--gap <pixels>]\n"
+           "        [--clip <character> <pixels>]...\n"
            "      draws the characters (UTF-8) side by side on a transparent strip for a bitmap font and\n"
-           "      prints the baseline row and a suggested space width\n";
+           "      prints the baseline row and a suggested space width; --clip keeps a character's ink within\n"
+           "      that many columns (a letter open on its right, such as L, would read as a word's end)\n";
 }
 
 int RunStripCommand(const std::vector<std::string>& arguments)
@@ -131,10 +147,16 @@ int MakeStrip(const std::vector<std::string>& arguments, StripMetrics& metrics)
         {
             characters.push_back(UILib::DecodeTextChar(cursor));
         }
+        // A clipped character's ink ends at its clip, and its outline goes round the cut end.
+        const auto inkWidth = [&](char16_t c) {
+            const int full = std::max(alpha.GetGlyph(c)->width, 1);
+            const auto clip = options.clips.find(c);
+            return clip != options.clips.end() ? std::min(full, clip->second) : full;
+        };
         int width = gap;
         for (const char16_t c : characters)
         {
-            width += std::max(alpha.GetGlyph(c)->width, 1) + 2 * border + gap;
+            width += inkWidth(c) + 2 * border + gap;
         }
         const int height = alpha.GetHeight() + 2 * border;
         UILib::CBitmap strip(width, height, true);
@@ -145,18 +167,24 @@ int MakeStrip(const std::vector<std::string>& arguments, StripMetrics& metrics)
             for (const char16_t c : characters)
             {
                 const UILib::CAlphaGlyph* glyph = alpha.GetGlyph(c);
-                const int glyphWidth = std::max(glyph->width, 1);
+                const int glyphWidth = inkWidth(c);
                 const char16_t wide[2] = {c, 0};
                 const BaseLib::CString utf8(wide);
                 const int x = pen + border - glyph->leftBearing;
+                // The ink's right end; the outline drawn at an offset is cut at the same offset.
+                const bool clipped = options.clips.count(c) != 0;
+                const auto upTo = [&](int right) {
+                    return BaseLib::CRect(0, 0, clipped ? right : width, height);
+                };
                 for (int dy = -border; dy <= border && options.outlined; ++dy)
                 {
                     for (int dx = -border; dx <= border; ++dx)
                     {
-                        canvas.DrawText(font, x + dx, baseline + dy, utf8, options.outline, 0);
+                        canvas.DrawText(font, x + dx, baseline + dy, utf8, options.outline,
+                                        upTo(pen + border + glyphWidth + dx), 0);
                     }
                 }
-                canvas.DrawText(font, x, baseline, utf8, options.fill, 0);
+                canvas.DrawText(font, x, baseline, utf8, options.fill, upTo(pen + border + glyphWidth), 0);
                 pen += glyphWidth + 2 * border + gap;
             }
         }

@@ -1,5 +1,7 @@
 #include "mediagen/Translations.h"
+#include "foundation/Xml.h"
 #include "mediagen/GameMedia.h"
+#include "platform/os/Files.h"
 
 #include <tinyxml.h>
 
@@ -20,17 +22,6 @@ namespace
 {
 
 const char* const kKeyPrefix = "en: ";
-
-bool ReadWholeFile(const fs::path& file, std::string& contents)
-{
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-    {
-        return false;
-    }
-    contents.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    return !stream.bad();
-}
 
 bool IsLanguageFolder(const std::string& name)
 {
@@ -304,32 +295,6 @@ std::string FormWithoutTexts(TiXmlDocument& document, bool script)
     return printer.CStr();
 }
 
-std::string Escaped(const std::string& text, bool attribute)
-{
-    std::string out;
-    for (const char c : text)
-    {
-        switch (c)
-        {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += attribute ? "&quot;" : "\"";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // A translation in the table's form written as the XML content of a text element.
 bool ContentXml(const std::string& text, std::string& xml, std::string& problem)
 {
@@ -338,7 +303,7 @@ bool ContentXml(const std::string& text, std::string& xml, std::string& problem)
     while (at < text.size())
     {
         const std::size_t mark = text.find_first_of("{}", at);
-        xml += Escaped(text.substr(at, mark - at), false);
+        xml += BaseLib::EscapeXml(text.substr(at, mark - at), BaseLib::XmlQuotes::None);
         if (mark == std::string::npos)
         {
             break;
@@ -364,12 +329,34 @@ bool ContentXml(const std::string& text, std::string& xml, std::string& problem)
     return true;
 }
 
+// The first mark of ":;!?" in the text that does not follow the space a language wanting one puts
+// before it (the space given), with what stands before it; empty when every mark has its space.
+std::string MarkWithoutItsSpace(const std::string& text, const std::string& space)
+{
+    for (std::size_t at = 1; at < text.size(); ++at)
+    {
+        if (std::string(":;!?").find(text[at]) == std::string::npos)
+        {
+            continue;
+        }
+        const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        if (std::string(":;!?").find(text[at - 1]) != std::string::npos ||
+            (digit(text[at - 1]) && at + 1 < text.size() && digit(text[at + 1])) ||
+            (at >= space.size() && text.compare(at - space.size(), space.size(), space) == 0))
+        {
+            continue;
+        }
+        return text.substr(0, at + 1);
+    }
+    return "";
+}
+
 } // namespace
 
 const std::vector<TranslationLanguage>& TranslationLanguages()
 {
     static const std::vector<TranslationLanguage> languages = {
-        {"german", "de: "}, {"french", "fr: "}, {"spanish", "es: "}, {"italian", "it: "}};
+        {"german", "de: "}, {"french", "fr: ", true}, {"spanish", "es: "}, {"italian", "it: "}};
     return languages;
 }
 
@@ -428,7 +415,7 @@ TranslationTable ReadTranslationTable(const fs::path& file, const TranslationLan
     TranslationTable table;
     table.file = file.filename().string();
     std::string contents;
-    if (!ReadWholeFile(file, contents))
+    if (Platform::ReadWholeFile(file.string(), contents) != Platform::FileRead::Read)
     {
         problems.push_back(file.string() + ": cannot be read");
         return table;
@@ -570,7 +557,7 @@ bool TranslateContents(const std::string& contents, bool script, const std::map<
         {
             return false;
         }
-        copy += script ? written : Escaped(found->second, true);
+        copy += script ? written : BaseLib::EscapeXml(found->second, BaseLib::XmlQuotes::Double);
         expected.push_back(found->second);
     }
     copy.append(contents, at, std::string::npos);
@@ -639,7 +626,7 @@ std::vector<std::string> FindTranslationProblems(const fs::path& media, const fs
         std::string contents;
         std::string problem;
         std::vector<std::string> texts;
-        if (!ReadWholeFile(media / file, contents))
+        if (Platform::ReadWholeFile((media / file).string(), contents) != Platform::FileRead::Read)
         {
             problems.push_back(where + "cannot be read");
             continue;
@@ -652,6 +639,17 @@ std::vector<std::string> FindTranslationProblems(const fs::path& media, const fs
         for (const std::string& text : texts)
         {
             used.insert(text);
+            const auto found = translations.find(text);
+            const bool script = IsScriptPath(file);
+            const std::string unspaced = language.spaceBeforeMarks && found != translations.end()
+                                             ? MarkWithoutItsSpace(found->second, script ? " " : "\u00a0")
+                                             : "";
+            if (!unspaced.empty())
+            {
+                problems.push_back(where + "the translation " + Quoted(found->second) + " wants a " +
+                                   (script ? "space" : "no-break space") + " before the mark that ends " +
+                                   Quoted(unspaced));
+            }
             if (text[0] == '@')
             {
                 problems.push_back(where + "the text " + Quoted(text) + " starts with \"@\" and would show as a localizer key");
@@ -728,7 +726,7 @@ int RunTranslateCommand(const std::vector<std::string>& arguments)
             const fs::path target = media / TranslatedCopyPath(file, language.name);
             std::error_code error;
             fs::create_directories(target.parent_path(), error);
-            if (!ReadWholeFile(media / file, contents) ||
+            if (Platform::ReadWholeFile((media / file).string(), contents) != Platform::FileRead::Read ||
                 !TranslateContents(contents, IsScriptPath(file), translations, copy, problem) ||
                 !WriteMediaFile(media.string(), TranslatedCopyPath(file, language.name), copy))
             {

@@ -31,6 +31,10 @@ struct TranslationLanguage
 {
     std::string name;   // the language folder's name without "/" and the table's file name
     std::string prefix; // the table's prefix of a translation line, such as "de: "
+    // The language's typography puts a space before ":", ";", "!" and "?" (not between two digits, as in
+    // a time): a no-break space in a layout, whose fonts hold one and keep the mark on its word's line,
+    // and a plain one in a script, whose dialog fonts have no other.
+    bool spaceBeforeMarks = false;
 };
 
 // German, French, Spanish and Italian; English is the base and has no copies.
@@ -84,7 +88,8 @@ bool TranslateContents(const std::string& contents, bool script,
 // a text of a base file without an entry (naming the language, the file and the text, with the key line
 // to add), an entry no file uses, an entry left as its key although the text has letters and is no name
 // of the list, an empty translation, a base text or a translation starting with "@" (the localizer would
-// show it as a key). Empty when the language's copies can be written.
+// show it as a key), a translation that breaks the language's spacing before marks. Empty when the
+// language's copies can be written.
 std::vector<std::string> FindTranslationProblems(const std::filesystem::path& media,
                                                  const std::filesystem::path& tables,
                                                  const TranslationLanguage& language);

@@ -7,8 +7,6 @@
 
 #include "foundation/Debug.h"
 #include "foundation/Xml.h"
-#include "platform/os/FileReplace.h"
-#include "platform/os/Files.h"
 
 #include <algorithm>
 #include <cassert>
@@ -198,7 +196,7 @@ bool BlocksLibrary::Save(const std::string& fileName) const
         root.InsertEndChild(element);
     }
     document.InsertEndChild(root);
-    if (!Platform::ReplaceFileContents(fileName, BaseLib::XmlDocumentToString(document)))
+    if (!BaseLib::XmlSaveFile(document, fileName))
     {
         BaseLib::DebugOutput("Blocks library: could not write \"%s\"\n", fileName.c_str());
         return false;

@@ -1,7 +1,7 @@
 #include "puzzle/BoardExplorer.h"
 
 #include "foundation/Debug.h"
-#include "platform/os/MemoryLimit.h"
+#include "foundation/SystemMemory.h"
 #include "puzzle/Block.h"
 #include "puzzle/Puzzle.h"
 
@@ -25,7 +25,7 @@ float FirstTrialDistance(const BaseLib::CRectF& rect, BlockDirection d, const CP
 
 size_t DefaultSearchMemoryBudget()
 {
-    const size_t usable = Platform::GetUsableMemoryBytes();
+    const size_t usable = BaseLib::GetUsableMemoryBytes();
     // Unknown: no bound but the address space's.
     return usable == SIZE_MAX ? SIZE_MAX : usable / 2;
 }

@@ -13,7 +13,7 @@ class CBlock;
 class CPuzzle;
 
 // The node memory a search may hold unless told otherwise: half of the memory the process can use now
-// (Platform::GetUsableMemoryBytes: the smallest of the physical memory, the cgroup's limit and the memory
+// (BaseLib::GetUsableMemoryBytes: the smallest of the physical memory, the cgroup's limit and the memory
 // available), read anew at each call. Linux overcommits memory, so a search that grew past what is there
 // would be killed rather than see an allocation fail.
 size_t DefaultSearchMemoryBudget();

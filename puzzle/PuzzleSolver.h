@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/Timer.h"
+#include "foundation/Stopwatch.h"
 #include "puzzle/BoardExplorer.h"
 
 #include <atomic>
@@ -124,7 +124,8 @@ private:
 
     // The timer and the elapsed seconds are read by the getter's thread too.
     std::mutex m_timeMutex;
-    GameLib::CTimer m_timer;
+    // The performance-counter timer (the framework's GameLib::CTimer).
+    BaseLib::CStopwatch m_timer;
     double m_elapsed = 0.0;
 
     std::atomic<bool> m_stop{false};

@@ -4,31 +4,6 @@
 #include "foundation/Xml.h"
 #include "platform/os/Files.h"
 
-#include <cstdio>
-
-namespace
-{
-
-// The whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& text)
-{
-    std::FILE* file = Platform::OpenFile(path, "rb");
-    if (file == nullptr)
-    {
-        return false;
-    }
-    char buffer[4096];
-    for (std::size_t count; (count = std::fread(buffer, 1, sizeof(buffer), file)) > 0;)
-    {
-        text.append(buffer, count);
-    }
-    const bool read = std::ferror(file) == 0;
-    std::fclose(file);
-    return read;
-}
-
-} // namespace
-
 void CSequencePlayer::RegisterCommands()
 {
     RegisterAction("waitforall", ActionDelegate(this, &CSequencePlayer::WaitForAll));
@@ -56,7 +31,7 @@ bool CSequencePlayer::Load(const std::string& path)
     m_fileName = path;
     std::string text;
     std::string error;
-    if (!ReadWholeFile(path, text))
+    if (Platform::ReadWholeFile(path, text) != Platform::FileRead::Read)
     {
         error = "the file could not be read";
     }

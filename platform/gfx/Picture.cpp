@@ -4,12 +4,14 @@
 #include "platform/gfx/PixelFormat.h"
 #include "platform/gfx/Surface.h"
 #include "platform/gfx/Trace.h"
+#include "platform/os/FileReplace.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
+#include <string>
 
 // libjpeg's header expects the C library's FILE and size_t declared before it.
 #include <jpeglib.h>
@@ -31,27 +33,35 @@ Result ReadSurfacePixels(Surface* surface, std::vector<std::uint32_t>& pixels)
     return surface->OwnerDevice().ReadPixels(surface, pixels);
 }
 
-bool WritePng(const std::string& path, std::uint32_t width, std::uint32_t height,
-              const std::vector<std::uint32_t>& pixels, bool withAlpha)
+namespace
 {
+
+// libpng's output: appended to the string the write structure carries.
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void FlushNothing(png_structp) {}
+
+} // namespace
+
+bool EncodePng(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& pixels,
+               bool withAlpha, std::string& bytes)
+{
+    bytes.clear();
     if (width == 0 || height == 0 || pixels.size() < static_cast<std::size_t>(width) * height)
     {
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-    {
-        Trace("cannot write " + path);
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     const std::size_t channels = withAlpha ? 4 : 3;
     std::vector<png_byte> row(width * channels);
-    bool written = false;
+    bool encoded = false;
     if (png && info && setjmp(png_jmpbuf(png)) == 0)
     {
-        png_init_io(png, file);
+        png_set_write_fn(png, &bytes, &AppendPngBytes, &FlushNothing);
         png_set_IHDR(png, info, width, height, 8, withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -72,37 +82,55 @@ bool WritePng(const std::string& path, std::uint32_t width, std::uint32_t height
             png_write_row(png, row.data());
         }
         png_write_end(png, nullptr);
-        written = true;
+        encoded = true;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    written = (std::fclose(file) == 0) && written;
-    if (!written)
+    if (!encoded)
+    {
+        bytes.clear();
+    }
+    return encoded;
+}
+
+bool WritePng(const std::string& path, std::uint32_t width, std::uint32_t height,
+              const std::vector<std::uint32_t>& pixels, bool withAlpha)
+{
+    if (width == 0 || height == 0 || pixels.size() < static_cast<std::size_t>(width) * height)
+    {
+        return false;
+    }
+    std::string bytes;
+    if (!EncodePng(width, height, pixels, withAlpha, bytes) || !ReplaceFileContents(path, bytes))
     {
         Trace("cannot write " + path);
-        std::remove(path.c_str());
+        return false;
     }
-    return written;
+    return true;
 }
 
 namespace
 {
 
 // The encoder proper: false when libjpeg reported a fatal error (the compressor is destroyed either way).
-bool EncodeJpeg(std::FILE* file, std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& pixels,
-                int quality)
+bool CompressJpeg(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& pixels,
+                  int quality, std::string& bytes)
 {
     jpeg_compress_struct info{};
     JpegErrorJump error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = &JumpOnJpegError;
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    // libjpeg's memory destination grows a buffer of its own with malloc; it is freed here either way.
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
     if (setjmp(error.jump) != 0)
     {
         jpeg_destroy_compress(&info);
+        std::free(buffer);
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
+    jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = width;
     info.image_height = height;
     info.input_components = 3;
@@ -128,33 +156,39 @@ bool EncodeJpeg(std::FILE* file, std::uint32_t width, std::uint32_t height, cons
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
+    bytes.assign(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
     return true;
 }
 
 } // namespace
 
-bool WriteJpeg(const std::string& path, std::uint32_t width, std::uint32_t height,
-               const std::vector<std::uint32_t>& pixels, int quality)
+bool EncodeJpeg(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& pixels,
+                int quality, std::string& bytes)
 {
+    bytes.clear();
     if (width == 0 || height == 0 || width > 65500 || height > 65500 || quality < 1 || quality > 100 ||
         pixels.size() < static_cast<std::size_t>(width) * height)
     {
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    return CompressJpeg(width, height, pixels, quality, bytes);
+}
+
+bool WriteJpeg(const std::string& path, std::uint32_t width, std::uint32_t height,
+               const std::vector<std::uint32_t>& pixels, int quality)
+{
+    std::string bytes;
+    if (!EncodeJpeg(width, height, pixels, quality, bytes))
+    {
+        return false;
+    }
+    if (!ReplaceFileContents(path, bytes))
     {
         Trace("cannot write " + path);
         return false;
     }
-    bool written = EncodeJpeg(file, width, height, pixels, quality) && std::ferror(file) == 0;
-    written = (std::fclose(file) == 0) && written;
-    if (!written)
-    {
-        Trace("cannot write " + path);
-        std::remove(path.c_str());
-    }
-    return written;
+    return true;
 }
 
 Result SaveSurfaceToPng(Surface* surface, const std::string& path)

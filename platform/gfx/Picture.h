@@ -16,14 +16,23 @@ class Surface;
 // InvalidCall for a depth-stencil surface or null.
 Result ReadSurfacePixels(Surface* surface, std::vector<std::uint32_t>& pixels);
 
-// Writes 0xAARRGGBB pixels, top row first, as a PNG file: RGBA when withAlpha, else RGB. False (and
-// no file left behind) when the file cannot be written.
+// Encodes 0xAARRGGBB pixels, top row first, as the bytes of a PNG file: RGBA when withAlpha, else RGB.
+// False, bytes empty, when the pixels are fewer than width × height or either is 0.
+bool EncodePng(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& pixels,
+               bool withAlpha, std::string& bytes);
+
+// EncodePng written as the whole file at path, which is replaced whole (a temporary file renamed over
+// it): a failure, traced, leaves the file as it was, or missing.
 bool WritePng(const std::string& path, std::uint32_t width, std::uint32_t height,
               const std::vector<std::uint32_t>& pixels, bool withAlpha);
 
-// Writes 0xAARRGGBB pixels, top row first, as a baseline JPEG file (RGB, alpha ignored) at the quality
-// 1 to 100: no metadata, 4:2:0 sampling, so the same pixels always give the same bytes. False (and no
-// file left behind) when the file cannot be written or the arguments are empty or out of range.
+// Encodes 0xAARRGGBB pixels, top row first, as the bytes of a baseline JPEG file (RGB, alpha ignored) at
+// the quality 1 to 100: no metadata, 4:2:0 sampling, so the same pixels always give the same bytes. False,
+// bytes empty, when the arguments are empty or out of range.
+bool EncodeJpeg(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& pixels,
+                int quality, std::string& bytes);
+
+// EncodeJpeg written as the whole file at path, replaced whole as WritePng does.
 bool WriteJpeg(const std::string& path, std::uint32_t width, std::uint32_t height,
                const std::vector<std::uint32_t>& pixels, int quality);
 

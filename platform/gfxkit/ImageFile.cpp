@@ -5,16 +5,14 @@
 #include "platform/gfxkit/ImageLibrary.h"
 #include "platform/os/Files.h"
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 namespace Platform::GfxKit
 {
 namespace
 {
 
-constexpr long kLargestFile = 256L * 1024 * 1024;
+constexpr std::size_t kLargestFile = 256u * 1024 * 1024;
 constexpr const char* kCannotOpen = "cannot open the file";
 
 std::uint32_t Big32(const std::uint8_t* p)
@@ -38,39 +36,26 @@ std::uint32_t Little32(const std::uint8_t* p)
     return Little16(p) | Little16(p + 2) << 16;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error)
+// The whole file; false with the error's text when it cannot be had or is empty.
+bool ReadImageBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(Platform::OpenFile(path, "rb"), &std::fclose);
-    if (!file)
+    switch (ReadWholeFile(path, bytes, kLargestFile))
     {
+    case FileRead::Read:
+        break;
+    case FileRead::CannotOpen:
         error = kCannotOpen;
         return false;
-    }
-    if (std::fseek(file.get(), 0, SEEK_END) != 0)
-    {
-        error = "cannot read the file";
-        return false;
-    }
-    const long size = std::ftell(file.get());
-    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0)
-    {
-        error = "cannot read the file";
-        return false;
-    }
-    if (size == 0)
-    {
-        error = "empty file";
-        return false;
-    }
-    if (size > kLargestFile)
-    {
+    case FileRead::TooLarge:
         error = "file larger than 256 MiB";
         return false;
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-    {
+    default:
         error = "cannot read the file";
+        return false;
+    }
+    if (bytes.empty())
+    {
+        error = "empty file";
         return false;
     }
     return true;
@@ -523,7 +508,7 @@ std::size_t ImageLevels::LevelSize(std::uint32_t face, std::uint32_t level) cons
 bool LoadImageFile(const std::string& path, ImageInfo& info, ImageLevels* levels, std::string& error)
 {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, error))
+    if (!ReadImageBytes(path, bytes, error))
     {
         return false;
     }
@@ -597,7 +582,7 @@ bool LoadImageFile(const std::string& path, ImageInfo& info, ImageLevels* levels
 bool ReadImageFileForLibrary(const std::string& path, CheckedImageFile& file, std::string& error)
 {
     std::vector<std::uint8_t> bytes;
-    const bool read = ReadWholeFile(path, bytes, error);
+    const bool read = ReadImageBytes(path, bytes, error);
     file.found = read || error != kCannotOpen;
     if (!read)
     {

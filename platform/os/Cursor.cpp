@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <vector>
 
@@ -227,18 +225,13 @@ bool ParseCursorFile(const std::vector<std::uint8_t>& bytes, CursorRecord& recor
 
 // Reads the whole file into bytes; traces and answers false when it cannot be opened or read. `kind`
 // names the file in the trace ("icon", "cursor").
-bool ReadWholeFile(const std::string& path, const char* kind, std::vector<std::uint8_t>& bytes)
+bool ReadFileTracing(const std::string& path, const char* kind, std::vector<std::uint8_t>& bytes)
 {
-    std::ifstream file;
-    if (!OpenFileStream(file, path, std::ios::binary))
+    const FileRead read = ReadWholeFile(path, bytes);
+    if (read != FileRead::Read)
     {
-        TraceWindowing(std::string("cannot open ") + kind + " file " + path);
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (!file.good() && !file.eof())
-    {
-        TraceWindowing(std::string("cannot read ") + kind + " file " + path);
+        TraceWindowing(std::string(read == FileRead::CannotOpen ? "cannot open " : "cannot read ") + kind +
+                       " file " + path);
         return false;
     }
     return true;
@@ -247,7 +240,7 @@ bool ReadWholeFile(const std::string& path, const char* kind, std::vector<std::u
 SDL_Surface* LoadIconSurface(const std::string& path)
 {
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(path, "icon", bytes))
+    if (!ReadFileTracing(path, "icon", bytes))
     {
         return nullptr;
     }
@@ -345,7 +338,7 @@ CursorHandle LoadCursorFromFileA(const char* path)
 {
     const std::string name = path != nullptr ? path : "";
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(name, "cursor", bytes))
+    if (!ReadFileTracing(name, "cursor", bytes))
     {
         return nullptr;
     }

@@ -1,10 +1,10 @@
 #include "platform/os/Drives.h"
 
+#include "platform/os/Files.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -133,8 +133,7 @@ std::string LabelOf(const std::string& device, const std::string& labelFolder)
 DriveSources SystemDriveSources()
 {
     DriveSources sources;
-    std::ifstream table("/proc/self/mounts", std::ios::binary);
-    sources.mountTable.assign(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>());
+    ReadWholeFile("/proc/self/mounts", sources.mountTable);
     sources.isFolder = [](const std::string& path) {
         std::error_code error;
         return fs::is_directory(path, error);

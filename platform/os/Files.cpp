@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -177,6 +178,64 @@ std::FILE* OpenFile(const std::string& path, const char* mode)
         return nullptr;
     }
     return std::fopen(located.c_str(), mode);
+}
+
+namespace
+{
+
+template <typename Bytes>
+FileRead ReadWholeFileInto(const std::string& path, Bytes& contents, std::size_t maxBytes)
+{
+    contents.clear();
+    std::FILE* file = OpenFile(path, "rb");
+    if (file == nullptr)
+    {
+        return FileRead::CannotOpen;
+    }
+    // The size, where the system knows it, reserves the room once and refuses a file too large unread.
+    struct stat status = {};
+    if (::fstat(::fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+    {
+        if (static_cast<std::uint64_t>(status.st_size) > maxBytes)
+        {
+            std::fclose(file);
+            return FileRead::TooLarge;
+        }
+        contents.reserve(static_cast<std::size_t>(status.st_size));
+    }
+    FileRead result = FileRead::Read;
+    char chunk[65536];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+    {
+        if (got > maxBytes - contents.size())
+        {
+            result = FileRead::TooLarge;
+            break;
+        }
+        contents.insert(contents.end(), chunk, chunk + got);
+    }
+    if (result == FileRead::Read && std::ferror(file) != 0)
+    {
+        result = FileRead::CannotRead;
+    }
+    std::fclose(file);
+    if (result != FileRead::Read)
+    {
+        contents.clear();
+    }
+    return result;
+}
+
+} // namespace
+
+FileRead ReadWholeFile(const std::string& path, std::string& contents, std::size_t maxBytes)
+{
+    return ReadWholeFileInto(path, contents, maxBytes);
+}
+
+FileRead ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents, std::size_t maxBytes)
+{
+    return ReadWholeFileInto(path, contents, maxBytes);
 }
 
 std::string GetFullPath(const std::string& path)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ios>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Files and folders by path. Paths use "/" as separator. The program names its files in lower case while
 // the file system tells letter case apart, so every opening of a file by path goes through LocateFile:
@@ -35,6 +37,23 @@ bool IsSymbolicLink(const std::string& path);
 // Opens a file through LocateFile with a C runtime mode ("rb", "wb", ...). Folders are not opened.
 // Null when the file cannot be opened; the caller closes the result with fclose.
 std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// How ReadWholeFile ended.
+enum class FileRead
+{
+    Read,       // the contents are the whole file
+    CannotOpen, // missing, a folder, or not permitted
+    CannotRead, // the system reported an error while reading
+    TooLarge    // longer than the limit the caller gave
+};
+
+// Reads the whole file at path, opened as OpenFile opens it, into contents (what they held is replaced).
+// Files whose size the system does not know ahead (those of /proc) are read to their end all the same.
+// A file longer than maxBytes is TooLarge, told before anything is read where its size is known. On
+// anything but Read the contents are empty.
+FileRead ReadWholeFile(const std::string& path, std::string& contents, std::size_t maxBytes = SIZE_MAX);
+FileRead ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& contents,
+                       std::size_t maxBytes = SIZE_MAX);
 
 // Opens a standard file stream (std::fstream, std::ifstream, std::ofstream) through LocateFile. Folders
 // are not opened. Returns whether the stream is open.

@@ -1,12 +1,12 @@
 #include "platform/os/MemoryLimit.h"
 
+#include "platform/os/Files.h"
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 namespace Platform
@@ -80,18 +80,12 @@ std::optional<std::size_t> ParseMemAvailable(std::string_view text)
 
 std::optional<std::string> ReadText(const char* path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string text;
+    if (ReadWholeFile(path, text) != FileRead::Read)
     {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-    {
-        return std::nullopt;
-    }
-    return text.str();
+    return text;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "tests/engine/ApplicationFixture.h"
 
-#include "platform/gfx/DisplayState.h"
+#include "platform/display/DisplayState.h"
 #include "platform/gfx/Texture.h"
 #include "platform/input/InputDevices.h"
 #include "platform/os/DebugOutput.h"

@@ -156,6 +156,24 @@ TEST(EscapeXmlText, EachSpecialCharacterOnce)
     EXPECT_STREQ(EscapeXmlText(CString()), "");
 }
 
+TEST(EscapeXml, ReplacesTheQuotesChosenBesideTheMarkup)
+{
+    const struct
+    {
+        XmlQuotes quotes;
+        const char* escaped;
+    } cases[] = {
+        {XmlQuotes::None, "a&amp;&lt;b&gt; 'c' \"d\" &amp;amp;"},
+        {XmlQuotes::Double, "a&amp;&lt;b&gt; 'c' &quot;d&quot; &amp;amp;"},
+        {XmlQuotes::Both, "a&amp;&lt;b&gt; &apos;c&apos; &quot;d&quot; &amp;amp;"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(EscapeXml("a&<b> 'c' \"d\" &amp;", c.quotes), c.escaped);
+    }
+    EXPECT_EQ(EscapeXml("", XmlQuotes::Both), "");
+}
+
 TEST(WriteXmlNode, GoldenTree)
 {
     TiXmlDocument document = Parse(R"(<?xml version="1.0" ?>

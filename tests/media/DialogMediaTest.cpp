@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -81,6 +82,27 @@ protected:
                           [](const CColor& x, const CColor& y) { return x == y; });
     }
 
+    // Per row of a glyph: the first and last column of the letter's own pixels (not its outline's), -1
+    // in a row without any.
+    static std::vector<std::pair<int, int>> LetterSpans(const UILib::CBitmap& glyph, bool whiteLetters)
+    {
+        std::vector<std::pair<int, int>> rows;
+        for (int y = 0; y < glyph.GetHeight(); ++y)
+        {
+            std::pair<int, int> span{-1, -1};
+            for (int x = 0; x < glyph.GetWidth(); ++x)
+            {
+                const CColor pixel = glyph.GetPixels()[y * glyph.GetWidth() + x];
+                if (pixel.GetAlpha() == 255 && (whiteLetters ? pixel.GetRed() > 200 : pixel.GetRed() < 80))
+                {
+                    span = {span.first < 0 ? x : span.first, x};
+                }
+            }
+            rows.push_back(span);
+        }
+        return rows;
+    }
+
     static bool HasInk(const UILib::CBitmap& picture)
     {
         return std::any_of(picture.GetPixels(), picture.GetPixels() + picture.GetPixelCount(),
@@ -115,23 +137,11 @@ TEST_F(DialogMediaTest, EachFontCutsIntoOneNonEmptyGlyphPerCharacterInOrder)
             if (c == u'H')
             {
                 // The rows holding the letter's own pixels (not its outline's) of "H".
-                int top = glyph->GetHeight();
-                int bottom = -1;
-                for (int y = 0; y < glyph->GetHeight(); ++y)
-                {
-                    for (int x = 0; x < glyph->GetWidth(); ++x)
-                    {
-                        const CColor pixel = glyph->GetPixels()[y * glyph->GetWidth() + x];
-                        const bool letter =
-                            pixel.GetAlpha() == 255 && (font.whiteLetters ? pixel.GetRed() > 200 : pixel.GetRed() < 80);
-                        if (letter)
-                        {
-                            top = std::min(top, y);
-                            bottom = std::max(bottom, y);
-                        }
-                    }
-                }
-                capHeight = bottom - top + 1;
+                const auto rows = LetterSpans(*glyph, font.whiteLetters);
+                const auto inked = [](const std::pair<int, int>& span) { return span.first >= 0; };
+                const auto top = std::find_if(rows.begin(), rows.end(), inked);
+                const auto bottom = std::find_if(rows.rbegin(), rows.rend(), inked);
+                capHeight = top != rows.end() ? static_cast<int>(bottom.base() - top) : 0;
             }
         }
         EXPECT_GE(capHeight, 15);
@@ -155,6 +165,73 @@ TEST_F(DialogMediaTest, LowerCaseAccentsDrawAsTheirCapitalsAndOnlySetAHasOGrave)
         }
         EXPECT_EQ(font.glyphs == 85, bitmapFont->FindGlyph(u'Ò') != nullptr);
     }
+}
+
+// The font knows no pairs: the open side of a letter is the space its neighbour sees. Between "L" and
+// the next capital the mean gap over the rows both letters ink stays nearer the gap after "I", the same
+// stem without a foot, than that gap with a word space added, so that "ALTEN" does not read "AL TEN";
+// and the foot stays at least twice as wide as the stem, so the letter stays an "L".
+TEST_F(DialogMediaTest, TheLPairsWithEveryCapitalWithoutAWordsGapAndKeepsItsFoot)
+{
+    for (const DialogFontCase& font : kFonts)
+    {
+        SCOPED_TRACE(font.file);
+        BaseLib::CResourcePtr<UILib::CFont> holder;
+        UILib::CBitmapFont* bitmapFont = Font(font, holder);
+        ASSERT_NE(nullptr, bitmapFont);
+        const auto spans = [&](char16_t c) {
+            const UILib::CBitmap* glyph = bitmapFont->FindGlyph(c);
+            return glyph != nullptr ? LetterSpans(*glyph, font.whiteLetters) : std::vector<std::pair<int, int>>();
+        };
+        // The mean gap between the letters' own pixels over the rows both ink, the second letter drawn
+        // where the canvas draws it (the first glyph's width plus the kerning on).
+        const auto meanGap = [&](char16_t first, char16_t second) {
+            const auto a = spans(first);
+            const auto b = spans(second);
+            const int advance = bitmapFont->GetCharWidth(first) + bitmapFont->GetKerning(first, second);
+            double sum = 0.0;
+            int rows = 0;
+            for (std::size_t y = 0; y < std::min(a.size(), b.size()); ++y)
+            {
+                if (a[y].second >= 0 && b[y].first >= 0)
+                {
+                    sum += advance + b[y].first - a[y].second - 1;
+                    ++rows;
+                }
+            }
+            return rows > 0 ? sum / rows : 1000.0;
+        };
+        const int wordSpace = bitmapFont->GetCharWidth(u' ') + bitmapFont->GetKerning(u'L', u' ');
+        for (char16_t next = u'A'; next <= u'Z'; ++next)
+        {
+            EXPECT_LT(meanGap(u'L', next) - meanGap(u'I', next), wordSpace / 2.0)
+                << "L" << static_cast<char>(next) << ": " << meanGap(u'L', next) << " pixels against "
+                << meanGap(u'I', next) << " after I, a word space adds " << wordSpace;
+        }
+        const auto letterRows = spans(u'L');
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < static_cast<int>(letterRows.size()); ++y)
+        {
+            top = letterRows[y].first >= 0 && top < 0 ? y : top;
+            bottom = letterRows[y].first >= 0 ? y : bottom;
+        }
+        ASSERT_GT(bottom, top);
+        const int middle = (top + bottom) / 2;
+        const auto width = [](const std::pair<int, int>& span) { return span.second - span.first + 1; };
+        EXPECT_GE(width(letterRows[bottom]), 2 * width(letterRows[middle])) << "the foot of L against its stem";
+    }
+    // The pairs on the map's box, written for a person to look at.
+    UILib::CBitmap page(512, 124, true);
+    UILib::CBitmapCanvas canvas(page);
+    canvas.DrawBitmap(BaseLib::CPoint(6, 0), UILib::CBitmap("mapscreen_seq_textbox3.png"), true);
+    BaseLib::CResourcePtr<UILib::CFont> holder;
+    ASSERT_NE(nullptr, Font(kFonts[0], holder));
+    canvas.DrawText(holder, 24, 56, "ALTEN STEG - AL TEN STEG", CColor(255, 255, 255, 255), 0);
+    canvas.DrawText(holder, 24, 90, "LA LT LV LW LY LO ILL BALL", CColor(255, 255, 255, 255), 0);
+    const fs::path output = QUARROW_TEST_OUTPUT_DIR;
+    fs::create_directories(output);
+    EXPECT_TRUE(UILib::WriteBitmapPng((output / "dialog_font_l_pairs.png").string(), page));
 }
 
 TEST_F(DialogMediaTest, EachBoxPictureLoadsAndLeavesRoomForItsTextWhereTheBoxStands)

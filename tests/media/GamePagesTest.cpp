@@ -15,6 +15,7 @@
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/world/QuarrowWorld.h"
 #include "tests/game/harness/GameHarness.h"
+#include "tests/media/MapScreenGame.h"
 #include "ui/Bitmap.h"
 #include "ui/Window.h"
 #include "ui/controls/Label.h"
@@ -40,16 +41,6 @@ using BaseLib::CPoint;
 using GameTesting::GameHarness;
 using GameTesting::GameSettings;
 
-// A screen the pages lead to that does nothing.
-class StandInScreen : public CQuarrowUIScreen
-{
-public:
-    StandInScreen(CQuarrowUI* ui, CQuarrowWorld* world) : CQuarrowUIScreen(ui, world) {}
-    void Update() override {}
-    void OnActivate() override {}
-    void OnDeactivate() override {}
-};
-
 // The arrival scene of the jungle: one page in the map screen's speech box.
 const char* const kArrivalScript = R"(<?xml version="1.0" encoding="UTF-8"?>
 <sequence>
@@ -73,7 +64,7 @@ protected:
         settings.aliases = aliases;
         game = std::make_unique<GameHarness>(settings);
         ASSERT_TRUE(game->Start());
-        game->AddScreen("gamemenu", new StandInScreen(&game->UI(), &game->World()));
+        game->AddScreen("gamemenu", new MediaTesting::StandInScreen(&game->UI(), &game->World()));
         game->AddProfile("Ann");
         game->FocusWindow();
         ASSERT_TRUE(game->SwitchTo("gamemenu"));
@@ -179,7 +170,8 @@ TEST_F(GamePagesTest, TheJungleMapOnArrivalItsCutsceneAndTheMapSelection)
     ASSERT_TRUE(game->RunUntil([&] { return !panel->IsAnyAnimationPlaying(true); }, "the dialog in place"));
     UILib::CWindow& dialog = Window(panel, "mapselectiondialog");
     EXPECT_TRUE(dialog.IsVisible());
-    Picture("map_selection", {{&dialog, 1, 220}, {&dialog, 14, 14}, {&dialog, 585, 14}, {&dialog, 598, 220},
+    UILib::CWindow& frame = Window(panel, "mapselectionframe");
+    Picture("map_selection", {{&frame, 1, 220}, {&frame, 14, 14}, {&frame, 585, 14}, {&frame, 598, 220},
                               {&Window(panel, "templeplaceholder"), 120, 80}});
 
     // The jungle again: back to walking, the dialog out of sight.

@@ -7,6 +7,7 @@
 #include "puzzle/BlocksLibrary.h"
 #include "puzzle/EditablePuzzle.h"
 #include "puzzle/PuzzleSolver.h"
+#include "tests/support/ReplayFile.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,6 @@ namespace fs = std::filesystem;
 
 const fs::path kMedia = QUARROW_MEDIA_DIR;
 const fs::path kLevels = kMedia / "levels";
-const fs::path kReplays = kMedia.parent_path() / "tests" / "game" / "replays";
 const char* const kRegions[] = {"basic", "jungle", "swamp", "cave", "temple"};
 
 struct ListedLevel
@@ -226,14 +226,6 @@ TEST(LevelFilesTest, TheMapFilesListEveryLevelOnceInRisingDifficulty)
     EXPECT_GE(binary, 1) << "no level is listed in the binary form";
 }
 
-struct Command
-{
-    int kind;
-    int param;
-    float x;
-    float y;
-};
-
 void Settle(CPuzzle& puzzle, const std::string& where)
 {
     for (int step = 0; step < 10000; ++step)
@@ -249,34 +241,29 @@ void Settle(CPuzzle& puzzle, const std::string& where)
 
 // Plays the level's replay on the puzzle model a move at a time as the world hands a player's commands
 // over: grab, drag and steps until nothing moves, let go and steps until rest.
-void PlayReplay(CPuzzle& puzzle, const fs::path& replay)
+void PlayReplay(CPuzzle& puzzle, const std::string& level)
 {
-    std::ifstream lines(replay);
-    ASSERT_TRUE(lines.is_open()) << replay;
+    const std::string replay = GameTesting::ReplayFileOf(level).string();
     int grabs = 0;
-    for (std::string line; std::getline(lines, line);)
+    int number = 0;
+    for (const GameTesting::ReplayCommand& command : GameTesting::ReadReplayCommands(level))
     {
-        Command command{};
-        std::istringstream fields(line);
-        ASSERT_TRUE(fields >> command.kind >> command.param >> command.x >> command.y) << line;
-        ASSERT_NE(nullptr, puzzle.FindBlockById(command.param)) << line;
+        const std::string line = replay + ":" + std::to_string(++number);
+        ASSERT_NE(nullptr, puzzle.FindBlockById(command.block)) << line;
         switch (command.kind)
         {
-        case 0:
+        case GameTesting::ReplayCommand::Grab:
             ++grabs;
-            puzzle.SelectBlock(command.param);
-            EXPECT_EQ(command.param, puzzle.GetSelectedBlockId()) << line;
+            puzzle.SelectBlock(command.block);
+            EXPECT_EQ(command.block, puzzle.GetSelectedBlockId()) << line;
             break;
-        case 1:
-            puzzle.DragBlock(command.param, command.x, command.y);
-            Settle(puzzle, replay.string());
-            break;
-        case 2:
-            puzzle.ReleaseBlock(command.param);
-            Settle(puzzle, replay.string());
+        case GameTesting::ReplayCommand::Drag:
+            puzzle.DragBlock(command.block, command.x, command.y);
+            Settle(puzzle, replay);
             break;
         default:
-            FAIL() << line;
+            puzzle.ReleaseBlock(command.block);
+            Settle(puzzle, replay);
         }
     }
     EXPECT_TRUE(puzzle.IsSolved());
@@ -339,7 +326,7 @@ TEST_P(ListedLevelTest, LoadsResolvesSolvesAtParWithinBudgetAndReplays)
 
     const std::unique_ptr<CEditablePuzzle> play = Load(level.file);
     ASSERT_NE(nullptr, play);
-    PlayReplay(*play, kReplays / fs::path(level.file).replace_extension(".replay"));
+    PlayReplay(*play, level.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Listed, ListedLevelTest, testing::ValuesIn(AllListedLevels()),

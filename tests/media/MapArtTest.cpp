@@ -2,6 +2,7 @@
 // variants their cells need), the map pictures, barriers, markers, fog and the gold counter load through
 // the bitmap factory with their sizes; the fog joins without seams; a contact sheet and each region's map
 // drawn by the map renderer are written for a person to look at.
+#include "tests/media/ShippedMaps.h"
 #include "tests/media/WindowSystemFixture.h"
 #include "tests/ui/support/MemoryCanvas.h"
 
@@ -35,23 +36,9 @@ using BaseLib::CColor;
 
 const char* const kSettings[] = {"", "jungle", "swamp", "cave", "temple"};
 
-const BaseLib::CPathAliases& MapAliases()
-{
-    static const BaseLib::CPathAliases aliases = [] {
-        BaseLib::CPathAliases table;
-        table.RegisterPathAlias("level", (fs::path(QUARROW_MEDIA_DIR) / "levels").string());
-        table.RegisterPathAlias("interface", (fs::path(QUARROW_MEDIA_DIR) / "interface").string());
-        return table;
-    }();
-    return aliases;
-}
-
 std::unique_ptr<CMap> LoadMap(int index)
 {
-    auto map = std::make_unique<CMap>();
-    map->SetPathAliases(&MapAliases());
-    EXPECT_TRUE(map->LoadXml(index, MapAliases().ResolvePath(GetMapFileName(index)))) << index;
-    return map;
+    return MediaTesting::LoadShippedMap(index);
 }
 
 // The tile files a map's cells ask for, found from the cells as the renderer names them.

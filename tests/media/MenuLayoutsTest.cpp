@@ -11,6 +11,7 @@
 #include "ui/controls/ToggleButton.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <algorithm>
 #include <cctype>
@@ -489,6 +490,98 @@ TEST_F(MenuLayoutsTest, PicturesFontsAndTextsLoadAndEachPageStaysWithinItsMemory
         }
         EXPECT_LT(bytes, 8 * 1024 * 1024) << layout.file << " with the book";
     }
+}
+
+// Bold where bold is meant. A font description's weight is an index (0 any, 5 normal, 10 bold, 14 the
+// heaviest); a number outside the index draws regular whatever it asks for. Every font of every layout below
+// the interface folder, language copies included, reads back a weight the format knows; on the menu
+// pages every button's caption reads back bold, and the titles and texts below as given.
+TEST_F(MenuLayoutsTest, EveryFontReadsBackAKnownWeightAndMenuButtonsAndTitlesAreBold)
+{
+    int fonts = 0;
+    const fs::path interface = fs::path(QUARROW_MEDIA_DIR) / "interface";
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(interface))
+    {
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml")
+        {
+            continue;
+        }
+        const std::string file = fs::relative(entry.path(), interface).generic_string();
+        TiXmlDocument document;
+        ASSERT_TRUE(document.LoadFile(entry.path().string().c_str())) << file;
+        std::function<void(const TiXmlElement&)> visit = [&](const TiXmlElement& element) {
+            const char* name = element.Attribute("name");
+            const char* value = element.Attribute("value");
+            if (std::string(element.Value()) == "property" && name != nullptr && std::string(name) == "Font" &&
+                value != nullptr && std::string(value).find("alphabitmapfont") != std::string::npos)
+            {
+                ++fonts;
+                Platform::DebugOutputCapture quiet;
+                const BaseLib::CResourcePtr<UILib::CFont> font = UILib::LoadFontDescription(system->GetFontFactory(), value);
+                ASSERT_TRUE(font) << value << " in " << file;
+                EXPECT_TRUE(font->GetWeight() >= 0 && font->GetWeight() <= 14)
+                    << value << " in " << file << " reads back the weight " << font->GetWeight();
+            }
+            for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
+                 child = child->NextSiblingElement())
+            {
+                visit(*child);
+            }
+        };
+        visit(*document.RootElement());
+    }
+    EXPECT_GT(fonts, 100);
+
+    struct Meant
+    {
+        const char* file;
+        const char* text;
+        std::int32_t weight;
+    };
+    const Meant meant[] = {
+        {"mainmenuscreen.xml", "Quarrow", 10},       {"gamemenuscreen.xml", "Play", 10},
+        {"freeplaymenuscreen.xml", "Free Play", 10}, {"freeplaymenuscreen.xml", "Choose a region.", 5},
+        {"levelselectscreen.xml", "Levels", 10},     {"levelselectscreen.xml", "Best moves", 5},
+        {"gameresultscreen.xml", "0-01", 10},        {"optionsscreen.xml", "Options", 10},
+    };
+    std::set<const Meant*> met;
+    int captions = 0;
+    for (const PageLayout& layout : Pages())
+    {
+        std::vector<CWindow*> windows;
+        ASSERT_TRUE(Load(layout.file, nullptr, &windows));
+        for (CWindow* top : windows)
+        {
+            Visit(top, [&](CWindow& window) {
+                auto* label = dynamic_cast<UILib::CLabel*>(&window);
+                if (label == nullptr || label->GetFont().Get() == nullptr)
+                {
+                    return;
+                }
+                const std::string text = static_cast<const char*>(label->GetText());
+                CWindow* parent = manager->Resolve(window.GetParentHandle());
+                if (parent != nullptr && std::string(parent->GetClassName()) == "CButton" && !text.empty())
+                {
+                    ++captions;
+                    EXPECT_EQ(10, label->GetFont()->GetWeight()) << "the caption \"" << text << "\" in " << layout.file;
+                }
+                for (const Meant& row : meant)
+                {
+                    if (layout.file == std::string(row.file) && text == row.text)
+                    {
+                        met.insert(&row);
+                        EXPECT_EQ(row.weight, label->GetFont()->GetWeight()) << "\"" << text << "\" in " << layout.file;
+                    }
+                }
+            });
+        }
+        for (CWindow* window : windows)
+        {
+            window->Delete();
+        }
+    }
+    EXPECT_GT(captions, 20);
+    EXPECT_EQ(std::size(meant), met.size()) << "a text of the table is on none of the pages";
 }
 
 TEST_F(MenuLayoutsTest, TheLogosFillTheScreenAndTheGermanOneSaysItsOwnWord)

@@ -1,13 +1,15 @@
 // The story's cut-scenes over the four adventure maps (media/sequences/<region>/): each script passes the
 // shared script check and the rules of a scene on the map, the maps name exactly these scripts, and each
-// plays in the running game's map screen to its end with continue pressed as soon as it is offered. The
-// arrivals and the ending are written as pictures for a person to look at.
+// plays in the running game's map screen to its end with continue pressed as soon as it is offered; a
+// cell a scene marks on the map shows in the map's view beside the cut-scene's frame. The arrivals and the
+// ending are written as pictures for a person to look at.
 #include "framework/UIScreen.h"
 #include "game/application/QuarrowUI.h"
 #include "game/content/LevelList.h"
 #include "game/context/GameContext.h"
 #include "game/map/EditableMap.h"
 #include "game/map/Map.h"
+#include "game/map/MapRenderer2D.h"
 #include "game/map/MapScreen.h"
 #include "game/savegame/ProgressRecord.h"
 #include "game/screen/QuarrowUIScreen.h"
@@ -17,9 +19,11 @@
 #include "game/sequences/SequenceDialog.h"
 #include "game/world/QuarrowWorld.h"
 #include "tests/game/harness/GameHarness.h"
+#include "tests/media/MapScreenGame.h"
 #include "tests/media/SequenceScriptCheck.h"
 #include "tests/media/WindowSystemFixture.h"
 #include "ui/controls/Button.h"
+#include "ui/controls/SimpleAnimatedLabel.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -31,6 +35,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,6 +58,12 @@ bool OnTheRoute(const std::string& script)
     return name == "arrival" || name == "lookout" || name == "departure" || name == "ending";
 }
 
+// A lock's hint ("needkey_<colour>.xml" beside the story): the map shows through it, it has no picture.
+bool IsHint(const std::string& script)
+{
+    return fs::path(script).filename().string().rfind("needkey_", 0) == 0;
+}
+
 // "jungle/arrival.xml" and so on: every story script in the region folders, sorted.
 std::vector<std::string> StoryScripts()
 {
@@ -65,7 +77,8 @@ std::vector<std::string> StoryScripts()
         }
         for (const fs::directory_entry& entry : fs::directory_iterator(folder))
         {
-            if (entry.is_regular_file() && entry.path().extension() == ".xml")
+            if (entry.is_regular_file() && entry.path().extension() == ".xml" &&
+                !IsHint(entry.path().filename().string()))
             {
                 scripts.push_back(std::string(region) + "/" + entry.path().filename().string());
             }
@@ -225,7 +238,8 @@ TEST_P(StoryScriptTest, KeepsTheRulesOfAMapScene)
 INSTANTIATE_TEST_SUITE_P(Story, StoryScriptTest, ::testing::ValuesIn(StoryScripts()), Name);
 
 // Every "cutscene" and "cutscene2" of the four maps has its script, every story script is named by a
-// cell, and each map tells five scenes: the arrival on its start cell and four more.
+// cell, and each map tells five scenes: the arrival on its start cell and four more (the locks' hints
+// besides).
 TEST(StoryMapsTest, TheMapsNameExactlyTheStoryScripts)
 {
     BaseLib::CPathAliases aliases;
@@ -249,7 +263,7 @@ TEST(StoryMapsTest, TheMapsNameExactlyTheStoryScripts)
                     {
                         continue;
                     }
-                    ++scenes;
+                    scenes += IsHint(name) ? 0 : 1;
                     named.insert(name);
                     EXPECT_TRUE(fs::is_regular_file(kMedia / "sequences" / name)) << name;
                 }
@@ -277,6 +291,11 @@ struct StoryRun
     bool everything; // all keys and 8 pylons; else no key and none
 };
 
+void PrintTo(const StoryRun& run, std::ostream* out)
+{
+    *out << run.script << (run.everything ? " with everything" : "");
+}
+
 std::string RunName(const ::testing::TestParamInfo<StoryRun>& info)
 {
     std::string name = info.param.script.substr(0, info.param.script.size() - 4);
@@ -297,16 +316,6 @@ std::vector<StoryRun> StoryRuns()
     }
     return runs;
 }
-
-// A screen the map leads to that does nothing.
-class StandInScreen : public CQuarrowUIScreen
-{
-public:
-    StandInScreen(CQuarrowUI* ui, CQuarrowWorld* world) : CQuarrowUIScreen(ui, world) {}
-    void Update() override {}
-    void OnActivate() override {}
-    void OnDeactivate() override {}
-};
 
 class StoryRunTest : public ::testing::TestWithParam<StoryRun>
 {
@@ -333,6 +342,63 @@ protected:
         return nullptr;
     }
 
+    // The game started on the run's region map with every scene of the map played already (so only the
+    // one under test plays), all keys and eight pylons for a run of everything, the figure at the centre
+    // of figure's cell when given, and the map screen walking.
+    ::testing::AssertionResult StartOnTheMap(const StoryRun& run, int width, int height,
+                                             const BaseLib::CPoint* figure = nullptr)
+    {
+        const std::string region = run.script.substr(0, run.script.find('/'));
+        const int mapIndex =
+            static_cast<int>(std::find(std::begin(kRegions), std::end(kRegions), region) - std::begin(kRegions)) + 1;
+        GameSettings settings;
+        settings.renderer = "2d";
+        settings.frameSeconds = FrameSeconds;
+        settings.width = width;
+        settings.height = height;
+        game = MediaTesting::StartForTheMap(settings);
+        if (game == nullptr)
+        {
+            return ::testing::AssertionFailure() << "the game does not start";
+        }
+        if (!game->SwitchTo("gamemenu"))
+        {
+            return ::testing::AssertionFailure() << "no game menu";
+        }
+        if (auto result = game->RunFrames(1); !result)
+        {
+            return result;
+        }
+        ProgressRecord& progress = Context().GetProgress();
+        progress.SetCurrentMap(mapIndex);
+        progress.GetMapProgress(mapIndex).SetOpen(true);
+        for (int key = 0; key < 3; ++key)
+        {
+            progress.SetKeyCount(key, run.everything ? 1 : 0);
+        }
+        progress.SetPylonCount(run.everything ? 8 : 0);
+        for (int cell = 0; cell < MapProgress::CellCount; ++cell)
+        {
+            progress.GetMapProgress(mapIndex).SetCellState(cell, 0x30);
+        }
+        if (figure != nullptr)
+        {
+            progress.SetFigurePosition(static_cast<float>(figure->x) + 0.5f, static_cast<float>(figure->y) + 0.5f);
+        }
+        if (!game->SwitchTo("map"))
+        {
+            return ::testing::AssertionFailure() << "no map screen";
+        }
+        return game->RunUntil([&] { return OnMapIn("Walking"); }, "the map screen walking", 1500);
+    }
+
+    // As the world hands a cell's sequence to the screen.
+    void PlayScene(const std::string& script)
+    {
+        Context().SetLevelName(script);
+        Context().SetState(GameContext::SequencePending);
+    }
+
     std::unique_ptr<GameHarness> game;
 };
 
@@ -345,44 +411,10 @@ protected:
 TEST_P(StoryRunTest, PlaysToItsEndInTheMapScreen)
 {
     const StoryRun& run = GetParam();
-    const std::string region = run.script.substr(0, run.script.find('/'));
-    const int mapIndex = static_cast<int>(std::find(std::begin(kRegions), std::end(kRegions), region) - std::begin(kRegions)) + 1;
-
-    GameSettings settings;
-    settings.renderer = "2d";
-    settings.frameSeconds = FrameSeconds;
     // A small window draws fast; the runs whose first page is kept as a picture draw at full size.
     const bool kept = run.script.ends_with("arrival.xml") || run.script == "temple/ending.xml";
-    settings.width = kept ? 1024 : 512;
-    settings.height = kept ? 768 : 384;
-    game = std::make_unique<GameHarness>(settings);
-    ASSERT_TRUE(game->Start());
-    for (const char* name : {"gamemenu", "ingame2d", "ingame3d"})
-    {
-        game->AddScreen(name, new StandInScreen(&game->UI(), &game->World()));
-    }
-    game->AddProfile("Ann");
-    ASSERT_TRUE(game->SwitchTo("gamemenu"));
-    ASSERT_TRUE(game->RunFrames(1));
-    ProgressRecord& progress = Context().GetProgress();
-    progress.SetCurrentMap(mapIndex);
-    progress.GetMapProgress(mapIndex).SetOpen(true);
-    for (int key = 0; key < 3; ++key)
-    {
-        progress.SetKeyCount(key, run.everything ? 1 : 0);
-    }
-    progress.SetPylonCount(run.everything ? 8 : 0);
-    // Every scene of the map played already, so only the one under test plays.
-    for (int cell = 0; cell < MapProgress::CellCount; ++cell)
-    {
-        progress.GetMapProgress(mapIndex).SetCellState(cell, 0x30);
-    }
-    ASSERT_TRUE(game->SwitchTo("map"));
-    ASSERT_TRUE(game->RunUntil([&] { return OnMapIn("Walking"); }, "the map screen walking", 1500));
-
-    // As the world hands a cell's sequence to the screen.
-    Context().SetLevelName(run.script);
-    Context().SetState(GameContext::SequencePending);
+    ASSERT_TRUE(StartOnTheMap(run, kept ? 1024 : 512, kept ? 768 : 384));
+    PlayScene(run.script);
     const int start = game->Frames();
     ASSERT_TRUE(game->RunUntil(
         [&] { return OnMapIn("Sequence") && Screen().GetSequenceDialog()->IsContinueOffered(); },
@@ -445,3 +477,109 @@ TEST_P(StoryRunTest, PlaysToItsEndInTheMapScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Story, StoryRunTest, ::testing::ValuesIn(StoryRuns()), RunName);
+
+namespace
+{
+
+// The scenes that mark a cell of the map, played with everything (the guardian marks the altar only
+// when all eight pylons are found).
+std::vector<StoryRun> MarkingRuns()
+{
+    std::vector<StoryRun> runs;
+    for (const std::string& script : StoryScripts())
+    {
+        std::ifstream file(kMedia / "sequences" / script, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        if (text.find("<mapcellmarker") != std::string::npos)
+        {
+            runs.push_back({script, true});
+        }
+    }
+    return runs;
+}
+
+class MarkedCellTest : public StoryRunTest
+{
+};
+
+BaseLib::CRect ScreenRect(const UILib::CWindow& window)
+{
+    const BaseLib::CPoint at = window.GetScreenPosition();
+    return BaseLib::CRect(at.x, at.y, at.x + window.GetSize().cx, at.y + window.GetSize().cy);
+}
+
+} // namespace
+
+// The view stays centred on the figure, and no command of a scene moves it: played at the game's window
+// size with the figure on the cell that starts it, whenever the scene marks a cell, the marker lies
+// wholly within the map's view and clear of the cut-scene's frame.
+TEST_P(MarkedCellTest, TheMarkedCellShowsInTheViewBesideTheFrame)
+{
+    const StoryRun& run = GetParam();
+    const std::string region = run.script.substr(0, run.script.find('/'));
+    const int mapIndex =
+        static_cast<int>(std::find(std::begin(kRegions), std::end(kRegions), region) - std::begin(kRegions)) + 1;
+    std::optional<BaseLib::CPoint> cell;
+    {
+        BaseLib::CPathAliases aliases;
+        aliases.RegisterPathAlias("level", (kMedia / "levels").string());
+        CMap map;
+        ASSERT_TRUE(map.LoadXml(mapIndex, aliases.ResolvePath(GetMapFileName(mapIndex))));
+        for (int y = 0; y < map.GetSize().cy; ++y)
+        {
+            for (int x = 0; x < map.GetSize().cx; ++x)
+            {
+                if (map.GetCell(x, y).cutscene == run.script || map.GetCell(x, y).cutscene2 == run.script)
+                {
+                    cell = BaseLib::CPoint(x, y);
+                }
+            }
+        }
+    }
+    ASSERT_TRUE(cell.has_value()) << "no cell plays " << run.script;
+    ASSERT_TRUE(StartOnTheMap(run, 1024, 768, &*cell));
+    ASSERT_EQ(*cell, game->World().GetMap()->GetPlayerCell());
+    UILib::CWindow* view = Screen().GetPanel()->FindChildByName("playingfield", true);
+    UILib::CWindow* frame = Screen().GetPanel()->FindChildByName("cutsceneframe", true);
+    ASSERT_TRUE(view != nullptr && frame != nullptr);
+    PlayScene(run.script);
+
+    int marked = 0;
+    game->SetFrameHook([&] {
+        if (!game->IsRunning() || game->Screens().GetCurrentScreenName() != "map" || State() != "Sequence")
+        {
+            return;
+        }
+        BaseLib::CVector2 position;
+        UILib::CWindow* marker = Screen().GetRenderer()->GetHighlight();
+        if (game->World().GetMap()->GetHighlight(position) && marker != nullptr && marker->IsVisible())
+        {
+            ++marked;
+            const BaseLib::CRect at = ScreenRect(*marker);
+            const BaseLib::CRect shown = ScreenRect(*view);
+            const BaseLib::CRect covered = ScreenRect(*frame);
+            EXPECT_TRUE(at.left >= shown.left && at.top >= shown.top && at.right <= shown.right &&
+                        at.bottom <= shown.bottom)
+                << "the marker at (" << at.left << ", " << at.top << ") leaves the view";
+            EXPECT_TRUE(at.right <= covered.left || at.left >= covered.right || at.bottom <= covered.top ||
+                        at.top >= covered.bottom)
+                << "the marker at (" << at.left << ", " << at.top << ") lies under the frame";
+        }
+        CSequenceDialog* dialog = Screen().GetSequenceDialog();
+        if (dialog->IsContinueOffered())
+        {
+            dialog->GetContinueButton()->NotifyClick();
+        }
+        else if (CDialogBox* box = Box())
+        {
+            box->SetFastForward(true);
+        }
+    });
+    ASSERT_TRUE(game->RunUntil([&] { return OnMapIn("Sequence"); }, "the scene playing", 1000));
+    ASSERT_TRUE(game->RunUntil([&] { return OnMapIn("Walking"); }, "the scene's end",
+                               static_cast<int>(120.0 / FrameSeconds) + 200));
+    game->SetFrameHook(nullptr);
+    EXPECT_GT(marked, 0) << "no cell was marked";
+}
+
+INSTANTIATE_TEST_SUITE_P(Story, MarkedCellTest, ::testing::ValuesIn(MarkingRuns()), RunName);

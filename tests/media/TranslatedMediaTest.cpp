@@ -220,8 +220,9 @@ TEST_F(TranslatedMediaTest, EveryCopyLoadsAndEqualsItsBaseApartFromItsTexts)
     EXPECT_EQ(MediaGen::TranslationLanguages().size() * files.size(), static_cast<std::size_t>(pairs));
 }
 
-// A single-line text (a label without word wrap) is no wider than its window in the window's font, and a
-// wrapped one takes no more lines than its window's height holds, in English and in every translation.
+// A single-line text (a label without word wrap) keeps 4 pixels from each side of its window in the
+// window's font, and a wrapped one takes no more lines than its window's height holds, in English and in
+// every translation.
 TEST_F(TranslatedMediaTest, EveryTextFitsItsWindowInItsFont)
 {
     std::vector<std::string> folders = {""};
@@ -253,7 +254,8 @@ TEST_F(TranslatedMediaTest, EveryTextFitsItsWindowInItsFont)
                         << "\"" << text << "\" wraps to " << lines.GetLineCount() << " lines in " << folder + layout;
                     return;
                 }
-                EXPECT_LE(label->GetFont()->GetTextWidth(label->GetText()), window.GetSize().cx)
+                constexpr int kRim = 4;
+                EXPECT_LE(label->GetFont()->GetTextWidth(label->GetText()) + 2 * kRim, window.GetSize().cx)
                     << "\"" << text << "\" in " << folder + layout;
             });
             panel->Delete();
@@ -308,7 +310,9 @@ TEST_P(TranslatedLanguageTest, EveryTranslatedScriptPassesTheScriptCheck)
 }
 
 // Every page of every text of every translated script, typed out in its scene's dialog box as the player
-// pages it (three lines a page for "dialogtextsequence"), draws without a character its font lacks.
+// pages it (three lines a page for "dialogtextsequence"), draws without a character its font lacks, and
+// no line the box breaks starts with ":", ";", "!" or "?" (the French space before them is a plain one in
+// the dialog fonts, where the line may break).
 TEST_P(TranslatedLanguageTest, EveryPageTypesOutWithoutAnUnsupportedCharacter)
 {
     std::map<int, CDialogBox*> boxes;
@@ -371,6 +375,13 @@ TEST_P(TranslatedLanguageTest, EveryPageTypesOutWithoutAnUnsupportedCharacter)
                 box->SetOrientation(side == "neutral" ? 1 : side == "left" ? 2 : side == "right" ? 3 : 0);
                 box->SetVisible(true);
                 box->WrapText(text);
+                for (std::size_t line = 0; line != std::string::npos;)
+                {
+                    EXPECT_TRUE(line >= text.size() || std::string(":;!?").find(text[line]) == std::string::npos)
+                        << "a line starts with a mark in " << file << ":\n" << text;
+                    line = text.find('\n', line);
+                    line = line == std::string::npos ? line : line + 1;
+                }
                 while (!text.empty())
                 {
                     std::size_t end = std::string::npos;

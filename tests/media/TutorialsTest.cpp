@@ -388,33 +388,6 @@ namespace
 using GameTesting::GameHarness;
 using namespace PuzzleScreenTesting;
 
-// The committed replay of a level ("basic/01.xml" → tests/game/replays/basic/01.replay): per move the
-// grabbed block and the drag's last target.
-std::vector<ReplayMove> Replay(const std::string& level)
-{
-    const fs::path file = fs::path(QUARROW_MEDIA_DIR).parent_path() / "tests" / "game" / "replays" /
-                          fs::path(level).replace_extension(".replay");
-    std::ifstream lines(file);
-    EXPECT_TRUE(lines.is_open()) << file;
-    std::vector<ReplayMove> moves;
-    for (std::string line; std::getline(lines, line);)
-    {
-        int kind = -1;
-        ReplayMove move;
-        std::istringstream(line) >> kind >> move.id >> move.x >> move.y;
-        if (kind == 0)
-        {
-            moves.push_back(move);
-        }
-        else if (kind == 1 && !moves.empty())
-        {
-            moves.back().x = move.x;
-            moves.back().y = move.y;
-        }
-    }
-    return moves;
-}
-
 class TutorialRunTest : public ::testing::TestWithParam<Tutorial>
 {
 protected:
@@ -503,7 +476,7 @@ TEST_P(TutorialRunTest, LeadsTheLevelToItsEndWithTheReplayAndContinuePressedWhen
     ASSERT_NE(nullptr, screen);
     ASSERT_NE(nullptr, screen->GetSequencePlayer()) << "the level has no intro script";
 
-    for (const ReplayMove& move : Replay(tutorial.LevelFile()))
+    for (const ReplayMove& move : ReadReplay(tutorial.LevelFile()))
     {
         ASSERT_TRUE(game->RunUntil(
             [&] {

@@ -9,6 +9,7 @@
 #include "mediagen/MapSource.h"
 #include "platform/os/DebugOutput.h"
 #include "puzzle/EditablePuzzle.h"
+#include "tests/media/ShippedMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -34,22 +35,13 @@ constexpr int kSub = CPathfindingMap::SubCellsPerCell;
 
 const BaseLib::CPathAliases& Aliases()
 {
-    static const BaseLib::CPathAliases aliases = [] {
-        BaseLib::CPathAliases table;
-        table.RegisterPathAlias("level", (kMedia / "levels").string());
-        table.RegisterPathAlias("interface", (kMedia / "interface").string());
-        return table;
-    }();
-    return aliases;
+    return MediaTesting::MapAliases();
 }
 
 // Map index 1 .. 4 read as the world starts it.
 std::unique_ptr<CMap> LoadMap(int index)
 {
-    auto map = std::make_unique<CMap>();
-    map->SetPathAliases(&Aliases());
-    EXPECT_TRUE(map->LoadXml(index, Aliases().ResolvePath(GetMapFileName(index)))) << index;
-    return map;
+    return MediaTesting::LoadShippedMap(index);
 }
 
 std::vector<MediaGen::RouteStep> Route(int index)
@@ -248,9 +240,11 @@ void LeaveMap(ProgressRecord& record, CMap& map, int index)
     record.SetCurrentMap(index + 1);
 }
 
+// The region's hints and a lock's own ("swamp/needkey_red.xml"): no story scene.
 bool IsHint(const std::string& sequence)
 {
-    return sequence.rfind("needkey_", 0) == 0 || sequence.rfind("needgold_", 0) == 0;
+    const std::string name = fs::path(sequence).filename().string();
+    return name.rfind("needkey_", 0) == 0 || name.rfind("needgold_", 0) == 0;
 }
 
 // Everything a player can do on a map without opening a lock, until nothing changes: visiting every

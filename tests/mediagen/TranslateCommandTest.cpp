@@ -149,12 +149,17 @@ TEST_F(TranslateCommandTest, AFaultyTableStopsTheCommandNamingTheFaultAndWritesN
           "german:", "the entry for \"Skip it\" is used by no file"}},
         {"italian", "it: Salta\n", "it: Skip\n", {"italian:", "the text \"Skip\" is not translated"}},
         {"spanish", "es: Saltar\n", "es: \n", {"spanish:", "the text \"Skip\" has an empty translation"}},
-        {"german", "de: Überspringen\n", "de: @skip\n", {"\"@skip\" starts with \"@\""}},
+        {"german", "de: Auslassen\n", "de: @skip\n", {"\"@skip\" starts with \"@\""}},
         {"german", "en: Skip\n", "", {"german:", "a translation without an \"en: \" line before it"}},
         {"french", "fr: Passer\n", "", {"french:", "the text \"Skip\" has no \"fr: \" line after it"}},
         {"spanish", "en: Skip\nes: Saltar\n", "en: Skip\nes: Saltar\n\nen: Skip\nes: Salta\n", {"the text \"Skip\" has an entry already at line"}},
-        {"italian", "{br}Risolvi gli enigmi", "{bold}Risolvi gli enigmi", {"holds a mark other than {br} and {space N}"}},
-        {"german", "Schlüssel.{br}Löse", "Schlüssel. {br}Löse", {"reads back as", "sequences/needkey_cave.xml"}},
+        {"italian", "{br}Il colore della serratura", "{bold}Il colore della serratura",
+         {"holds a mark other than {br} and {space N}"}},
+        {"german", "passt.{br}Die Farbe", "passt. {br}Die Farbe", {"reads back as", "sequences/needkey_cave.xml"}},
+        {"french", "fr: Où aller ensuite\u00a0?\n", "fr: Où aller ensuite ?\n",
+         {"french: interface/mapscreen_mapselection.xml:", "wants a no-break space before the mark that ends \"Où aller ensuite ?\""}},
+        {"french", "fr: TOLLY : Qui va là ?", "fr: TOLLY: Qui va là ?",
+         {"french: sequences/cave/arrival.xml:", "wants a space before the mark that ends \"TOLLY:\""}},
     };
     for (const Case& test : cases)
     {

@@ -15,9 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
+
+#include <sys/resource.h>
 
 using BaseLib::CRectF;
 
@@ -547,6 +553,39 @@ TEST_F(PuzzleFiles, SavingIntoAMissingFolderAnswersFalse)
     EXPECT_FALSE(puzzle.SaveBinary(PathOf("nowhere/p.blvl")));
     EXPECT_NE(capture.Text().find("nowhere/p.blvl"), std::string::npos);
     EXPECT_EQ(puzzle.GetBlocks()[0]->GetRect(), before);
+}
+
+// A save that fails partway (here the process may write only a few bytes into any file) leaves the file
+// that was there as it was, and nothing beside it.
+TEST_F(PuzzleFiles, AFailedSaveLeavesTheOldFileAsItWas)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool binary : {false, true})
+    {
+        const std::string path = PathOf(binary ? "kept.blvl" : "kept.xml");
+        const auto save = [binary, &path](TestPuzzle& puzzle) {
+            return binary ? puzzle.SaveBinary(path) : puzzle.SaveXml(path);
+        };
+        TestPuzzle kept;
+        BuildTwoBlocks(kept);
+        ASSERT_TRUE(save(kept));
+        const std::string before = ReadBytes(path);
+        ASSERT_GT(before.size(), 16u);
+        // In a process of its own, which may write only 16 bytes into any file.
+        const auto saveAnotherUnderALimit = [&save] {
+            rlimit limit = {};
+            limit.rlim_cur = limit.rlim_max = 16;
+            std::signal(SIGXFSZ, SIG_IGN);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            TestPuzzle other;
+            BuildEveryKind(other);
+            std::_Exit(save(other) ? 0 : 1);
+        };
+        EXPECT_EXIT(saveAnotherUnderALimit(), testing::ExitedWithCode(1), "") << path;
+        EXPECT_EQ(ReadBytes(path), before) << path;
+    }
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(Root()), std::filesystem::directory_iterator()), 2);
 }
 
 TEST(MetaBlockDescription, ReadsAndWritesItsElement)

@@ -165,33 +165,19 @@ CColorPicker::CPickArea* CColorPicker::AddPickArea(const char* name, const CBitm
 
 bool CColorPicker::OnMessage(const CWindowMessage& message)
 {
-    if (message.Is("BtnClick"))
+    if (const DialogButtonClick click = OkOrCancelClick(message, m_okButton, m_cancelButton);
+        click != DialogButtonClick::None)
     {
-        if (message.second == m_okButton)
-        {
-            EndDialog(false);
-            return true;
-        }
-        if (message.second == m_cancelButton)
-        {
-            EndDialog(true);
-            return true;
-        }
+        EndDialog(click == DialogButtonClick::Cancel);
+        return true;
     }
     return CDialogWindow::OnMessage(message);
 }
 
 void CColorPicker::EndDialog(bool cancelled)
 {
-    if (AreEventsSuppressed())
-    {
-        return;
-    }
-    PostDialogResult(*this, m_notificationTarget, cancelled ? "ColrCncl" : "ColrPick");
-    if (m_onClosed.IsSet())
-    {
-        m_onClosed(this, cancelled);
-    }
+    NotifyDialogEnded(*this, m_notificationTarget, cancelled ? "ColrCncl" : "ColrPick", m_onClosed,
+                      cancelled);
 }
 
 void CColorPicker::NotifyChanged()

@@ -300,4 +300,17 @@ void PostDialogResult(const CWindow& dialog, Handle target, const char* code)
     }
 }
 
+DialogButtonClick OkOrCancelClick(const CWindowMessage& message, Handle okButton, Handle cancelButton)
+{
+    if (!message.Is("BtnClick"))
+    {
+        return DialogButtonClick::None;
+    }
+    if (message.second == okButton)
+    {
+        return DialogButtonClick::Ok;
+    }
+    return message.second == cancelButton ? DialogButtonClick::Cancel : DialogButtonClick::None;
+}
+
 } // namespace UILib

@@ -104,4 +104,31 @@ private:
 // dialog's parent: as input (it bubbles), with the dialog's handle as the sender.
 void PostDialogResult(const CWindow& dialog, Handle target, const char* code);
 
+// Which of a dialog's OK and Cancel buttons a message is the "BtnClick" of.
+enum class DialogButtonClick
+{
+    None,
+    Ok,
+    Cancel
+};
+DialogButtonClick OkOrCancelClick(const CWindowMessage& message, Handle okButton, Handle cancelButton);
+
+// The ending of a dialog whose OK and Cancel only notify (the pickers): unless the dialog's events are
+// suppressed, posts the result code (PostDialogResult) and then calls closed, when set, with cancelled.
+// The dialog stays as it is.
+template <typename Dialog>
+void NotifyDialogEnded(Dialog& dialog, Handle target, const char* code,
+                       const CCallback<Dialog*, bool>& closed, bool cancelled)
+{
+    if (dialog.AreEventsSuppressed())
+    {
+        return;
+    }
+    PostDialogResult(dialog, target, code);
+    if (closed.IsSet())
+    {
+        closed(&dialog, cancelled);
+    }
+}
+
 } // namespace UILib

@@ -238,33 +238,19 @@ CWindow* CFontPicker::Page(std::int32_t type) const
 
 bool CFontPicker::OnMessage(const CWindowMessage& message)
 {
-    if (message.Is("BtnClick"))
+    if (const DialogButtonClick click = OkOrCancelClick(message, m_okButton, m_cancelButton);
+        click != DialogButtonClick::None)
     {
-        if (message.second == m_okButton)
-        {
-            EndDialog(false);
-            return true;
-        }
-        if (message.second == m_cancelButton)
-        {
-            EndDialog(true);
-            return true;
-        }
+        EndDialog(click == DialogButtonClick::Cancel);
+        return true;
     }
     return CDialogWindow::OnMessage(message);
 }
 
 void CFontPicker::EndDialog(bool cancelled)
 {
-    if (AreEventsSuppressed())
-    {
-        return;
-    }
-    PostDialogResult(*this, m_notificationTarget, cancelled ? "FontCncl" : "FontPick");
-    if (m_onClosed.IsSet())
-    {
-        m_onClosed(this, cancelled);
-    }
+    NotifyDialogEnded(*this, m_notificationTarget, cancelled ? "FontCncl" : "FontPick", m_onClosed,
+                      cancelled);
 }
 
 void CFontPicker::NotifyChanged()

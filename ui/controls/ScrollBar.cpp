@@ -336,12 +336,7 @@ bool CScrollBar::OnLButtonDown(CPoint& point, std::uint8_t)
                          point.y < m_thumb.bottom;
     if (inThumb)
     {
-        m_dragging = true;
-        if (CWindowManager* manager = CWindowManager::GetInstance())
-        {
-            manager->SetMouseCapture(this);
-        }
-        m_grab = CPoint(point.x - m_thumb.left, point.y - m_thumb.top);
+        m_drag.Begin(*this, point, CPoint(m_thumb.left, m_thumb.top));
     }
     else if (point.y < m_thumb.bottom && point.x < m_thumb.right)
     {
@@ -357,7 +352,7 @@ bool CScrollBar::OnLButtonDown(CPoint& point, std::uint8_t)
 
 bool CScrollBar::OnMouseMove(CPoint& point, std::uint8_t)
 {
-    if (!m_dragging)
+    if (!m_drag.IsDragging())
     {
         return true;
     }
@@ -370,26 +365,8 @@ bool CScrollBar::OnMouseMove(CPoint& point, std::uint8_t)
         // The thumb fills the track: there is nowhere to drag it.
         return true;
     }
-    const std::int64_t along = m_vertical ? static_cast<std::int64_t>(point.y) - b - m_grab.y
-                                          : static_cast<std::int64_t>(point.x) - b - m_grab.x;
-    const float quotient = static_cast<float>(LargestPosition()) * static_cast<float>(along) /
-                               static_cast<float>(room) +
-                           0.5f;
-    const float rounded = std::floor(quotient);
-    // Beyond the integer range the conversion is undefined: clamp first, SetScrollPos limits further.
-    std::int32_t position = 0;
-    if (rounded >= 2147483648.0f)
-    {
-        position = IntMax;
-    }
-    else if (rounded <= -2147483648.0f)
-    {
-        position = std::numeric_limits<std::int32_t>::min();
-    }
-    else
-    {
-        position = static_cast<std::int32_t>(rounded);
-    }
+    const std::int64_t along = m_drag.ThumbEdge(point, m_vertical) - b;
+    const std::int32_t position = DraggedPosition(LargestPosition(), along, room);
     SetScrollPos(position);
     if (m_freeThumb && !m_thumb.IsEmpty())
     {
@@ -404,18 +381,10 @@ bool CScrollBar::OnMouseMove(CPoint& point, std::uint8_t)
 
 bool CScrollBar::OnLButtonUp(CPoint&, std::uint8_t)
 {
-    if (m_dragging)
+    if (m_drag.End(*this) && m_freeThumb)
     {
-        m_dragging = false;
-        if (CWindowManager* manager = CWindowManager::GetInstance())
-        {
-            manager->ReleaseMouseCapture(this);
-        }
-        if (m_freeThumb)
-        {
-            UpdateThumb();
-            Invalidate(false);
-        }
+        UpdateThumb();
+        Invalidate(false);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "foundation/Rect.h"
 #include "ui/Callback.h"
 #include "ui/controls/BasicButton.h"
+#include "ui/controls/TrackDrag.h"
 
 #include <cstdint>
 
@@ -92,9 +93,8 @@ private:
     std::int32_t m_horizontalThickness = 0; // height of a horizontal bar
     std::int32_t m_horizontalArrowLength = 0;
     std::int32_t m_verticalArrowLength = 0;
-    bool m_dragging = false;
     BaseLib::CRect m_thumb;
-    BaseLib::CPoint m_grab;
+    CTrackDrag m_drag;
     Handle m_button1 = 0;
     Handle m_button2 = 0;
     CScrollBarCallback m_onChange;

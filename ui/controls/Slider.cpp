@@ -58,13 +58,7 @@ CSlider::CSlider()
 
 CSlider::~CSlider()
 {
-    if (m_dragging)
-    {
-        if (CWindowManager* manager = CWindowManager::GetInstance())
-        {
-            manager->ReleaseMouseCapture(this);
-        }
-    }
+    m_drag.End(*this);
 }
 
 CWindow* CSlider::Create()
@@ -204,12 +198,7 @@ bool CSlider::OnLButtonDown(CPoint& point, std::uint8_t)
     }
     if (point.x >= m_knobLeft && point.x < m_knobRight && point.y >= m_knobTop && point.y < m_knobBottom)
     {
-        m_dragging = true;
-        if (CWindowManager* manager = CWindowManager::GetInstance())
-        {
-            manager->SetMouseCapture(this);
-        }
-        m_grab = CPoint(point.x - m_knobLeft, point.y - m_knobTop);
+        m_drag.Begin(*this, point, CPoint(m_knobLeft, m_knobTop));
         return true;
     }
     // Before or after the knob along the slider's own axis.
@@ -220,7 +209,7 @@ bool CSlider::OnLButtonDown(CPoint& point, std::uint8_t)
 
 bool CSlider::OnMouseMove(CPoint& point, std::uint8_t)
 {
-    if (!m_dragging)
+    if (!m_drag.IsDragging())
     {
         return true;
     }
@@ -231,16 +220,12 @@ bool CSlider::OnMouseMove(CPoint& point, std::uint8_t)
         // No room to move: the position stays.
         return true;
     }
-    const std::int32_t offset = vertical ? point.y - m_grab.y : point.x - m_grab.x;
-    const float quotient = static_cast<float>(offset) * static_cast<float>(m_range) / static_cast<float>(room);
-    const double rounded = std::floor(static_cast<double>(quotient) + 0.5);
-    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
-    constexpr double highest = std::numeric_limits<std::int32_t>::max();
-    SetSliderPos(static_cast<std::int32_t>(rounded < lowest ? lowest : (rounded > highest ? highest : rounded)));
+    const std::int64_t offset = m_drag.ThumbEdge(point, vertical);
+    SetSliderPos(DraggedPosition(m_range, offset, room));
     if (m_freeKnob)
     {
         Invalidate(false);
-        const std::int32_t along = offset < 0 ? 0 : (offset > room ? room : offset);
+        const auto along = static_cast<std::int32_t>(offset < 0 ? 0 : (offset > room ? room : offset));
         if (vertical)
         {
             m_knobTop = along;
@@ -258,14 +243,7 @@ bool CSlider::OnMouseMove(CPoint& point, std::uint8_t)
 
 bool CSlider::OnLButtonUp(CPoint&, std::uint8_t)
 {
-    if (m_dragging)
-    {
-        m_dragging = false;
-        if (CWindowManager* manager = CWindowManager::GetInstance())
-        {
-            manager->ReleaseMouseCapture(this);
-        }
-    }
+    m_drag.End(*this);
     if (m_freeKnob)
     {
         UpdateKnob();

@@ -3,6 +3,7 @@
 #include "foundation/Point.h"
 #include "ui/Callback.h"
 #include "ui/Window.h"
+#include "ui/controls/TrackDrag.h"
 
 #include <cstdint>
 
@@ -54,7 +55,7 @@ public:
 
     // The knob in client coordinates (all zeros when it does not fit).
     BaseLib::CRect GetKnobRect() const { return BaseLib::CRect(m_knobLeft, m_knobTop, m_knobRight, m_knobBottom); }
-    bool IsDragging() const { return m_dragging; }
+    bool IsDragging() const { return m_drag.IsDragging(); }
 
 private:
     void ReadKnobSize();
@@ -66,12 +67,11 @@ private:
     bool m_background = true;
     // The knob follows the mouse during a drag (no property sets it).
     bool m_freeKnob = true;
-    bool m_dragging = false;
     std::int32_t m_knobLeft = 0;
     std::int32_t m_knobTop = 0;
     std::int32_t m_knobRight = 0;
     std::int32_t m_knobBottom = 0;
-    BaseLib::CPoint m_grab;
+    CTrackDrag m_drag;
     std::int32_t m_knobWidth = 0;
     std::int32_t m_knobHeight = 0;
     CSliderCallback m_onChange;

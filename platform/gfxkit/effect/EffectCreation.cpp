@@ -7,8 +7,6 @@
 #include "platform/gfxkit/effect/EffectPreprocessor.h"
 #include "platform/os/Files.h"
 
-#include <cstdio>
-
 namespace Platform::GfxKit
 {
 namespace
@@ -78,26 +76,20 @@ Gfx::Result CreateEffectFromFile(Gfx::Device* device, const char* path, const Ma
         return Gfx::InvalidCall;
     }
     *effect = nullptr;
-    std::FILE* file = Platform::OpenFile(path, "rb");
-    if (!file)
+    std::string text;
+    const FileRead read = Platform::ReadWholeFile(path, text, MaxPreprocessedBytes);
+    if (read == FileRead::CannotOpen)
     {
         return Gfx::NotFound;
     }
-    std::string text;
-    char chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && text.size() <= MaxPreprocessedBytes)
+    if (read != FileRead::Read)
     {
-        text.append(chunk, got);
-    }
-    std::fclose(file);
-    if (text.size() > MaxPreprocessedBytes)
-    {
-        EffectMessages tooLarge;
-        tooLarge.Error(path, 1, "the file is larger than 16 MiB");
+        EffectMessages refusal;
+        refusal.Error(path, 1,
+                      read == FileRead::TooLarge ? "the file is larger than 16 MiB" : "cannot read the file");
         if (messages)
         {
-            *messages = tooLarge.MakeBuffer();
+            *messages = refusal.MakeBuffer();
         }
         return Gfx::Fail;
     }

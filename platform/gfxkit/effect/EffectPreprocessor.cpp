@@ -5,7 +5,6 @@
 #include "platform/os/Files.h"
 
 #include <cctype>
-#include <cstdio>
 #include <memory>
 #include <unordered_map>
 
@@ -46,32 +45,6 @@ std::string_view Trim(std::string_view text)
         --end;
     }
     return text.substr(start, end - start);
-}
-
-// Reads a whole file through the platform's case-blind opening; false when it cannot be opened or
-// is larger than the limit (tooLarge set).
-bool ReadWholeFile(const std::string& path, std::string& text, bool& tooLarge)
-{
-    tooLarge = false;
-    std::FILE* file = Platform::OpenFile(path, "rb");
-    if (!file)
-    {
-        return false;
-    }
-    text.clear();
-    char chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-    {
-        text.append(chunk, got);
-        if (text.size() > MaxPreprocessedBytes)
-        {
-            tooLarge = true;
-            break;
-        }
-    }
-    std::fclose(file);
-    return !tooLarge;
 }
 
 struct MacroDefinition
@@ -822,12 +795,11 @@ private:
             }
         }
         std::string text;
-        bool tooLarge = false;
-        if (!ReadWholeFile(located, text, tooLarge))
+        if (const FileRead read = ReadWholeFile(located, text, MaxPreprocessedBytes); read != FileRead::Read)
         {
             return Error(file, line,
-                         tooLarge ? "include file \"" + name + "\" is larger than 16 MiB"
-                                  : "cannot open include file \"" + name + "\"");
+                         read == FileRead::TooLarge ? "include file \"" + name + "\" is larger than 16 MiB"
+                                                    : "cannot open include file \"" + name + "\"");
         }
         return ProcessFile(included, text, located, nullptr, depth + 1);
     }

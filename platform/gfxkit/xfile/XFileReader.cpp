@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
@@ -1306,31 +1305,8 @@ Gfx::Result ReadXFileText(std::string_view name, std::string_view text, XFileMod
 Gfx::Result ReadXFile(const std::string& path, XFileModel& model)
 {
     model = XFileModel();
-    std::FILE* file = OpenFile(path, "rb");
-    if (file == nullptr)
-    {
-        TraceRefusal(path, ": cannot open");
-        return Gfx::NotFound;
-    }
     std::string text;
-    // Sized once from the file's length, so reading never holds two copies of the text.
-    if (std::fseek(file, 0, SEEK_END) == 0)
-    {
-        const long size = std::ftell(file);
-        if (size > 0)
-        {
-            text.reserve(static_cast<std::size_t>(size));
-        }
-        std::fseek(file, 0, SEEK_SET);
-    }
-    char chunk[65536];
-    for (std::size_t read; (read = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-    {
-        text.append(chunk, read);
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
+    if (ReadWholeFile(path, text) != FileRead::Read)
     {
         TraceRefusal(path, ": cannot open");
         return Gfx::NotFound;

@@ -2,7 +2,7 @@
 
 #include "platform/gfxkit/xfile/XFileReader.h"
 
-#include "platform/os/Files.h"
+#include "platform/os/FileReplace.h"
 
 #include <cmath>
 #include <cstdio>
@@ -486,14 +486,7 @@ Gfx::Result WriteXFile(const std::string& path, const XFileModel& model)
     {
         return result;
     }
-    std::FILE* file = OpenFile(path, "wb");
-    if (file == nullptr)
-    {
-        return Gfx::Fail;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed ? Gfx::Ok : Gfx::Fail;
+    return ReplaceFileContents(path, text) ? Gfx::Ok : Gfx::Fail;
 }
 
 } // namespace Platform::GfxKit

@@ -17,8 +17,8 @@ namespace Platform::GfxKit
 // frame and not at top level, or a mesh held in several places without a name of its own.
 Gfx::Result WriteXFileText(const XFileModel& model, std::string& text);
 
-// Writes `model` to the file at `path` (through Platform::OpenFile). InvalidCall as above; Fail when
-// the file cannot be written.
+// Writes `model` as the whole file at `path`, replaced whole (Platform::ReplaceFileContents). InvalidCall
+// as above; Fail, the file as it was, when it cannot be written.
 Gfx::Result WriteXFile(const std::string& path, const XFileModel& model);
 
 } // namespace Platform::GfxKit

@@ -8,7 +8,7 @@
 #include "game/menus/BookMenuScreen.h"
 #include "game/menus/GiantBookUIScreen.h"
 #include "game/screen/ScreenFader.h"
-#include "platform/gfx/DisplayState.h"
+#include "platform/display/DisplayState.h"
 #include "tests/game/harness/GameHarness.h"
 #include "tests/game/menus/MenuTestSupport.h"
 #include "ui/Window.h"

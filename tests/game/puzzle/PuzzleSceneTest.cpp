@@ -17,6 +17,7 @@
 #include "puzzle/MetaBlockDescription.h"
 #include "tests/game/harness/RecordingSoundDevice.h"
 #include "tests/media/MediaFixture.h"
+#include "tests/support/ReplayFile.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <malloc.h>
 #include <numbers>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -175,8 +174,6 @@ TEST_F(PuzzleSceneTest, BlockNodesStayOnTheirBlocksThroughAReplayedLevel)
         }
     }
     ASSERT_FALSE(level.empty());
-    const fs::path replay = MediaTesting::MediaFolder().parent_path() / "tests" / "game" / "replays" / "temple" /
-                            level.filename().replace_extension(".replay");
     world.LoadLevel(level.string());
     CEditablePuzzle& puzzle = *world.GetPuzzle();
     ASSERT_EQ(8, puzzle.GetWidth());
@@ -201,16 +198,13 @@ TEST_F(PuzzleSceneTest, BlockNodesStayOnTheirBlocksThroughAReplayedLevel)
                               std::fabs(p.y - (-block.GetRect().top + dy)), std::fabs(p.z)});
         }
     };
-    std::ifstream lines(replay);
-    ASSERT_TRUE(lines.is_open()) << replay;
-    for (std::string line; std::getline(lines, line);)
+    for (const GameTesting::ReplayCommand& command : GameTesting::ReadReplayCommands(level.string()))
     {
-        int kind = 0, param = 0;
-        float x = 0, y = 0;
-        std::istringstream(line) >> kind >> param >> x >> y;
         ++commands;
-        kind == 0 ? channel.PushGrabBlock(param)
-                  : kind == 1 ? channel.PushMoveBlock(param, x, y) : channel.PushReleaseBlock(param);
+        command.kind == GameTesting::ReplayCommand::Grab ? channel.PushGrabBlock(command.block)
+        : command.kind == GameTesting::ReplayCommand::Drag
+            ? channel.PushMoveBlock(command.block, command.x, command.y)
+            : channel.PushReleaseBlock(command.block);
         step();
         for (int i = 0; i < 1000 && puzzle.IsMoving(); ++i)
         {

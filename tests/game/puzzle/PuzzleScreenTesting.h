@@ -13,6 +13,7 @@
 #include "game/world/QuarrowWorld.h"
 #include "puzzle/EditablePuzzle.h"
 #include "tests/game/harness/GameHarness.h"
+#include "tests/support/ReplayFile.h"
 #include "ui/WindowManager.h"
 #include "ui/controls/BasicButton.h"
 
@@ -145,39 +146,8 @@ inline ::testing::AssertionResult EnterLevel(GameHarness& game, const std::strin
     return game.RunUntil([&] { return PuzzleStateOf(game) == "Playing"; }, "the level playing");
 }
 
-struct ReplayMove
-{
-    int id = -1;
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
-// The recorded solution of a committed level ("basic/01.xml" → tests/game/replays/basic/01.replay): per
-// move the grabbed block and the drag's target (the last drag of the move).
-inline std::vector<ReplayMove> ReadReplay(const std::string& level)
-{
-    const std::filesystem::path file = std::filesystem::path(QUARROW_TEST_DATA_DIR).parent_path() / "replays" /
-                                       std::filesystem::path(level).replace_extension(".replay");
-    std::ifstream lines(file);
-    EXPECT_TRUE(lines.is_open()) << file;
-    std::vector<ReplayMove> moves;
-    for (std::string line; std::getline(lines, line);)
-    {
-        int kind = -1;
-        ReplayMove move;
-        std::istringstream(line) >> kind >> move.id >> move.x >> move.y;
-        if (kind == 0)
-        {
-            moves.push_back(move);
-        }
-        else if (kind == 1 && !moves.empty())
-        {
-            moves.back().x = move.x;
-            moves.back().y = move.y;
-        }
-    }
-    return moves;
-}
+using GameTesting::ReadReplay;
+using GameTesting::ReplayMove;
 
 inline ::testing::AssertionResult SettleBlocks(GameHarness& game)
 {

@@ -9,13 +9,12 @@
 #include "game/world/QuarrowWorld.h"
 #include "puzzle/EditablePuzzle.h"
 #include "tests/engine/ResourceFixture.h"
+#include "tests/support/ReplayFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,9 +24,8 @@ namespace
 
 namespace fs = std::filesystem;
 
-// The committed media, and the test folder whose replays/ holds the recorded solutions.
+// The committed media.
 const fs::path kMedia = QUARROW_MEDIA_DIR;
-const fs::path kTests = fs::path(QUARROW_TEST_DATA_DIR).parent_path();
 
 // The aliases the game registers for its levels.
 BaseLib::CPathAliases LevelAliases()
@@ -112,10 +110,8 @@ TEST_F(LevelReplayTest, TheFirstReplaysOfEachListPlayedThroughTheWorldSolveTheir
         for (const std::string& file : files)
         {
             SCOPED_TRACE(file);
-            const fs::path replay = kTests / "replays" / fs::path(file).parent_path().filename() /
-                                    fs::path(file).filename().replace_extension(".replay");
-            std::ifstream lines(replay);
-            ASSERT_TRUE(lines.is_open()) << replay;
+            const std::vector<GameTesting::ReplayCommand> replay = GameTesting::ReadReplayCommands(file);
+            ASSERT_FALSE(replay.empty());
             context->SetState(GameContext::GameOpen);
             world.LoadLevel(file);
             CEditablePuzzle* puzzle = world.GetPuzzle();
@@ -128,27 +124,23 @@ TEST_F(LevelReplayTest, TheFirstReplaysOfEachListPlayedThroughTheWorldSolveTheir
                     world.Step(0.02);
                 } while (puzzle->IsMoving() && ++steps < 10000);
             };
-            for (std::string line; std::getline(lines, line);)
+            for (std::size_t i = 0; i < replay.size(); ++i)
             {
-                int kind = -1;
-                int id = -1;
-                float x = 0.0f;
-                float y = 0.0f;
-                ASSERT_TRUE(std::istringstream(line) >> kind >> id >> x >> y) << line;
-                ASSERT_EQ(GameContext::LevelRunning, context->GetState()) << "solved before " << line;
-                if (kind == 0)
+                const GameTesting::ReplayCommand& command = replay[i];
+                ASSERT_EQ(GameContext::LevelRunning, context->GetState())
+                    << "solved before command " << i + 1;
+                if (command.kind == GameTesting::ReplayCommand::Grab)
                 {
-                    channel->PushGrabBlock(id);
+                    channel->PushGrabBlock(command.block);
                     continue;
                 }
-                if (kind == 1)
+                if (command.kind == GameTesting::ReplayCommand::Drag)
                 {
-                    channel->PushMoveBlock(id, x, y);
+                    channel->PushMoveBlock(command.block, command.x, command.y);
                 }
                 else
                 {
-                    ASSERT_EQ(2, kind) << line;
-                    channel->PushReleaseBlock(id);
+                    channel->PushReleaseBlock(command.block);
                 }
                 settle();
             }

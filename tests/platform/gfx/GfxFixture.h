@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/display/DisplayState.h"
 #include "platform/gfx/Device.h"
-#include "platform/gfx/DisplayState.h"
 #include "platform/gfx/Graphics.h"
 #include "platform/gfx/Picture.h"
 #include "platform/gfx/Surface.h"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -169,6 +171,59 @@ TEST_F(PlatformFiles, WildcardTable)
     {
         EXPECT_EQ(Platform::MatchesWildcard(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
     }
+}
+
+TEST_F(PlatformFiles, ReadsWholeFilesWithinTheLimitGiven)
+{
+    // Longer than one read of the loop, with every byte value in it.
+    std::string bytes(200000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+    {
+        bytes[i] = static_cast<char>(i * 7);
+    }
+    const std::string whole = Make("Data/Whole.BIN", bytes);
+    const std::string empty = Make("Data/empty.txt", "");
+    Make("Data/Inner/file.txt");
+    const std::string lowered = Root().string() + "/data/whole.bin";
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        std::size_t limit;
+        Platform::FileRead result;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"through a lower-cased path", lowered, SIZE_MAX, Platform::FileRead::Read, bytes.size()},
+        {"as long as the limit", whole, bytes.size(), Platform::FileRead::Read, bytes.size()},
+        {"one byte over the limit", whole, bytes.size() - 1, Platform::FileRead::TooLarge, 0},
+        {"empty", empty, SIZE_MAX, Platform::FileRead::Read, 0},
+        {"missing", Root().string() + "/data/missing.txt", SIZE_MAX, Platform::FileRead::CannotOpen, 0},
+        {"a folder", Root().string() + "/data/inner", SIZE_MAX, Platform::FileRead::CannotOpen, 0},
+        // The kernel's files tell no size ahead: read to their end, and refused once past the limit.
+        {"of unknown size", "/proc/self/status", SIZE_MAX, Platform::FileRead::Read, SIZE_MAX},
+        {"of unknown size over the limit", "/proc/self/status", 8, Platform::FileRead::TooLarge, 0},
+    };
+    for (const Case& c : cases)
+    {
+        std::string text = "left over";
+        EXPECT_EQ(Platform::ReadWholeFile(c.path, text, c.limit), c.result) << c.what;
+        if (c.size == SIZE_MAX)
+        {
+            EXPECT_TRUE(text.starts_with("Name:")) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(text.size(), c.size) << c.what;
+        }
+    }
+    std::string text;
+    ASSERT_EQ(Platform::ReadWholeFile(lowered, text), Platform::FileRead::Read);
+    EXPECT_EQ(text, bytes);
+    std::vector<std::uint8_t> data;
+    ASSERT_EQ(Platform::ReadWholeFile(lowered, data), Platform::FileRead::Read);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes.begin(), bytes.end(),
+                           [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
 }
 
 TEST_F(PlatformFiles, FullPathIsWorkedOutFromTextAlone)

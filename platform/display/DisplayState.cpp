@@ -1,7 +1,8 @@
-#include "platform/gfx/DisplayState.h"
+#include "platform/display/DisplayState.h"
 
-#include "platform/gfx/GlContext.h"
+#include "platform/os/WindowAccess.h"
 
+#include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 
