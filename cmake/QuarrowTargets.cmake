@@ -4,12 +4,15 @@
 #
 #   quarrow_library(<folder> [SUBFOLDERS ...] [DEPENDS ...])
 #       A static library named after its folder ("ui/controls" becomes "ui_controls").
-#   quarrow_tests(<folder> [SUBFOLDERS ...] [DEPENDS ...] [TIMEOUT seconds] [ENVIRONMENT VAR=value ...])
+#   quarrow_tests(<folder> [SUBFOLDERS ...] [DEPENDS ...] [ENVIRONMENT VAR=value ...])
 #       One GoogleTest executable for tests/<folder>, every test labelled with the folder
-#       ("game/map" becomes the label "game-map"); TIMEOUT makes a hanging test fail; ENVIRONMENT
+#       ("game/map" becomes the label "game-map") and given the time limit of a CASE; ENVIRONMENT
 #       sets its variables for every test; SERIAL_SUITE names one test suite that runs as a single
-#       test "<label>.<suite>" alone (for tests that need the display's focus to themselves). TARGET
-#       names the executable in place of "test_<label>", for a second test program under one label.
+#       test "<label>.<suite>" alone (for tests that need the display's focus to themselves), with the
+#       time limit of a SUITE. TARGET names the executable in place of "test_<label>", for a second test
+#       program under one label.
+#   quarrow_test_kind(<kind> <test>...)
+#       Gives the tests the time limit of their kind (below).
 #   quarrow_benchmark(<name> SOURCES ... [DEPENDS ...])
 #       A Google Benchmark executable, built with everything else and never run by ctest.
 #   quarrow_executable(<name> SOURCES ... [DEPENDS ...])
@@ -21,6 +24,33 @@
 #   quarrow_check_shipped(<target>)
 #       Fails the configuration when a target marked test-only is among the libraries <target> links,
 #       directly or through others.
+
+# ctest's time limit is the suite's only wall-clock limit: it makes a test that hangs fail. The tests
+# themselves wait for what they can observe and count frames, never seconds. One limit per kind of test,
+# well above the longest run of its kind on a machine whose processors are all kept busy, and three times
+# that under the sanitizers:
+#   CASE     one case of a test program
+#   SUITE    the cases of a program run together as one test (a SERIAL_SUITE, a filter)
+#   PROGRAM  a program run whole: a test program of its own, or the shipped game driven from outside
+#   ROUTE    a whole route: the play-through's twin and its first start, the media generator's game run
+# Tests that drive a real program from outside get the limit as QUARROW_TEST_TIMEOUT too, so that they
+# end the run themselves a little before it and report the step they were at.
+set(QUARROW_TIMEOUT_CASE 900)
+set(QUARROW_TIMEOUT_SUITE 1200)
+set(QUARROW_TIMEOUT_PROGRAM 1200)
+set(QUARROW_TIMEOUT_ROUTE 2700)
+if(QUARROW_SANITIZE)
+    foreach(kind CASE SUITE PROGRAM ROUTE)
+        math(EXPR QUARROW_TIMEOUT_${kind} "${QUARROW_TIMEOUT_${kind}} * 3")
+    endforeach()
+endif()
+
+function(quarrow_test_kind kind)
+    if(NOT DEFINED QUARROW_TIMEOUT_${kind})
+        message(FATAL_ERROR "quarrow_test_kind: no kind ${kind} (CASE, SUITE, PROGRAM, ROUTE)")
+    endif()
+    set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${QUARROW_TIMEOUT_${kind}})
+endfunction()
 
 # The variables of a headless test run (as ./scripts/test exports them), for the ENVIRONMENT of tests
 # that start the engine, sound or message boxes: a bare ctest run then never reaches a sound card, never
@@ -87,7 +117,7 @@ function(quarrow_executable name)
 endfunction()
 
 function(quarrow_tests folder)
-    cmake_parse_arguments(ARG "" "TIMEOUT;TARGET" "SUBFOLDERS;DEPENDS;SERIAL_SUITE;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "" "TARGET" "SUBFOLDERS;DEPENDS;SERIAL_SUITE;ENVIRONMENT" ${ARGN})
     string(REPLACE "/" "-" label "${folder}")
     set(target "test_${label}")
     if(ARG_TARGET)
@@ -105,9 +135,6 @@ function(quarrow_tests folder)
         QUARROW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
         QUARROW_TEST_OUTPUT_DIR="${PROJECT_BINARY_DIR}/test-output/${label}")
     set(properties LABELS "${label}")
-    if(ARG_TIMEOUT)
-        list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
-    endif()
     # Each serial suite runs as one test alone; the discovered tests leave them out.
     set(filter "")
     set(excluded "")
@@ -115,7 +142,8 @@ function(quarrow_tests folder)
         string(APPEND excluded ":${suite}.*")
         add_test(NAME ${label}.${suite} COMMAND ${target} --gtest_filter=${suite}.*
             WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-        set_tests_properties(${label}.${suite} PROPERTIES ${properties} RUN_SERIAL TRUE)
+        set_tests_properties(${label}.${suite} PROPERTIES ${properties} RUN_SERIAL TRUE
+            TIMEOUT ${QUARROW_TIMEOUT_SUITE})
         if(ARG_ENVIRONMENT)
             set_tests_properties(${label}.${suite} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
         endif()
@@ -127,7 +155,7 @@ function(quarrow_tests folder)
     gtest_discover_tests(${target}
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
         ${filter}
-        PROPERTIES ${properties}
+        PROPERTIES ${properties} TIMEOUT ${QUARROW_TIMEOUT_CASE}
         TEST_LIST ${target}_TESTS
         DISCOVERY_TIMEOUT 60)
     if(ARG_ENVIRONMENT)

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <bit>
 #include <chrono>
@@ -77,14 +78,23 @@ std::unique_ptr<XDisplayDriver> XDisplayDriver::Connect(std::string& error)
         error = "the X server lacks the XTest extension";
         return nullptr;
     }
+    int damageEvent = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &firstError))
+    {
+        XCloseDisplay(display);
+        error = "the X server lacks the DAMAGE extension";
+        return nullptr;
+    }
     XSetErrorHandler(&IgnoreErrors);
-    return std::unique_ptr<XDisplayDriver>(new XDisplayDriver(display));
+    return std::unique_ptr<XDisplayDriver>(new XDisplayDriver(display, damageEvent));
 }
 
-XDisplayDriver::XDisplayDriver(void* display) : m_display(display) {}
+XDisplayDriver::XDisplayDriver(void* display, int damageEvent) : m_display(display), m_damageEvent(damageEvent) {}
 
 XDisplayDriver::~XDisplayDriver()
 {
+    // The server frees the damage records with the connection (a record whose window is gone is freed
+    // already, and destroying it again would be an error).
     XCloseDisplay(AsDisplay(m_display));
 }
 
@@ -178,7 +188,18 @@ bool XDisplayDriver::Key(const std::string& keysym, bool down)
     {
         return false;
     }
+    XKeyboardControl control;
+    control.key = code;
+    control.auto_repeat_mode = down ? AutoRepeatModeOff : AutoRepeatModeDefault;
+    if (down)
+    {
+        XChangeKeyboardControl(display, KBKey | KBAutoRepeatMode, &control);
+    }
     XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+    if (!down)
+    {
+        XChangeKeyboardControl(display, KBKey | KBAutoRepeatMode, &control);
+    }
     XFlush(display);
     return true;
 }
@@ -186,6 +207,42 @@ bool XDisplayDriver::Key(const std::string& keysym, bool down)
 void XDisplayDriver::Sync()
 {
     XSync(AsDisplay(m_display), False);
+}
+
+void XDisplayDriver::WatchFrames(const TopLevelWindow& window)
+{
+    Display* display = AsDisplay(m_display);
+    // One report each time the window's damaged region turns from empty to not empty; FramesShown
+    // empties it again. (A record of a window watched before stays with the connection.)
+    m_damage = XDamageCreate(display, window.id, XDamageReportNonEmpty);
+    // The server reports the whole window damaged as the record is made: that report is no frame.
+    XSync(display, False);
+    XEvent event;
+    while (XCheckTypedEvent(display, m_damageEvent + XDamageNotify, &event))
+    {
+    }
+    XDamageSubtract(display, m_damage, None, None);
+    XSync(display, False);
+    m_frames = 0;
+}
+
+long XDisplayDriver::FramesShown()
+{
+    Display* display = AsDisplay(m_display);
+    if (m_damage == 0)
+    {
+        return m_frames;
+    }
+    XSync(display, False);
+    XEvent event;
+    while (XCheckTypedEvent(display, m_damageEvent + XDamageNotify, &event))
+    {
+        ++m_frames;
+        XDamageSubtract(display, m_damage, None, None);
+        // Sent at once: a draw that reaches the server before the region is emptied would go unreported.
+        XFlush(display);
+    }
+    return m_frames;
 }
 
 bool XDisplayDriver::Capture(const TopLevelWindow& window, std::vector<std::uint32_t>& pixels, int& width,

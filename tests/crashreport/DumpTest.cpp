@@ -156,7 +156,7 @@ TEST_F(CrashDump, DumpAndTextAreWrittenIndependently)
     }
     {
         SCOPED_TRACE("a dump that cannot be written still leaves the text");
-        const VictimResult result = Run("segv", "", {}, 30, 64 * 1024);
+        const VictimResult result = Run("segv", "", {}, 0, 64 * 1024);
         EXPECT_EQ(result.exitSignal, SIGSEGV);
         EXPECT_EQ(result.reports.size(), 1u) << result.err;
         EXPECT_EQ(CountOf(result.err, "CrashReport: write failed: "), 1) << result.err;

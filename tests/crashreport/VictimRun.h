@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -62,9 +63,11 @@ protected:
     std::string VictimPath() const { return RunPath("crash_victim"); }
     std::string RunPath(const std::string& name) const { return (m_RunFolder / name).string(); }
 
-    // Runs `crash_victim mode options` with the extra environment; kills it after `limitSeconds`.
+    // Runs `crash_victim mode options` with the extra environment; kills it after `limitSeconds` where the
+    // test gives a limit (0: waits for its end; a victim that hangs runs into ctest's time limit and dies
+    // with the test).
     VictimResult Run(const std::string& mode, const std::string& options = "",
-                     const std::map<std::string, std::string>& environment = {}, double limitSeconds = 30,
+                     const std::map<std::string, std::string>& environment = {}, double limitSeconds = 0,
                      rlim_t fileSizeLimit = RLIM_INFINITY)
     {
         m_RunFolder = Root() / ("run" + std::to_string(++m_RunCount));
@@ -76,6 +79,7 @@ protected:
         const pid_t child = fork();
         if (child == 0)
         {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (chdir(m_RunFolder.c_str()) != 0)
             {
                 _exit(120);
@@ -113,7 +117,8 @@ protected:
             {
                 break;
             }
-            if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(limitSeconds))
+            if (limitSeconds > 0 &&
+                std::chrono::steady_clock::now() - start > std::chrono::duration<double>(limitSeconds))
             {
                 result.timedOut = true;
                 kill(child, SIGKILL);

@@ -2,7 +2,7 @@
 // every thread, on standard error.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,8 +10,8 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace
@@ -23,7 +23,8 @@ struct ProbeRun
     std::string errors;
 };
 
-// Runs the probe with standard error kept in a file of the folder; killed after 120 s.
+// Runs the probe with standard error kept in a file of the folder, and waits for its end (a probe that
+// hangs runs into ctest's time limit, and dies with this process).
 ProbeRun RunProbe(const std::string& mode, const std::filesystem::path& folder)
 {
     ProbeRun run;
@@ -31,6 +32,7 @@ ProbeRun RunProbe(const std::string& mode, const std::filesystem::path& folder)
     const pid_t child = fork();
     if (child == 0)
     {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int fd = open(errors.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
         dup2(fd, STDERR_FILENO);
         execl(QUARROW_CRASH_TRACE_PROBE, "crash_trace_probe", mode.c_str(), static_cast<char*>(nullptr));
@@ -42,17 +44,8 @@ ProbeRun RunProbe(const std::string& mode, const std::filesystem::path& folder)
         return run;
     }
     int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (waitpid(child, &status, WNOHANG) == 0)
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
     {
-        if (std::chrono::steady_clock::now() > end)
-        {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << mode << " did not end within 120 s";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (WIFSIGNALED(status))
     {

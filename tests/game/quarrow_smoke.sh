@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the game (its executable is the first argument) with "-fullscreen false" in an empty temporary
-# working folder that also holds the single-instance lock. Once "config.xml" exists and one more second
-# has passed, it sends SIGTERM, the ordinary close request, and expects exit code 0 within 30 seconds and
-# the language key with its description in "config.xml".
+# working folder that also holds the single-instance lock. Once "config.xml" exists and, on an X server,
+# the game's window shows, it sends SIGTERM, the ordinary close request, and expects exit code 0 and the
+# language key with its description in "config.xml". It waits for what it sees, never for a fixed time;
+# the game is killed when the test's time (QUARROW_TEST_TIMEOUT, less a minute) is up.
 set -u
 quarrow=$1
 folder=$(mktemp -d "${TMPDIR:-/tmp}/quarrow-smoke-XXXXXX")
@@ -12,6 +13,8 @@ export XDG_RUNTIME_DIR=$folder
 if [[ -z ${DISPLAY:-} && -z ${SDL_VIDEODRIVER:-} ]]; then
     export SDL_VIDEODRIVER=offscreen
 fi
+limit=$(( ${QUARROW_TEST_TIMEOUT:-120} - 60 ))
+(( limit >= 60 )) || limit=60
 
 fail() {
     echo "FAIL: $*"
@@ -22,26 +25,26 @@ fail() {
 
 "$quarrow" -fullscreen false >trace.txt 2>&1 &
 pid=$!
-for ((i = 0; i < 300; ++i)); do
-    [[ -f config.xml ]] && break
-    kill -0 "$pid" 2>/dev/null || fail "the game ended before writing config.xml"
-    sleep 0.1
-done
-if [[ ! -f config.xml ]]; then
-    kill -KILL "$pid"
-    fail "no config.xml after 30 seconds"
+# Waits until the command succeeds, while the game runs and the time lasts.
+await() {
+    local what=$1
+    shift
+    until "$@"; do
+        kill -0 "$pid" 2>/dev/null || fail "the game ended on its own before $what"
+        if (( SECONDS > limit )); then
+            kill -KILL "$pid"
+            fail "no $what after $SECONDS seconds"
+        fi
+        sleep 0.1
+    done
+}
+await "config.xml" test -f config.xml
+# On an X server the game's loop runs once its window shows (no window manager: the game's own).
+if [[ -n ${DISPLAY:-} && ${SDL_VIDEODRIVER:-x11} == x11 ]]; then
+    await "window" eval 'xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1'
 fi
-sleep 1
-kill -0 "$pid" 2>/dev/null || fail "the game ended on its own before the close request"
 kill -TERM "$pid"
-for ((i = 0; i < 300; ++i)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid"
-    fail "still running 30 seconds after the close request"
-fi
+await "end after the close request" eval '! kill -0 "$pid" 2>/dev/null'
 wait "$pid"
 status=$?
 [[ $status -eq 0 ]] || fail "exit code $status"

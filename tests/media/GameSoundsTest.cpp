@@ -229,23 +229,11 @@ TEST_F(GameSounds, PlayTogetherOnDeviceZeroAndStopAfterTheirLength)
         // long on a busy machine, while this one already plays.
         playing.push_back({&sound, voice, voice->GetLength(), std::chrono::steady_clock::now()});
     }
-    const auto start = std::chrono::steady_clock::now();
-    double longest = 0.0;
-    for (const Playing& p : playing)
-    {
-        longest = std::max(longest, p.seconds);
-    }
-    // A poll with a generous limit that only guards against a hang.
+    // Until every sound has stopped (ctest's time limit ends a sound that never does).
     bool any = true;
     while (any)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (elapsed > longest + 10.0)
-        {
-            break;
-        }
         any = false;
         for (Playing& p : playing)
         {
@@ -260,7 +248,6 @@ TEST_F(GameSounds, PlayTogetherOnDeviceZeroAndStopAfterTheirLength)
     {
         SCOPED_TRACE(p.sound->file);
         EXPECT_GE(p.seconds, p.sound->minSeconds);
-        ASSERT_GE(p.stoppedAfter, 0.0) << "still playing " << longest + 10.0 << " s after the start";
         // Not before its length has played (the mixer may run one short update ahead).
         EXPECT_GE(p.stoppedAfter, p.seconds - 0.1);
     }

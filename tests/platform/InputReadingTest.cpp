@@ -26,13 +26,12 @@ protected:
         WindowFixture::SetUp();
         m_window = Make();
         ShowWindow(m_window, SW_SHOW);
-        // The server's focus event can come a little after the window shows, later on a loaded machine.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (Pump(); GetActiveWindow() != m_window && std::chrono::steady_clock::now() < deadline; Pump())
+        // The server's focus event comes some time after the window shows, later on a loaded machine:
+        // waited for as long as it takes (ctest's time limit ends a wait for a focus that never comes).
+        for (Pump(); GetActiveWindow() != m_window; Pump())
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ASSERT_EQ(GetActiveWindow(), m_window);
         ASSERT_EQ(CreateInput(nullptr, InputVersion, &m_input), Ok);
     }
 

@@ -25,19 +25,19 @@ int32_t SolveLength(CEditablePuzzle& puzzle)
     return solver.Solve() == PuzzleSolver::StatusSolved ? solver.GetCurrentMove() : -1;
 }
 
-// Runs the refiner on a thread of its own, stops it once `ready` answers true and answers the seconds
-// from the stop to the end of Refine.
+// Runs the refiner on a thread of its own, stops it once `ready` answers true (or the refiner has ended)
+// and answers the seconds from the stop to the end of Refine. ctest's time limit ends a refiner that never
+// gets there.
 double RefineAndStop(PuzzleRefiner& refiner, const std::function<bool()>& ready)
 {
     std::thread worker([&] { refiner.Refine(); });
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     // Refine clears the stop flag as it begins: a stop sent before the worker runs would be lost and the
     // whole search would run, so the stop waits until the refiner reports that it is running.
-    while (refiner.GetStatus() == PuzzleRefiner::StatusIdle && std::chrono::steady_clock::now() < giveUp)
+    while (refiner.GetStatus() == PuzzleRefiner::StatusIdle)
     {
         std::this_thread::yield();
     }
-    while (!ready() && std::chrono::steady_clock::now() < giveUp)
+    while (!ready() && refiner.GetStatus() == PuzzleRefiner::StatusRunning)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -174,15 +174,14 @@ RestlessBlock* AddRestless(CEditablePuzzle& puzzle, float x, float y, bool onlyW
     return block;
 }
 
-// Runs the solver on a thread of its own, stops it once `ready` answers true, and answers the seconds
-// from the stop to the end of Solve.
+// Runs the solver on a thread of its own, stops it once `ready` answers true (or the solver has ended),
+// and answers the seconds from the stop to the end of Solve. ctest's time limit ends a solver that never
+// gets there.
 double SolveAndStop(PuzzleSolver& solver, const std::function<bool()>& ready)
 {
     int32_t status = -1;
     std::thread worker([&] { status = solver.Solve(); });
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!ready() && solver.GetStatus() <= PuzzleSolver::StatusRunning &&
-           std::chrono::steady_clock::now() < give_up)
+    while (!ready() && solver.GetStatus() <= PuzzleSolver::StatusRunning)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

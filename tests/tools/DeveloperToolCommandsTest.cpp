@@ -128,8 +128,8 @@ TEST_F(DeveloperToolCommandsTest, GeneratedPuzzlesAreConvertedAndOneIsStressTest
         int seed = 11;
         generator.SetSeedSource([&] { return seed++; });
         std::thread worker([&] { generator.Run(); });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < until)
+        // Until three puzzles are written (ctest's time limit ends a generator that never gets there).
+        for (;;)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             size_t files = 0;

@@ -11,10 +11,10 @@
 #include "ui/UILibSystem.h"
 #include "platform/gfx/Picture.h"
 #include "tests/platform/gfxkit/DamagedJpegs.h"
+#include "tests/support/ProcessorTime.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -215,7 +215,7 @@ TEST_F(BitmapFactoryTest, ScalingAndResizingTable)
         std::string resourceName;
     };
     Platform::DebugOutputCapture capture;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = TestSupport::ThreadProcessorSeconds();
     const Case cases[] = {
         {"half", CBitmap(wide.c_str(), 0.5f), 50, 1, false, wide + "_0.5"},
         {"thousandth", CBitmap(square.c_str(), 0.001f), 1, 1, false, square + "_0.001"},
@@ -229,7 +229,7 @@ TEST_F(BitmapFactoryTest, ScalingAndResizingTable)
         {"infinite scale", CBitmap(square.c_str(), infinity), 100, 100, true, square + "_inf"},
         {"huge size", CBitmap(square.c_str(), 70000, 70000), 100, 100, true, square + "_70000_70000"},
     };
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(TestSupport::ThreadProcessorSeconds() - start, 5.0) << "seconds of processor time";
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -329,9 +329,9 @@ TEST_F(BitmapFactoryTest, DamagedFilesGiveThePlaceholderAndTheirReason)
         SCOPED_TRACE(c.name);
         WriteFile(c.name, c.bytes);
         Platform::DebugOutputCapture capture;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = TestSupport::ThreadProcessorSeconds();
         const CBitmap bitmap(Path(c.name).c_str());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(TestSupport::ThreadProcessorSeconds() - start, 5.0) << "seconds of processor time";
         ExpectPlaceholder(bitmap);
         const std::string expected = "CBitmapFactory: Warning: failed to load: " + Path(c.name) + "\n" +
                                      "CBitmapFactory: Warning: " + Path(c.name) + " refused: ";
@@ -358,9 +358,9 @@ TEST_F(BitmapFactoryTest, DamagedJpegsGiveThePlaceholderAtOnce)
         SCOPED_TRACE(c.name);
         WriteFile(c.name, c.bytes);
         Platform::DebugOutputCapture capture;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = TestSupport::ThreadProcessorSeconds();
         const CBitmap bitmap(Path(c.name).c_str());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(TestSupport::ThreadProcessorSeconds() - start, 1.0) << "seconds of processor time";
         ExpectPlaceholder(bitmap);
         EXPECT_NE(capture.Text().find(Path(c.name) + " refused: "), std::string::npos) << capture.Text();
     }

@@ -1,6 +1,8 @@
 // The shipped game played as a player plays it: started with no argument in a fresh working folder under
 // the X server, driven by real pointer, button and key events through the server along the route its twin
-// wrote, from the first page to the result page, then closed by the ordinary close request.
+// wrote, from the first page to the result page, then closed by the ordinary close request. The run waits
+// for what it sees, and counts the frames the game shows where it gives the game time (Budget), never a
+// fixed time.
 #include "tests/game/e2e/E2ERoute.h"
 #include "tests/game/e2e/RealQuarrow.h"
 
@@ -21,9 +23,23 @@ namespace
 
 using namespace EndToEnd;
 using Clock = std::chrono::steady_clock;
+using Moment = GameWindow::Moment;
 
-// A run's whole time, and the longest any single wait may take.
+// A run's whole time when ctest gives no time limit (RunLimitSeconds).
 constexpr double kRunSeconds = 180.0;
+// How long a page may take to stand still once it shows.
+constexpr Budget kSettle{1350, 45.0};
+// How long a clicked page may stand still, showing its target as before, until the click may be lost.
+constexpr Budget kLostAfter{90, 3.0};
+// The frames after a release by which the game has taken the whole drag (the label follows the board a
+// frame or two later).
+constexpr Budget kDragTaken{6, 0.2};
+// How long the board around the press point may keep its look after a drag until the press counts as
+// not taken.
+constexpr Budget kPressTaken{30, 2.0};
+
+// The twin's fixed frame, in seconds: frame counts in the route are in these frames.
+constexpr double kTwinFrameSeconds = 0.02;
 
 // The area around a point that shows the board taking the mouse, as the twin records it.
 Area AroundPoint(int x, int y)
@@ -43,6 +59,7 @@ public:
     explicit RealRun(std::string renderer) : m_renderer(std::move(renderer))
     {
         m_began = Clock::now();
+        m_limit = RunLimitSeconds(kRunSeconds);
         m_base = std::filesystem::temp_directory_path() /
                  ("quarrow-e2e-" + m_renderer + "-" + std::to_string(::getpid()));
         m_folder = m_base / "work";
@@ -71,9 +88,9 @@ public:
 
     void CheckTime(const std::string& step)
     {
-        if (std::chrono::duration<double>(Clock::now() - m_began).count() > kRunSeconds)
+        if (std::chrono::duration<double>(Clock::now() - m_began).count() > m_limit)
         {
-            Fail(step, "the run took more than " + std::to_string(static_cast<int>(kRunSeconds)) + " s");
+            Fail(step, "the run took more than " + std::to_string(static_cast<int>(m_limit)) + " s");
         }
         std::string how;
         if (m_game.EndedOnItsOwn(how))
@@ -117,15 +134,12 @@ public:
         {
             Fail("start", error);
         }
-        const auto end = Clock::now() + std::chrono::seconds(60);
+        m_step = "the window \"Ombrel\"";
         while (!m_screen.Find("Ombrel", 0.5))
         {
-            CheckTime("the window \"Ombrel\"");
-            if (Clock::now() > end)
-            {
-                Fail("the window \"Ombrel\"", "no window within 60 s");
-            }
+            CheckTime(m_step);
         }
+        m_screen.WhileWaiting([this] { CheckTime(m_step); });
         const Platform::XTest::TopLevelWindow& window = m_screen.Window();
         if (window.width != route.windowWidth || window.height != route.windowHeight)
         {
@@ -138,11 +152,19 @@ public:
         Point(m_restX, m_restY);
     }
 
-    // Asks the game to close (SIGTERM), then kills it after the seconds; answers the exit status, -1 when
-    // killed.
-    int Stop(double seconds = 5.0)
+    // Asks the game to close (SIGTERM), then kills it once the run's time is up; answers the exit status,
+    // -1 when killed.
+    int Stop()
     {
-        return m_game.Stop(seconds);
+        m_step = "the close request";
+        const double left = m_limit - std::chrono::duration<double>(Clock::now() - m_began).count();
+        return m_game.Stop(std::max(5.0, left));
+    }
+
+    // The step the run is at, for a failure met while the window's waits for frames go on.
+    void AtStep(const std::string& step)
+    {
+        m_step = step;
     }
 
     bool Capture(Picture& picture)
@@ -167,8 +189,8 @@ public:
         return m_screen.Matches(step.area, reference, difference, m_last);
     }
 
-    // Captures until the step's area shows its reference picture; false after the time limit.
-    bool WaitFor(const Step& step, double seconds, double& difference, const std::function<void()>& between = {})
+    // Captures until the step's area shows its reference picture; false once the budget has passed.
+    bool WaitFor(const Step& step, const Budget& budget, double& difference, const std::function<void()>& between = {})
     {
         const Picture reference = Reference(step);
         Picture before;
@@ -182,11 +204,11 @@ public:
             return Matches(step, reference, difference) &&
                    (alike || MeanDifference(Cut(m_last, step.area), before) > difference);
         };
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        const Moment began = m_screen.Now();
         while (!shows())
         {
             CheckTime(step.kind + " " + step.name);
-            if (Clock::now() > end)
+            if (m_screen.Passed(began, budget))
             {
                 return false;
             }
@@ -199,9 +221,8 @@ public:
         return true;
     }
 
-    // Whether the whole window shows one picture in three captures 0.3 s apart: no fade, page turn or
-    // typing is going on. A slow machine draws a frame in a few tenths of a second, so the captures span
-    // more than one frame.
+    // Whether the whole window shows one picture in three captures 0.3 s of the game's clock apart: no
+    // fade, page turn or typing is going on.
     bool StandsStill()
     {
         Picture first;
@@ -211,7 +232,7 @@ public:
         }
         for (int capture = 0; capture < 2; ++capture)
         {
-            Pause(0.3);
+            m_screen.Await(GameSeconds(0.3));
             Picture later;
             if (!Capture(later) || later.pixels != first.pixels)
             {
@@ -224,22 +245,23 @@ public:
 
     // Waits until the step's area shows its picture and the whole window stands still: a page still
     // fading in takes no clicks, though its buttons already look nearly as they will.
-    void MustSeeSettled(const Step& step, double seconds)
+    void MustSeeSettled(const Step& step, const Budget& budget)
     {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        const Moment began = m_screen.Now();
         const Picture reference = Reference(step);
         for (;;)
         {
-            MustSee(step, std::max(1.0, std::chrono::duration<double>(end - Clock::now()).count()));
+            MustSee(step, budget);
             if (StandsStill() && MeanDifference(Cut(m_last, step.area), reference) <= kMatchLimit)
             {
                 return;
             }
             CheckTime(step.kind + " " + step.name);
-            if (Clock::now() > end)
+            if (m_screen.Passed(began, budget))
             {
-                Fail(step.kind + " " + step.name,
-                     "the page did not stand still within " + std::to_string(static_cast<int>(seconds)) + " s");
+                Fail(step.kind + " " + step.name, "the page did not stand still within " +
+                                                      std::to_string(budget.frames) + " frames and " +
+                                                      std::to_string(static_cast<int>(budget.seconds)) + " s");
             }
         }
     }
@@ -277,8 +299,7 @@ public:
     // events in order, and once the target alone shows the pointer over it (the rest of the page as it
     // was, for a second), the click before was taken and the page stayed. "followed" when the next page
     // shows instead.
-    template <typename TimePoint>
-    bool ClickWasLost(const Step& step, const Step& next, TimePoint end,
+    bool ClickWasLost(const Step& step, const Step& next, const Moment& clicked, const Budget& budget,
                       bool& followed)
     {
         const Picture still = m_last;
@@ -286,7 +307,7 @@ public:
         double difference = 0.0;
         for (;;)
         {
-            if (WaitFor(next, 0.0, difference))
+            if (WaitFor(next, Budget{}, difference))
             {
                 followed = true;
                 return false;
@@ -300,7 +321,7 @@ public:
                 return true;
             }
             CheckTime(step.kind + " " + step.name);
-            if (Clock::now() > end)
+            if (m_screen.Passed(clicked, budget))
             {
                 Point(m_restX, m_restY);
                 return false;
@@ -310,28 +331,27 @@ public:
     }
 
     // After a click on the step's target: true once the next step's picture shows. False when the click
-    // was lost: the clicked page still shows the target, standing still, `lostAfter` seconds after the
-    // click, and the game shows the pointer over the target (so it has taken the click). A page that has
-    // begun to go is waited for however slowly it goes, so no second click ever lands on the page that
-    // follows. Fails after `seconds`. A key press has no target to point at (`byPointer` false): it counts
-    // as lost once the page stands still.
-    bool FollowedBy(const Step& step, const Step& next, double lostAfter, double seconds, bool byPointer)
+    // was lost: the clicked page still shows the target, standing still, once `lostAfter` has passed since
+    // the click, and the game shows the pointer over the target (so it has taken the click). A page that
+    // has begun to go is waited for however slowly it goes, so no second click ever lands on the page that
+    // follows. Fails once `budget` has passed. A key press has no target to point at (`byPointer` false):
+    // it counts as lost once the page stands still.
+    bool FollowedBy(const Step& step, const Step& next, const Budget& lostAfter, const Budget& budget, bool byPointer)
     {
         const Picture own = Reference(step);
-        const auto clicked = Clock::now();
-        const auto end = clicked + std::chrono::duration<double>(seconds);
+        const Moment clicked = m_screen.Now();
         double difference = 0.0;
         for (;;)
         {
-            if (WaitFor(next, 0.0, difference))
+            if (WaitFor(next, Budget{}, difference))
             {
                 return true;
             }
-            if (Clock::now() - clicked >= std::chrono::duration<double>(lostAfter) && StandsStill() &&
+            if (m_screen.Passed(clicked, lostAfter) && StandsStill() &&
                 MeanDifference(Cut(m_last, step.area), own) <= kMatchLimit)
             {
                 bool followed = false;
-                if (!byPointer || ClickWasLost(step, next, end, followed))
+                if (!byPointer || ClickWasLost(step, next, clicked, budget, followed))
                 {
                     return false;
                 }
@@ -340,25 +360,25 @@ public:
                     return true;
                 }
             }
-            if (Clock::now() > end)
+            if (m_screen.Passed(clicked, budget))
             {
                 std::ostringstream what;
-                what << "the page after \"" << step.name << "\" did not show within " << seconds
-                     << " s of the click (mean difference " << difference << ")";
+                what << "the page after \"" << step.name << "\" did not show within " << budget.frames
+                     << " frames and " << budget.seconds << " s of the click (mean difference " << difference << ")";
                 Fail(step.kind + " " + step.name, what.str());
             }
             Pause(0.1);
         }
     }
 
-    void MustSee(const Step& step, double seconds)
+    void MustSee(const Step& step, const Budget& budget)
     {
         double difference = 0.0;
-        if (!WaitFor(step, seconds, difference))
+        if (!WaitFor(step, budget, difference))
         {
             std::ostringstream what;
-            what << "the picture of \"" << step.name << "\" did not show within " << seconds
-                 << " s (mean difference " << difference << ")";
+            what << "the picture of \"" << step.name << "\" did not show within " << budget.frames << " frames and "
+                 << budget.seconds << " s (mean difference " << difference << ")";
             Fail(step.kind + " " + step.name, what.str());
         }
     }
@@ -373,7 +393,7 @@ public:
     // frame that drew the second change began after the first was shown, so after the release, and read
     // every event of the drag. When, some frames later, the moves label and the board around the press
     // point still show what they showed before the press (`before`), the same drag can be made again.
-    bool MustSeeMoveCount(const Step& step, const std::vector<Step>& steps, const Picture& before, double seconds)
+    bool MustSeeMoveCount(const Step& step, const std::vector<Step>& steps, const Picture& before, const Budget& budget)
     {
         const Picture own = Reference(step);
         std::vector<Picture> others;
@@ -391,9 +411,7 @@ public:
         const Area pressed = AroundPoint(step.pressX, step.pressY);
         const Picture labelBefore = Cut(before, step.area);
         const Picture boardBefore = Cut(before, pressed);
-        Picture shownLast;
-        int changes = 0;
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        const Moment released = m_screen.Now();
         double difference = 0.0;
         for (;;)
         {
@@ -408,24 +426,19 @@ public:
                     return true;
                 }
             }
-            if (!shownLast.pixels.empty() && m_last.pixels != shownLast.pixels)
-            {
-                ++changes;
-            }
-            shownLast = m_last;
             // The label follows the board a frame or two later: a few more frames before the drag counts
             // as left.
-            if (changes >= 6 && Cut(m_last, step.area).pixels == labelBefore.pixels &&
+            if (m_screen.Passed(released, kDragTaken) && Cut(m_last, step.area).pixels == labelBefore.pixels &&
                 MeanDifference(Cut(m_last, pressed), boardBefore) <= kMatchLimit)
             {
                 return false;
             }
             CheckTime(step.kind + " " + step.name);
-            if (Clock::now() > end)
+            if (m_screen.Passed(released, budget))
             {
                 std::ostringstream what;
-                what << "the moves label did not show the count after this move within " << seconds
-                     << " s (mean difference " << difference << ")";
+                what << "the moves label did not show the count after this move within " << budget.frames
+                     << " frames and " << budget.seconds << " s (mean difference " << difference << ")";
                 Fail(step.kind + " " + step.name, what.str());
             }
             Pause(0.05);
@@ -447,39 +460,46 @@ public:
         m_screen.Key(keysym);
     }
 
-    // The game reads the keyboard's state once a frame, and a loaded machine draws a frame in a few
-    // tenths of a second: the key is held until the still window shows a new picture (the game took it),
-    // but no longer than 0.6 s, before the server would repeat it.
-    void KeyOnStillPage(const std::string& keysym)
-    {
-        Picture before;
-        const bool captured = Capture(before);
-        m_screen.HoldKey(keysym, true);
-        const auto end = Clock::now() + std::chrono::milliseconds(600);
-        Pause(0.15);
-        Picture now;
-        while (captured && Clock::now() < end && Capture(now) && now.pixels == before.pixels)
-        {
-            Pause(0.03);
-        }
-        m_screen.HoldKey(keysym, false);
-    }
-
-    void Drag(const Step& step)
+    // As the twin drags: the pointer onto the block, the press, and steps of 8 pixels to the release
+    // point, a frame apart (the game may take two in one frame, which moves the block as far), the last
+    // taken by the game in a frame of its own. The block comes to rest at the drag's end
+    // before the release: the release waits until the board around the press point shows the block gone,
+    // and for as many frames after it as the twin's block took. A board that keeps its look there (the
+    // press was not taken) is released too, once the game has had its chance; MustSeeMoveCount then tells
+    // that the drag was left.
+    void Drag(const Step& step, const Picture& before)
     {
         Point(step.pressX, step.pressY);
-        Pause(0.1);
+        m_screen.Await(kInputTaken);
         m_screen.Press();
-        Pause(0.05);
+        m_screen.Await(kInputTaken);
         const int dx = step.releaseX - step.pressX;
         const int dy = step.releaseY - step.pressY;
         const int parts = std::max(1, (std::max(std::abs(dx), std::abs(dy)) + 7) / 8);
         for (int k = 1; k <= parts; ++k)
         {
             Point(step.pressX + dx * k / parts, step.pressY + dy * k / parts);
+            m_screen.Await(k < parts ? Budget{1, 0.0} : kInputTaken);
+        }
+        const Area pressed = AroundPoint(step.pressX, step.pressY);
+        const Picture boardBefore = Cut(before, pressed);
+        const Moment moved = m_screen.Now();
+        for (;;)
+        {
+            Picture now;
+            if (Capture(now) && MeanDifference(Cut(now, pressed), boardBefore) > kMatchLimit)
+            {
+                m_screen.Await(GameSeconds(step.holdFrames * kTwinFrameSeconds));
+                m_screen.Await(kInputTaken);
+                break;
+            }
+            if (m_screen.Passed(moved, kPressTaken))
+            {
+                break;
+            }
+            CheckTime(step.kind + " " + step.name);
             Pause(0.02);
         }
-        Pause(step.holdFrames * 0.02 + 0.1);
         m_screen.Release();
     }
 
@@ -491,6 +511,8 @@ public:
     GameWindow m_screen;
     Picture m_last;
     Clock::time_point m_began;
+    double m_limit = kRunSeconds;
+    std::string m_step = "start";
     int m_restX = 0;
     int m_restY = 0;
 };
@@ -518,9 +540,10 @@ void PlayQuarrow(const std::string& renderer)
         {
             const Step& step = steps[i];
             const Step* next = i + 1 < steps.size() ? &steps[i + 1] : nullptr;
+            run.AtStep(step.kind + " " + step.name);
             if (step.kind == "click")
             {
-                run.MustSeeSettled(step, 45.0);
+                run.MustSeeSettled(step, kSettle);
                 bool followed = false;
                 for (int attempt = 0; attempt < 3 && !followed; ++attempt)
                 {
@@ -529,7 +552,7 @@ void PlayQuarrow(const std::string& renderer)
                     // Off the button again, so a page that stays shows the target as it was before.
                     run.Point(route.restX, route.restY);
                     followed = next == nullptr || (next->kind != "click" && next->kind != "playing") ||
-                               run.FollowedBy(step, *next, 3.0, 60.0, true);
+                               run.FollowedBy(step, *next, kLostAfter, kPageShows, true);
                 }
                 if (!followed)
                 {
@@ -540,13 +563,13 @@ void PlayQuarrow(const std::string& renderer)
             else if (step.kind == "logo")
             {
                 double difference = 0.0;
-                auto lastKey = Clock::now();
+                Moment lastKey = run.m_screen.Now();
                 run.Key("a");
-                if (next == nullptr || !run.WaitFor(*next, 60.0, difference, [&] {
-                        if (Clock::now() - lastKey >= std::chrono::milliseconds(500))
+                if (next == nullptr || !run.WaitFor(*next, kPageShows, difference, [&] {
+                        if (run.m_screen.Passed(lastKey, GameSeconds(kKeySeconds)))
                         {
+                            lastKey = run.m_screen.Now();
                             run.Key("a");
-                            lastKey = Clock::now();
                         }
                     }))
                 {
@@ -555,7 +578,7 @@ void PlayQuarrow(const std::string& renderer)
             }
             else if (step.kind == "playing")
             {
-                run.MustSee(step, 60.0);
+                run.MustSee(step, kPageShows);
                 Picture board;
                 if (!run.Capture(board))
                 {
@@ -578,7 +601,7 @@ void PlayQuarrow(const std::string& renderer)
             else if (step.kind == "move")
             {
                 const bool last = next == nullptr || next->kind != "move";
-                auto released = Clock::now();
+                Moment released = run.m_screen.Now();
                 for (int attempt = 0;; ++attempt)
                 {
                     Picture before;
@@ -587,9 +610,9 @@ void PlayQuarrow(const std::string& renderer)
                         run.Fail(step.kind + " " + step.name, "no capture of the board");
                     }
                     run.Log("move block " + step.name + (attempt > 0 ? " again: the game took the drag and left it" : ""));
-                    run.Drag(step);
-                    released = Clock::now();
-                    if (last || run.MustSeeMoveCount(step, steps, before, 30.0))
+                    run.Drag(step, before);
+                    released = run.m_screen.Now();
+                    if (last || run.MustSeeMoveCount(step, steps, before, kMoveShows))
                     {
                         break;
                     }
@@ -598,8 +621,9 @@ void PlayQuarrow(const std::string& renderer)
                         run.Fail(step.kind + " " + step.name, "three drags taken in by the game and none moved a block");
                     }
                 }
-                const auto settled = released + std::chrono::duration<double>(step.settleFrames * 0.02 + 0.5);
-                std::this_thread::sleep_until(settled);
+                // The blocks at rest, as many frames after the release as the twin's took.
+                run.m_screen.Await(released, GameSeconds(step.settleFrames * kTwinFrameSeconds));
+                run.m_screen.Await(kInputTaken);
                 // The board after each move, for a person to follow the run.
                 Picture after;
                 if (run.Capture(after))
@@ -612,18 +636,20 @@ void PlayQuarrow(const std::string& renderer)
                 if (step.name == "goldlabel3")
                 {
                     // The result page writes the saved games on arrival.
-                    const auto end = Clock::now() + std::chrono::seconds(60);
+                    const Moment began = run.m_screen.Now();
                     while (ReadFile(run.m_folder / "savedgames.bin") == run.m_prepared)
                     {
                         run.CheckTime("savedgames.bin");
-                        if (Clock::now() > end)
+                        if (run.m_screen.Passed(began, kPageShows))
                         {
-                            run.Fail("result", "savedgames.bin was not written within 60 s");
+                            run.Fail("result", "savedgames.bin was not written within " +
+                                                   std::to_string(kPageShows.frames) + " frames and " +
+                                                   std::to_string(static_cast<int>(kPageShows.seconds)) + " s");
                         }
                         Pause(0.1);
                     }
                 }
-                run.MustSee(step, 20.0);
+                run.MustSee(step, kPageShows);
                 if (next == nullptr || next->kind != "result")
                 {
                     Picture result;
@@ -642,8 +668,8 @@ void PlayQuarrow(const std::string& renderer)
             }
             else if (step.kind == "back")
             {
-                // The game reads the keyboard's state once a frame: the key is held long enough for a slow
-                // frame to see it, and pressed again only when the result page stayed as it was.
+                // The game reads the keyboard's state once a frame: the key is held until the game has drawn
+                // a frame with it down, and pressed again only when the result page stayed as it was.
                 if (i == 0 || steps[i - 1].kind != "result")
                 {
                     run.Fail("back", "the route has no result page before it");
@@ -652,8 +678,8 @@ void PlayQuarrow(const std::string& renderer)
                 bool back = false;
                 for (int attempt = 0; attempt < 3 && !back; ++attempt)
                 {
-                    run.KeyOnStillPage("Escape");
-                    back = run.FollowedBy(resultPage, step, 3.0, 60.0, false);
+                    run.Key("Escape");
+                    back = run.FollowedBy(resultPage, step, kLostAfter, kPageShows, false);
                 }
                 if (!back)
                 {
@@ -661,8 +687,8 @@ void PlayQuarrow(const std::string& renderer)
                 }
             }
         }
-        const int status = run.Stop(30.0);
-        EXPECT_EQ(status, 0) << "quarrow's exit after the close request (-1: killed after 30 s)";
+        const int status = run.Stop();
+        EXPECT_EQ(status, 0) << "quarrow's exit after the close request (-1: killed when the run's time was up)";
     }
     catch (const StepFailed& failed)
     {

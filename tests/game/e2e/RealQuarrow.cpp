@@ -1,7 +1,9 @@
 #include "tests/game/e2e/RealQuarrow.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -17,6 +19,23 @@ namespace EndToEnd
 void Pause(double seconds)
 {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+Budget GameSeconds(double seconds)
+{
+    return Budget{static_cast<long>(std::ceil(seconds / kLongestGameStep)) + 1, seconds};
+}
+
+double RunLimitSeconds(double fallback)
+{
+    const char* timeout = std::getenv("QUARROW_TEST_TIMEOUT");
+    char* end = nullptr;
+    const double seconds = timeout != nullptr ? std::strtod(timeout, &end) : 0.0;
+    if (timeout == nullptr || end == timeout || seconds <= 120.0)
+    {
+        return fallback;
+    }
+    return seconds - 60.0;
 }
 
 std::string ReadFile(const std::filesystem::path& file)
@@ -126,7 +145,40 @@ bool GameWindow::Connect(std::string& error)
 
 bool GameWindow::Find(const std::string& title, double seconds)
 {
-    return m_driver->FindWindow(title, seconds, m_window);
+    if (!m_driver->FindWindow(title, seconds, m_window))
+    {
+        return false;
+    }
+    m_driver->WatchFrames(m_window);
+    return true;
+}
+
+long GameWindow::Frames()
+{
+    return m_driver->FramesShown();
+}
+
+GameWindow::Moment GameWindow::Now()
+{
+    return Moment{Frames(), Clock::now()};
+}
+
+bool GameWindow::Passed(const Moment& since, const Budget& budget)
+{
+    return Clock::now() - since.time >= std::chrono::duration<double>(budget.seconds) &&
+           Frames() - since.frames >= budget.frames;
+}
+
+void GameWindow::Await(const Moment& since, const Budget& budget)
+{
+    while (!Passed(since, budget))
+    {
+        if (m_check)
+        {
+            m_check();
+        }
+        Pause(0.002);
+    }
 }
 
 bool GameWindow::Capture(Picture& picture)
@@ -140,7 +192,7 @@ bool GameWindow::Matches(const Area& area, const Picture& reference, double& dif
     {
         if (capture == 1)
         {
-            Pause(0.1);
+            Await(kSecondLook);
         }
         if (!Capture(last))
         {
@@ -175,18 +227,17 @@ void GameWindow::Release()
 void GameWindow::Click(int x, int y)
 {
     Point(x, y);
-    Pause(0.06);
+    Await(kInputTaken);
     Press();
-    Pause(0.06);
+    Await(kInputTaken);
     Release();
 }
 
 void GameWindow::Key(const std::string& keysym)
 {
-    m_driver->Key(keysym, true);
-    Pause(0.15);
-    m_driver->Key(keysym, false);
-    m_driver->Sync();
+    HoldKey(keysym, true);
+    Await(kInputTaken);
+    HoldKey(keysym, false);
 }
 
 void GameWindow::HoldKey(const std::string& keysym, bool down)

@@ -13,8 +13,9 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 
-// How long the watchdog lets a hung driver run past the start's limit before it ends the game itself.
-constexpr double kWatchdogGraceSeconds = 60.0;
+// How long the watchdog lets a hung driver run past the start's limit before it ends the game itself
+// (within the minute RunLimitSeconds leaves before ctest's own limit).
+constexpr double kWatchdogGraceSeconds = 30.0;
 
 } // namespace
 
@@ -84,15 +85,12 @@ void PlaythroughDriver::Start(const std::filesystem::path& folder)
         Fail("start", error);
     }
     const std::string step = "the window \"Ombrel\"";
-    const auto end = Clock::now() + std::chrono::seconds(60);
+    AtStep(step);
     while (!m_screen.Find("Ombrel", 0.5))
     {
         CheckRunning(step);
-        if (Clock::now() > end)
-        {
-            Fail(step, "no window within 60 s");
-        }
     }
+    m_screen.WhileWaiting([this] { CheckRunning(m_step); });
     const Platform::XTest::TopLevelWindow& window = m_screen.Window();
     if (window.width != kWindowWidth || window.height != kWindowHeight)
     {
@@ -103,11 +101,18 @@ void PlaythroughDriver::Start(const std::filesystem::path& folder)
     m_screen.Point(kWindowWidth - 8, kWindowHeight - 8);
 }
 
+void PlaythroughDriver::LimitStart(double seconds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_startLimit = seconds;
+}
+
 int PlaythroughDriver::Close()
 {
     EndWatchdog();
-    // A game that does not end shows why in its window: the last picture before it is killed.
-    return m_game.Stop(30.0, [this] {
+    // A game that does not end shows why in its window: the last picture before it is killed, once the
+    // start's time is up.
+    return m_game.Stop(std::max(5.0, m_startLimit - Elapsed()), [this] {
         Picture last;
         if (m_screen.Capture(last))
         {
@@ -150,8 +155,8 @@ void PlaythroughDriver::CheckRunning(const std::string& step)
     }
 }
 
-bool PlaythroughDriver::WaitFor(const std::string& step, const Area& area, const Picture& reference, double seconds,
-                                const std::function<void()>& between, const Picture* unlike)
+bool PlaythroughDriver::WaitFor(const std::string& step, const Area& area, const Picture& reference,
+                                const Budget& budget, const std::function<void()>& between, const Picture* unlike)
 {
     const bool tellApart = unlike != nullptr && !unlike->pixels.empty() && unlike->pixels != reference.pixels;
     // One capture within the limits: the area's mean, each of its tiles, and nearer the reference than unlike.
@@ -170,20 +175,21 @@ bool PlaythroughDriver::WaitFor(const std::string& step, const Area& area, const
         }
         return !tellApart || EndToEnd::MeanDifference(shown, *unlike) > m_difference;
     };
-    // Two captures 100 ms apart: a picture passing through on its way elsewhere does not count.
+    // Two captures apart: a picture passing through on its way elsewhere does not count.
     const auto shows = [&] {
         if (!near())
         {
             return false;
         }
-        EndToEnd::Pause(0.1);
+        m_screen.Await(EndToEnd::kSecondLook);
         return near();
     };
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    AtStep(step);
+    const EndToEnd::GameWindow::Moment began = m_screen.Now();
     while (!shows())
     {
         CheckRunning(step);
-        if (Clock::now() > end)
+        if (m_screen.Passed(began, budget))
         {
             return false;
         }
@@ -196,13 +202,14 @@ bool PlaythroughDriver::WaitFor(const std::string& step, const Area& area, const
     return true;
 }
 
-void PlaythroughDriver::MustSee(const std::string& step, const Area& area, const Picture& reference, double seconds,
-                                const std::function<void()>& between, const Picture* unlike)
+void PlaythroughDriver::MustSee(const std::string& step, const Area& area, const Picture& reference,
+                                const Budget& budget, const std::function<void()>& between, const Picture* unlike)
 {
-    if (!WaitFor(step, area, reference, seconds, between, unlike))
+    if (!WaitFor(step, area, reference, budget, between, unlike))
     {
         std::ostringstream what;
-        what << "its picture did not show within " << seconds << " s (last mean difference per channel "
+        what << "its picture did not show within " << budget.frames << " frames and " << budget.seconds
+             << " s (last mean difference per channel "
              << m_difference << ", of its worst tile " << m_worstTile << "; at most " << EndToEnd::kMatchLimit
              << " and " << kTileLimit << " match)";
         Fail(step, what.str());

@@ -2,8 +2,9 @@
 
 // The real run of a play-through: the shipped quarrow started in a working folder under the X server the
 // test runs on, watched step by step by captures of its window and driven by real pointer and key events.
-// A watchdog ends a start that takes too long or a wait that passes its limit: the step is named, the last
-// capture written, quarrow's last lines of standard error quoted, and the game taken down.
+// A start that takes too long or a wait that passes its budget ends with the step named, the last capture
+// written, quarrow's last lines of standard error quoted, and the game taken down (a watchdog takes it
+// down should the driver itself hang).
 #include "tests/game/e2e/RealQuarrow.h"
 
 #include <chrono>
@@ -18,6 +19,7 @@ namespace Playthrough
 {
 
 using EndToEnd::Area;
+using EndToEnd::Budget;
 using EndToEnd::Picture;
 
 // Thrown when a step failed; what names the step, says what went wrong, and ends with the last lines of
@@ -30,7 +32,7 @@ struct StartFailed
 // The game's client area in every start.
 constexpr int kWindowWidth = 1024;
 constexpr int kWindowHeight = 768;
-// The longest a whole start may take.
+// The longest a whole start may take when ctest gives no time limit (EndToEnd::RunLimitSeconds).
 constexpr double kStartLimitSeconds = 20.0 * 60.0;
 // An area matches only when each of its square tiles of this side also lies within kTileLimit of the
 // reference: a mean over a tall area (the map's HUD) hides a missing level label, a hidden button or the
@@ -51,7 +53,8 @@ class PlaythroughDriver
 {
 public:
     // failedPicture is where the last capture goes when a step fails.
-    explicit PlaythroughDriver(std::filesystem::path failedPicture, double startLimitSeconds = kStartLimitSeconds);
+    explicit PlaythroughDriver(std::filesystem::path failedPicture,
+                               double startLimitSeconds = EndToEnd::RunLimitSeconds(kStartLimitSeconds));
     // Ends quarrow if it still runs (SIGTERM, then SIGKILL after 5 s) and the watchdog.
     ~PlaythroughDriver();
     PlaythroughDriver(const PlaythroughDriver&) = delete;
@@ -60,8 +63,12 @@ public:
     // Starts quarrow with no argument in the folder (its standard error kept beside the folder, as
     // "<folder>.stderr.txt") and waits for its window; throws StartFailed.
     void Start(const std::filesystem::path& folder);
-    // The close request: the exit code when quarrow ended within 30 s, else -1 (it is killed then, its
-    // last picture written as the failure picture).
+    // The step the run is at, for a failure met while the window's waits for frames go on.
+    void AtStep(const std::string& step) { m_step = step; }
+    // The start's limit from now on, in seconds since Start (the watchdog keeps the limit it began with).
+    void LimitStart(double seconds);
+    // The close request: the exit code when quarrow ended before the start's time was up, else -1 (it is
+    // killed then, its last picture written as the failure picture).
     int Close();
 
     // Fails the start at the step: the last capture (or a new one) to the failure picture, the game
@@ -70,15 +77,15 @@ public:
     // Fails the step when the start has passed its limit or quarrow has ended on its own.
     void CheckRunning(const std::string& step);
 
-    // Captures until the area shows the reference (two captures 100 ms apart, each within the mean limit
-    // of GameWindow::Matches and, tile by tile, within kTileLimit) and, when unlike is given and differs from the reference, lies nearer the reference than unlike (a
-    // small area can show another page's much the same). between runs after every capture that did not
-    // match. False when seconds passed first; the start's own limit and the game's end fail the step at
-    // once.
-    bool WaitFor(const std::string& step, const Area& area, const Picture& reference, double seconds,
+    // Captures until the area shows the reference (two captures EndToEnd::kSecondLook apart, each within
+    // the mean limit of GameWindow::Matches and, tile by tile, within kTileLimit) and, when unlike is given
+    // and differs from the reference, lies nearer the reference than unlike (a small area can show another
+    // page's much the same). between runs after every capture that did not match. False when the budget
+    // passed first; the start's own limit and the game's end fail the step at once.
+    bool WaitFor(const std::string& step, const Area& area, const Picture& reference, const Budget& budget,
                  const std::function<void()>& between = {}, const Picture* unlike = nullptr);
-    // The same, failing the step when seconds pass.
-    void MustSee(const std::string& step, const Area& area, const Picture& reference, double seconds,
+    // The same, failing the step when the budget passes.
+    void MustSee(const std::string& step, const Area& area, const Picture& reference, const Budget& budget,
                  const std::function<void()>& between = {}, const Picture* unlike = nullptr);
 
     // The newest capture, taken now; fails the step when the window is gone.
@@ -105,6 +112,7 @@ private:
     double m_difference = 0.0;
     double m_worstTile = 0.0;
     std::chrono::steady_clock::time_point m_began;
+    std::string m_step = "start";
 
     // The watchdog thread ends the game should the driver itself hang past the start's limit (a wait the
     // driver checks itself fails the step first).

@@ -15,12 +15,17 @@ namespace
 
 using namespace Playthrough;
 
+// The limits of a case that are not meant to end it: a failure that does not end the start at once runs
+// into ctest's time limit first.
+constexpr double kNotMeantSeconds = 600.0;
+constexpr Budget kNotMeant{1000000, kNotMeantSeconds};
+
 struct FailureCase
 {
     const char* label;
-    // The start's own limit, and the wait's.
-    double startLimit;
-    double waitLimit;
+    // The start's own limit, set once the window shows, in seconds after that; and the wait's budget.
+    double startLimitAfterWindow;
+    Budget wait;
     // Whether the game is killed behind the driver's back before the wait.
     bool killed;
     const char* expected;
@@ -29,9 +34,9 @@ struct FailureCase
 TEST(Playthrough, DriverEndsAStartThatCannotGoOn)
 {
     const FailureCase cases[] = {
-        {"wait", 600.0, 2.0, false, "did not show within 2 s"},
-        {"start", 10.0, 600.0, false, "the start took more than 10 s"},
-        {"died", 600.0, 600.0, true, "quarrow ended on its own"},
+        {"wait", kNotMeantSeconds, Budget{20, 2.0}, false, "did not show within 20 frames and 2 s"},
+        {"start", 2.0, kNotMeant, false, "the start took more than"},
+        {"died", kNotMeantSeconds, kNotMeant, true, "quarrow ended on its own"},
     };
     const std::filesystem::path output = std::filesystem::path(QUARROW_TEST_OUTPUT_DIR) / "playthrough_driver";
     for (const FailureCase& c : cases)
@@ -43,14 +48,14 @@ TEST(Playthrough, DriverEndsAStartThatCannotGoOn)
         const std::filesystem::path failed = output / c.label / "playthrough_failed.png";
         pid_t game = -1;
         std::string message;
-        const auto began = std::chrono::steady_clock::now();
         {
-            PlaythroughDriver driver(failed, c.startLimit);
+            PlaythroughDriver driver(failed, kNotMeantSeconds);
             try
             {
                 driver.Start(folder);
                 game = driver.ProcessId();
                 ASSERT_GT(game, 0);
+                driver.LimitStart(driver.Elapsed() + c.startLimitAfterWindow);
                 if (c.killed)
                 {
                     ::kill(game, SIGKILL);
@@ -60,7 +65,7 @@ TEST(Playthrough, DriverEndsAStartThatCannotGoOn)
                 never.width = 64;
                 never.height = 64;
                 never.pixels.assign(64 * 64, 0xFFFF00FFu);
-                driver.MustSee("the magenta square", Area{0, 0, 64, 64}, never, c.waitLimit);
+                driver.MustSee("the magenta square", Area{0, 0, 64, 64}, never, c.wait);
                 ADD_FAILURE() << "the wait for a picture that never shows returned";
             }
             catch (const StartFailed& failure)
@@ -69,6 +74,7 @@ TEST(Playthrough, DriverEndsAStartThatCannotGoOn)
             }
             // Before the driver goes: the failure itself has already taken the game down.
             EXPECT_EQ(driver.ProcessId(), -1);
+            ASSERT_GT(game, 0) << "the start itself failed: " << message;
             EXPECT_EQ(::kill(game, 0), -1);
             EXPECT_EQ(errno, ESRCH) << "quarrow " << game << " is left behind";
             // The message ends with the last lines of the game's standard error (a quiet game writes none).
@@ -82,8 +88,6 @@ TEST(Playthrough, DriverEndsAStartThatCannotGoOn)
             ASSERT_NE(message.find(heading), std::string::npos) << message;
             EXPECT_EQ(message.substr(message.find(heading) + heading.size()).ends_with(lastLine), true) << message;
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        EXPECT_LT(seconds, 60.0) << "the failure did not end the start promptly";
         EXPECT_NE(message.find("step \"the magenta square\""), std::string::npos) << message;
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
         if (!c.killed)

@@ -1,7 +1,9 @@
 // The shipped game played through as a player plays it: started with no argument in a working folder of
 // its own, on an X server of its own, and driven by real pointer and key events along the route its twin
-// wrote, each step waiting until the window shows the twin's picture. The first start goes from the
-// language page to the temple's ending, the second starts again in the same folder, the third in German.
+// wrote, each step waiting until the window shows the twin's picture. The run waits for what it sees, and
+// counts the frames the game shows where it gives the game time (EndToEnd::Budget), never a fixed time.
+// The first start goes from the language page to the temple's ending, the second starts again in the
+// same folder, the third in German.
 #include "tests/game/playthrough/PlaythroughDriver.h"
 #include "tests/game/playthrough/PlaythroughRoute.h"
 
@@ -23,23 +25,42 @@ namespace
 
 using namespace Playthrough;
 using Clock = std::chrono::steady_clock;
+using EndToEnd::GameSeconds;
 using EndToEnd::GameWindow;
+using EndToEnd::kInputTaken;
+using EndToEnd::kKeySeconds;
+using EndToEnd::kMoveShows;
+using EndToEnd::kPageShows;
+using Moment = GameWindow::Moment;
 
-// How long a page, a map or a dialog may take to show, and a click's page to follow it.
-constexpr double kShowSeconds = 60.0;
-constexpr double kFollowSeconds = 10.0;
-// How long a move may take to show in the moves label, and how long the label may keep the count before
-// the move until the move counts as not taken.
-constexpr double kMoveSeconds = 30.0;
-constexpr double kMoveTakenSeconds = 5.0;
+// How long a click's page may take to follow it before the click counts as lost.
+constexpr Budget kFollow{300, 10.0};
+// How long the continue button may keep looking offered after a press before the next page is left
+// unhurried.
+constexpr Budget kTurnShows{60, 2.0};
+// How long the board and the moves label may keep their look after the press (and after the release)
+// until the drag counts as not taken.
+constexpr Budget kMoveTaken{30, 2.0};
 // The share of the board's pixels below which it counts as untouched (a moved block changes thousands),
 // and the HUD column's margin left of the moves label.
 constexpr double kUntouchedShare = 0.001;
 constexpr int kHudMargin = 32;
-// The map's cut-scene window going (its frame sliding off the screen), with room for a slow frame.
+// The share of the map's pixels that may change between two frames while it stands still (the figure
+// and the markers move a little; a scrolling map changes most of them).
+constexpr double kMapStillShare = 0.01;
+// The HUD shows a figure's arrival once it stands within its cell, up to half a cell from the cell's
+// middle, where it takes what the cell holds (a key, a treasure): a quarter of a second on the game's
+// clock at its walking pace of two cells a second, with room.
+constexpr double kToCellMiddleSeconds = 0.5;
+// The map's cut-scene window going (its frame sliding off the screen in half a second), on the game's
+// clock.
 constexpr double kCutsceneOutSeconds = 0.8;
-// A screen that has just come to rest takes input from its next frame on: room for two slow frames.
+// A screen that has just come to rest takes input from its next frame on: two frames and then some, on
+// the game's clock.
 constexpr double kSettleSeconds = 0.2;
+// A page of a cut-scene counts as typed out once its text has stood still this long on the game's clock
+// (the pauses between its words are shorter).
+constexpr double kTypedOutSeconds = 0.8;
 // The mean difference per channel below which a cut-scene's frame counts as shown, its page still typing.
 constexpr double kWindowNear = 25.0;
 // The share of a cut-scene frame's pixels that change when its page turns (its text cleared).
@@ -71,8 +92,10 @@ public:
         for (m_index = 0; m_index < m_start.steps.size(); ++m_index)
         {
             const Step& step = m_start.steps[m_index];
+            m_driver.AtStep(Name(step));
             // The run's course on the test's output, for a person to follow a slow or failing start.
-            std::printf("[ playthrough ] %7.1f s  %s\n", m_driver.Elapsed(), Name(step).c_str());
+            std::printf("[ playthrough ] %7.1f s %6ld frames  %s\n", m_driver.Elapsed(), Screen().Frames(),
+                        Name(step).c_str());
             std::fflush(stdout);
             switch (step.kind)
             {
@@ -104,6 +127,8 @@ public:
     }
 
 private:
+    GameWindow& Screen() { return m_driver.Screen(); }
+
     std::string Name(const Step& step) const
     {
         std::string name = "#" + std::to_string(m_index + 1) + " " + StepKindName(step.kind);
@@ -159,15 +184,15 @@ private:
 
     void SeeTarget(const Step& step, const std::function<void()>& between = {})
     {
-        m_driver.MustSee(Name(step), step.area, Reference(step, step.picture), kShowSeconds, between, Unlike(step));
+        m_driver.MustSee(Name(step), step.area, Reference(step, step.picture), kPageShows, between, Unlike(step));
         Save(step, step.output);
     }
 
-    void SeeAfter(const Step& step, double seconds = kShowSeconds)
+    void SeeAfter(const Step& step)
     {
         if (step.after != kNone)
         {
-            m_driver.MustSee(Name(step) + ", after it", step.afterArea, Reference(step, step.after), seconds);
+            m_driver.MustSee(Name(step) + ", after it", step.afterArea, Reference(step, step.after), kPageShows);
         }
     }
 
@@ -178,21 +203,22 @@ private:
 
     // What shows once a click took: the step's own "after" or the next step's target. A screen that
     // changed as a whole, its target gone, counts too (what follows may take longer to show, and a click
-    // again would land on the new screen).
-    bool WaitForFollower(const Step& step, const Picture& before, double seconds)
+    // again would land on the new screen). False when none showed within the budget.
+    bool WaitForFollower(const Step& step, const Picture& before, const Budget& budget)
     {
         const Step* next = Next();
         const bool hasAfter = step.after != kNone;
         const bool hasNext = next != nullptr && next->picture != kNone;
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        const Moment clicked = Screen().Now();
         for (;;)
         {
-            if (hasAfter && m_driver.WaitFor(Name(step), step.afterArea, Reference(step, step.after), 0.0))
+            if (hasAfter && m_driver.WaitFor(Name(step), step.afterArea, Reference(step, step.after), Budget{}))
             {
                 return true;
             }
             if (!hasAfter && hasNext &&
-                m_driver.WaitFor(Name(step), next->area, Reference(*next, next->picture), 0.0, {}, Unlike(*next)))
+                m_driver.WaitFor(Name(step), next->area, Reference(*next, next->picture), Budget{}, {},
+                                 Unlike(*next)))
             {
                 return true;
             }
@@ -200,7 +226,7 @@ private:
             {
                 return true;
             }
-            if (Clock::now() > end)
+            if (Screen().Passed(clicked, budget))
             {
                 return false;
             }
@@ -222,7 +248,7 @@ private:
         {
             return false;
         }
-        EndToEnd::Pause(kSettleSeconds);
+        Screen().Await(GameSeconds(kSettleSeconds));
         return changed();
     }
 
@@ -232,8 +258,8 @@ private:
         const Picture before = m_driver.CaptureNow(Name(step));
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            m_driver.Screen().Click(x, y);
-            if (WaitForFollower(step, before, kFollowSeconds))
+            Screen().Click(x, y);
+            if (WaitForFollower(step, before, kFollow))
             {
                 return;
             }
@@ -241,7 +267,8 @@ private:
         m_driver.Fail(Name(step), "clicked three times and what follows did not show");
     }
 
-    // The logo's "anybutton" takes keys: a letter every half second until the next step's target shows.
+    // The logo's "anybutton" takes keys: a letter every half second of the game's clock until the next
+    // step's target shows.
     void PressKeys(const Step& step)
     {
         const Step* next = Next();
@@ -249,42 +276,67 @@ private:
         {
             m_driver.Fail(Name(step), "the route names nothing to wait for after the keys");
         }
-        auto lastKey = Clock::now();
-        m_driver.Screen().Key("a");
+        Moment lastKey = Screen().Now();
+        Screen().Key("a");
         m_driver.MustSee(
-            Name(step), next->area, Reference(*next, next->picture), kShowSeconds,
+            Name(step), next->area, Reference(*next, next->picture), kPageShows,
             [&] {
-                if (Clock::now() - lastKey >= std::chrono::milliseconds(500))
+                if (Screen().Passed(lastKey, GameSeconds(kKeySeconds)))
                 {
-                    m_driver.Screen().Key("a");
-                    lastKey = Clock::now();
+                    lastKey = Screen().Now();
+                    Screen().Key("a");
                 }
             },
             Unlike(*next));
     }
 
-    // A click on the cell, a second to hurry the figure, and its arrival in the HUD: its level label and
-    // its button, which show only once the figure stands on the cell. A cell without them shows the HUD
-    // of a walking figure: the walk is first given its time (twice the twin's, with room for slow frames),
-    // so the next click does not reach a map still scrolling with the figure.
+    // A click on the cell, a second to hurry the figure once the game's clock has gone on as far as the
+    // twin's did between them (the map scrolls with the figure, and the second point is where the cell
+    // then lies), and its arrival in the HUD: its level label and its button, which show only once the
+    // figure stands on the cell, given at least the twin's walk on the game's clock. The figure then
+    // reaches the cell's middle, and the map stands still before the next click may reach it (a level
+    // started before the figure took the cell's key would leave the key on the cell).
     void WalkTo(const Step& step)
     {
         SeeTarget(step);
-        const auto clicked = Clock::now();
-        m_driver.Screen().Click(step.x, step.y);
-        EndToEnd::Pause(kHurryFrames * kFrameSeconds);
-        m_driver.Screen().Click(step.toX, step.toY);
+        Screen().Click(step.x, step.y);
+        const Moment clicked = Screen().Now();
+        Screen().Await(clicked, GameSeconds(kHurryFrames * kFrameSeconds));
+        Screen().Click(step.toX, step.toY);
         if (step.after == kNone)
         {
             // A cut-scene stops the figure: the next step waits for its window.
             return;
         }
-        const double walk = step.frames * kFrameSeconds;
-        const double waited = std::chrono::duration<double>(Clock::now() - clicked).count();
-        EndToEnd::Pause(std::max(0.0, 2.0 * walk + kSettleSeconds - waited));
-        // The walk at its own pace, twice over for a slow machine, plus the HUD's time to show.
-        m_driver.MustSee(Name(step) + ", the arrival", step.afterArea, Reference(step, step.after),
-                         std::max(kShowSeconds, 2.0 * walk + 20.0), {}, &Reference(step, step.picture));
+        Screen().Await(clicked, GameSeconds(step.frames * kFrameSeconds));
+        const Budget walk{kPageShows.frames + step.frames, kPageShows.seconds + step.frames * kFrameSeconds};
+        m_driver.MustSee(Name(step) + ", the arrival", step.afterArea, Reference(step, step.after), walk, {},
+                         &Reference(step, step.picture));
+        Screen().Await(GameSeconds(kToCellMiddleSeconds));
+        MapStandsStill(step);
+    }
+
+    // Waits until the map left of the HUD changes little between two looks a few frames apart: the map no
+    // longer scrolls after the figure.
+    void MapStandsStill(const Step& step)
+    {
+        const Area map{0, 0, step.afterArea.left, m_start.windowHeight};
+        const Moment began = Screen().Now();
+        Picture earlier = EndToEnd::Cut(m_driver.CaptureNow(Name(step)), map);
+        for (;;)
+        {
+            Screen().Await(GameSeconds(kSettleSeconds));
+            const Picture now = EndToEnd::Cut(m_driver.CaptureNow(Name(step)), map);
+            if (ShareChanged(now, earlier) <= kMapStillShare)
+            {
+                return;
+            }
+            if (Screen().Passed(began, kPageShows))
+            {
+                m_driver.Fail(Name(step) + ", the map at rest", "the map kept moving");
+            }
+            earlier = now;
+        }
     }
 
     // The pages of a cut-scene (or of a tutorial in the puzzle screen): each page hurried by one click on
@@ -297,17 +349,18 @@ private:
         for (int press = 0; press < step.presses; ++press)
         {
             const std::string page = Name(step) + " page " + std::to_string(press + 1);
+            m_driver.AtStep(page);
             if (press == 0 && step.page != kNone)
             {
                 // Before its window shows, a click would reach the map or the board beneath: the window
                 // shows when its area comes near the typed-out page.
                 const Picture& typedOut = Reference(step, step.page);
-                const auto end = Clock::now() + std::chrono::duration<double>(kShowSeconds);
+                const Moment began = Screen().Now();
                 while (EndToEnd::MeanDifference(EndToEnd::Cut(m_driver.CaptureNow(page), step.pageArea), typedOut) >=
                        kWindowNear)
                 {
                     m_driver.CheckRunning(page);
-                    if (Clock::now() > end)
+                    if (Screen().Passed(began, kPageShows))
                     {
                         m_driver.Fail(page, "the cut-scene's window did not show");
                     }
@@ -319,44 +372,49 @@ private:
                 const Picture button = EndToEnd::Cut(m_driver.CaptureNow(page), step.area);
                 if (EndToEnd::MeanDifference(button, enabled) > kMatchLimit)
                 {
-                    m_driver.Screen().Click(step.x, step.y);
+                    Screen().Click(step.x, step.y);
                 }
             }
             // After the first press the button keeps the look of a disabled one even while it is offered:
-            // there a page typed out is the sign, its text standing still for most of a second.
-            const auto end = Clock::now() + std::chrono::duration<double>(kShowSeconds);
+            // there a page typed out is the sign, its text standing still for kTypedOutSeconds.
+            const Moment began = Screen().Now();
             Picture earlier;
+            Moment earlierAt = began;
             for (;;)
             {
-                if (m_driver.WaitFor(page, step.area, enabled, 0.0, {}, Unlike(step)))
+                if (m_driver.WaitFor(page, step.area, enabled, Budget{}, {}, Unlike(step)))
                 {
                     break;
                 }
                 if (press > 0)
                 {
                     const Picture now = EndToEnd::Cut(m_driver.LastCapture(), TextArea(step));
-                    if (!earlier.pixels.empty() && ShareChanged(now, earlier) == 0.0)
+                    if (earlier.pixels.empty() || ShareChanged(now, earlier) > 0.0)
+                    {
+                        earlier = now;
+                        earlierAt = Screen().Now();
+                    }
+                    else if (Screen().Passed(earlierAt, GameSeconds(kTypedOutSeconds)))
                     {
                         break;
                     }
-                    earlier = now;
-                    EndToEnd::Pause(0.8);
                 }
-                if (Clock::now() > end)
+                if (Screen().Passed(began, kPageShows))
                 {
-                    m_driver.Fail(page, "the page was not typed out within " +
-                                            std::to_string(static_cast<int>(kShowSeconds)) + " s");
+                    m_driver.Fail(page, "the page was not typed out within " + std::to_string(kPageShows.frames) +
+                                            " frames and " + std::to_string(static_cast<int>(kPageShows.seconds)) +
+                                            " s");
                 }
                 EndToEnd::Pause(0.05);
             }
             if (press == 0 && step.page != kNone)
             {
-                m_driver.MustSee(page + " typed out", step.pageArea, Reference(step, step.page), kFollowSeconds);
+                m_driver.MustSee(page + " typed out", step.pageArea, Reference(step, step.page), kFollow);
                 Save(step, step.output);
             }
             if (press + 1 == step.presses && step.lastPage != kNone)
             {
-                m_driver.MustSee(page + " typed out", step.pageArea, Reference(step, step.lastPage), kFollowSeconds);
+                m_driver.MustSee(page + " typed out", step.pageArea, Reference(step, step.lastPage), kFollow);
                 Save(step, step.lastOutput);
             }
             if (!Continue(step))
@@ -368,19 +426,19 @@ private:
                 HurryNextPage(step, page);
             }
         }
-        const auto turned = Clock::now();
+        const Moment turned = Screen().Now();
         if (step.kind == StepKind::Tutorial)
         {
-            // The level takes moves again only once the tutorial's window has gone.
-            EndToEnd::Pause(std::max(0.5, 1.5 * step.frames * kFrameSeconds));
+            // The level takes moves again only once the tutorial's window has gone, as many frames later
+            // as the twin's took (a drag it does not take yet is made again).
+            Screen().Await(turned, GameSeconds(step.frames * kFrameSeconds));
         }
         SeeAfter(step);
         if (step.kind == StepKind::Cutscene)
         {
             // The map's cut-scene window takes every click until it hides, when its frame has slid off the
-            // screen (half a second), a little after the frame has left the HUD.
-            const double left = kCutsceneOutSeconds - std::chrono::duration<double>(Clock::now() - turned).count();
-            EndToEnd::Pause(std::max(0.0, left) + kSettleSeconds);
+            // screen, a little after the frame has left the HUD: the HUD alone tells nothing of it.
+            Screen().Await(turned, GameSeconds(kCutsceneOutSeconds + kSettleSeconds));
         }
     }
 
@@ -391,17 +449,17 @@ private:
     void HurryNextPage(const Step& step, const std::string& page)
     {
         const Picture& enabled = Reference(step, step.picture);
-        const auto end = Clock::now() + std::chrono::duration<double>(2.0);
+        const Moment began = Screen().Now();
         while (EndToEnd::MeanDifference(EndToEnd::Cut(m_driver.CaptureNow(page), step.area), enabled) <= kMatchLimit)
         {
-            if (Clock::now() > end)
+            if (Screen().Passed(began, kTurnShows))
             {
                 return;
             }
             EndToEnd::Pause(0.05);
         }
-        EndToEnd::Pause(kSettleSeconds);
-        m_driver.Screen().Click(step.x, step.y);
+        Screen().Await(GameSeconds(kSettleSeconds));
+        Screen().Click(step.x, step.y);
     }
 
     // The continue button clicked, the pointer back on the window as the twin has it; the press took when
@@ -411,15 +469,16 @@ private:
         const Picture typed = EndToEnd::Cut(m_driver.CaptureNow(Name(step)), TextArea(step));
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            // Press and release reach the game together, as one frame's input.
-            m_driver.Screen().Point(step.area.CentreX(), step.area.CentreY());
-            EndToEnd::Pause(0.06);
-            m_driver.Screen().Press();
-            m_driver.Screen().Release();
-            EndToEnd::Pause(0.06);
-            m_driver.Screen().Point(step.x, step.y);
-            const auto end = Clock::now() + std::chrono::duration<double>(kFollowSeconds);
-            while (Clock::now() < end)
+            // Press and release reach the game together, as one frame's input, with the pointer on the
+            // button since the frame before.
+            Screen().Point(step.area.CentreX(), step.area.CentreY());
+            Screen().Await(kInputTaken);
+            Screen().Press();
+            Screen().Release();
+            Screen().Await(kInputTaken);
+            Screen().Point(step.x, step.y);
+            const Moment pressed = Screen().Now();
+            while (!Screen().Passed(pressed, kFollow))
             {
                 EndToEnd::Pause(0.1);
                 const Picture now = m_driver.CaptureNow(Name(step));
@@ -467,11 +526,11 @@ private:
         return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
     }
 
-    // A move of the replay: press, the pointer to the release point in four steps a frame apart, release;
-    // then the moves label after it. A press the board did not take (it takes none while a tutorial's
-    // window is still going or its view catches up with the puzzle) leaves the board and the label as
-    // they were: the move is made again, at most twice. A move that took moves a block at once, so it is
-    // never doubled.
+    // A move of the replay: press, the pointer to the release point in four steps a frame apart, the
+    // block seen at the drag's end, release; then the moves label after it. A press the board did not
+    // take (it takes none while a tutorial's window is still going or its view catches up with the
+    // puzzle) leaves the board and the label as they were: the move is made again, at most twice. A move
+    // that took moves a block at once, so it is never doubled.
     void MakeMove(const Step& step)
     {
         SeeTarget(step);
@@ -483,35 +542,35 @@ private:
                 std::printf("[ playthrough ] %7.1f s  move made again\n", m_driver.Elapsed());
             }
             const Picture board = EndToEnd::Cut(m_driver.CaptureNow(Name(step)), BoardArea(step));
-            Drag(step);
-            const auto untouched = Clock::now() + std::chrono::duration<double>(kMoveTakenSeconds);
-            const auto end = Clock::now() + std::chrono::duration<double>(kMoveSeconds);
+            Drag(step, board);
+            const Moment released = Screen().Now();
             for (;;)
             {
                 if (step.after != kNone)
                 {
                     // The label of the count before the move must not pass for the one after it.
-                    if (m_driver.WaitFor(Name(step), step.afterArea, Reference(step, step.after), 0.0, {}, &before))
+                    if (m_driver.WaitFor(Name(step), step.afterArea, Reference(step, step.after), Budget{}, {},
+                                         &before))
                     {
                         return;
                     }
                 }
-                const bool unchanged = m_driver.WaitFor(Name(step), step.area, before, 0.0);
+                const bool unchanged = m_driver.WaitFor(Name(step), step.area, before, Budget{});
                 if (step.after == kNone && !unchanged)
                 {
                     // The level's last move: the count changes, the result page follows.
                     return;
                 }
-                if (unchanged && Clock::now() > untouched &&
-                    ShareChanged(EndToEnd::Cut(m_driver.LastCapture(), BoardArea(step)), board) < kUntouchedShare)
+                if (unchanged && Screen().Passed(released, kMoveTaken) && BoardUntouched(step, board))
                 {
                     break;
                 }
-                if (Clock::now() > end)
+                if (Screen().Passed(released, kMoveShows))
                 {
                     m_driver.Fail(Name(step) + ", the moves label after it",
                                   "the moves label showed neither the count before the move nor after it within " +
-                                      std::to_string(static_cast<int>(kMoveSeconds)) + " s");
+                                      std::to_string(kMoveShows.frames) + " frames and " +
+                                      std::to_string(static_cast<int>(kMoveShows.seconds)) + " s");
                 }
                 EndToEnd::Pause(0.05);
             }
@@ -525,23 +584,45 @@ private:
         return Area{0, 0, std::max(0, step.area.left - kHudMargin), m_start.windowHeight};
     }
 
-    void Drag(const Step& step)
+    // Whether the last capture's board is what it was before the drag.
+    bool BoardUntouched(const Step& step, const Picture& board)
     {
-        GameWindow& screen = m_driver.Screen();
+        return ShareChanged(EndToEnd::Cut(m_driver.LastCapture(), BoardArea(step)), board) < kUntouchedShare;
+    }
+
+    // As the twin drags: the pointer onto the block, the press, and four steps to the release point,
+    // each taken by the game in a frame of its own. The blocks come to rest at the drag's end before the
+    // release: the release waits until the board shows the block moved, and for as many frames after it
+    // as the twin's blocks took. A board that does not change (the press was not taken) is released too,
+    // once the game has had its chance, and the move is made again.
+    void Drag(const Step& step, const Picture& board)
+    {
+        GameWindow& screen = Screen();
         screen.Point(step.x, step.y);
-        EndToEnd::Pause(0.1);
+        screen.Await(kInputTaken);
         screen.Press();
-        // The real game's frames are slower than the twin's under the software renderer.
-        const double frame = std::max(kFrameSeconds, 0.05);
-        EndToEnd::Pause(frame);
+        screen.Await(kInputTaken);
         for (int k = 1; k <= 4; ++k)
         {
             screen.Point(step.x + (step.toX - step.x) * k / 4, step.y + (step.toY - step.y) * k / 4);
-            EndToEnd::Pause(frame);
+            screen.Await(kInputTaken);
         }
-        // The blocks come to rest at the drag's end before the release, as in the twin (with room for the
-        // real game's slower frames).
-        EndToEnd::Pause(2.0 * step.frames * kFrameSeconds + 0.1);
+        const Moment moved = screen.Now();
+        for (;;)
+        {
+            m_driver.CaptureNow(Name(step));
+            if (!BoardUntouched(step, board))
+            {
+                screen.Await(GameSeconds(step.frames * kFrameSeconds));
+                screen.Await(kInputTaken);
+                break;
+            }
+            if (screen.Passed(moved, kMoveTaken))
+            {
+                break;
+            }
+            EndToEnd::Pause(0.02);
+        }
         screen.Release();
     }
 
@@ -578,7 +659,7 @@ double PlayStart(const std::string& name, const std::filesystem::path& folder)
         RouteRun(driver, start).Play();
         std::printf("[ playthrough ] %7.1f s  the close request\n", driver.Elapsed());
         std::fflush(stdout);
-        EXPECT_EQ(driver.Close(), 0) << "quarrow's exit after the close request (-1: killed after 30 s)";
+        EXPECT_EQ(driver.Close(), 0) << "quarrow's exit after the close request (-1: killed when the start's time was up)";
     }
     catch (const StartFailed& failed)
     {

@@ -37,23 +37,19 @@ protected:
         return *world.GetPuzzle();
     }
 
-    // Waits for the worker's end; the limit only guards against a hang.
+    // Waits for the worker's end (ctest's time limit ends a worker that hangs).
     void AwaitEnd(bool refiner = false)
     {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while ((refiner ? world.IsRefinerRunning() : world.IsSolverRunning()) &&
-               std::chrono::steady_clock::now() < giveUp)
+        while (refiner ? world.IsRefinerRunning() : world.IsSolverRunning())
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        ASSERT_FALSE(refiner ? world.IsRefinerRunning() : world.IsSolverRunning());
     }
 
     // Waits until the running solver has constructed some states.
     void AwaitSearching()
     {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (world.GetSolver()->GetTotalConstructed() < 100 && std::chrono::steady_clock::now() < giveUp)
+        while (world.GetSolver()->GetTotalConstructed() < 100)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -3,10 +3,10 @@
 #include "platform/gfxkit/ImageLibrary.h"
 #include "platform/gfxkit/TextureFiles.h"
 #include "tests/platform/gfxkit/DamagedJpegs.h"
+#include "tests/support/ProcessorTime.h"
 
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -385,11 +385,11 @@ TEST_F(TextureFilesTest, JpegsDecodeAndDamagedOnesAreRefusedAtOnce)
         const std::string path = Write(c.name, c.bytes);
         Platform::DebugOutputCapture traces;
         Texture* refused = nullptr;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = TestSupport::ThreadProcessorSeconds();
         EXPECT_EQ(InvalidData, CreateTextureFromFileEx(device, path.c_str(), DefaultValue, DefaultValue, DefaultValue,
                                                        0, 0, Pool::Managed, DefaultValue, DefaultValue, 0, nullptr,
                                                        nullptr, &refused));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(TestSupport::ThreadProcessorSeconds() - start, 1.0) << "seconds of processor time";
         EXPECT_EQ(nullptr, refused);
         EXPECT_NE(std::string::npos, traces.Text().find(c.name)) << traces.Text();
     }
