@@ -28,7 +28,7 @@
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
 #include "framework/SceneManager.h"
-#include "game/QuarrowWorld.h"
+#include "game/world/QuarrowWorld.h"
 #include "game/puzzle/FloatingParticleSourceNode.h"
 #include "game/puzzle/3DCursor.h"
 #include "game/puzzle/GameCameraNode.h"

@@ -13,9 +13,9 @@
 // Run with LP_NUM_THREADS=0 the process time is all the drawing.
 #include "bench/SceneTwin.h"
 #include "framework/UIScreen.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
-#include "game/ScreenFader.h"
+#include "game/application/QuarrowUI.h"
+#include "game/world/QuarrowWorld.h"
+#include "game/screen/ScreenFader.h"
 #include "game/menus/BookMenuScreen.h"
 #include "game/menus/GiantBookUIScreen.h"
 #include "game/puzzle/PuzzleScreen.h"

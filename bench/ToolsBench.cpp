@@ -5,7 +5,7 @@
 
 #include "engine/EngineController.h"
 #include "foundation/PathAliases.h"
-#include "game/QuarrowWorld.h"
+#include "game/world/QuarrowWorld.h"
 #include "platform/os/DebugOutput.h"
 #include "tools/batch/BatchProcessor.h"
 #include "tools/batch/PuzzleGenerator.h"

@@ -2,7 +2,7 @@
 // renderer takes from them (a finite, non-zero direction).
 
 #include "fuzz/FuzzSupport.h"
-#include "game/EnvironmentDescription.h"
+#include "game/content/EnvironmentDescription.h"
 
 #include <cmath>
 #include <cstdlib>

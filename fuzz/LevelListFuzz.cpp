@@ -2,7 +2,7 @@
 
 #include "foundation/PathAliases.h"
 #include "fuzz/FuzzSupport.h"
-#include "game/LevelList.h"
+#include "game/content/LevelList.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 #include "engine/ProgramEntry.h"
-#include "game/QuarrowApplication.h"
+#include "game/application/QuarrowApplication.h"
 #include "platform/os/CommandLine.h"
 #include "platform/os/Window.h"
 

@@ -8,11 +8,11 @@
 #include "framework/CommandQueue.h"
 #include "framework/GameLibApplication.h"
 #include "framework/ScreenWindows.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
-#include "game/ScreenFader.h"
-#include "game/WorkerThread.h"
 #include "game/menus/LayoutWindows.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/screen/ScreenFader.h"
+#include "game/world/QuarrowWorld.h"
+#include "game/world/WorkerThread.h"
 #include "platform/os/Handle.h"
 #include "platform/os/Thread.h"
 #include "ui/Panel.h"
@@ -81,7 +81,7 @@ bool HoldsBlank(const std::string& text)
 
 } // namespace
 
-CDevMenuScreen::CDevMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CDevMenuScreen::CDevMenuScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
     : m_userInterface(userInterface), m_world(world),
       m_shapeEntries(std::begin(kDefaultShapes), std::end(kDefaultShapes))
 {
@@ -98,7 +98,7 @@ CDevMenuScreen::~CDevMenuScreen()
     EndGenerator();
 }
 
-GameLib::CUIScreen* CDevMenuScreen::Create(CQuarrowUI* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CDevMenuScreen::Create(GameUserInterface* userInterface, CQuarrowWorld* world)
 {
     return new CDevMenuScreen(userInterface, world);
 }

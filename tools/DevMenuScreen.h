@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-class CQuarrowUI;
 class CQuarrowWorld;
+class GameUserInterface;
 class ScreenFader;
 
 namespace UILib
@@ -56,8 +56,8 @@ public:
 
     // Builds the panel and the shape list; reaches neither the fader nor the cursor, which do not exist
     // yet while the user interface creates its screens.
-    CDevMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
-    static GameLib::CUIScreen* Create(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CDevMenuScreen(GameUserInterface* userInterface, CQuarrowWorld* world);
+    static GameLib::CUIScreen* Create(GameUserInterface* userInterface, CQuarrowWorld* world);
 
     // Phase 0: the fader jumps to black and starts a fade-in over 0.5 s. Phase 1: the requests. Phase 2:
     // once the fader stands at its target, the switch to the next screen.
@@ -140,7 +140,7 @@ private:
 
     std::int32_t m_phase = PhaseEntering;
     std::string m_nextScreen;
-    CQuarrowUI* m_userInterface;
+    GameUserInterface* m_userInterface;
     CQuarrowWorld* m_world;
     UILib::CPanel* m_panel = nullptr;
     UILib::CFileBrowserList* m_levelBox = nullptr;

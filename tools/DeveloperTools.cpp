@@ -1,7 +1,7 @@
 #include "tools/DeveloperTools.h"
 
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
+#include "game/application/QuarrowUI.h"
+#include "game/world/QuarrowWorld.h"
 #include "tools/DevMenuScreen.h"
 #include "tools/StressTester.h"
 #include "tools/batch/BatchProcessor.h"
@@ -21,7 +21,7 @@ StressTesterInterface* CreateStressTester(CQuarrowWorld* world)
     return new CStressTester(world);
 }
 
-GameLib::CUIScreen* CreateDevMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CreateDevMenuScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
 {
     return new CDevMenuScreen(userInterface, world);
 }

@@ -3,8 +3,8 @@
 #include "foundation/Debug.h"
 #include "foundation/Random.h"
 #include "framework/CommandQueue.h"
-#include "game/QuarrowInputChannel.h"
-#include "game/QuarrowWorld.h"
+#include "game/input/QuarrowInputChannel.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 

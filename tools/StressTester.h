@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/DeveloperTools.h"
+#include "game/world/DeveloperTools.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,16 +6,17 @@
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
-#include "game/FileTranslator.h"
-#include "game/GameCommand.h"
-#include "game/GameContext.h"
-#include "game/QuarrowInputChannel.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
-#include "game/ScreenFader.h"
+#include "game/content/FileTranslator.h"
+#include "game/context/GameContext.h"
+#include "game/input/GameCommand.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "game/map/EditableMap.h"
 #include "game/savegame/QuarrowSaveGame.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
+#include "game/screen/ScreenFader.h"
+#include "game/screen/ScreenPanel.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
 #include "ui/Bitmap.h"
@@ -113,12 +114,12 @@ void SetOpacity(UILib::CWindow* window, float opacity)
 
 } // namespace
 
-GameLib::CUIScreen* CreateMapScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CreateMapScreen(GameUserInterface* userInterface, GameWorld* world)
 {
     return new CMapScreen(userInterface, world);
 }
 
-CMapScreen::CMapScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CMapScreen::CMapScreen(GameUserInterface* userInterface, GameWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     m_states.AddState("Start", this, &CMapScreen::OnStart);
@@ -189,7 +190,7 @@ void CMapScreen::Update()
 
 void CMapScreen::OnActivate()
 {
-    CQuarrowUI* ui = GetUserInterface();
+    GameUserInterface* ui = GetUserInterface();
     SaveGameManager* saveGames = ui != nullptr ? ui->GetSaveGameManager() : nullptr;
     if (saveGames != nullptr)
     {
@@ -283,7 +284,7 @@ void CMapScreen::OnDeactivate()
         windows->RemoveModalWindow(m_mapSelectionDialog);
     }
     Show(GetPanel(), false);
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(false);
     }
@@ -295,18 +296,14 @@ void CMapScreen::OnDeactivate()
 
 void CMapScreen::CreateWindows()
 {
-    UILib::CUILibSystem* system = UILib::CUILibSystem::GetInstance();
-    UILib::CWindowManager* windows = WindowManager();
-    UILib::CWindow* root = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
-    if (system == nullptr || system->GetWindowFactory() == nullptr || root == nullptr)
+    UILib::CWindow* root = ScreenLayerRoot();
+    if (root == nullptr)
     {
         BaseLib::DebugOutput("Map screen: no window system; the screen has no windows\n");
         return;
     }
-    auto* panel = static_cast<UILib::CPanel*>(UILib::CPanel::Create());
-    panel->SetColor(BaseLib::CColor(255, 255, 255, 0));
-    panel->SetPosition(0, 0);
-    panel->SetSize(root->GetSize().cx, root->GetSize().cy);
+    UILib::CWindowFactory* factory = UILib::CUILibSystem::GetInstance()->GetWindowFactory();
+    UILib::CPanel* panel = CreateScreenPanel(root->GetSize(), BaseLib::CColor(255, 255, 255, 0));
     root->AddChild(panel->GetHandle());
     m_panel = panel->GetHandle();
     const CFileTranslator* translator =
@@ -315,8 +312,7 @@ void CMapScreen::CreateWindows()
     {
         // A layout that does not load is traced by the factory; the windows it should hold are then
         // traced one by one below.
-        system->GetWindowFactory()->LoadLayout(translator != nullptr ? translator->Translate(layout) : layout,
-                                               panel);
+        factory->LoadLayout(translator != nullptr ? translator->Translate(layout) : layout, panel);
     }
 
     const auto find = [panel](const char* name, const char* className, const char* layout,
@@ -825,17 +821,7 @@ void CMapScreen::EnterFadeOut()
 
 void CMapScreen::UpdateFadeOut()
 {
-    if (!IsReadyToSwitch())
-    {
-        return;
-    }
-    const std::string next = std::exchange(m_nextScreen, std::string());
-    if (GetOwner() != nullptr && !GetOwner()->SwitchTo(next))
-    {
-        // No such screen: the map comes back rather than leaving the player before a black picture.
-        BaseLib::DebugOutput("Map screen: there is no screen \"%s\"; the map stays\n", next.c_str());
-        m_states.SetState("FadeIn");
-    }
+    FinishFadeOut(m_nextScreen, m_states, "Map screen", "the map");
 }
 
 // --- The HUD ---

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "framework/StateMachine.h"
-#include "game/QuarrowUIScreen.h"
-#include "game/map/AtmoPlayer.h"
+#include "game/ambience/AtmoPlayer.h"
 #include "game/map/MapRenderer2D.h"
+#include "game/screen/QuarrowUIScreen.h"
 #include "ui/HandleTable.h"
 
 #include <cstdint>
@@ -40,7 +40,7 @@ class CWindow;
 class CMapScreen : public CQuarrowUIScreen, public CMapRendererOwner
 {
 public:
-    CMapScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CMapScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The state's update, the ambience, the mood picture, then the renderer.
     void Update() override;
@@ -178,4 +178,4 @@ private:
 };
 
 // The creator of the screen registered as "map".
-GameLib::CUIScreen* CreateMapScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+GameLib::CUIScreen* CreateMapScreen(GameUserInterface* userInterface, GameWorld* world);

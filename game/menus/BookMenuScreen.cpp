@@ -5,10 +5,11 @@
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
-#include "game/FileTranslator.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
-#include "game/ScreenFader.h"
+#include "game/content/FileTranslator.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
+#include "game/screen/ScreenFader.h"
+#include "game/screen/ScreenPanel.h"
 #include "ui/Panel.h"
 #include "ui/UILibSystem.h"
 #include "ui/WindowFactory.h"
@@ -23,7 +24,7 @@ constexpr float kFadeSeconds = 0.5f;
 
 } // namespace
 
-CBookMenuScreen::CBookMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world, std::string ownName,
+CBookMenuScreen::CBookMenuScreen(GameUserInterface* userInterface, GameWorld* world, std::string ownName,
                                  std::int32_t page, std::string layoutFile)
     : CGiantBookUIScreen(userInterface, world), m_ownName(std::move(ownName)), m_page(page),
       m_layoutFile(std::move(layoutFile))
@@ -54,7 +55,7 @@ void CBookMenuScreen::Update()
 void CBookMenuScreen::OnActivate()
 {
     CGiantBookUIScreen::OnActivate();
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(true);
     }
@@ -63,7 +64,7 @@ void CBookMenuScreen::OnActivate()
 
 void CBookMenuScreen::OnDeactivate()
 {
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(false);
     }
@@ -76,29 +77,24 @@ void CBookMenuScreen::CreateWindows()
     {
         return;
     }
-    UILib::CUILibSystem* system = UILib::CUILibSystem::GetInstance();
-    UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
-    UILib::CWindow* root = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
-    if (system == nullptr || system->GetWindowFactory() == nullptr || root == nullptr)
+    const UILib::CWindow* root = ScreenLayerRoot();
+    if (root == nullptr)
     {
         return;
     }
-    auto* panel = static_cast<UILib::CPanel*>(UILib::CPanel::Create());
-    panel->SetColor(BaseLib::CColor(0, 0, 0, 0));
-    panel->SetPosition(0, 0);
     // The size of the page's frame, which the book keeps in the middle of a window of any size: a window
     // smaller than the book then cuts the page only at its own edges. The root's without a frame.
     const UILib::CWindow* frame = GetPageFrame(m_page);
-    const BaseLib::CSize size = frame != nullptr ? frame->GetSize() : root->GetSize();
-    panel->SetSize(size.cx, size.cy);
+    UILib::CPanel* panel =
+        CreateScreenPanel(frame != nullptr ? frame->GetSize() : root->GetSize(), BaseLib::CColor(0, 0, 0, 0));
     m_panel = panel->GetHandle();
     const CFileTranslator* translator = CFileTranslator::GetInstance();
     // A layout that does not load is traced by the factory; the page then shows the book alone and the
     // "quit" action still leads away.
-    system->GetWindowFactory()->LoadLayout(translator != nullptr ? translator->Translate(m_layoutFile) : m_layoutFile,
-                                           panel);
+    UILib::CUILibSystem::GetInstance()->GetWindowFactory()->LoadLayout(
+        translator != nullptr ? translator->Translate(m_layoutFile) : m_layoutFile, panel);
     BindControls(*panel);
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->ResetTimeStep();
     }
@@ -218,15 +214,5 @@ void CBookMenuScreen::EnterFadeOut()
 
 void CBookMenuScreen::UpdateFadeOut()
 {
-    if (!IsReadyToSwitch())
-    {
-        return;
-    }
-    const std::string next = std::exchange(m_nextScreen, std::string());
-    if (GetOwner() != nullptr && !GetOwner()->SwitchTo(next))
-    {
-        // No such screen: the page comes back rather than leaving the player on a dead page.
-        BaseLib::DebugOutput("%s: there is no screen \"%s\"; the page stays\n", m_ownName.c_str(), next.c_str());
-        m_states.SetState("FadeIn");
-    }
+    FinishFadeOut(m_nextScreen, m_states, m_ownName.c_str(), "the page");
 }

@@ -28,8 +28,8 @@ class CBookMenuScreen : public CGiantBookUIScreen
 public:
     // ownName is the name the screen is registered under, page its page of the book, layoutFile the
     // layout loaded through the file translator.
-    CBookMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world, std::string ownName, std::int32_t page,
-                    std::string layoutFile);
+    CBookMenuScreen(GameUserInterface* userInterface, GameWorld* world, std::string ownName,
+                    std::int32_t page, std::string layoutFile);
 
     // The current state's update.
     void Update() override;

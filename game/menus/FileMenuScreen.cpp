@@ -5,11 +5,12 @@
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
-#include "game/ScreenFader.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
+#include "game/screen/ScreenFader.h"
+#include "game/screen/ScreenPanel.h"
 #include "platform/os/ComputerName.h"
 #include "ui/Panel.h"
 #include "ui/UILibSystem.h"
@@ -59,7 +60,7 @@ void SetDisabled(UILib::Handle handle, bool disabled)
 
 } // namespace
 
-CFileMenuScreen::CFileMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CFileMenuScreen::CFileMenuScreen(GameUserInterface* userInterface, GameWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     m_states.AddState("Start", this, &CFileMenuScreen::EnterStart, &CFileMenuScreen::UpdateStart);
@@ -93,7 +94,7 @@ void CFileMenuScreen::Update()
 void CFileMenuScreen::OnActivate()
 {
     CQuarrowUIScreen::OnActivate();
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(true);
     }
@@ -105,7 +106,7 @@ void CFileMenuScreen::OnDeactivate()
     EndRename();
     ShowConfirmation(false);
     SetVisible(m_panel, false);
-    CQuarrowUI* ui = GetUserInterface();
+    GameUserInterface* ui = GetUserInterface();
     if (ui != nullptr)
     {
         ui->SetCursorVisible(false);
@@ -145,22 +146,17 @@ UILib::Handle CFileMenuScreen::BindButton(const char* name,
 
 void CFileMenuScreen::CreateWindows()
 {
-    UILib::CUILibSystem* system = UILib::CUILibSystem::GetInstance();
-    UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
-    UILib::CWindow* root = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
-    if (system == nullptr || system->GetWindowFactory() == nullptr || root == nullptr)
+    UILib::CWindow* root = ScreenLayerRoot();
+    if (root == nullptr)
     {
         return;
     }
-    auto* panel = new UILib::CPanel();
-    panel->SetColor(BaseLib::CColor(0, 0, 0, 0));
-    panel->SetPosition(0, 0);
-    panel->SetSize(root->GetSize().cx, root->GetSize().cy);
+    UILib::CPanel* panel = CreateScreenPanel(root->GetSize(), BaseLib::CColor(0, 0, 0, 0));
     root->AddChild(panel->GetHandle());
     m_panel = panel->GetHandle();
     // The layout carries no words, so it is not translated. One that does not load is traced by the
     // factory; the page then shows nothing and Escape still leads back.
-    system->GetWindowFactory()->LoadLayout(kLayout, panel);
+    UILib::CUILibSystem::GetInstance()->GetWindowFactory()->LoadLayout(kLayout, panel);
 
     for (std::int32_t i = 0; i < SlotCount; ++i)
     {
@@ -517,15 +513,5 @@ void CFileMenuScreen::EnterFadeOut()
 
 void CFileMenuScreen::UpdateFadeOut()
 {
-    if (!IsReadyToSwitch())
-    {
-        return;
-    }
-    const std::string next = std::exchange(m_nextScreen, std::string());
-    if (GetOwner() != nullptr && !GetOwner()->SwitchTo(next))
-    {
-        // No such screen: the page comes back rather than leaving the player on a dead page.
-        BaseLib::DebugOutput("FileMenu: there is no screen \"%s\"; the page stays\n", next.c_str());
-        m_states.SetState("FadeIn");
-    }
+    FinishFadeOut(m_nextScreen, m_states, "FileMenu", "the page");
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/StateMachine.h"
-#include "game/QuarrowUIScreen.h"
+#include "game/screen/QuarrowUIScreen.h"
 #include "ui/BlockArray.h"
 
 #include <cstdint>
@@ -38,7 +38,7 @@ public:
     // CountStars over the five maps and the treasure.
     static constexpr std::uint32_t StarMask = 287;
 
-    CFileMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CFileMenuScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The current state's update.
     void Update() override;

@@ -1,9 +1,9 @@
 #include "game/menus/FreePlayMenuScreen.h"
 
-#include "game/GameContext.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
+#include "game/context/GameContext.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
 
 #include <string>
 
@@ -15,7 +15,7 @@ constexpr const char* kHiddenNames[] = {nullptr, "jungle_hidden", "swamp_hidden"
 
 } // namespace
 
-CFreePlayMenuScreen::CFreePlayMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CFreePlayMenuScreen::CFreePlayMenuScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "freeplay", PageFreePlay, "interface>freeplaymenuscreen.xml")
 {}
 

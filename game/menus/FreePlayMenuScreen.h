@@ -11,7 +11,7 @@
 class CFreePlayMenuScreen : public CBookMenuScreen
 {
 public:
-    CFreePlayMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CFreePlayMenuScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The skeleton's activation, then the windows built.
     void OnActivate() override;

@@ -1,6 +1,6 @@
 #include "game/menus/GameMenuScreen.h"
 
-CGameMenuScreen::CGameMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CGameMenuScreen::CGameMenuScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "gamemenu", PageGameMenu, "interface>gamemenuscreen.xml")
 {
 }

@@ -7,7 +7,7 @@
 class CGameMenuScreen : public CBookMenuScreen
 {
 public:
-    CGameMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CGameMenuScreen(GameUserInterface* userInterface, GameWorld* world);
 
 protected:
     ~CGameMenuScreen() override = default;

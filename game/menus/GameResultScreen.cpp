@@ -2,11 +2,11 @@
 
 #include "foundation/Debug.h"
 #include "framework/CommandQueue.h"
-#include "game/GameContext.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
+#include "game/context/GameContext.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundDeviceRegistry.h"
 #include "ui/controls/Label.h"
@@ -27,7 +27,7 @@ constexpr std::int32_t kPlayModeBasic = 2;
 
 } // namespace
 
-CGameResultScreen::CGameResultScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CGameResultScreen::CGameResultScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "gameresult", PageGameResult, "interface>gameresultscreen.xml")
 {}
 

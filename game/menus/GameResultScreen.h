@@ -22,7 +22,7 @@ public:
     static constexpr double SecondGoldDelay = 0.3;
     static constexpr double ThirdGoldDelay = 0.6;
 
-    CGameResultScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CGameResultScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The skeleton's activation, then the windows built.
     void OnActivate() override;

@@ -2,7 +2,7 @@
 
 #include "foundation/Debug.h"
 #include "framework/UIScreen.h"
-#include "game/FileTranslator.h"
+#include "game/content/FileTranslator.h"
 #include "ui/UILibSystem.h"
 #include "ui/Window.h"
 #include "ui/WindowFactory.h"
@@ -51,7 +51,7 @@ bool IsPage(std::int32_t page)
 
 } // namespace
 
-CGiantBookUIScreen::CGiantBookUIScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CGiantBookUIScreen::CGiantBookUIScreen(GameUserInterface* userInterface, GameWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     ++Book().screens;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/QuarrowUIScreen.h"
+#include "game/screen/QuarrowUIScreen.h"
 
 #include <cstdint>
 #include <string>
@@ -31,7 +31,7 @@ public:
     static constexpr std::int32_t PageCount = 4;
 
     // The screen base, then the book when none exists yet.
-    CGiantBookUIScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CGiantBookUIScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The menu music, then the book shown.
     void OnActivate() override;

@@ -4,9 +4,9 @@
 #include "foundation/Debug.h"
 #include "framework/GameLibApplication.h"
 #include "framework/UIScreen.h"
-#include "game/FileTranslator.h"
-#include "game/QuarrowUI.h"
+#include "game/content/FileTranslator.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
 
 namespace
 {
@@ -28,7 +28,7 @@ constexpr Language kLanguages[CLanguageSelectionScreen::LanguageCount] = {{"engl
 
 } // namespace
 
-CLanguageSelectionScreen::CLanguageSelectionScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CLanguageSelectionScreen::CLanguageSelectionScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "languageselection", PageLanguageSelection, LayoutFile)
 {}
 
@@ -74,7 +74,7 @@ void CLanguageSelectionScreen::OnDeactivate()
     {
         button = nullptr;
     }
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(false);
     }
@@ -110,7 +110,7 @@ void CLanguageSelectionScreen::UpdateStart()
         {
             book->SetVisible(false);
         }
-        if (CQuarrowUI* ui = GetUserInterface())
+        if (GameUserInterface* ui = GetUserInterface())
         {
             ui->SetCursorVisible(false);
         }

@@ -20,7 +20,7 @@ public:
     static constexpr const char* LayoutFile = "interface>languageselectionscreen.xml";
     static constexpr std::int32_t LanguageCount = 5;
 
-    CLanguageSelectionScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CLanguageSelectionScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The book's activation (the book and the cursor shown), "Start".
     void OnActivate() override;

@@ -1,7 +1,7 @@
 #include "game/menus/LayoutWindows.h"
 
 #include "foundation/Debug.h"
-#include "game/FileTranslator.h"
+#include "game/content/FileTranslator.h"
 #include "ui/WindowManager.h"
 
 UILib::CWindow* FindLayoutWindow(UILib::CWindow& parent, const std::string& layoutFile, const char* name,

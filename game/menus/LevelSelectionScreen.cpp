@@ -1,10 +1,10 @@
 #include "game/menus/LevelSelectionScreen.h"
 
 #include "framework/CommandQueue.h"
-#include "game/GameContext.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
+#include "game/context/GameContext.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
 #include "ui/controls/Label.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ std::int32_t LastFirstLevel(std::int32_t count)
 
 } // namespace
 
-CLevelSelectionScreen::CLevelSelectionScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CLevelSelectionScreen::CLevelSelectionScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "levelselection", PageLevelSelection,
                       "interface>levelselectscreen.xml")
 {}

@@ -21,7 +21,7 @@ public:
     static constexpr int SlotCount = 20;
     static constexpr int SlotsPerRow = 5;
 
-    CLevelSelectionScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CLevelSelectionScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The skeleton's activation, then the windows built.
     void OnActivate() override;

@@ -2,14 +2,14 @@
 
 #include "foundation/Debug.h"
 #include "framework/UIScreen.h"
-#include "game/QuarrowUI.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
 #include "platform/os/ComputerName.h"
 
 #include <string>
 
-CLoadSavedGamesScreen::CLoadSavedGamesScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CLoadSavedGamesScreen::CLoadSavedGamesScreen(GameUserInterface* userInterface, GameWorld* world)
     : CGiantBookUIScreen(userInterface, world)
 {}
 

@@ -9,7 +9,7 @@
 class CLoadSavedGamesScreen : public CGiantBookUIScreen
 {
 public:
-    CLoadSavedGamesScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CLoadSavedGamesScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The first update of a visit loads and switches to "logo"; later ones do nothing.
     void Update() override;

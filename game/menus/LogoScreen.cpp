@@ -3,9 +3,10 @@
 #include "foundation/Color.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
-#include "game/QuarrowUI.h"
-#include "game/ScreenFader.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/screen/ScreenFader.h"
+#include "game/screen/ScreenPanel.h"
 #include "ui/Panel.h"
 #include "ui/TextureCanvas.h"
 #include "ui/Window.h"
@@ -26,7 +27,7 @@ UILib::CWindow* Resolve(UILib::Handle handle)
 
 } // namespace
 
-CLogoScreen::CLogoScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CLogoScreen::CLogoScreen(GameUserInterface* userInterface, GameWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     m_states.AddState("Start", this, &CLogoScreen::UpdateStart);
@@ -64,7 +65,7 @@ void CLogoScreen::Update()
 void CLogoScreen::OnActivate()
 {
     CQuarrowUIScreen::OnActivate();
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(false);
     }
@@ -74,7 +75,7 @@ void CLogoScreen::OnActivate()
 
 void CLogoScreen::OnDeactivate()
 {
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(false);
     }
@@ -95,10 +96,7 @@ void CLogoScreen::CreateWindows()
         return;
     }
     const BaseLib::CSize size = root->GetSize();
-    auto* panel = new UILib::CPanel();
-    panel->SetColor(BaseLib::CColor(0, 0, 0, 0));
-    panel->SetPosition(0, 0);
-    panel->SetSize(size.cx, size.cy);
+    UILib::CPanel* panel = CreateScreenPanel(size, BaseLib::CColor(0, 0, 0, 0));
     root->AddChild(panel->GetHandle());
     m_panel = panel->GetHandle();
     UILib::Handle* labels[] = {&m_labelA, &m_labelB};
@@ -113,7 +111,7 @@ void CLogoScreen::CreateWindows()
     }
     // Its own canvas gives label B the window system's "fadein" and "fadeout" animations.
     GetLabelB()->SetOwnCanvas(true);
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->ResetTimeStep();
     }
@@ -194,7 +192,7 @@ void CLogoScreen::EnterWait()
 
 void CLogoScreen::UpdateWait()
 {
-    CQuarrowUI* ui = GetUserInterface();
+    GameUserInterface* ui = GetUserInterface();
     m_elapsed += ui != nullptr ? ui->GetTimeStep() : 0.0;
     const GameLib::CInputManager* input = ui != nullptr ? ui->GetInputManager() : nullptr;
     if (input != nullptr && input->IsActionActive("anybutton", "gui"))
@@ -232,8 +230,7 @@ void CLogoScreen::EnterFadeOut()
 
 void CLogoScreen::UpdateFadeOut()
 {
-    const ScreenFader* fader = GetUserInterface() != nullptr ? GetUserInterface()->GetFader() : nullptr;
-    if ((fader == nullptr || !fader->IsFading()) && GetOwner() != nullptr)
+    if (!IsFading() && GetOwner() != nullptr)
     {
         GetOwner()->SwitchTo("mainmenu");
     }

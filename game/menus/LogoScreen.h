@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/StateMachine.h"
-#include "game/QuarrowUIScreen.h"
+#include "game/screen/QuarrowUIScreen.h"
 #include "ui/BlockArray.h"
 
 #include <string>
@@ -29,7 +29,7 @@ public:
     static constexpr double WaitSeconds = 3.0;
     static constexpr double MinimumSeconds = 0.75;
 
-    CLogoScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CLogoScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The current state's update.
     void Update() override;

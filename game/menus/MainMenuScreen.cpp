@@ -1,13 +1,13 @@
 #include "game/menus/MainMenuScreen.h"
 
 #include "foundation/Debug.h"
-#include "game/GameContext.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
+#include "game/context/GameContext.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
 
-CMainMenuScreen::CMainMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CMainMenuScreen::CMainMenuScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "mainmenu", PageMainMenu, "interface>mainmenuscreen.xml")
 {
 }
@@ -28,7 +28,7 @@ void CMainMenuScreen::OnQuitAction()
 void CMainMenuScreen::OnPlay(UILib::CBasicButton*)
 {
     PlayMenuSound(false);
-    CQuarrowWorld* world = GetWorld();
+    GameWorld* world = GetWorld();
     const GameContext* context = world != nullptr ? world->GetGameContext() : nullptr;
     if (context != nullptr && context->GetState() == 0)
     {

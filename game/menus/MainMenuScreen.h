@@ -6,7 +6,7 @@
 class CMainMenuScreen : public CBookMenuScreen
 {
 public:
-    CMainMenuScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CMainMenuScreen(GameUserInterface* userInterface, GameWorld* world);
 
 protected:
     ~CMainMenuScreen() override = default;

@@ -1,12 +1,12 @@
 #include "game/menus/OptionsScreen.h"
 
 #include "framework/UIScreen.h"
-#include "game/QuarrowUI.h"
 #include "game/menus/LayoutWindows.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
 
-COptionsScreen::COptionsScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+COptionsScreen::COptionsScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "options", PageOptions, LayoutFile)
 {}
 

@@ -13,7 +13,7 @@ class COptionsScreen : public CBookMenuScreen
 public:
     static constexpr const char* LayoutFile = "interface>optionsscreen.xml";
 
-    COptionsScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    COptionsScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The book's activation, the windows built, both choices read from the current options and their
     // checks shown accordingly, "Start".

@@ -1,9 +1,9 @@
 #include "game/menus/SavedGamesDamagedScreen.h"
 
-#include "game/QuarrowUI.h"
 #include "game/menus/LayoutWindows.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
 #include "ui/controls/Label.h"
 
 namespace
@@ -35,7 +35,7 @@ void SetVisible(UILib::Handle handle, bool visible)
 
 } // namespace
 
-CSavedGamesDamagedScreen::CSavedGamesDamagedScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CSavedGamesDamagedScreen::CSavedGamesDamagedScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "savedgamesdamaged", PageGameMenu, LayoutFile)
 {}
 

@@ -15,7 +15,7 @@ class CSavedGamesDamagedScreen : public CBookMenuScreen
 public:
     static constexpr const char* LayoutFile = "interface>savedgamesdamagedscreen.xml";
 
-    CSavedGamesDamagedScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CSavedGamesDamagedScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The book's activation, the windows built and filled from the saved games' damage report, "Start".
     void OnActivate() override;

@@ -5,12 +5,13 @@
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
-#include "game/GameContext.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
-#include "game/ScreenFader.h"
+#include "game/context/GameContext.h"
 #include "game/menus/LayoutWindows.h"
 #include "game/savegame/ProgressRecord.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
+#include "game/screen/ScreenFader.h"
+#include "game/screen/ScreenPanel.h"
 #include "ui/Panel.h"
 #include "ui/UILibSystem.h"
 #include "ui/WindowFactory.h"
@@ -84,7 +85,7 @@ void SetLabel(UILib::Handle handle, const char* format, int value)
 
 } // namespace
 
-CTreasuryScreen::CTreasuryScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CTreasuryScreen::CTreasuryScreen(GameUserInterface* userInterface, GameWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     static_assert(std::size(kRows) == RowCount);
@@ -136,7 +137,7 @@ void CTreasuryScreen::Update()
 void CTreasuryScreen::OnActivate()
 {
     // The music is left alone: the game menu's plays on.
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(true);
     }
@@ -149,7 +150,7 @@ void CTreasuryScreen::OnDeactivate()
     {
         panel->SetVisible(false);
     }
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->SetCursorVisible(false);
     }
@@ -162,22 +163,17 @@ void CTreasuryScreen::CreateWindows()
     {
         return;
     }
-    UILib::CUILibSystem* system = UILib::CUILibSystem::GetInstance();
-    UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
-    UILib::CWindow* root = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
-    if (system == nullptr || system->GetWindowFactory() == nullptr || root == nullptr)
+    UILib::CWindow* root = ScreenLayerRoot();
+    if (root == nullptr)
     {
         return;
     }
-    auto* panel = static_cast<UILib::CPanel*>(UILib::CPanel::Create());
-    panel->SetColor(BaseLib::CColor(0, 0, 0, 0));
-    panel->SetPosition(0, 0);
-    panel->SetSize(root->GetSize().cx, root->GetSize().cy);
+    UILib::CPanel* panel = CreateScreenPanel(root->GetSize(), BaseLib::CColor(0, 0, 0, 0));
     m_panel = panel->GetHandle();
     const std::string file = TranslatedLayout(LayoutFile);
     // A layout that does not load is traced by the factory; the page then shows nothing but the way back
     // by Escape.
-    system->GetWindowFactory()->LoadLayout(file, panel);
+    UILib::CUILibSystem::GetInstance()->GetWindowFactory()->LoadLayout(file, panel);
     root->AddChild(panel->GetHandle());
 
     for (int i = 0; i < RowCount; ++i)
@@ -203,7 +199,7 @@ void CTreasuryScreen::CreateWindows()
     {
         back->SetOnClick(UILib::CButtonCallback::Bind(this, &CTreasuryScreen::OnBack));
     }
-    if (CQuarrowUI* ui = GetUserInterface())
+    if (GameUserInterface* ui = GetUserInterface())
     {
         ui->ResetTimeStep();
     }
@@ -344,17 +340,7 @@ void CTreasuryScreen::EnterFadeOut()
 
 void CTreasuryScreen::UpdateFadeOut()
 {
-    if (!IsReadyToSwitch())
-    {
-        return;
-    }
-    const std::string next = std::exchange(m_nextScreen, std::string());
-    if (GetOwner() != nullptr && !GetOwner()->SwitchTo(next))
-    {
-        // No such screen: the page comes back rather than leaving the player in the dark.
-        BaseLib::DebugOutput("Treasury: there is no screen \"%s\"; the page stays\n", next.c_str());
-        m_states.SetState("FadeIn");
-    }
+    FinishFadeOut(m_nextScreen, m_states, "Treasury", "the page");
 }
 
 void CTreasuryScreen::OnBack(UILib::CBasicButton*)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/StateMachine.h"
-#include "game/QuarrowUIScreen.h"
+#include "game/screen/QuarrowUIScreen.h"
 #include "ui/Window.h"
 #include "ui/controls/BasicButton.h"
 
@@ -24,7 +24,7 @@ class CTreasuryScreen : public CQuarrowUIScreen
 public:
     static constexpr const char* LayoutFile = "interface>treasurescreen.xml";
 
-    CTreasuryScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CTreasuryScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // The current state's update.
     void Update() override;

@@ -1,10 +1,10 @@
 #include "game/puzzle/3DCursor.h"
 
 #include "engine/Camera.h"
-#include "game/GameContext.h"
-#include "game/QuarrowInputChannel.h"
-#include "game/QuarrowWorld.h"
+#include "game/context/GameContext.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "game/puzzle/BlockEntityNode.h"
+#include "game/screen/GameWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 
@@ -53,8 +53,7 @@ BaseLib::CVector2 ForgiveCrossDrift(float targetX, float targetY, const BaseLib:
 
 } // namespace
 
-C3DCursor::C3DCursor(CQuarrowWorld* world, CQuarrowInputChannel* channel) : m_world(world), m_channel(channel)
-{}
+C3DCursor::C3DCursor(GameWorld* world, CQuarrowInputChannel* channel) : m_world(world), m_channel(channel) {}
 
 std::int64_t C3DCursor::CurrentSceneChange() const
 {

@@ -15,7 +15,7 @@ class CCamera;
 
 class CBlockEntityNode;
 class CQuarrowInputChannel;
-class CQuarrowWorld;
+class GameWorld;
 
 // Turns mouse presses, moves and releases on the 3D view into the select, drag and release game commands
 // the 2D board sends. A press casts a ray from the camera through the mouse point and picks the nearest
@@ -50,7 +50,7 @@ public:
         float y;
     };
 
-    C3DCursor(CQuarrowWorld* world, CQuarrowInputChannel* channel);
+    C3DCursor(GameWorld* world, CQuarrowInputChannel* channel);
 
     void SetSceneManager(GameLib::CSceneManager* scene) { m_scene = scene; }
     // The camera as the last drawn frame left it (its matrices are read, not recomputed).
@@ -91,7 +91,7 @@ private:
     // Solver or refiner at work: the blocks are theirs.
     bool IsPuzzleBusy() const;
 
-    CQuarrowWorld* m_world;
+    GameWorld* m_world;
     CQuarrowInputChannel* m_channel;
     GameLib::CSceneManager* m_scene = nullptr;
     Qen::CCamera* m_camera = nullptr;

@@ -2,7 +2,7 @@
 
 #include "foundation/Geometry.h"
 #include "framework/ModelNode.h"
-#include "game/QuarrowWorld.h"
+#include "framework/World.h"
 
 #include <numbers>
 
@@ -15,7 +15,7 @@ constexpr std::uint32_t kCastsShadow = 3;
 
 } // namespace
 
-CArrowMarkerEntityNode::CArrowMarkerEntityNode(CQuarrowWorld* world, bool pointingDown)
+CArrowMarkerEntityNode::CArrowMarkerEntityNode(GameLib::CWorld* world, bool pointingDown)
     : CGameEntityNode(world), m_modelNode(GameLib::CModelNode::Create(world->GetOwner()))
 {
     m_modelNode->SetVisible(kCastsShadow);
@@ -38,7 +38,7 @@ CArrowMarkerEntityNode::CArrowMarkerEntityNode(CQuarrowWorld* world, bool pointi
     m_animation.Play(kAnimation, 0.0, true);
 }
 
-CArrowMarkerEntityNode* CreateArrowMarkerEntityNode(CQuarrowWorld* world, bool pointingDown)
+CArrowMarkerEntityNode* CreateArrowMarkerEntityNode(GameLib::CWorld* world, bool pointingDown)
 {
     return new CArrowMarkerEntityNode(world, pointingDown);
 }

@@ -3,11 +3,10 @@
 #include "framework/AnimationController.h"
 #include "framework/GameEntityNode.h"
 
-class CQuarrowWorld;
-
 namespace GameLib
 {
 class CModelNode;
+class CWorld;
 }
 
 // The animated pointer that the world places on a board cell: a model child playing the model's
@@ -19,7 +18,7 @@ class CArrowMarkerEntityNode : public GameLib::CGameEntityNode
 public:
     // pointingDown: "model>jungle/pointer_down.x", else "model>jungle/pointer.x", loaded through the
     // world's engine.
-    CArrowMarkerEntityNode(CQuarrowWorld* world, bool pointingDown);
+    CArrowMarkerEntityNode(GameLib::CWorld* world, bool pointingDown);
 
     bool IsKindOf(const std::type_info& type) const override;
 
@@ -40,4 +39,4 @@ private:
     GameLib::CAnimationController m_animation;
 };
 
-CArrowMarkerEntityNode* CreateArrowMarkerEntityNode(CQuarrowWorld* world, bool pointingDown);
+CArrowMarkerEntityNode* CreateArrowMarkerEntityNode(GameLib::CWorld* world, bool pointingDown);

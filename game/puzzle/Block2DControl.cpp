@@ -1,8 +1,8 @@
 #include "game/puzzle/Block2DControl.h"
 
-#include "game/QuarrowInputChannel.h"
-#include "game/QuarrowWorld.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "game/puzzle/PuzzleRenderer2D.h"
+#include "game/screen/GameWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/BlockImageNames.h"
 #include "ui/Bitmap.h"

@@ -4,7 +4,7 @@
 #include "foundation/Geometry.h"
 #include "framework/CollisionNode.h"
 #include "framework/ModelNode.h"
-#include "game/QuarrowWorld.h"
+#include "framework/World.h"
 #include "puzzle/Block.h"
 #include "puzzle/BlockGrid.h"
 #include "puzzle/FlexBlock.h"
@@ -74,11 +74,9 @@ bool IsFlex(const CBlock* block)
 
 } // namespace
 
-CBlockEntityNode::CBlockEntityNode(CQuarrowWorld* world) : CGameEntityNode(world)
-{
-}
+CBlockEntityNode::CBlockEntityNode(GameLib::CWorld* world) : CGameEntityNode(world) {}
 
-CBlockEntityNode* CreateBlockEntityNode(CQuarrowWorld* world)
+CBlockEntityNode* CreateBlockEntityNode(GameLib::CWorld* world)
 {
     return new CBlockEntityNode(world);
 }
@@ -136,7 +134,7 @@ void CBlockEntityNode::CreateModel()
     {
         return;
     }
-    auto* world = static_cast<CQuarrowWorld*>(GetEntity());
+    auto* world = static_cast<GameLib::CWorld*>(GetEntity());
     m_modelNode = GameLib::CModelNode::Create(world->GetOwner());
     m_modelNode->SetVisible(kCastsShadow);
     const std::string folder = "model>" + m_block->GetPuzzle()->GetGfxSetName() + "/";

@@ -5,11 +5,11 @@
 #include "sound/Sound.h"
 
 class CBlock;
-class CQuarrowWorld;
 
 namespace GameLib
 {
 class CModelNode;
+class CWorld;
 }
 
 // One block of the running puzzle in the 3D scene. Its first child is a transform turned about z that
@@ -25,7 +25,7 @@ class CBlockEntityNode : public GameLib::CGameEntityNode
 {
 public:
     // world: the entity; its engine loads the models. Not owned.
-    explicit CBlockEntityNode(CQuarrowWorld* world);
+    explicit CBlockEntityNode(GameLib::CWorld* world);
 
     bool IsKindOf(const std::type_info& type) const override;
 
@@ -85,4 +85,4 @@ private:
 };
 
 // A new node without a block.
-CBlockEntityNode* CreateBlockEntityNode(CQuarrowWorld* world);
+CBlockEntityNode* CreateBlockEntityNode(GameLib::CWorld* world);

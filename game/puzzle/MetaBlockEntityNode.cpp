@@ -1,7 +1,7 @@
 #include "game/puzzle/MetaBlockEntityNode.h"
 
 #include "foundation/Random.h"
-#include "game/QuarrowWorld.h"
+#include "framework/World.h"
 #include "game/puzzle/BlockEntityNode.h"
 #include "puzzle/Block.h"
 #include "puzzle/Puzzle.h"
@@ -23,12 +23,12 @@ float RandomFraction()
 
 } // namespace
 
-CMetaBlockEntityNode::CMetaBlockEntityNode(CQuarrowWorld* world)
+CMetaBlockEntityNode::CMetaBlockEntityNode(GameLib::CWorld* world)
     : CGameEntityNode(world), m_timer(RandomFraction() * 7.0f)
 {
 }
 
-CMetaBlockEntityNode* CreateMetaBlockEntityNode(CQuarrowWorld* world)
+CMetaBlockEntityNode* CreateMetaBlockEntityNode(GameLib::CWorld* world)
 {
     return new CMetaBlockEntityNode(world);
 }

@@ -2,7 +2,10 @@
 
 #include "framework/GameEntityNode.h"
 
-class CQuarrowWorld;
+namespace GameLib
+{
+class CWorld;
+}
 
 // The parts of one multi-cell block: its children are the CBlockEntityNodes of the piece. While a flex
 // part is strained and no part is held, the group shakes with an amplitude of 1/128 for a second, rests
@@ -21,7 +24,7 @@ public:
     };
 
     // world: the entity, not owned. The first rest is 0 to 6.93 s.
-    explicit CMetaBlockEntityNode(CQuarrowWorld* world);
+    explicit CMetaBlockEntityNode(GameLib::CWorld* world);
 
     bool IsKindOf(const std::type_info& type) const override;
 
@@ -48,4 +51,4 @@ private:
 };
 
 // A new group node without parts.
-CMetaBlockEntityNode* CreateMetaBlockEntityNode(CQuarrowWorld* world);
+CMetaBlockEntityNode* CreateMetaBlockEntityNode(GameLib::CWorld* world);

@@ -1,7 +1,7 @@
 #include "game/puzzle/PuzzleEntityNode.h"
 
 #include "framework/ModelNode.h"
-#include "game/QuarrowWorld.h"
+#include "framework/World.h"
 #include "game/puzzle/BlockEntityNode.h"
 #include "game/puzzle/FloatingParticleSourceNode.h"
 #include "game/puzzle/MetaBlockEntityNode.h"
@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <unordered_map>
 
-CPuzzleEntityNode::CPuzzleEntityNode(CQuarrowWorld* world) : CGameEntityNode(world) {}
+CPuzzleEntityNode::CPuzzleEntityNode(GameLib::CWorld* world) : CGameEntityNode(world) {}
 
-CPuzzleEntityNode* CreatePuzzleEntityNode(CQuarrowWorld* world)
+CPuzzleEntityNode* CreatePuzzleEntityNode(GameLib::CWorld* world)
 {
     return new CPuzzleEntityNode(world);
 }
@@ -55,7 +55,7 @@ void CPuzzleEntityNode::Update(float dt)
 
 void CPuzzleEntityNode::CreateFieldModel()
 {
-    auto* world = static_cast<CQuarrowWorld*>(GetEntity());
+    auto* world = static_cast<GameLib::CWorld*>(GetEntity());
     GameLib::CModelNode* field = GameLib::CModelNode::Create(world->GetOwner());
     field->SetModel("model>" + m_puzzle->GetGfxSetName() + "/" + m_puzzle->GetBoardName() + ".x", nullptr);
     AddChild(field);
@@ -63,7 +63,7 @@ void CPuzzleEntityNode::CreateFieldModel()
 
 void CPuzzleEntityNode::CreateBlockNodes()
 {
-    auto* world = static_cast<CQuarrowWorld*>(GetEntity());
+    auto* world = static_cast<GameLib::CWorld*>(GetEntity());
     GameLib::CTransformNode* pieces = GameLib::CTransformNode::Create();
     AddChild(pieces);
     // A block joins the first group (in creation order) whose first part is linked to it. Each group's
@@ -104,7 +104,7 @@ void CPuzzleEntityNode::CreateParticles()
     GameLib::CTransformNode* particles = GameLib::CTransformNode::Create();
     particles->SetPosition(BaseLib::CVector3(width * 0.5f - 0.5f, -(height * 0.5f - 0.5f), 1.5f));
     AddChild(particles);
-    auto* world = static_cast<CQuarrowWorld*>(GetEntity());
+    auto* world = static_cast<GameLib::CWorld*>(GetEntity());
     m_particleSource = CreateFloatingParticleSourceNode(world->GetOwner());
     // A rebuilt source starts its clock at the running particle time: otherwise its first advance would
     // span the whole time run so far in one step and throw the motes across the scene.

@@ -2,9 +2,13 @@
 
 #include "framework/GameEntityNode.h"
 
+namespace GameLib
+{
+class CWorld;
+}
+
 class CFloatingParticleSourceNode;
 class CPuzzle;
-class CQuarrowWorld;
 
 // The 3D scene of one puzzle. Children after a build, in order: the board model; a transform holding one
 // CMetaBlockEntityNode per piece, each holding the CBlockEntityNodes of its blocks; the transform above
@@ -18,7 +22,7 @@ class CPuzzleEntityNode : public GameLib::CGameEntityNode
 {
 public:
     // world: the entity; its engine loads the models. Not owned.
-    explicit CPuzzleEntityNode(CQuarrowWorld* world);
+    explicit CPuzzleEntityNode(GameLib::CWorld* world);
 
     bool IsKindOf(const std::type_info& type) const override;
 
@@ -52,4 +56,4 @@ private:
     float m_particleTime = 0.0f;
 };
 
-CPuzzleEntityNode* CreatePuzzleEntityNode(CQuarrowWorld* world);
+CPuzzleEntityNode* CreatePuzzleEntityNode(GameLib::CWorld* world);

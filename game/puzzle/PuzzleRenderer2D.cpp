@@ -1,9 +1,9 @@
 #include "game/puzzle/PuzzleRenderer2D.h"
 
 #include "foundation/Debug.h"
-#include "game/GameContext.h"
-#include "game/QuarrowWorld.h"
+#include "game/context/GameContext.h"
 #include "game/puzzle/Block2DControl.h"
+#include "game/screen/GameWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 #include "ui/Bitmap.h"
@@ -31,7 +31,7 @@ template <typename T> T* Registered(T* window)
 
 } // namespace
 
-CPuzzleRenderer2D::CPuzzleRenderer2D(CQuarrowWorld* world, UILib::CWindow* playingField)
+CPuzzleRenderer2D::CPuzzleRenderer2D(GameWorld* world, UILib::CWindow* playingField)
     : m_world(world), m_playingField(playingField)
 {
     if (m_playingField != nullptr)

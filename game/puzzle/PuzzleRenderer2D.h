@@ -7,7 +7,7 @@
 #include <vector>
 
 class CBlock2DControl;
-class CQuarrowWorld;
+class GameWorld;
 
 namespace UILib
 {
@@ -36,7 +36,7 @@ public:
 
     // world and playingField are not owned and must outlive the view. Makes the board window on the
     // playing field and builds the grid and the block windows of the world's puzzle.
-    CPuzzleRenderer2D(CQuarrowWorld* world, UILib::CWindow* playingField);
+    CPuzzleRenderer2D(GameWorld* world, UILib::CWindow* playingField);
     // Block windows, grid and board window destroyed.
     virtual ~CPuzzleRenderer2D();
     CPuzzleRenderer2D(const CPuzzleRenderer2D&) = delete;
@@ -70,7 +70,7 @@ public:
     // change number the windows were built for, and no solver or refiner (game states 4, 5) owns it.
     bool AcceptsInput() const;
 
-    CQuarrowWorld* GetWorld() const { return m_world; }
+    GameWorld* GetWorld() const { return m_world; }
     UILib::CWindow* GetPlayingField() const { return m_playingField; }
     UILib::CTransparentWindow* GetBoardWindow() const { return m_boardWindow; }
     // -1 while no block windows are built.
@@ -80,7 +80,7 @@ public:
     const std::vector<UILib::CLabel*>& GetGridLabels() const { return m_gridLabels; }
 
 private:
-    CQuarrowWorld* m_world;
+    GameWorld* m_world;
     UILib::CWindow* m_playingField;
     UILib::CTransparentWindow* m_boardWindow = nullptr;
     std::int64_t m_changeNumber = -1;

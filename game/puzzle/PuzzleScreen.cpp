@@ -8,13 +8,14 @@
 #include "framework/GameLibApplication.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
-#include "game/FileTranslator.h"
-#include "game/GameContext.h"
-#include "game/QuarrowInputChannel.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
-#include "game/ScreenFader.h"
+#include "game/content/EnvironmentDescription.h"
+#include "game/content/FileTranslator.h"
+#include "game/context/GameContext.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
+#include "game/screen/ScreenFader.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
 #include "puzzle/EditablePuzzle.h"
@@ -99,7 +100,23 @@ bool IsOneOf(const std::string& name, std::initializer_list<const char*> names)
 
 } // namespace
 
-CPuzzleScreen::CPuzzleScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+const CPuzzleScreen::DialogLabel CPuzzleScreen::kSolverLabels[7] = {
+    {"movelabel", &SearchDialog::move},
+    {"openlabel", &SearchDialog::open},
+    {"closedlabel", &SearchDialog::closed},
+    {"totallabel", &SearchDialog::total},
+    {"statesleftuntilnextmove", &SearchDialog::statesLeft},
+    {"timelabel", &SearchDialog::time},
+    {"resultlabel", &SearchDialog::result},
+};
+
+const CPuzzleScreen::DialogLabel CPuzzleScreen::kRefinerLabels[5] = {
+    {"openlabel", &SearchDialog::open},         {"closedlabel", &SearchDialog::closed},
+    {"originallabel", &SearchDialog::original}, {"highestlabel", &SearchDialog::highest},
+    {"resultlabel", &SearchDialog::result},
+};
+
+CPuzzleScreen::CPuzzleScreen(GameUserInterface* userInterface, GameWorld* world)
     : CQuarrowUIScreen(userInterface, world)
 {
     RegisterStates();
@@ -237,8 +254,8 @@ void CPuzzleScreen::OnDeactivate()
     {
         m_rootPanel->SetAnimationTime("menu", 0.0f, true);
     }
-    CloseSolverDialog();
-    CloseRefinerDialog();
+    CloseSearchDialog(m_solverDialog);
+    CloseSearchDialog(m_refinerDialog);
     if (m_rootPanel != nullptr)
     {
         m_rootPanel->SetVisible(false);
@@ -257,7 +274,7 @@ void CPuzzleScreen::Update()
     {
         if (m_solverDialog.window == nullptr && !m_solverDialog.failed)
         {
-            ShowSolverDialog();
+            ShowSearchDialog(m_solverDialog, kSolverLayout, kSolverLabels, &CPuzzleScreen::OnSolverOk);
         }
         UpdateSolverDialog();
         return;
@@ -267,7 +284,7 @@ void CPuzzleScreen::Update()
     {
         if (m_refinerDialog.window == nullptr && !m_refinerDialog.failed)
         {
-            ShowRefinerDialog();
+            ShowSearchDialog(m_refinerDialog, kRefinerLayout, kRefinerLabels, &CPuzzleScreen::OnRefinerOk);
         }
         UpdateRefinerDialog();
         return;
@@ -282,7 +299,7 @@ void CPuzzleScreen::Update()
 
 void CPuzzleScreen::RefreshHud()
 {
-    const CQuarrowWorld* world = GetWorld();
+    const GameWorld* world = GetWorld();
     const CEditablePuzzle* puzzle = world != nullptr ? world->GetPuzzle() : nullptr;
     if (puzzle == nullptr)
     {
@@ -372,63 +389,37 @@ UILib::CWindow* CPuzzleScreen::LoadDialog(const char* file, UILib::CButton** ok)
     return dialog;
 }
 
-void CPuzzleScreen::ShowSolverDialog()
+void CPuzzleScreen::ShowSearchDialog(SearchDialog& dialog, const char* layout,
+                                     std::span<const DialogLabel> labels,
+                                     void (CPuzzleScreen::*onOk)(UILib::CBasicButton*))
 {
     if (m_rootPanel == nullptr)
     {
         return;
     }
-    SolverDialog dialog;
-    dialog.window = LoadDialog(kSolverLayout, &dialog.ok);
-    if (dialog.window == nullptr)
+    SearchDialog shown;
+    shown.window = LoadDialog(layout, &shown.ok);
+    if (shown.window == nullptr)
     {
-        m_solverDialog.failed = true;
+        dialog.failed = true;
         return;
     }
-    if (dialog.ok != nullptr)
+    if (shown.ok != nullptr)
     {
-        dialog.ok->SetOnClick(UILib::CButtonCallback::Bind(this, &CPuzzleScreen::OnSolverOk));
+        shown.ok->SetOnClick(UILib::CButtonCallback::Bind(this, onOk));
     }
-    dialog.move = FindControl<UILib::CLabel>(dialog.window, "movelabel", "CLabel");
-    dialog.open = FindControl<UILib::CLabel>(dialog.window, "openlabel", "CLabel");
-    dialog.closed = FindControl<UILib::CLabel>(dialog.window, "closedlabel", "CLabel");
-    dialog.total = FindControl<UILib::CLabel>(dialog.window, "totallabel", "CLabel");
-    dialog.statesLeft = FindControl<UILib::CLabel>(dialog.window, "statesleftuntilnextmove", "CLabel");
-    dialog.time = FindControl<UILib::CLabel>(dialog.window, "timelabel", "CLabel");
-    dialog.result = FindControl<UILib::CLabel>(dialog.window, "resultlabel", "CLabel");
-    dialog.progress = FindControl<UILib::CProgressBar>(dialog.window, "statesleftprogressbar", "CProgressBar");
-    m_solverDialog = dialog;
-}
-
-void CPuzzleScreen::ShowRefinerDialog()
-{
-    if (m_rootPanel == nullptr)
+    for (const DialogLabel& label : labels)
     {
-        return;
+        shown.*label.label = FindControl<UILib::CLabel>(shown.window, label.name, "CLabel");
     }
-    RefinerDialog dialog;
-    dialog.window = LoadDialog(kRefinerLayout, &dialog.ok);
-    if (dialog.window == nullptr)
-    {
-        m_refinerDialog.failed = true;
-        return;
-    }
-    if (dialog.ok != nullptr)
-    {
-        dialog.ok->SetOnClick(UILib::CButtonCallback::Bind(this, &CPuzzleScreen::OnRefinerOk));
-    }
-    dialog.open = FindControl<UILib::CLabel>(dialog.window, "openlabel", "CLabel");
-    dialog.closed = FindControl<UILib::CLabel>(dialog.window, "closedlabel", "CLabel");
-    dialog.original = FindControl<UILib::CLabel>(dialog.window, "originallabel", "CLabel");
-    dialog.highest = FindControl<UILib::CLabel>(dialog.window, "highestlabel", "CLabel");
-    dialog.result = FindControl<UILib::CLabel>(dialog.window, "resultlabel", "CLabel");
-    m_refinerDialog = dialog;
+    shown.progress = FindControl<UILib::CProgressBar>(shown.window, "statesleftprogressbar", "CProgressBar");
+    dialog = shown;
 }
 
 void CPuzzleScreen::UpdateSolverDialog()
 {
     PuzzleSolver* solver = GetWorld() != nullptr ? GetWorld()->GetSolver() : nullptr;
-    const SolverDialog& dialog = m_solverDialog;
+    const SearchDialog& dialog = m_solverDialog;
     if (dialog.window == nullptr || solver == nullptr)
     {
         return;
@@ -470,7 +461,7 @@ void CPuzzleScreen::UpdateSolverDialog()
 void CPuzzleScreen::UpdateRefinerDialog()
 {
     const PuzzleRefiner* refiner = GetWorld() != nullptr ? GetWorld()->GetRefiner() : nullptr;
-    const RefinerDialog& dialog = m_refinerDialog;
+    const SearchDialog& dialog = m_refinerDialog;
     if (dialog.window == nullptr || refiner == nullptr)
     {
         return;
@@ -496,36 +487,26 @@ void CPuzzleScreen::UpdateRefinerDialog()
     }
 }
 
-void CPuzzleScreen::CloseSolverDialog()
+void CPuzzleScreen::CloseSearchDialog(SearchDialog& dialog)
 {
-    RemoveFromModalStack(m_solverDialog.window);
-    if (m_solverDialog.window != nullptr)
+    RemoveFromModalStack(dialog.window);
+    if (dialog.window != nullptr)
     {
-        m_solverDialog.window->Destroy();
+        dialog.window->Destroy();
     }
-    m_solverDialog = SolverDialog{};
-}
-
-void CPuzzleScreen::CloseRefinerDialog()
-{
-    RemoveFromModalStack(m_refinerDialog.window);
-    if (m_refinerDialog.window != nullptr)
-    {
-        m_refinerDialog.window->Destroy();
-    }
-    m_refinerDialog = RefinerDialog{};
+    dialog = SearchDialog{};
 }
 
 void CPuzzleScreen::OnSolverOk(UILib::CBasicButton*)
 {
     PostWorldCommand("StopSolver", "");
-    CloseSolverDialog();
+    CloseSearchDialog(m_solverDialog);
 }
 
 void CPuzzleScreen::OnRefinerOk(UILib::CBasicButton*)
 {
     PostWorldCommand("StopRefiner", "");
-    CloseRefinerDialog();
+    CloseSearchDialog(m_refinerDialog);
 }
 
 // Menu and buttons
@@ -669,7 +650,7 @@ void CPuzzleScreen::StartIntroSequence()
     {
         m_cutsceneWindow->SetVisible(false);
     }
-    CQuarrowWorld* world = GetWorld();
+    GameWorld* world = GetWorld();
     const std::string name = world != nullptr ? world->GetEnvironment().sequenceName : std::string();
     if (name.empty())
     {
@@ -700,7 +681,7 @@ void CPuzzleScreen::StartIntroSequence()
 
 void CPuzzleScreen::UpdateIntroSequence()
 {
-    CQuarrowWorld* world = GetWorld();
+    GameWorld* world = GetWorld();
     CEditablePuzzle* puzzle = world != nullptr ? world->GetPuzzle() : nullptr;
     if (m_sequencePlayer == nullptr || puzzle == nullptr)
     {
@@ -810,7 +791,7 @@ void CPuzzleScreen::EnterPlaying()
 
 void CPuzzleScreen::UpdatePlaying()
 {
-    CQuarrowUI* ui = GetUserInterface();
+    GameUserInterface* ui = GetUserInterface();
     GameLib::CInputManager* input = ui != nullptr ? ui->GetInputManager() : nullptr;
     if (input != nullptr)
     {

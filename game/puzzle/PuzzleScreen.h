@@ -1,9 +1,10 @@
 #pragma once
 
 #include "framework/StateMachine.h"
-#include "game/QuarrowUIScreen.h"
+#include "game/screen/QuarrowUIScreen.h"
 
 #include <memory>
+#include <span>
 #include <string>
 
 class CQuarrowSequencePlayer;
@@ -41,7 +42,7 @@ public:
     static constexpr int kStateRefinerRunning = 5;
 
     // Registers the five states; no windows yet.
-    CPuzzleScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CPuzzleScreen(GameUserInterface* userInterface, GameWorld* world);
 
     // A solver or refiner run (game states 4 and 5) shows its dialog and freezes everything else; else
     // the dialogs that exist are filled, the current state runs, and with a puzzle the HUD is refreshed.
@@ -111,7 +112,9 @@ protected:
     int GetGameState() const;
 
 private:
-    struct SolverDialog
+    // The progress dialog of the solver or the refiner: its window and the controls its kind fills (the
+    // others stay null).
+    struct SearchDialog
     {
         UILib::CWindow* window = nullptr;
         UILib::CLabel* move = nullptr;
@@ -120,23 +123,22 @@ private:
         UILib::CLabel* total = nullptr;
         UILib::CLabel* statesLeft = nullptr;
         UILib::CLabel* time = nullptr;
+        UILib::CLabel* original = nullptr;
+        UILib::CLabel* highest = nullptr;
         UILib::CLabel* result = nullptr;
         UILib::CProgressBar* progress = nullptr;
         UILib::CButton* ok = nullptr;
         // A layout that failed is not read again until the search ends.
         bool failed = false;
     };
-    struct RefinerDialog
+    // One label of a dialog's layout and where the dialog keeps it.
+    struct DialogLabel
     {
-        UILib::CWindow* window = nullptr;
-        UILib::CLabel* open = nullptr;
-        UILib::CLabel* closed = nullptr;
-        UILib::CLabel* original = nullptr;
-        UILib::CLabel* highest = nullptr;
-        UILib::CLabel* result = nullptr;
-        UILib::CButton* ok = nullptr;
-        bool failed = false;
+        const char* name;
+        UILib::CLabel* SearchDialog::*label;
     };
+    static const DialogLabel kSolverLabels[7];
+    static const DialogLabel kRefinerLabels[5];
 
     void RegisterStates();
     // The cut-scene window hidden; with a sequence named by the level's environment, the player made on
@@ -157,13 +159,14 @@ private:
     // The dialog layout as a child of the root panel, centred, its OK button hooked and the window pushed
     // on the modal stack; null (traced) when the layout or its window fails.
     UILib::CWindow* LoadDialog(const char* file, UILib::CButton** ok);
-    void ShowSolverDialog();
-    void ShowRefinerDialog();
+    // The dialog from its layout with its labels, its progress bar (where it has one) and its OK button
+    // calling onOk; a layout that fails marks the dialog failed. Nothing without the root panel.
+    void ShowSearchDialog(SearchDialog& dialog, const char* layout, std::span<const DialogLabel> labels,
+                          void (CPuzzleScreen::*onOk)(UILib::CBasicButton*));
     void UpdateSolverDialog();
     void UpdateRefinerDialog();
     // Off the modal stack, destroyed and forgotten.
-    void CloseSolverDialog();
-    void CloseRefinerDialog();
+    static void CloseSearchDialog(SearchDialog& dialog);
     void RefreshHud();
     // "map" for play mode 1 (the level came from the map), else "levelselection".
     std::string QuitScreenName() const;
@@ -190,8 +193,8 @@ private:
     UILib::CLabel* m_movesLabel = nullptr;
     UILib::CButton* m_undoButton = nullptr;
     UILib::CButton* m_redoButton = nullptr;
-    SolverDialog m_solverDialog;
-    RefinerDialog m_refinerDialog;
+    SearchDialog m_solverDialog;
+    SearchDialog m_refinerDialog;
     std::string m_pendingScreen;
     UILib::CWindow* m_cutsceneWindow = nullptr;
     UILib::CWindow* m_menu = nullptr;

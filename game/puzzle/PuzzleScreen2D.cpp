@@ -11,14 +11,14 @@ constexpr const char* kScreenLayout = "interface>ingamescreen.xml";
 
 } // namespace
 
-CPuzzleScreen2D::CPuzzleScreen2D(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CPuzzleScreen2D::CPuzzleScreen2D(GameUserInterface* userInterface, GameWorld* world)
     : CPuzzleScreen(userInterface, world)
 {
 }
 
 CPuzzleScreen2D::~CPuzzleScreen2D() = default;
 
-GameLib::CUIScreen* CPuzzleScreen2D::Create(CQuarrowUI* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CPuzzleScreen2D::Create(GameUserInterface* userInterface, GameWorld* world)
 {
     return new CPuzzleScreen2D(userInterface, world);
 }

@@ -12,8 +12,8 @@ class CPuzzleRenderer2D;
 class CPuzzleScreen2D : public CPuzzleScreen
 {
 public:
-    CPuzzleScreen2D(CQuarrowUI* userInterface, CQuarrowWorld* world);
-    static GameLib::CUIScreen* Create(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CPuzzleScreen2D(GameUserInterface* userInterface, GameWorld* world);
+    static GameLib::CUIScreen* Create(GameUserInterface* userInterface, GameWorld* world);
 
     // The puzzle screen's update, then the board view's unless a search runs (game states 4 and 5).
     void Update() override;

@@ -1,13 +1,13 @@
 #include "game/puzzle/PuzzleScreen3D.h"
 
 #include "framework/ScreenWindows.h"
-#include "game/FileTranslator.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
-#include "game/ScreenFader.h"
+#include "game/content/FileTranslator.h"
 #include "game/puzzle/3DCursor.h"
 #include "game/puzzle/GameCameraNode.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/screen/GameWorld.h"
+#include "game/screen/ScreenFader.h"
 #include "puzzle/EditablePuzzle.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundDeviceRegistry.h"
@@ -33,12 +33,12 @@ UILib::CWindowManager* WindowManager()
 
 } // namespace
 
-CPuzzleScreen3D::CPuzzleScreen3D(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CPuzzleScreen3D::CPuzzleScreen3D(GameUserInterface* userInterface, GameWorld* world)
     : CPuzzleScreen(userInterface, world)
 {
 }
 
-GameLib::CUIScreen* CPuzzleScreen3D::Create(CQuarrowUI* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CPuzzleScreen3D::Create(GameUserInterface* userInterface, GameWorld* world)
 {
     return new CPuzzleScreen3D(userInterface, world);
 }
@@ -80,7 +80,7 @@ void CPuzzleScreen3D::Update()
 
 void CPuzzleScreen3D::OnDeactivate()
 {
-    CQuarrowUI* ui = GetUserInterface();
+    GameUserInterface* ui = GetUserInterface();
     const CGameCameraNode* camera = ui != nullptr ? ui->GetCamera() : nullptr;
     SaveGameManager* saves = ui != nullptr ? ui->GetSaveGameManager() : nullptr;
     if (camera != nullptr && saves != nullptr)
@@ -95,8 +95,8 @@ void CPuzzleScreen3D::OnDeactivate()
 void CPuzzleScreen3D::EnterIntro()
 {
     CPuzzleScreen::EnterIntro();
-    CQuarrowUI* ui = GetUserInterface();
-    CQuarrowWorld* world = GetWorld();
+    GameUserInterface* ui = GetUserInterface();
+    GameWorld* world = GetWorld();
     const CEditablePuzzle* puzzle = world != nullptr ? world->GetPuzzle() : nullptr;
     CGameCameraNode* camera = ui != nullptr ? ui->GetCamera() : nullptr;
     if (camera == nullptr)
@@ -126,7 +126,7 @@ void CPuzzleScreen3D::EnterIntro()
 
 void CPuzzleScreen3D::UpdateIntro()
 {
-    const CQuarrowUI* ui = GetUserInterface();
+    const GameUserInterface* ui = GetUserInterface();
     const ScreenFader* fader = ui != nullptr ? ui->GetFader() : nullptr;
     const CGameCameraNode* camera = ui != nullptr ? ui->GetCamera() : nullptr;
     const bool faded = fader == nullptr || !fader->IsFading();
@@ -152,14 +152,14 @@ BaseLib::CVector2 CPuzzleScreen3D::ToViewport(const BaseLib::CPoint& point) cons
         screen.x += origin.x;
         screen.y += origin.y;
     }
-    const CQuarrowUI* ui = GetUserInterface();
+    const GameUserInterface* ui = GetUserInterface();
     return ui != nullptr ? ui->PixelToViewport(static_cast<float>(screen.x), static_cast<float>(screen.y))
                          : BaseLib::CVector2(0.0f, 0.0f);
 }
 
 void CPuzzleScreen3D::OnPlayingFieldButtonDown(UILib::CWindow* window, BaseLib::CPoint& point)
 {
-    CQuarrowUI* ui = GetUserInterface();
+    GameUserInterface* ui = GetUserInterface();
     if (ui == nullptr)
     {
         return;

@@ -15,8 +15,8 @@
 class CPuzzleScreen3D : public CPuzzleScreen
 {
 public:
-    CPuzzleScreen3D(CQuarrowUI* userInterface, CQuarrowWorld* world);
-    static GameLib::CUIScreen* Create(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CPuzzleScreen3D(GameUserInterface* userInterface, GameWorld* world);
+    static GameLib::CUIScreen* Create(GameUserInterface* userInterface, GameWorld* world);
 
     // The game camera's step (unless it is idle), then the puzzle screen's update.
     void Update() override;

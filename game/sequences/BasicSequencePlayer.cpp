@@ -3,7 +3,7 @@
 #include "foundation/Debug.h"
 #include "foundation/Helpers.h"
 #include "framework/UserInterface.h"
-#include "game/map/AtmoPlayer.h"
+#include "game/ambience/AtmoPlayer.h"
 #include "game/sequences/DialogBox.h"
 #include "sound/Sound.h"
 #include "ui/Panel.h"

@@ -2,7 +2,7 @@
 // the in-game menu slides in and out of sight, the boards fit the 2D screen, the translated copies are
 // found, a damaged layout is refused, and each layout drawn over a grey screen is written for a person
 // to look at.
-#include "game/FileTranslator.h"
+#include "game/content/FileTranslator.h"
 #include "platform/os/DebugOutput.h"
 #include "tests/media/WindowSystemFixture.h"
 #include "ui/WindowFactory.h"

@@ -2,7 +2,7 @@
 // with its stored shortest solution, the names it uses, its replay, and the blocks library.
 #include "foundation/PathAliases.h"
 #include "foundation/Xml.h"
-#include "game/LevelList.h"
+#include "game/content/LevelList.h"
 #include "puzzle/Block.h"
 #include "puzzle/BlocksLibrary.h"
 #include "puzzle/EditablePuzzle.h"

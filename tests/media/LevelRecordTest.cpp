@@ -2,7 +2,7 @@
 // the fewest moves as the game counts them, and a picture shows how the par and the solver's work rise
 // through each list.
 #include "foundation/PathAliases.h"
-#include "game/LevelList.h"
+#include "game/content/LevelList.h"
 #include "platform/gfx/Picture.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"

@@ -7,7 +7,7 @@
 #include "tests/ui/support/MemoryCanvas.h"
 
 #include "foundation/PathAliases.h"
-#include "game/LevelList.h"
+#include "game/content/LevelList.h"
 #include "game/map/Map.h"
 #include "game/map/MapRenderer2D.h"
 #include "platform/gfx/Picture.h"

@@ -4,18 +4,18 @@
 // region's "needgold_" script in its cut-scene window to its end, continue pressed whenever offered, and
 // goes back to walking. The level names: a level chosen on each map is named on the result page as the
 // map's label names it ("1-01" for the jungle's first level), both screens given the same map index.
-#include "game/GameContext.h"
-#include "game/QuarrowInputChannel.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowUIScreen.h"
-#include "game/QuarrowWorld.h"
+#include "game/application/QuarrowUI.h"
+#include "game/context/GameContext.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "game/map/EditableMap.h"
 #include "game/map/MapScreen.h"
 #include "game/menus/GameResultScreen.h"
 #include "game/savegame/ProgressRecord.h"
+#include "game/screen/QuarrowUIScreen.h"
 #include "game/sequences/DialogBox.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
+#include "game/world/QuarrowWorld.h"
 #include "tests/game/harness/GameHarness.h"
 #include "tests/media/MapScreenGame.h"
 #include "ui/Window.h"

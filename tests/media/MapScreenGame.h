@@ -1,8 +1,8 @@
 #pragma once
 
-#include "game/QuarrowUI.h"
-#include "game/QuarrowUIScreen.h"
-#include "game/QuarrowWorld.h"
+#include "game/application/QuarrowUI.h"
+#include "game/screen/QuarrowUIScreen.h"
+#include "game/world/QuarrowWorld.h"
 #include "tests/game/harness/GameHarness.h"
 
 #include <memory>

@@ -2,10 +2,10 @@
 // (from the language page through the main menu, the options and back by real clicks, the game menu, free
 // play, level selection and a result), and a frame of the turn from the main menu to the game menu,
 // written as screen_<page>.png: the book shows around the page and the page's buttons are drawn on it.
-#include "game/GameContext.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
-#include "game/ScreenFader.h"
+#include "game/context/GameContext.h"
+#include "game/application/QuarrowUI.h"
+#include "game/world/QuarrowWorld.h"
+#include "game/screen/ScreenFader.h"
 #include "game/menus/BookMenuScreen.h"
 #include "game/savegame/SaveGameManager.h"
 #include "framework/UIScreen.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/PathAliases.h"
-#include "game/LevelList.h"
+#include "game/content/LevelList.h"
 #include "game/map/Map.h"
 
 #include <gtest/gtest.h>

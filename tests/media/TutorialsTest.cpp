@@ -2,11 +2,11 @@
 // whose "sequence" is the level's intro script in sequences/tutorial/. Each script passes the shared
 // script check, is written for its own board, gives the controls back and lets the level end only once it
 // is solved; played through the game with the level's replay it leads the level to its end.
-#include "game/GameContext.h"
-#include "game/QuarrowInputChannel.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
-#include "game/ScreenFader.h"
+#include "game/context/GameContext.h"
+#include "game/input/QuarrowInputChannel.h"
+#include "game/application/QuarrowUI.h"
+#include "game/world/QuarrowWorld.h"
+#include "game/screen/ScreenFader.h"
 #include "game/puzzle/PuzzleScreen.h"
 #include "game/sequences/DialogBox.h"
 #include "game/sequences/QuarrowSequencePlayer.h"

@@ -3,7 +3,7 @@
 // way on, that the play-through route gets there within its budget, and that the path files let the
 // figure walk exactly where the passages lead.
 #include "foundation/PathAliases.h"
-#include "game/LevelList.h"
+#include "game/content/LevelList.h"
 #include "game/map/Map.h"
 #include "game/savegame/ProgressRecord.h"
 #include "mediagen/content/MapSource.h"

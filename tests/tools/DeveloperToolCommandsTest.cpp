@@ -1,10 +1,10 @@
 #include "tools/DeveloperTools.h"
 
-#include "game/GameContext.h"
-#include "game/QuarrowInputChannel.h"
+#include "game/context/GameContext.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "platform/os/DebugOutput.h"
 #include "puzzle/EditablePuzzle.h"
-#include "tests/game/WorldFixture.h"
+#include "tests/game/world/WorldFixture.h"
 #include "tools/StressTester.h"
 #include "tools/batch/BatchProcessor.h"
 #include "tools/batch/PuzzleGenerator.h"

@@ -2,11 +2,11 @@
 
 #include "foundation/Random.h"
 #include "framework/CommandQueue.h"
-#include "game/GameCommand.h"
-#include "game/QuarrowInputChannel.h"
+#include "game/input/GameCommand.h"
+#include "game/input/QuarrowInputChannel.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
-#include "tests/game/WorldFixture.h"
+#include "tests/game/world/WorldFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,7 @@
 #include "foundation/Debug.h"
 #include "foundation/PathAliases.h"
 #include "foundation/Paths.h"
-#include "game/PuzzleResourceDefaults.h"
-#include "game/QuarrowWorld.h"
+#include "game/world/QuarrowWorld.h"
 #include "platform/os/Files.h"
 #include "puzzle/EditablePuzzle.h"
 #include "puzzle/PuzzleRefiner.h"
@@ -162,7 +161,7 @@ void CBatchProcessor::ProcessFile(const std::string& path)
         BaseLib::DebugOutput("failed to load.\n");
         return;
     }
-    ApplyPuzzleResourceDefaults(*m_world);
+    m_world->ApplyPuzzleResourceDefaults();
 
     std::string target = path;
     if (m_refine && NamePart(path).starts_with("_"))

@@ -3,7 +3,7 @@
 #include "engine/EngineController.h"
 #include "foundation/Debug.h"
 #include "foundation/PathAliases.h"
-#include "game/QuarrowWorld.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/BlockImageNames.h"
 #include "tools/editor/BlockDesignerWindow.h"
 #include "tools/editor/PuzzleEditor.h"

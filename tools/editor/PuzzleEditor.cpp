@@ -1,8 +1,7 @@
 #include "tools/editor/PuzzleEditor.h"
 
 #include "framework/CommandQueue.h"
-#include "game/PuzzleResourceDefaults.h"
-#include "game/QuarrowWorld.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 
 #include <algorithm>
@@ -204,7 +203,7 @@ void CPuzzleEditor::LoadPuzzle(const std::string& fileName)
     {
         puzzle->BuildFromCharGrid(fileName);
     }
-    ApplyPuzzleResourceDefaults(*m_world);
+    m_world->ApplyPuzzleResourceDefaults();
 }
 
 void CPuzzleEditor::SavePuzzle(const std::string& fileName)

@@ -2,9 +2,9 @@
 
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
-#include "game/DeveloperTools.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/world/DeveloperTools.h"
+#include "game/world/QuarrowWorld.h"
 #include "tools/editor/BlockDesignerWindow.h"
 #include "tools/editor/BlocksLibraryWindow.h"
 #include "tools/editor/PuzzleEditor.h"
@@ -20,7 +20,7 @@ namespace
 // The frames after a dialog closed in which a "quit" is still the dialog's Escape.
 constexpr int kDialogEscapeFrames = 2;
 
-void PostCommand(CQuarrowWorld* world, const char* name, const char* argument)
+void PostCommand(GameLib::CWorld* world, const char* name, const char* argument)
 {
     if (GameLib::CCommandQueue* queue = world != nullptr ? world->GetCommandQueue() : nullptr)
     {
@@ -38,7 +38,7 @@ void PlaceAtTopRight(UILib::CWindow* window, const UILib::CWindow* rootPanel)
 // Parts
 
 CPuzzleEditorScreenParts::CPuzzleEditorScreenParts(CQuarrowWorld* world)
-    : m_editor(std::make_unique<CPuzzleEditor>(world))
+    : m_world(world), m_editor(std::make_unique<CPuzzleEditor>(world))
 {}
 
 CPuzzleEditorScreenParts::~CPuzzleEditorScreenParts()
@@ -104,13 +104,14 @@ void CPuzzleEditorScreenParts::CreateWindows(CQuarrowWorld* world, UILib::CWindo
     PlaceAtTopRight(tool, rootPanel);
 }
 
-bool CPuzzleEditorScreenParts::MayUpdate(const CQuarrowWorld* world)
+bool CPuzzleEditorScreenParts::MayUpdate(const GameWorld* world)
 {
     const GameLib::CCommandQueue* queue = world != nullptr ? world->GetCommandQueue() : nullptr;
     return queue == nullptr || queue->IsEmpty();
 }
 
-void CPuzzleEditorScreenParts::SwallowDialogEscape(CQuarrowUI* userInterface, const CPuzzleScreen& screen)
+void CPuzzleEditorScreenParts::SwallowDialogEscape(GameUserInterface* userInterface,
+                                                   const CPuzzleScreen& screen)
 {
     const UILib::CWindowManager* manager = UILib::CWindowManager::GetInstance();
     const UILib::CWindow* top = manager != nullptr ? manager->GetTopModalWindow() : nullptr;
@@ -134,7 +135,7 @@ void CPuzzleEditorScreenParts::SwallowDialogEscape(CQuarrowUI* userInterface, co
     }
 }
 
-bool CPuzzleEditorScreenParts::EditorKeyPressed(CQuarrowUI* userInterface)
+bool CPuzzleEditorScreenParts::EditorKeyPressed(GameUserInterface* userInterface)
 {
     GameLib::CInputManager* input = userInterface != nullptr ? userInterface->GetInputManager() : nullptr;
     return input != nullptr && input->ConsumeActionEvent("editor", "gui");
@@ -155,12 +156,12 @@ void CPuzzleEditorScreenParts::UpdateEditor()
 
 // 2D
 
-GameLib::CUIScreen* CreatePuzzleEditorScreen2D(CQuarrowUI* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CreatePuzzleEditorScreen2D(GameUserInterface* userInterface, CQuarrowWorld* world)
 {
     return new CPuzzleEditorScreen2D(userInterface, world);
 }
 
-CPuzzleEditorScreen2D::CPuzzleEditorScreen2D(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CPuzzleEditorScreen2D::CPuzzleEditorScreen2D(GameUserInterface* userInterface, CQuarrowWorld* world)
     : CPuzzleScreen2D(userInterface, world), m_parts(world)
 {}
 
@@ -172,8 +173,8 @@ CPuzzleEditorWorkArea2D* CPuzzleEditorScreen2D::GetWorkArea2D() const
 void CPuzzleEditorScreen2D::CreateWindows()
 {
     CPuzzleScreen2D::CreateWindows();
-    m_parts.CreateWindows(GetWorld(), GetRootPanel(), GetPlayingField(),
-                          CreatePuzzleEditorWorkArea2D(GetWorld(), m_parts.GetEditor()));
+    m_parts.CreateWindows(m_parts.GetWorld(), GetRootPanel(), GetPlayingField(),
+                          CreatePuzzleEditorWorkArea2D(m_parts.GetWorld(), m_parts.GetEditor()));
 }
 
 void CPuzzleEditorScreen2D::LeaveWaitForPuzzle()
@@ -223,7 +224,8 @@ void CPuzzleEditorScreen2D::OnDeactivate()
 
 void CPuzzleEditorScreen2D::ReleaseBatchScreenshotWait()
 {
-    if (BatchProcessorInterface* batch = GetWorld() != nullptr ? GetWorld()->GetBatchProcessor() : nullptr)
+    CQuarrowWorld* world = m_parts.GetWorld();
+    if (BatchProcessorInterface* batch = world != nullptr ? world->GetBatchProcessor() : nullptr)
     {
         batch->ClearScreenshotWait();
     }
@@ -231,20 +233,21 @@ void CPuzzleEditorScreen2D::ReleaseBatchScreenshotWait()
 
 // 3D
 
-GameLib::CUIScreen* CreatePuzzleEditorScreen3D(CQuarrowUI* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CreatePuzzleEditorScreen3D(GameUserInterface* userInterface, CQuarrowWorld* world)
 {
     return new CPuzzleEditorScreen3D(userInterface, world);
 }
 
-CPuzzleEditorScreen3D::CPuzzleEditorScreen3D(CQuarrowUI* userInterface, CQuarrowWorld* world)
+CPuzzleEditorScreen3D::CPuzzleEditorScreen3D(GameUserInterface* userInterface, CQuarrowWorld* world)
     : CPuzzleScreen3D(userInterface, world), m_parts(world)
 {}
 
 void CPuzzleEditorScreen3D::CreateWindows()
 {
     CPuzzleScreen3D::CreateWindows();
-    m_parts.CreateWindows(GetWorld(), GetRootPanel(), GetPlayingField(),
-                          CreatePuzzleEditorWorkArea3D(GetWorld(), GetUserInterface(), m_parts.GetEditor()));
+    m_parts.CreateWindows(
+        m_parts.GetWorld(), GetRootPanel(), GetPlayingField(),
+        CreatePuzzleEditorWorkArea3D(m_parts.GetWorld(), GetUserInterface(), m_parts.GetEditor()));
 }
 
 void CPuzzleEditorScreen3D::Update()

@@ -13,6 +13,7 @@ class CPuzzleEditor;
 class CPuzzleEditorMenuWindow;
 class CPuzzleEditorWorkArea;
 class CPuzzleEditorWorkArea2D;
+class CQuarrowWorld;
 
 // What the 2D and the 3D editor screen add to their puzzle screen: the editor over the world's puzzle
 // (owned), and the work area, block designer, blocks-library window and tool window (owned by the window
@@ -20,6 +21,8 @@ class CPuzzleEditorWorkArea2D;
 class CPuzzleEditorScreenParts
 {
 public:
+    // world: the developer world of the screen (the one the screen itself sees as the game world), which
+    // the editor and its windows work on; not owned.
     explicit CPuzzleEditorScreenParts(CQuarrowWorld* world);
     // The windows that are still there deleted (the library window writes the library), then the editor.
     ~CPuzzleEditorScreenParts();
@@ -31,16 +34,17 @@ public:
     void CreateWindows(CQuarrowWorld* world, UILib::CWindow* rootPanel, UILib::CWindow* playingField,
                        CPuzzleEditorWorkArea* workArea);
     // Whether the screen's update may run: false while the world has commands pending.
-    static bool MayUpdate(const CQuarrowWorld* world);
+    static bool MayUpdate(const GameWorld* world);
     // A pending "quit" is taken while one of the editor's dialogs is open (any modal window but the
     // screen's own in-game menu and progress dialogs) and in the frames just after it closed, so the
     // Escape that closes a dialog does not also leave the level.
-    void SwallowDialogEscape(CQuarrowUI* userInterface, const CPuzzleScreen& screen);
+    void SwallowDialogEscape(GameUserInterface* userInterface, const CPuzzleScreen& screen);
     // Whether "editor" fired since the last frame.
-    static bool EditorKeyPressed(CQuarrowUI* userInterface);
+    static bool EditorKeyPressed(GameUserInterface* userInterface);
     // The editor's frame, then the work area's and the tool window's.
     void UpdateEditor();
 
+    CQuarrowWorld* GetWorld() const { return m_world; }
     CPuzzleEditor* GetEditor() const { return m_editor.get(); }
     CPuzzleEditorWorkArea* GetWorkArea() const;
     CBlockDesignerWindow* GetDesigner() const;
@@ -48,6 +52,7 @@ public:
     CPuzzleEditorMenuWindow* GetToolWindow() const;
 
 private:
+    CQuarrowWorld* m_world;
     std::unique_ptr<CPuzzleEditor> m_editor;
     UILib::Handle m_workArea = 0;
     UILib::Handle m_designer = 0;
@@ -62,7 +67,7 @@ private:
 class CPuzzleEditorScreen2D : public CPuzzleScreen2D
 {
 public:
-    CPuzzleEditorScreen2D(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CPuzzleEditorScreen2D(GameUserInterface* userInterface, CQuarrowWorld* world);
 
     // Nothing while world commands are pending; else "editor" back to "ingame2d", the 2D puzzle
     // screen's update, then the editor's.
@@ -96,7 +101,7 @@ private:
 class CPuzzleEditorScreen3D : public CPuzzleScreen3D
 {
 public:
-    CPuzzleEditorScreen3D(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CPuzzleEditorScreen3D(GameUserInterface* userInterface, CQuarrowWorld* world);
 
     // Nothing while world commands are pending; else "editor" back to "ingame3d", the editor's update,
     // then the 3D puzzle screen's.
@@ -115,5 +120,5 @@ private:
     CPuzzleEditorScreenParts m_parts;
 };
 
-GameLib::CUIScreen* CreatePuzzleEditorScreen2D(CQuarrowUI* userInterface, CQuarrowWorld* world);
-GameLib::CUIScreen* CreatePuzzleEditorScreen3D(CQuarrowUI* userInterface, CQuarrowWorld* world);
+GameLib::CUIScreen* CreatePuzzleEditorScreen2D(GameUserInterface* userInterface, CQuarrowWorld* world);
+GameLib::CUIScreen* CreatePuzzleEditorScreen3D(GameUserInterface* userInterface, CQuarrowWorld* world);

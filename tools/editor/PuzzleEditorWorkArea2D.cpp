@@ -1,8 +1,8 @@
 #include "tools/editor/PuzzleEditorWorkArea2D.h"
 
 #include "foundation/Color.h"
-#include "game/QuarrowWorld.h"
 #include "game/puzzle/PuzzleRenderer2D.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 #include "tools/editor/PuzzleEditor.h"

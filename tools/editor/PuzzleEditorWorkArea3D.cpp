@@ -2,23 +2,23 @@
 
 #include "foundation/Geometry.h"
 #include "foundation/Ray.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
 #include "game/puzzle/3DCursor.h"
 #include "game/puzzle/BlockEntityNode.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 #include "tools/editor/PuzzleEditor.h"
 
 #include <cmath>
 
-CPuzzleEditorWorkArea3D* CreatePuzzleEditorWorkArea3D(CQuarrowWorld* world, CQuarrowUI* userInterface,
+CPuzzleEditorWorkArea3D* CreatePuzzleEditorWorkArea3D(CQuarrowWorld* world, GameUserInterface* userInterface,
                                                       CPuzzleEditor* editor)
 {
     return new CPuzzleEditorWorkArea3D(world, userInterface, editor);
 }
 
-CPuzzleEditorWorkArea3D::CPuzzleEditorWorkArea3D(CQuarrowWorld* world, CQuarrowUI* userInterface,
+CPuzzleEditorWorkArea3D::CPuzzleEditorWorkArea3D(CQuarrowWorld* world, GameUserInterface* userInterface,
                                                  CPuzzleEditor* editor)
     : CPuzzleEditorWorkArea(world, editor), m_userInterface(userInterface)
 {}

@@ -4,7 +4,7 @@
 #include "framework/CollisionNode.h"
 #include "tools/editor/PuzzleEditorWorkArea.h"
 
-class CQuarrowUI;
+class GameUserInterface;
 
 // The 3D editor's work area: a left press lays the pending block down on the board cell the view ray
 // meets, or selects the block the 3D cursor points at (then the press goes on to the playing field,
@@ -12,7 +12,7 @@ class CQuarrowUI;
 class CPuzzleEditorWorkArea3D : public CPuzzleEditorWorkArea
 {
 public:
-    CPuzzleEditorWorkArea3D(CQuarrowWorld* world, CQuarrowUI* userInterface, CPuzzleEditor* editor);
+    CPuzzleEditorWorkArea3D(CQuarrowWorld* world, GameUserInterface* userInterface, CPuzzleEditor* editor);
 
     const char* GetClassName() const override { return "CPuzzleEditorWorkArea3D"; }
 
@@ -30,8 +30,8 @@ public:
     static BaseLib::CPoint CellAt(float hitX, float hitY, std::int32_t width, std::int32_t height);
 
 private:
-    CQuarrowUI* m_userInterface;
+    GameUserInterface* m_userInterface;
 };
 
-CPuzzleEditorWorkArea3D* CreatePuzzleEditorWorkArea3D(CQuarrowWorld* world, CQuarrowUI* userInterface,
+CPuzzleEditorWorkArea3D* CreatePuzzleEditorWorkArea3D(CQuarrowWorld* world, GameUserInterface* userInterface,
                                                       CPuzzleEditor* editor);

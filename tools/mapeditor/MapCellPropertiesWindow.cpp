@@ -4,8 +4,8 @@
 #include "foundation/PathAliases.h"
 #include "foundation/Paths.h"
 #include "foundation/String.h"
-#include "game/QuarrowWorld.h"
 #include "game/map/EditableMap.h"
+#include "game/screen/GameWorld.h"
 #include "ui/Bitmap.h"
 #include "ui/UILibSystem.h"
 #include "ui/WindowFactory.h"
@@ -144,12 +144,12 @@ const char* const CMapCellPropertiesWindow::TriggerTexts[6] = {
 const char* const CMapCellPropertiesWindow::ActionTexts[8] = {
     "none", "walk north", "walk south", "start puzzle", "walk north x 2", "remove fog", "walk east", "walk west"};
 
-CMapCellPropertiesWindow* CMapCellPropertiesWindow::Create(CQuarrowWorld* world)
+CMapCellPropertiesWindow* CMapCellPropertiesWindow::Create(GameWorld* world)
 {
     return new CMapCellPropertiesWindow(world);
 }
 
-CMapCellPropertiesWindow::CMapCellPropertiesWindow(CQuarrowWorld* world) : m_world(world)
+CMapCellPropertiesWindow::CMapCellPropertiesWindow(GameWorld* world) : m_world(world)
 {
     SetCaption("Map Cell Properties");
     UILib::CUILibSystem* system = UILib::CUILibSystem::GetInstance();

@@ -9,7 +9,7 @@
 #include <vector>
 
 class CEditableMap;
-class CQuarrowWorld;
+class GameWorld;
 struct MapCell;
 
 namespace UILib
@@ -37,11 +37,11 @@ public:
     using CChangeCallback = UILib::CCallback<>;
 
     // The window does not own the world, which must outlive it.
-    explicit CMapCellPropertiesWindow(CQuarrowWorld* world);
+    explicit CMapCellPropertiesWindow(GameWorld* world);
     ~CMapCellPropertiesWindow() override;
     // A new window ("interface>mapcellproperties.xml", 240 x 730, always on top), not yet added to any
     // window.
-    static CMapCellPropertiesWindow* Create(CQuarrowWorld* world);
+    static CMapCellPropertiesWindow* Create(GameWorld* world);
 
     const char* GetClassName() const override { return "CMapCellPropertiesWindow"; }
 
@@ -99,7 +99,7 @@ private:
     void OnLevelSelected(UILib::CListBox* list);
     void OnMoodImageSelected(UILib::CListBox* list);
 
-    CQuarrowWorld* m_world;
+    GameWorld* m_world;
     UILib::CCheckBox* m_canWalkNorth = nullptr;
     UILib::CCheckBox* m_canWalkEast = nullptr;
     UILib::CCheckBox* m_hideObstacleNorth = nullptr;

@@ -6,10 +6,11 @@
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
-#include "game/FileTranslator.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
+#include "game/content/FileTranslator.h"
 #include "game/map/EditableMap.h"
+#include "game/screen/GameUserInterface.h"
+#include "game/screen/ScreenPanel.h"
+#include "game/world/QuarrowWorld.h"
 #include "tools/mapeditor/MapCellPropertiesWindow.h"
 #include "ui/Panel.h"
 #include "ui/UILibSystem.h"
@@ -36,12 +37,13 @@ UILib::CWindowManager* WindowManager()
 
 } // namespace
 
-GameLib::CUIScreen* CreateMapEditorScreen(CQuarrowUI* userInterface, CQuarrowWorld* world)
+GameLib::CUIScreen* CreateMapEditorScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
 {
     return new CMapEditorScreen(userInterface, world);
 }
 
-CMapEditorScreen::CMapEditorScreen(CQuarrowUI* userInterface, CQuarrowWorld* world) : CMapScreen(userInterface, world)
+CMapEditorScreen::CMapEditorScreen(GameUserInterface* userInterface, CQuarrowWorld* world)
+    : CMapScreen(userInterface, world)
 {
     CMapEditorScreen::CreateWindows();
 }
@@ -53,21 +55,16 @@ CMapEditorScreen::~CMapEditorScreen()
 
 void CMapEditorScreen::CreateWindows()
 {
-    UILib::CUILibSystem* system = UILib::CUILibSystem::GetInstance();
-    UILib::CWindowManager* windows = WindowManager();
-    UILib::CWindow* root = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
-    if (system == nullptr || system->GetWindowFactory() == nullptr || root == nullptr)
+    UILib::CWindow* root = ScreenLayerRoot();
+    if (root == nullptr)
     {
         BaseLib::DebugOutput("Map editor: no window system; the screen has no windows\n");
         return;
     }
-    auto* panel = static_cast<UILib::CPanel*>(UILib::CPanel::Create());
-    panel->SetColor(BaseLib::CColor(255, 255, 255, 0));
-    panel->SetPosition(0, 0);
-    panel->SetSize(root->GetSize().cx, root->GetSize().cy);
+    UILib::CPanel* panel = CreateScreenPanel(root->GetSize(), BaseLib::CColor(255, 255, 255, 0));
     root->AddChild(panel->GetHandle());
     m_panel = panel->GetHandle();
-    UILib::CWindowFactory* factory = system->GetWindowFactory();
+    UILib::CWindowFactory* factory = UILib::CUILibSystem::GetInstance()->GetWindowFactory();
     factory->LoadLayout(kScreenLayout, panel);
     panel->SetVisible(false);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 class CMapCellPropertiesWindow;
+class CQuarrowWorld;
 
 namespace UILib
 {
@@ -31,7 +32,7 @@ class CMapEditorScreen : public CMapScreen, public CMapEditorRendererOwner
 {
 public:
     // Builds the windows at once (the window system must run); reaches no fader, camera or saved games.
-    CMapEditorScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+    CMapEditorScreen(GameUserInterface* userInterface, CQuarrowWorld* world);
 
     // The map screen's activation, then the world's editor mode on; the deactivation, then off.
     void OnActivate() override;
@@ -93,4 +94,4 @@ private:
 };
 
 // The creator of the screen registered as "mapeditor" in developer mode.
-GameLib::CUIScreen* CreateMapEditorScreen(CQuarrowUI* userInterface, CQuarrowWorld* world);
+GameLib::CUIScreen* CreateMapEditorScreen(GameUserInterface* userInterface, CQuarrowWorld* world);

@@ -4,11 +4,11 @@
 // frames each; the run ends without a crash or a sanitizer report. It prints each screen's frame rate.
 //
 // QUARROW_DRIVER_THREADS_ROUNDS repeats the whole run in one process (1), for long runs by hand.
-#include "game/GameContext.h"
-#include "game/QuarrowWorld.h"
+#include "game/context/GameContext.h"
 #include "game/map/EditableMap.h"
 #include "game/map/MapScreen.h"
 #include "game/savegame/ProgressRecord.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "tests/game/puzzle/PuzzleScreenTesting.h"
 

@@ -4,8 +4,8 @@
 #include "tests/game/menus/MenuPageTest.h"
 
 #include "foundation/ConfigFile.h"
-#include "game/FileTranslator.h"
-#include "game/QuarrowApplication.h"
+#include "game/application/QuarrowApplication.h"
+#include "game/content/FileTranslator.h"
 #include "ui/controls/BasicButton.h"
 #include "ui/controls/Label.h"
 

@@ -3,9 +3,10 @@
 // real input events, so these tests run alone.
 #include "game/menus/LogoScreen.h"
 #include "framework/UIScreen.h"
-#include "game/QuarrowUI.h"
-#include "game/ScreenFader.h"
+#include "game/application/QuarrowUI.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/ScreenFader.h"
+#include "game/world/QuarrowWorld.h"
 #include "tests/game/harness/GameHarness.h"
 #include "ui/TextureCanvas.h"
 #include "ui/Window.h"

@@ -3,8 +3,9 @@
 // What the tests of the options, the language selection and the treasury share: the game on the small
 // test book and layouts of data/options, with stand-ins for the screens these pages lead to.
 #include "framework/UIScreen.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowUIScreen.h"
+#include "game/application/QuarrowUI.h"
+#include "game/screen/QuarrowUIScreen.h"
+#include "game/world/QuarrowWorld.h"
 #include "tests/game/harness/GameHarness.h"
 #include "ui/Window.h"
 #include "ui/WindowManager.h"

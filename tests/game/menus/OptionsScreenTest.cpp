@@ -2,7 +2,7 @@
 // sound device as device 0 and a stand-in main menu. Clicks and Escape are real input events, so these
 // tests run alone.
 #include "game/menus/OptionsScreen.h"
-#include "game/QuarrowUI.h"
+#include "game/application/QuarrowUI.h"
 #include "game/savegame/QuarrowSaveGame.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"

@@ -2,15 +2,15 @@
 // test layout of the page (data/profile/filemenuscreen.xml: bare slots and buttons over coloured panels).
 // The page's tests click and type with real input events, so they run alone.
 #include "framework/UIScreen.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
-#include "game/ScreenFader.h"
+#include "game/application/QuarrowUI.h"
 #include "game/menus/FileMenuScreen.h"
 #include "game/menus/LoadSavedGamesScreen.h"
 #include "game/menus/SavedGamesDamagedScreen.h"
 #include "game/savegame/QuarrowSaveGame.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/ScreenFader.h"
+#include "game/world/QuarrowWorld.h"
 #include "platform/os/ComputerName.h"
 #include "platform/os/EventInjection.h"
 #include "tests/game/harness/GameHarness.h"

@@ -4,10 +4,10 @@
 // uncovered screen), and a button is pressed where it shows. A window the window manager resized shows
 // the picture scaled evenly with black bars, and a click on a button where it shows presses it.
 
-#include "game/QuarrowUI.h"
-#include "game/ScreenFader.h"
+#include "game/application/QuarrowUI.h"
 #include "game/menus/BookMenuScreen.h"
 #include "game/menus/GiantBookUIScreen.h"
+#include "game/screen/ScreenFader.h"
 #include "platform/display/DisplayState.h"
 #include "tests/game/harness/GameHarness.h"
 #include "tests/game/menus/MenuTestSupport.h"

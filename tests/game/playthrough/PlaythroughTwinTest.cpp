@@ -6,12 +6,12 @@
 // what those runs cannot see (screens, game states, map progress) is asserted here.
 #include "tests/game/playthrough/PlaythroughRoute.h"
 
-#include "game/GameContext.h"
-#include "game/QuarrowUI.h"
-#include "game/QuarrowWorld.h"
-#include "game/ScreenFader.h"
+#include "game/context/GameContext.h"
+#include "game/application/QuarrowUI.h"
+#include "game/world/QuarrowWorld.h"
+#include "game/screen/ScreenFader.h"
 #include "foundation/PathAliases.h"
-#include "game/LevelList.h"
+#include "game/content/LevelList.h"
 #include "game/map/EditableMap.h"
 #include "game/map/MapScreen.h"
 #include "game/menus/BookMenuScreen.h"

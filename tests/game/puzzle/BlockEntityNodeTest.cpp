@@ -6,7 +6,7 @@
 #include "engine/EngineController.h"
 #include "framework/CollisionNode.h"
 #include "framework/ModelNode.h"
-#include "game/QuarrowWorld.h"
+#include "game/world/QuarrowWorld.h"
 #include "platform/os/DebugOutput.h"
 #include "puzzle/ColoredBlock.h"
 #include "tests/game/harness/RecordingSoundDevice.h"

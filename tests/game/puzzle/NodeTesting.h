@@ -2,7 +2,7 @@
 
 #include "foundation/Geometry.h"
 #include "framework/SceneGraphNode.h"
-#include "game/QuarrowWorld.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 

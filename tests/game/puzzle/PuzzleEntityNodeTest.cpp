@@ -5,10 +5,10 @@
 #include "engine/EngineController.h"
 #include "foundation/Random.h"
 #include "framework/ModelNode.h"
-#include "game/QuarrowWorld.h"
 #include "game/puzzle/ArrowMarkerEntityNode.h"
 #include "game/puzzle/BlockEntityNode.h"
 #include "game/puzzle/MetaBlockEntityNode.h"
+#include "game/world/QuarrowWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // restarts, new levels and searches, and boards a level file can leave (none, or a very large one).
 #include "tests/game/puzzle/PuzzleScreenTesting.h"
 
-#include "game/ScreenFader.h"
 #include "game/puzzle/Block2DControl.h"
 #include "game/puzzle/PuzzleRenderer2D.h"
 #include "game/puzzle/PuzzleScreen2D.h"
+#include "game/screen/ScreenFader.h"
 #include "platform/gfxkit/ImageFile.h"
 #include "puzzle/Block.h"
 #include "puzzle/BlockImageNames.h"

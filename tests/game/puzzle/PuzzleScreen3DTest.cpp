@@ -5,7 +5,6 @@
 
 #include "engine/Camera.h"
 #include "foundation/Matrix.h"
-#include "game/ScreenFader.h"
 #include "game/puzzle/3DCursor.h"
 #include "game/puzzle/ArrowMarkerEntityNode.h"
 #include "game/puzzle/BlockEntityNode.h"
@@ -14,6 +13,7 @@
 #include "game/puzzle/QuarrowRenderer.h"
 #include "game/savegame/QuarrowSaveGame.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/ScreenFader.h"
 #include "puzzle/Block.h"
 #include "tests/game/harness/RecordingSoundDevice.h"
 #include "ui/Panel.h"

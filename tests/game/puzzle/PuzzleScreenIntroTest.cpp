@@ -6,8 +6,8 @@
 // controls off for one page.
 #include "tests/game/puzzle/PuzzleScreenTesting.h"
 
-#include "game/ScreenFader.h"
 #include "game/puzzle/ArrowMarkerEntityNode.h"
+#include "game/screen/ScreenFader.h"
 #include "game/sequences/DialogBox.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"

@@ -6,7 +6,7 @@
 #include "puzzle/EditablePuzzle.h"
 #include "puzzle/MetaBlockDescription.h"
 #include "puzzle/PuzzleRefiner.h"
-#include "tests/game/WorldFixture.h"
+#include "tests/game/world/WorldFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "framework/CommandQueue.h"
 #include "puzzle/Block.h"
-#include "tests/game/WorldFixture.h"
+#include "tests/game/world/WorldFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 // own interface media with the test setting's tiles (grass, path, the map picture and "broken.png",
 // which is no picture) and mood pictures (clearing, river: PNG data under ".jpg" names) added.
 
-#include "game/QuarrowWorld.h"
 #include "game/map/EditableMap.h"
+#include "game/world/QuarrowWorld.h"
 #include "tests/game/harness/GameHarness.h"
 #include "tests/platform/TempFolder.h"
 

@@ -1,7 +1,7 @@
 #include "tools/editor/BlocksLibraryWindow.h"
 
 #include "engine/EngineController.h"
-#include "game/QuarrowWorld.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/BlockImageNames.h"
 #include "tests/ui/controls/ControlBench.h"
