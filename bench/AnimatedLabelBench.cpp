@@ -29,9 +29,9 @@ constexpr int Markers = 200;
 
 std::string WriteMarkerStrip()
 {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("quarrow-bench-marker-" + std::to_string(::getpid()) + ".png"))
-            .string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("quarrow-bench-marker-" + std::to_string(::getpid()) + ".png"))
+                                 .string();
     std::vector<BaseLib::CColor> pixels;
     for (std::int32_t y = 0; y < 24; ++y)
     {

@@ -33,8 +33,9 @@ struct Engine
         record.procedure = &Platform::DefWindowProcA;
         record.className = className;
         Platform::RegisterClassExA(&record);
-        window = Platform::CreateWindowExA(0, className, className, Platform::WS_OVERLAPPEDWINDOW, 0, 0, width,
-                                           height, Platform::GetDesktopWindow(), nullptr, nullptr, nullptr);
+        window =
+            Platform::CreateWindowExA(0, className, className, Platform::WS_OVERLAPPEDWINDOW, 0, 0, width,
+                                      height, Platform::GetDesktopWindow(), nullptr, nullptr, nullptr);
         settings.SetAdapter(adapters[0]);
         settings.SetWindowSize(BaseLib::CSize(width, height));
         settings.records[0].hDeviceWindow = window;

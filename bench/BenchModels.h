@@ -101,7 +101,8 @@ inline XFileModel StaticModel()
     XFrame root{"Scene", XIdentity, {}, {}};
     for (int i = 0; i < StaticFrames; ++i)
     {
-        model.meshes.push_back(Sheet("Part" + std::to_string(i), StaticColumns, StaticRows, 1.0f, StaticRows / 2));
+        model.meshes.push_back(
+            Sheet("Part" + std::to_string(i), StaticColumns, StaticRows, 1.0f, StaticRows / 2));
         XFrame part{"Part" + std::to_string(i), XIdentity, {}, {static_cast<std::uint32_t>(i)}};
         part.transform[12] = static_cast<float>(i % 5) * 1.1f;
         part.transform[14] = static_cast<float>(i / 5) * 1.1f;
@@ -112,7 +113,8 @@ inline XFileModel StaticModel()
 }
 
 // A strip of length 3 along x on a chain of 30 bones, each 0.1 further; every column of vertices hangs
-// on the two bones nearest to it (the last bone holds the strip's end). The animation bends every joint back and forth over 2 s.
+// on the two bones nearest to it (the last bone holds the strip's end). The animation bends every joint back
+// and forth over 2 s.
 inline XFileModel SkinnedModel()
 {
     constexpr float Length = 3.0f;
@@ -144,7 +146,8 @@ inline XFileModel SkinnedModel()
         XAnimationKeys translation{XKeyType::Translation, {}, {}};
         for (int k = 0; k < KeysPerBone; ++k)
         {
-            const float angle = 0.05f * std::sin(static_cast<float>(k) * 0.314159f + static_cast<float>(bone) * 0.2f);
+            const float angle =
+                0.05f * std::sin(static_cast<float>(k) * 0.314159f + static_cast<float>(bone) * 0.2f);
             rotation.times.push_back(static_cast<std::uint32_t>(k) * TicksPerSecond / 10);
             rotation.values.insert(rotation.values.end(), {std::cos(angle), 0.0f, 0.0f, std::sin(angle)});
             translation.times.push_back(static_cast<std::uint32_t>(k) * TicksPerSecond / 10);
@@ -175,12 +178,13 @@ inline void WriteTexture(const std::filesystem::path& path)
         for (int x = 0; x < TextureSize; ++x)
         {
             const std::uint32_t texel = StripeTexel(x, y);
-            bytes.insert(bytes.end(), {static_cast<std::uint8_t>(texel), static_cast<std::uint8_t>(texel >> 8),
-                                       static_cast<std::uint8_t>(texel >> 16)});
+            bytes.insert(bytes.end(),
+                         {static_cast<std::uint8_t>(texel), static_cast<std::uint8_t>(texel >> 8),
+                          static_cast<std::uint8_t>(texel >> 16)});
         }
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The engine, the models' folder and the standard effects, made once and kept until the process ends.
@@ -188,7 +192,8 @@ struct ModelScene
 {
     explicit ModelScene(const char* className) : engine(className, Width, Height)
     {
-        folder = std::filesystem::temp_directory_path() / (std::string("quarrow-bench-models-") + className + "-" + std::to_string(::getpid()));
+        folder = std::filesystem::temp_directory_path() /
+                 (std::string("quarrow-bench-models-") + className + "-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         WriteTexture(folder / "bench.tga");
         if (WriteXFile((folder / "static.x").string(), StaticModel()) != Platform::Gfx::Ok ||
@@ -247,7 +252,8 @@ inline constexpr int SkinnedInstances = 10;
 inline Qen::Matrix StaticWorld(int i)
 {
     Qen::Matrix world;
-    MatrixTranslation(&world, -14.0f + 2.9f * static_cast<float>(i % 10), 0.0f, 2.0f + 2.9f * static_cast<float>(i / 10));
+    MatrixTranslation(&world, -14.0f + 2.9f * static_cast<float>(i % 10), 0.0f,
+                      2.0f + 2.9f * static_cast<float>(i / 10));
     Qen::Matrix scale;
     MatrixScaling(&scale, 0.5f, 0.5f, 0.5f);
     MatrixMultiply(&world, &scale, &world);
@@ -302,8 +308,8 @@ struct ModelFrame
         Qen::CDisplayHead& head = *scene.engine.controller.GetHeads()[0];
         Platform::Gfx::Device* device = scene.engine.device;
         head.BeginFrame();
-        device->Clear(0, nullptr, Platform::Gfx::ClearFlag::Target | Platform::Gfx::ClearFlag::ZBuffer, ClearColour,
-                      1.0f, 0);
+        device->Clear(0, nullptr, Platform::Gfx::ClearFlag::Target | Platform::Gfx::ClearFlag::ZBuffer,
+                      ClearColour, 1.0f, 0);
         device->BeginScene();
         for (int i = 0; i < StaticInstances; ++i)
         {
@@ -319,7 +325,10 @@ struct ModelFrame
     }
 
     // The animation time of skinned instance i in the current frame, in seconds.
-    float AnimationTime(int i) const { return 0.016f * static_cast<float>(frame) + 0.2f * static_cast<float>(i); }
+    float AnimationTime(int i) const
+    {
+        return 0.016f * static_cast<float>(frame) + 0.2f * static_cast<float>(i);
+    }
 
     void Present() { scene.engine.controller.GetHeads()[0]->Present(); }
 

@@ -20,7 +20,10 @@ namespace Bench
 class CScreenCanvas : public UILib::CPixelBufferCanvas
 {
 public:
-    CScreenCanvas(std::int32_t width, std::int32_t height) : CPixelBufferCanvas(width, height) { Resize(width, height); }
+    CScreenCanvas(std::int32_t width, std::int32_t height) : CPixelBufferCanvas(width, height)
+    {
+        Resize(width, height);
+    }
     void Destroy() override { delete this; }
     std::uint32_t GetTypeTag() const override { return BaseLib::MakeTypeTag("BNCH"); }
     void Resize(std::int32_t width, std::int32_t height) override

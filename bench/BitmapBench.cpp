@@ -1,6 +1,7 @@
 // Loading a 512 x 512 RGBA PNG through the bitmap factory, uncached (the registry keeps nothing
 // released), as it is, scaled by 0.5 and resized to 256 x 256, beside the platform layer's checked
-// decode of the same bytes into a vector as the yardstick. Rates are loads per second; "bytes" is what one bitmap holds.
+// decode of the same bytes into a vector as the yardstick. Rates are loads per second; "bytes" is what one
+// bitmap holds.
 #include "foundation/ResourceRegistry.h"
 #include "platform/gfxkit/ImageLibrary.h"
 #include "ui/Bitmap.h"

@@ -20,8 +20,8 @@ constexpr int Height = 768;
 
 void SetRate(benchmark::State& state, std::int64_t pixelsPerIteration)
 {
-    state.counters["pixels/s"] =
-        benchmark::Counter(static_cast<double>(pixelsPerIteration), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(pixelsPerIteration),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void YardstickFill(benchmark::State& state)
@@ -86,7 +86,8 @@ void AlphaMaskAlongALine(benchmark::State& state)
     std::vector<std::uint8_t> glyph(16 * 16);
     for (int i = 0; i < 256; ++i)
     {
-        glyph[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i * 7) % 256); // mixed 0, 255, between
+        glyph[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>((i * 7) % 256); // mixed 0, 255, between
     }
     const UILib::CAlphaMask mask{glyph.data(), 16, 16};
     for (auto _ : state)

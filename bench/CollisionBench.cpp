@@ -51,7 +51,8 @@ Lists HeightField()
     {
         for (std::uint32_t x = 0; x <= Cells; ++x)
         {
-            const float height = 2.0f * std::sin(0.1f * static_cast<float>(x)) * std::cos(0.13f * static_cast<float>(z));
+            const float height =
+                2.0f * std::sin(0.1f * static_cast<float>(x)) * std::cos(0.13f * static_cast<float>(z));
             lists.vertices.emplace_back(static_cast<float>(x), height, static_cast<float>(z));
         }
     }
@@ -147,8 +148,9 @@ public:
         m_scene = rtcNewScene(m_device);
         rtcSetSceneFlags(m_scene, RTC_SCENE_FLAG_ROBUST);
         RTCGeometry geometry = rtcNewGeometry(m_device, RTC_GEOMETRY_TYPE_TRIANGLE);
-        auto* vertexData = static_cast<float*>(rtcSetNewGeometryBuffer(
-            geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), lists.vertices.size()));
+        auto* vertexData = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
+                                                                       RTC_FORMAT_FLOAT3, 3 * sizeof(float),
+                                                                       lists.vertices.size()));
         auto* indexData = static_cast<std::uint32_t*>(rtcSetNewGeometryBuffer(
             geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(std::uint32_t), triangles));
         std::memcpy(vertexData, lists.vertices.data(), lists.vertices.size() * sizeof(CVector3));
@@ -211,7 +213,8 @@ private:
             {
                 continue;
             }
-            const CVector3 direction(RTCRayN_dir_x(args->ray, args->N, i), RTCRayN_dir_y(args->ray, args->N, i),
+            const CVector3 direction(RTCRayN_dir_x(args->ray, args->N, i),
+                                     RTCRayN_dir_y(args->ray, args->N, i),
                                      RTCRayN_dir_z(args->ray, args->N, i));
             if (direction.Dot(context->normals[RTCHitN_primID(args->hit, args->N, i)]) >= 0.0f)
             {
@@ -287,7 +290,8 @@ void BM_PickLoop64Cubes(benchmark::State& state)
     for (int i = 0; i < 64; ++i)
     {
         GameLib::CTransformNode* place = GameLib::CTransformNode::Create();
-        place->SetPosition(CVector3(2.0f * static_cast<float>(i % 8), 0.0f, 2.0f * static_cast<float>(i / 8)));
+        place->SetPosition(
+            CVector3(2.0f * static_cast<float>(i % 8), 0.0f, 2.0f * static_cast<float>(i / 8)));
         manager.GetRootNode()->AddChild(place);
         CCollisionMeshNode* node = CCollisionMeshNode::Create();
         place->AddChild(node);

@@ -100,8 +100,9 @@ public:
     }
     Result SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) override
     {
-        return Changed(vertexConstants_, start, data, count) ? device_->SetVertexShaderConstantF(start, data, count)
-                                                            : Ok;
+        return Changed(vertexConstants_, start, data, count)
+                   ? device_->SetVertexShaderConstantF(start, data, count)
+                   : Ok;
     }
     Result SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data,
                                     std::uint32_t count) override
@@ -124,8 +125,9 @@ public:
     }
     Result SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) override
     {
-        return Changed(pixelConstants_, start, data, count) ? device_->SetPixelShaderConstantF(start, data, count)
-                                                           : Ok;
+        return Changed(pixelConstants_, start, data, count)
+                   ? device_->SetPixelShaderConstantF(start, data, count)
+                   : Ok;
     }
     Result SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data,
                                    std::uint32_t count) override

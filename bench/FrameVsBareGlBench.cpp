@@ -88,9 +88,10 @@ struct Figures
 void Report(benchmark::State& state, const char* name, const char* what, const Figures& figures)
 {
     const double n = figures.frames ? figures.frames : 1;
-    std::printf("  (%s) %-58s %4d frames %7.1f frames/s  wall %7.2f ms  CPU %7.2f ms (main thread %6.2f ms)\n",
-                name, what, figures.frames, figures.wall > 0.0 ? figures.frames / figures.wall : 0.0,
-                figures.WallMs(), 1000.0 * figures.process / n, 1000.0 * figures.thread / n);
+    std::printf(
+        "  (%s) %-58s %4d frames %7.1f frames/s  wall %7.2f ms  CPU %7.2f ms (main thread %6.2f ms)\n", name,
+        what, figures.frames, figures.wall > 0.0 ? figures.frames / figures.wall : 0.0, figures.WallMs(),
+        1000.0 * figures.process / n, 1000.0 * figures.thread / n);
     const std::string key(name);
     state.counters[key + "_fps"] = figures.wall > 0.0 ? figures.frames / figures.wall : 0.0;
     state.counters[key + "_wall_ms"] = figures.WallMs();
@@ -109,8 +110,8 @@ void CloseNote()
         }
         std::fclose(file);
     }
-    std::printf("  %u cores, load average %.1f %.1f %.1f\n", std::thread::hardware_concurrency(), load[0], load[1],
-                load[2]);
+    std::printf("  %u cores, load average %.1f %.1f %.1f\n", std::thread::hardware_concurrency(), load[0],
+                load[1], load[2]);
 }
 
 // --- (a) and (b): the framework application's frame and its twin ---
@@ -155,7 +156,8 @@ constexpr int FrameworkHeight = 768;
 class AlternatingApplication : public GameLib::CGameLibApplication
 {
 public:
-    explicit AlternatingApplication(Platform::InstanceHandle instance) : CGameLibApplication(instance, false) {}
+    explicit AlternatingApplication(Platform::InstanceHandle instance) : CGameLibApplication(instance, false)
+    {}
 
     void CreateGameObjects() override
     {
@@ -299,16 +301,19 @@ void BM_FrameworkFrameVsBareGl(benchmark::State& state)
     std::printf("\n");
     Report(state, "a", "framework frame 1024 x 768, window layer through the device", project);
     Report(state, "b",
-           ("bare OpenGL: clear, " + std::to_string(AlternatingApplication::s_tileCount) + " textured tiles, swap")
+           ("bare OpenGL: clear, " + std::to_string(AlternatingApplication::s_tileCount) +
+            " textured tiles, swap")
                .c_str(),
            twin);
     const double ratio = project.WallMs() / twin.WallMs();
-    const double cpuRatio = twin.process > 0.0 ? (project.process / project.frames) / (twin.process / twin.frames) : 0.0;
-    std::printf("  (a)/(b) = %.2f (processor time %.2f); (a)'s back buffer has %u samples, per frame %.2f resolves "
-                "and %.2f copies into the samples\n",
-                ratio, cpuRatio, AlternatingApplication::s_samples,
-                static_cast<double>(AlternatingApplication::s_resolves) / project.frames,
-                static_cast<double>(AlternatingApplication::s_sampleFills) / project.frames);
+    const double cpuRatio =
+        twin.process > 0.0 ? (project.process / project.frames) / (twin.process / twin.frames) : 0.0;
+    std::printf(
+        "  (a)/(b) = %.2f (processor time %.2f); (a)'s back buffer has %u samples, per frame %.2f resolves "
+        "and %.2f copies into the samples\n",
+        ratio, cpuRatio, AlternatingApplication::s_samples,
+        static_cast<double>(AlternatingApplication::s_resolves) / project.frames,
+        static_cast<double>(AlternatingApplication::s_sampleFills) / project.frames);
     CloseNote();
     state.counters["a_over_b"] = ratio;
     state.counters["a_over_b_cpu"] = cpuRatio;
@@ -344,7 +349,8 @@ void AppendVertex(const XMesh& mesh, std::uint32_t i, std::vector<float>& vertic
     const auto& position = mesh.positions[i];
     const auto& normal = mesh.normals->normals[i];
     const auto& uv = mesh.texCoords[i];
-    vertices.insert(vertices.end(), {position[0], position[1], position[2], normal[0], normal[1], normal[2], uv[0], uv[1]});
+    vertices.insert(vertices.end(),
+                    {position[0], position[1], position[2], normal[0], normal[1], normal[2], uv[0], uv[1]});
 }
 
 // The twin's scene: the engine's meshes as plain arrays, split into the engine's draws (each static
@@ -420,7 +426,8 @@ Platform::BareGl::BareScene TwinScene()
                     AppendVertex(strip, vertex, mesh.vertices);
                     const auto& entry = skin[vertex];
                     mesh.vertices.insert(mesh.vertices.end(),
-                                         {entry[0], std::max(0.0f, entry[1] - static_cast<float>(firstBones[half])),
+                                         {entry[0],
+                                          std::max(0.0f, entry[1] - static_cast<float>(firstBones[half])),
                                           std::max(0.0f, entry[2] - static_cast<float>(firstBones[half]))});
                 }
                 mesh.indices.push_back(static_cast<std::uint32_t>(local[vertex]));
@@ -449,7 +456,8 @@ Platform::BareGl::BareScene TwinScene()
             textured.firstIndex = 0;
             textured.indexCount = texturedCount;
             textured.world = Floats(placed);
-            textured.diffuse = {painted.faceColor[0], painted.faceColor[1], painted.faceColor[2], painted.faceColor[3]};
+            textured.diffuse = {painted.faceColor[0], painted.faceColor[1], painted.faceColor[2],
+                                painted.faceColor[3]};
             textured.specular = {painted.specular[0], painted.specular[1], painted.specular[2]};
             textured.power = painted.power;
             scene.draws.push_back(textured);
@@ -457,7 +465,8 @@ Platform::BareGl::BareScene TwinScene()
             untextured.firstIndex = texturedCount;
             untextured.indexCount = total - texturedCount;
             untextured.textured = false;
-            untextured.diffuse = {plain.faceColor[0], plain.faceColor[1], plain.faceColor[2], plain.faceColor[3]};
+            untextured.diffuse = {plain.faceColor[0], plain.faceColor[1], plain.faceColor[2],
+                                  plain.faceColor[3]};
             untextured.specular = {plain.specular[0], plain.specular[1], plain.specular[2]};
             untextured.power = plain.power;
             scene.draws.push_back(untextured);
@@ -472,8 +481,8 @@ Platform::BareGl::BareScene TwinScene()
             draw.mesh = static_cast<std::uint32_t>(1 + half);
             draw.indexCount = static_cast<std::uint32_t>(scene.meshes[draw.mesh].indices.size());
             draw.world = Floats(SkinnedWorld(i));
-            draw.diffuse = {stripMaterial.faceColor[0], stripMaterial.faceColor[1], stripMaterial.faceColor[2],
-                            stripMaterial.faceColor[3]};
+            draw.diffuse = {stripMaterial.faceColor[0], stripMaterial.faceColor[1],
+                            stripMaterial.faceColor[2], stripMaterial.faceColor[3]};
             draw.specular = {stripMaterial.specular[0], stripMaterial.specular[1], stripMaterial.specular[2]};
             draw.power = stripMaterial.power;
             draw.chain = i;
@@ -589,15 +598,17 @@ void BM_ModelFrameVsBareGl(benchmark::State& state)
     }
     std::printf("\n");
     Report(state, "c", ("engine model frame, " + std::to_string(draws) + " draws").c_str(), project);
-    Report(state, "d", ("bare OpenGL: the same meshes, " + std::to_string(twinDraws) + " draws, " +
-                        std::to_string(twinTriangles) + " triangles")
-                           .c_str(),
+    Report(state, "d",
+           ("bare OpenGL: the same meshes, " + std::to_string(twinDraws) + " draws, " +
+            std::to_string(twinTriangles) + " triangles")
+               .c_str(),
            twin);
     const double ratio = twin.WallMs() > 0.0 ? project.WallMs() / twin.WallMs() : 0.0;
-    const double cpuRatio = twin.process > 0.0 ? (project.process / project.frames) / (twin.process / twin.frames) : 0.0;
-    std::printf("  (c)/(d) = %.2f (processor time %.2f); pixels drawn over the clear colour: (c) %zu, (d) %zu\n",
-                ratio, cpuRatio, covered[0],
-                covered[1]);
+    const double cpuRatio =
+        twin.process > 0.0 ? (project.process / project.frames) / (twin.process / twin.frames) : 0.0;
+    std::printf(
+        "  (c)/(d) = %.2f (processor time %.2f); pixels drawn over the clear colour: (c) %zu, (d) %zu\n",
+        ratio, cpuRatio, covered[0], covered[1]);
     CloseNote();
     state.counters["c_over_d"] = ratio;
     state.counters["c_over_d_cpu"] = cpuRatio;

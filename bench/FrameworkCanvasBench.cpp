@@ -67,7 +67,8 @@ void RenderCanvas(benchmark::State& state)
     }
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["uploads/render"] = static_cast<double>(canvas->GetUploadCount() - uploads) / iterations;
-    state.counters["allocations/render"] = static_cast<double>(BenchHeap::Allocations() - allocations) / iterations;
+    state.counters["allocations/render"] =
+        static_cast<double>(BenchHeap::Allocations() - allocations) / iterations;
 }
 
 BENCHMARK(RenderCanvas)->ArgName("dirty tiles")->Arg(0)->Arg(8)->Arg(80)->Unit(benchmark::kMillisecond);

@@ -28,11 +28,11 @@
 #include "framework/CommandQueue.h"
 #include "framework/InputManager.h"
 #include "framework/SceneManager.h"
-#include "game/world/QuarrowWorld.h"
-#include "game/puzzle/FloatingParticleSourceNode.h"
 #include "game/puzzle/3DCursor.h"
+#include "game/puzzle/FloatingParticleSourceNode.h"
 #include "game/puzzle/GameCameraNode.h"
 #include "game/puzzle/PuzzleEntityNode.h"
+#include "game/world/QuarrowWorld.h"
 #include "sound/NullSoundDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -53,10 +53,10 @@ BenchSupport::Engine& SharedEngine()
         auto* made = new BenchSupport::Engine("QuarrowBenchGame", 320, 240);
         BaseLib::CPathAliases& aliases = made->controller.GetPathAliases();
         const std::string media = QUARROW_MEDIA_DIR;
-        for (const auto& [alias, folder] : {std::pair{"texture", "textures"}, std::pair{"xfl-texture", "textures"},
-                                           std::pair{"shader", "shader"}, std::pair{"xfl-shader", "shader"},
-                                           std::pair{"model", "models"}, std::pair{"animation", "animations"},
-                                           std::pair{"environment", "environments"}})
+        for (const auto& [alias, folder] :
+             {std::pair{"texture", "textures"}, std::pair{"xfl-texture", "textures"},
+              std::pair{"shader", "shader"}, std::pair{"xfl-shader", "shader"}, std::pair{"model", "models"},
+              std::pair{"animation", "animations"}, std::pair{"environment", "environments"}})
         {
             aliases.RegisterPathAlias(alias, media + "/" + folder);
         }
@@ -142,7 +142,8 @@ void BM_BlockNodesEntityUpdate(benchmark::State& state)
     {
         level.world.UpdateEntities(0.02f);
     }
-    state.counters["allocs/iter"] = double(BenchHeap::Allocations() - allocations) / double(state.iterations());
+    state.counters["allocs/iter"] =
+        double(BenchHeap::Allocations() - allocations) / double(state.iterations());
 }
 BENCHMARK(BM_BlockNodesEntityUpdate)->Arg(8)->Arg(BenchBoards::LargeSide)->Unit(benchmark::kMicrosecond);
 

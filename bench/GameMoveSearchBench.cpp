@@ -81,7 +81,8 @@ void SearchHardestLevel(benchmark::State& state)
     state.SetLabel(level.file);
     state.counters["par"] = level.par;
     state.counters["boards/s"] = benchmark::Counter(static_cast<double>(boards), benchmark::Counter::kIsRate);
-    state.counters["boards_met/s"] = benchmark::Counter(static_cast<double>(met), benchmark::Counter::kIsRate);
+    state.counters["boards_met/s"] =
+        benchmark::Counter(static_cast<double>(met), benchmark::Counter::kIsRate);
     Platform::SetDebugOutputSink(nullptr);
 }
 

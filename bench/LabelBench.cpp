@@ -70,7 +70,8 @@ void BM_LabelScreenLayoutAndPaint(benchmark::State& state)
         screen.root->Invalidate(true);
         screen.manager->PaintLayers();
     }
-    state.counters["paints/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["paints/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LabelScreenLayoutAndPaint)->Unit(benchmark::kMillisecond);
 

@@ -31,8 +31,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -94,7 +94,8 @@ LargestMap& GetLargestMap()
 }
 
 // The searches from the start cell to each target of a map, fine (FindPath) or over cells (FindCellRoute).
-void SearchFromStart(benchmark::State& state, CMap* map, const std::vector<BaseLib::CPoint>& targets, bool fine)
+void SearchFromStart(benchmark::State& state, CMap* map, const std::vector<BaseLib::CPoint>& targets,
+                     bool fine)
 {
     CPathfindingMap& grid = map->GetPathfindingMap();
     const BaseLib::CPoint start = map->GetStartCell();
@@ -136,13 +137,14 @@ void SearchFromStart(benchmark::State& state, CMap* map, const std::vector<BaseL
     }
     Platform::SetDebugOutputSink(nullptr);
     state.counters["targets"] = static_cast<double>(targets.size());
-    state.counters["per_search"] = benchmark::Counter(static_cast<double>(searches),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_search"] = benchmark::Counter(
+        static_cast<double>(searches), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     if (fine)
     {
         state.counters["records_mean"] = static_cast<double>(records) / static_cast<double>(searches);
         state.counters["records_max"] = mostRecords;
-        state.counters["pool_overflow_share"] = static_cast<double>(exhausted) / static_cast<double>(searches);
+        state.counters["pool_overflow_share"] =
+            static_cast<double>(exhausted) / static_cast<double>(searches);
     }
 }
 
@@ -202,7 +204,8 @@ void MapLoad(benchmark::State& state)
     }
     Platform::SetDebugOutputSink(nullptr);
     const CPathfindingMap& grid = map.GetPathfindingMap();
-    state.counters["path_grid_bytes"] = static_cast<double>(grid.GetWidth()) * static_cast<double>(grid.GetHeight());
+    state.counters["path_grid_bytes"] =
+        static_cast<double>(grid.GetWidth()) * static_cast<double>(grid.GetHeight());
     state.counters["cells"] = static_cast<double>(map.GetSize().cx * map.GetSize().cy);
 }
 BENCHMARK(MapLoad)->Unit(benchmark::kMicrosecond);
@@ -338,7 +341,8 @@ void MapDrawShipped(benchmark::State& state)
         scroll->SetSize(Width, Height);
         root->AddChild(scroll->GetHandle());
 
-        std::unique_ptr<CMap> map = LargestMap::LoadRevealed(QUARROW_MEDIA_DIR "/levels/jungle.map.xml", aliases);
+        std::unique_ptr<CMap> map =
+            LargestMap::LoadRevealed(QUARROW_MEDIA_DIR "/levels/jungle.map.xml", aliases);
         for (int y = 0; y < map->GetSize().cy; ++y)
         {
             for (int x = 0; x < map->GetSize().cx / 2; ++x)
@@ -373,7 +377,8 @@ void MapDrawShipped(benchmark::State& state)
             manager->Update();
             manager->PaintLayers();
         }
-        state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        state.counters["fps"] =
+            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
         state.counters["rss_mib"] = residentBuilt;
         state.counters["rss_added_mib"] = residentBuilt - residentBefore;
         state.counters["cells"] = static_cast<double>(renderer.GetCellWindows().size());

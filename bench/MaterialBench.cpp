@@ -94,8 +94,8 @@ void BM_MaterialForEffectInstance(benchmark::State& state)
     Qen::InitEffectInstance(instance);
     instance.pEffectFilename = BaseLib::StrDup("shader>bench.fx");
     const float colour[4] = {0.5f, 0.25f, 1.0f, 1.0f};
-    for (const char* name : {"c_vMaterialAmbient", "c_vMaterialDiffuse", "c_vMaterialSpecular",
-                             "c_vMaterialEmissive"})
+    for (const char* name :
+         {"c_vMaterialAmbient", "c_vMaterialDiffuse", "c_vMaterialSpecular", "c_vMaterialEmissive"})
     {
         Qen::EffectDefault* value = Qen::AppendEffectDefault(instance, name);
         value->Type = Platform::GfxKit::EffectDefaultType::Floats;

@@ -18,8 +18,7 @@ using BaseLib::CVector2;
 using BaseLib::CVector3;
 
 // Every sample position of a size × size area at 4 × 4 samples a pixel, summed through `at`.
-template <class At>
-float SumOverSamples(int width, int height, const At& at)
+template <class At> float SumOverSamples(int width, int height, const At& at)
 {
     float sum = 0.0f;
     for (int y = 0; y < height * 4; ++y)
@@ -60,8 +59,8 @@ void BM_PolygonDistance(benchmark::State& state)
         {{128.0f, 20.0f}, {200.0f, 90.0f}, {170.0f, 236.0f}, {86.0f, 236.0f}, {56.0f, 90.0f}}};
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(
-            SumOverSamples(256, 256, [&](float x, float y) { return MediaGen::PolygonDistance(x, y, crystal); }));
+        benchmark::DoNotOptimize(SumOverSamples(
+            256, 256, [&](float x, float y) { return MediaGen::PolygonDistance(x, y, crystal); }));
     }
     state.SetItemsProcessed(state.iterations() * 256 * 256 * 16);
 }
@@ -103,15 +102,16 @@ BENCHMARK(BM_NoiseTexture)->Unit(benchmark::kMillisecond);
 void BM_ShapeScene(benchmark::State& state)
 {
     const MediaGen::LayeredNoise sky(512, 8, 3, 31);
-    const std::array<CVector2, 4> crystal = {{{256.0f, 20.0f}, {326.0f, 120.0f}, {256.0f, 236.0f}, {186.0f, 120.0f}}};
+    const std::array<CVector2, 4> crystal = {
+        {{256.0f, 20.0f}, {326.0f, 120.0f}, {256.0f, 236.0f}, {186.0f, 120.0f}}};
     for (auto _ : state)
     {
         const MediaGen::Picture picture = MediaGen::PaintSamples(512, 384, [&](float x, float y) {
-            MediaGen::Sample sample{MediaGen::Mix(MediaGen::Rgb(60, 90, 150), MediaGen::Rgb(200, 220, 240),
-                                                  sky.At(x, y)),
-                                    1.0f};
+            MediaGen::Sample sample{
+                MediaGen::Mix(MediaGen::Rgb(60, 90, 150), MediaGen::Rgb(200, 220, 240), sky.At(x, y)), 1.0f};
             auto over = [&](float distance, const CVector3& fill) {
-                const MediaGen::Sample shape = MediaGen::Outlined(distance, fill, MediaGen::Rgb(28, 20, 16), 1.4f);
+                const MediaGen::Sample shape =
+                    MediaGen::Outlined(distance, fill, MediaGen::Rgb(28, 20, 16), 1.4f);
                 if (shape.alpha > 0.0f)
                 {
                     sample = shape;
@@ -119,9 +119,11 @@ void BM_ShapeScene(benchmark::State& state)
             };
             over(y - (300.0f - 20.0f * std::sin(x * 0.02f)), MediaGen::Rgb(70, 110, 60));
             over(MediaGen::PolygonDistance(x, y, crystal), MediaGen::Rgb(130, 210, 240));
-            over(MediaGen::CapsuleDistance(x, y, 100.0f, 200.0f, 110.0f, 300.0f, 14.0f), MediaGen::Rgb(120, 80, 60));
+            over(MediaGen::CapsuleDistance(x, y, 100.0f, 200.0f, 110.0f, 300.0f, 14.0f),
+                 MediaGen::Rgb(120, 80, 60));
             over(MediaGen::CircleDistance(x, y, 98.0f, 180.0f, 18.0f), MediaGen::Rgb(230, 190, 160));
-            over(MediaGen::RoundedBoxDistance(x, y, 380.0f, 200.0f, 470.0f, 320.0f, 10.0f), MediaGen::Rgb(150, 140, 130));
+            over(MediaGen::RoundedBoxDistance(x, y, 380.0f, 200.0f, 470.0f, 320.0f, 10.0f),
+                 MediaGen::Rgb(150, 140, 130));
             return sample;
         });
         benchmark::DoNotOptimize(picture.pixels.data());

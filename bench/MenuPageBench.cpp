@@ -28,8 +28,8 @@ namespace
 constexpr int Width = 1024;
 constexpr int Height = 768;
 
-const char* const Pages[] = {"mainmenuscreen.xml",     "gamemenuscreen.xml",     "freeplaymenuscreen.xml",
-                             "levelselectscreen.xml",  "gameresultscreen.xml",   "optionsscreen.xml",
+const char* const Pages[] = {"mainmenuscreen.xml",         "gamemenuscreen.xml",   "freeplaymenuscreen.xml",
+                             "levelselectscreen.xml",      "gameresultscreen.xml", "optionsscreen.xml",
                              "languageselectionscreen.xml"};
 
 // The window system as the game starts it at 1024 x 768 over memory canvases, its pictures found in
@@ -116,9 +116,7 @@ void MenuPageLoad(benchmark::State& state)
     UILib::SetTimeOverride(-1.0);
     Platform::SetDebugOutputSink(nullptr);
 }
-BENCHMARK(MenuPageLoad)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(MenuPageLoad)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // One frame of the turn from the main menu to the game menu at 60 frames a second: the animation time
 // set, the paint pass into the layer's and the pages' canvases, and their composition on a screen.

@@ -33,8 +33,8 @@ Gfx::Device* SharedDevice()
         record.className = "MeshBench";
         Platform::RegisterClassExA(&record);
         Platform::WindowHandle window =
-            Platform::CreateWindowExA(0, "MeshBench", "MeshBench", Platform::WS_OVERLAPPEDWINDOW, 0, 0, 64, 64,
-                                      Platform::GetDesktopWindow(), nullptr, nullptr, nullptr);
+            Platform::CreateWindowExA(0, "MeshBench", "MeshBench", Platform::WS_OVERLAPPEDWINDOW, 0, 0, 64,
+                                      64, Platform::GetDesktopWindow(), nullptr, nullptr, nullptr);
         Gfx::PresentParameters parameters;
         parameters.BackBufferWidth = 64;
         parameters.BackBufferHeight = 64;
@@ -42,9 +42,9 @@ Gfx::Device* SharedDevice()
         parameters.hDeviceWindow = window;
         parameters.Windowed = 1;
         Gfx::Device* made = nullptr;
-        if (graphics == nullptr || Gfx::Failed(graphics->CreateDevice(0, Gfx::DeviceType::Hal, window,
-                                                                       Gfx::CreateFlag::HardwareVertexProcessing,
-                                                                       &parameters, &made)))
+        if (graphics == nullptr || Gfx::Failed(graphics->CreateDevice(
+                                       0, Gfx::DeviceType::Hal, window,
+                                       Gfx::CreateFlag::HardwareVertexProcessing, &parameters, &made)))
         {
             return static_cast<Gfx::Device*>(nullptr);
         }
@@ -65,8 +65,8 @@ Mesh* MakeGrid()
     };
     Mesh* mesh = nullptr;
     const std::uint32_t vertices = (Columns + 1) * (Rows + 1);
-    if (Gfx::Failed(CreateMesh(Columns * Rows * 2, vertices, MeshOption::SystemMem | MeshOption::Use32Bit, elements,
-                               SharedDevice(), &mesh)))
+    if (Gfx::Failed(CreateMesh(Columns * Rows * 2, vertices, MeshOption::SystemMem | MeshOption::Use32Bit,
+                               elements, SharedDevice(), &mesh)))
     {
         return nullptr;
     }
@@ -75,8 +75,9 @@ Mesh* MakeGrid()
     {
         for (int x = 0; x <= Columns; ++x)
         {
-            const float values[8] = {float(x), float(y), 0.2f * std::sin(x * 0.1f) * std::cos(y * 0.13f), 0, 0, 1,
-                                     float(x) / Columns, float(y) / Rows};
+            const float values[8] = {
+                float(x),           float(y),       0.2f * std::sin(x * 0.1f) * std::cos(y * 0.13f), 0, 0, 1,
+                float(x) / Columns, float(y) / Rows};
             std::memcpy(bytes.data() + std::size_t(y * (Columns + 1) + x) * 44, values, sizeof values);
         }
     }
@@ -97,8 +98,7 @@ Mesh* MakeGrid()
 }
 
 // Runs `operation` on a fresh grid per iteration (made outside the timing) and reports faces per second.
-template <typename Operation>
-void OnGrid(benchmark::State& state, Operation operation)
+template <typename Operation> void OnGrid(benchmark::State& state, Operation operation)
 {
     Platform::SetDebugOutputSink([](const char*) {});
     if (SharedDevice() == nullptr)
@@ -128,20 +128,23 @@ void OnGrid(benchmark::State& state, Operation operation)
 void GenerateAdjacency(benchmark::State& state)
 {
     std::vector<std::uint32_t> adjacency(Columns * Rows * 6);
-    OnGrid(state, [&](Mesh* grid) { return Gfx::Succeeded(grid->GenerateAdjacency(0.0f, adjacency.data())); });
+    OnGrid(state,
+           [&](Mesh* grid) { return Gfx::Succeeded(grid->GenerateAdjacency(0.0f, adjacency.data())); });
 }
 
 void OptimizeInplace(benchmark::State& state)
 {
-    OnGrid(state, [](Mesh* grid) { return Gfx::Succeeded(grid->OptimizeInplace(0x07000000, nullptr, nullptr, nullptr, nullptr)); });
+    OnGrid(state, [](Mesh* grid) {
+        return Gfx::Succeeded(grid->OptimizeInplace(0x07000000, nullptr, nullptr, nullptr, nullptr));
+    });
 }
 
 void CleanMesh(benchmark::State& state)
 {
     OnGrid(state, [](Mesh* grid) {
         Mesh* cleaned = nullptr;
-        const bool done = Gfx::Succeeded(CleanMesh(CleanFlag::BackFacing | CleanFlag::Bowties, grid, nullptr, &cleaned,
-                                                   nullptr, nullptr));
+        const bool done = Gfx::Succeeded(
+            CleanMesh(CleanFlag::BackFacing | CleanFlag::Bowties, grid, nullptr, &cleaned, nullptr, nullptr));
         if (cleaned != nullptr)
         {
             cleaned->Release();
@@ -162,8 +165,8 @@ void SimplifyToHalf(benchmark::State& state)
 {
     OnGrid(state, [](Mesh* grid) {
         Mesh* simplified = nullptr;
-        const bool done = Gfx::Succeeded(
-            SimplifyMesh(grid, nullptr, nullptr, nullptr, grid->GetNumFaces() / 2, SimplifyFlag::Face, &simplified));
+        const bool done = Gfx::Succeeded(SimplifyMesh(
+            grid, nullptr, nullptr, nullptr, grid->GetNumFaces() / 2, SimplifyFlag::Face, &simplified));
         if (simplified != nullptr)
         {
             simplified->Release();

@@ -109,7 +109,8 @@ void BM_DrawFrame(benchmark::State& state)
     const double frames = static_cast<double>(state.iterations());
     state.counters["engine_cpu_ms_per_frame"] = drawSeconds * 1000.0 / frames;
     state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    state.counters["draws_per_frame"] = static_cast<double>(device->Counters().drawCalls - drawsBefore) / frames;
+    state.counters["draws_per_frame"] =
+        static_cast<double>(device->Counters().drawCalls - drawsBefore) / frames;
     state.counters["constant_bytes_per_draw"] =
         static_cast<double>(device->Counters().constantBytes - constantBytesBefore) /
         std::max(1.0, static_cast<double>(device->Counters().drawCalls - drawsBefore));

@@ -50,8 +50,8 @@ void BM_ParticleAdvance(benchmark::State& state)
             t = 0.0f; // keeps the steps exact enough; the source only sees the differences
         }
     }
-    state.counters["heap_blocks_per_frame"] =
-        double(BenchHeap::Allocations() - blocksBefore) / double(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["heap_blocks_per_frame"] = double(BenchHeap::Allocations() - blocksBefore) /
+                                              double(std::max<std::int64_t>(state.iterations(), 1));
     state.counters["live"] = source->GetParticleCount();
     state.SetItemsProcessed(particles);
     source->Release(false);

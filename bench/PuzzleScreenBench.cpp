@@ -12,25 +12,25 @@
 //     Screen3D/BareGL: the twin of the same scene's meshes, camera and lights in a bare OpenGL window
 //     with one textured quad per shown HUD window on top. The two alternate in blocks of 30 frames, ten
 //     blocks each (QUARROW_BENCH_ROUNDS changes the count); each case reports the median of its blocks,
-//     then (c)/(twin) of wall, main-thread and process time and the engine's share of a frame, (main-thread CPU of (c) − that of
-//     the twin) / wall time of (c).
+//     then (c)/(twin) of wall, main-thread and process time and the engine's share of a frame, (main-thread
+//     CPU of (c) − that of the twin) / wall time of (c).
 #include "bench/GameBenchBoards.h"
 #include "bench/SceneTwin.h"
 #include "engine/Camera.h"
 #include "engine/EngineController.h"
-#include "platform/gfx/Device.h"
 #include "framework/LightSourceNode.h"
 #include "framework/ParticleSourceNode.h"
 #include "framework/SceneManager.h"
+#include "framework/UIScreen.h"
 #include "game/application/QuarrowApplication.h"
 #include "game/application/QuarrowUI.h"
-#include "game/screen/QuarrowUIScreen.h"
-#include "game/world/QuarrowWorld.h"
 #include "game/puzzle/3DCursor.h"
 #include "game/puzzle/GameCameraNode.h"
 #include "game/puzzle/PuzzleRenderer2D.h"
 #include "game/puzzle/PuzzleScreen2D.h"
-#include "framework/UIScreen.h"
+#include "game/screen/QuarrowUIScreen.h"
+#include "game/world/QuarrowWorld.h"
+#include "platform/gfx/Device.h"
 #include "tests/game/harness/GameHarness.h"
 #include "ui/Window.h"
 #include "ui/WindowManager.h"
@@ -41,9 +41,9 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <vector>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -127,8 +127,8 @@ std::unique_ptr<GameHarness> PlayBenchBoard(const std::string& renderer, std::in
         return nullptr;
     }
     // The camera's flight hurried as a click hurries it.
-    if (failed(game->RunUntil([&] { return PuzzleState(*game) == "Intro" || PuzzleState(*game) == "Playing"; },
-                              "the intro")))
+    if (failed(game->RunUntil(
+            [&] { return PuzzleState(*game) == "Intro" || PuzzleState(*game) == "Playing"; }, "the intro")))
     {
         return nullptr;
     }
@@ -147,7 +147,8 @@ void BM_Screen2D(benchmark::State& state)
 {
     const auto side = static_cast<std::int32_t>(state.range(0));
     std::unique_ptr<GameHarness> game = PlayBenchBoard("2d", side);
-    auto* screen = game != nullptr ? dynamic_cast<CPuzzleScreen2D*>(game->Screens().GetCurrentScreen()) : nullptr;
+    auto* screen =
+        game != nullptr ? dynamic_cast<CPuzzleScreen2D*>(game->Screens().GetCurrentScreen()) : nullptr;
     if (screen == nullptr || screen->GetBoardView() == nullptr)
     {
         state.SkipWithError("the 2D screen did not reach the level");
@@ -161,7 +162,8 @@ void BM_Screen2D(benchmark::State& state)
             return;
         }
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["blockWindows"] = static_cast<double>(screen->GetBoardView()->GetBlockControls().size());
     state.counters["gridLabels"] = static_cast<double>(screen->GetBoardView()->GetGridLabels().size());
 }
@@ -176,7 +178,8 @@ void BM_Screen2DRebuild(benchmark::State& state)
 {
     const auto side = static_cast<std::int32_t>(state.range(0));
     std::unique_ptr<GameHarness> game = PlayBenchBoard("2d", side);
-    auto* screen = game != nullptr ? dynamic_cast<CPuzzleScreen2D*>(game->Screens().GetCurrentScreen()) : nullptr;
+    auto* screen =
+        game != nullptr ? dynamic_cast<CPuzzleScreen2D*>(game->Screens().GetCurrentScreen()) : nullptr;
     if (screen == nullptr || screen->GetBoardView() == nullptr)
     {
         state.SkipWithError("the 2D screen did not reach the level");
@@ -265,7 +268,8 @@ void BM_Screen3D(benchmark::State& state)
     for (auto _ : state)
     {
         std::unique_ptr<GameHarness> game = PlayBenchBoard("3d", BenchBoards::LevelWidth);
-        auto* screen = game != nullptr ? dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen()) : nullptr;
+        auto* screen =
+            game != nullptr ? dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen()) : nullptr;
         if (screen == nullptr || game->UI().GetRenderer() == nullptr || game->UI().GetCamera() == nullptr)
         {
             state.SkipWithError("the 3D screen did not reach the level");
@@ -339,8 +343,8 @@ void BM_Screen3D(benchmark::State& state)
         const CaseFigures b = Medians(bareBlocks);
         // The game's triangles: the twin draws the same model meshes; the particles (drawn only by the game)
         // and the window layers add a few.
-        Report(state, "a", "Screen3D: the whole frame of the game", a, static_cast<double>(twin.TriangleCount()),
-               gameDraws);
+        Report(state, "a", "Screen3D: the whole frame of the game", a,
+               static_cast<double>(twin.TriangleCount()), gameDraws);
         Report(state, "b", "Screen3D/BareGL: the scene's twin + HUD quads", b,
                static_cast<double>(twin.TriangleCount()), static_cast<double>(twin.DrawCount()));
         ReportRatios(state, a, b);

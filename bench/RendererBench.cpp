@@ -12,8 +12,8 @@
 // so that a change of machine load falls on both; the first frame of a block (the switch of context and
 // window) is left out, and each case reports the median of its blocks. Per case: frames per second,
 // wall, main-thread and process processor milliseconds per frame, triangles and draw calls per frame,
-// for (a) the device calls per frame; then (a)/(b) of wall, main-thread and process time and the engine's share of a frame,
-// (main-thread CPU of (a) − that of (b)) / wall time of (a).
+// for (a) the device calls per frame; then (a)/(b) of wall, main-thread and process time and the engine's
+// share of a frame, (main-thread CPU of (a) − that of (b)) / wall time of (a).
 #include "bench/BenchEngine.h"
 #include "bench/GameBenchBoards.h"
 #include "bench/SceneTwin.h"

@@ -65,7 +65,7 @@ struct Scene
 };
 
 // About a quarter of the grid: 0 <= x <= 45, 0 <= y <= 45, -10 <= z <= 10 (inside is n . p <= d).
-const std::vector<CVector4> SixPlanes{{1, 0, 0, 45},  {-1, 0, 0, 0}, {0, 1, 0, 45},
+const std::vector<CVector4> SixPlanes{{1, 0, 0, 45}, {-1, 0, 0, 0}, {0, 1, 0, 45},
                                       {0, -1, 0, 0}, {0, 0, 1, 10}, {0, 0, -1, 10}};
 
 void ReportNodes(benchmark::State& state, std::size_t nodesPerIteration, std::int64_t allocations)

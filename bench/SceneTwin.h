@@ -99,7 +99,7 @@ inline CaseFigures Medians(std::vector<Block> blocks)
 }
 
 inline void Report(benchmark::State& state, const char* key, const char* what, const CaseFigures& f,
-            double triangles, double draws)
+                   double triangles, double draws)
 {
     const double fps = f.wallMs > 0.0 ? 1000.0 / f.wallMs : 0.0;
     std::printf("  (%s) %-44s %7.1f frames/s  wall %6.2f ms  main thread %6.2f ms  process %6.2f ms  %8.0f "
@@ -127,8 +127,9 @@ inline std::string MachineLoad()
         std::fclose(file);
     }
     char text[160];
-    std::snprintf(text, sizeof(text), "%u cores, load average %.1f %.1f %.1f%s", std::thread::hardware_concurrency(),
-                  load[0], load[1], load[2], std::getenv("GALLIUM_NOOP") != nullptr ? "; GALLIUM_NOOP set" : "");
+    std::snprintf(text, sizeof(text), "%u cores, load average %.1f %.1f %.1f%s",
+                  std::thread::hardware_concurrency(), load[0], load[1], load[2],
+                  std::getenv("GALLIUM_NOOP") != nullptr ? "; GALLIUM_NOOP set" : "");
     return text;
 }
 
@@ -142,8 +143,9 @@ inline void ReportRatios(benchmark::State& state, const CaseFigures& a, const Ca
     const double thread = over(a.threadMs, b.threadMs);
     const double process = over(a.processMs, b.processMs);
     const double share = a.wallMs > 0.0 ? (a.threadMs - b.threadMs) / a.wallMs : 0.0;
-    std::printf("  (a)/(b) wall = %.2f, main thread = %.2f, process = %.2f; engine share of a frame = %.1f %%; %s\n",
-                wall, thread, process, 100.0 * share, MachineLoad().c_str());
+    std::printf(
+        "  (a)/(b) wall = %.2f, main thread = %.2f, process = %.2f; engine share of a frame = %.1f %%; %s\n",
+        wall, thread, process, 100.0 * share, MachineLoad().c_str());
     state.counters["a_over_b"] = wall;
     state.counters["a_over_b_thread"] = thread;
     state.counters["a_over_b_process"] = process;
@@ -160,8 +162,8 @@ inline std::array<float, 16> Floats(const BaseLib::CMatrix& m)
 // The scene's model meshes as the twin takes them: each container's vertices and indices, one draw per
 // attribute range at the container's combined matrix × the node's world matrix, with the range's
 // diffuse colour. Other renderables (the particles) have no counterpart in the twin.
-inline Platform::BareGl::LitScene TwinScene(GameLib::CSceneManager& sceneManager, const CQuarrowRenderer& renderer,
-                                            const Qen::CCamera& camera)
+inline Platform::BareGl::LitScene TwinScene(GameLib::CSceneManager& sceneManager,
+                                            const CQuarrowRenderer& renderer, const Qen::CCamera& camera)
 {
     namespace Gfx = Platform::Gfx;
     Platform::BareGl::LitScene twin;
@@ -266,8 +268,7 @@ inline Platform::BareGl::LitScene TwinScene(GameLib::CSceneManager& sceneManager
         const Qen::CLightDescription& light = *static_cast<GameLib::CLightSourceNode*>(node)->GetLight();
         BaseLib::CMatrix view;
         BaseLib::CMatrix projection;
-        if (!renderer.ComputeLightMatrices(light.direction, view, projection) ||
-            twin.lights.size() == 3)
+        if (!renderer.ComputeLightMatrices(light.direction, view, projection) || twin.lights.size() == 3)
         {
             continue;
         }

@@ -12,16 +12,16 @@
 // QUARROW_BENCH_WINDOW another window size (1280x1024).
 // Run with LP_NUM_THREADS=0 the process time is all the drawing.
 #include "bench/SceneTwin.h"
+#include "engine/EngineController.h"
 #include "framework/UIScreen.h"
 #include "game/application/QuarrowUI.h"
-#include "game/world/QuarrowWorld.h"
-#include "game/screen/ScreenFader.h"
 #include "game/menus/BookMenuScreen.h"
 #include "game/menus/GiantBookUIScreen.h"
 #include "game/puzzle/PuzzleScreen.h"
 #include "game/savegame/SaveGameList.h"
+#include "game/screen/ScreenFader.h"
+#include "game/world/QuarrowWorld.h"
 #include "platform/gfx/Device.h"
-#include "engine/EngineController.h"
 #include "tests/game/harness/GameHarness.h"
 #include "ui/Window.h"
 
@@ -60,7 +60,8 @@ bool ClickOn(GameHarness& game, const std::string& page, const std::string& butt
         std::fprintf(stderr, "no page %s: %s\n", page.c_str(), game.Describe().c_str());
         return false;
     }
-    UILib::CWindow* found = Page(game, page)->GetPanel()->FindChildByName(BaseLib::CString(button.c_str()), true);
+    UILib::CWindow* found =
+        Page(game, page)->GetPanel()->FindChildByName(BaseLib::CString(button.c_str()), true);
     return found != nullptr && game.Click(game.CentreOf(*found));
 }
 
@@ -175,21 +176,26 @@ void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what)
     const Platform::Gfx::DeviceCounters& after = device->Counters();
     const double n = static_cast<double>(blocks.size() * BlockFrames);
     const GameTesting::GameSettings settings = ShippedSettings();
-    std::printf("\n  %s, %d × %d, antialiasing %s, blocks of %d frames, %d blocks; %s\n", what, settings.width,
-                settings.height, settings.config.front().second.c_str(), BlockFrames, Blocks(), MachineLoad().c_str());
-    Report(state, "a", what, Medians(blocks), 0.0, static_cast<double>(after.drawCalls - before.drawCalls) / n);
-    std::printf("  per frame: %.2f clears, %.2f resolves, %.2f sample fills, %.2f depth clears carried out, %.2f "
-                "pictures copied, %.2f presents, %.2f tiles uploaded\n",
-                static_cast<double>(after.clears - before.clears) / n,
-                static_cast<double>(after.resolves - before.resolves) / n,
-                static_cast<double>(after.sampleFills - before.sampleFills) / n,
-                static_cast<double>(after.depthClearsDone - before.depthClearsDone) / n,
-                static_cast<double>(after.pictureCopies - before.pictureCopies) / n,
-                static_cast<double>(after.presents - before.presents) / n,
-                static_cast<double>(GameHarness::TileUploads() - uploadsBefore) / n);
+    std::printf("\n  %s, %d × %d, antialiasing %s, blocks of %d frames, %d blocks; %s\n", what,
+                settings.width, settings.height, settings.config.front().second.c_str(), BlockFrames,
+                Blocks(), MachineLoad().c_str());
+    Report(state, "a", what, Medians(blocks), 0.0,
+           static_cast<double>(after.drawCalls - before.drawCalls) / n);
+    std::printf(
+        "  per frame: %.2f clears, %.2f resolves, %.2f sample fills, %.2f depth clears carried out, %.2f "
+        "pictures copied, %.2f presents, %.2f tiles uploaded\n",
+        static_cast<double>(after.clears - before.clears) / n,
+        static_cast<double>(after.resolves - before.resolves) / n,
+        static_cast<double>(after.sampleFills - before.sampleFills) / n,
+        static_cast<double>(after.depthClearsDone - before.depthClearsDone) / n,
+        static_cast<double>(after.pictureCopies - before.pictureCopies) / n,
+        static_cast<double>(after.presents - before.presents) / n,
+        static_cast<double>(GameHarness::TileUploads() - uploadsBefore) / n);
     state.counters["resolves_per_frame"] = static_cast<double>(after.resolves - before.resolves) / n;
-    state.counters["sample_fills_per_frame"] = static_cast<double>(after.sampleFills - before.sampleFills) / n;
-    state.counters["picture_copies_per_frame"] = static_cast<double>(after.pictureCopies - before.pictureCopies) / n;
+    state.counters["sample_fills_per_frame"] =
+        static_cast<double>(after.sampleFills - before.sampleFills) / n;
+    state.counters["picture_copies_per_frame"] =
+        static_cast<double>(after.pictureCopies - before.pictureCopies) / n;
 }
 
 void BM_ShippedMainMenu(benchmark::State& state)
@@ -224,7 +230,8 @@ void BM_ShippedLevel(benchmark::State& state, const std::string& renderer)
             return;
         }
         MeasureFrames(state, *game,
-                      renderer == "2d" ? "Shipped/Level2D: basic level 5, 2D" : "Shipped/Level3D: basic level 5, 3D");
+                      renderer == "2d" ? "Shipped/Level2D: basic level 5, 2D"
+                                       : "Shipped/Level3D: basic level 5, 3D");
     }
 }
 BENCHMARK_CAPTURE(BM_ShippedLevel, 2d, std::string("2d"))

@@ -13,8 +13,8 @@ namespace BenchSupport
 // A chain of bones "Bone0", "Bone1", … along x, `spacing` apart (bone b's offset moves by −b × spacing):
 // vertex i hangs on the two bones nearest to its place along the chain, along[i] counted in bones
 // (0 … bones − 1), shared by distance.
-inline std::vector<Platform::GfxKit::XSkinWeights> ChainSkinWeights(const std::vector<float>& along, int bones,
-                                                                    float spacing)
+inline std::vector<Platform::GfxKit::XSkinWeights> ChainSkinWeights(const std::vector<float>& along,
+                                                                    int bones, float spacing)
 {
     std::vector<Platform::GfxKit::XSkinWeights> weights(static_cast<std::size_t>(bones));
     for (int bone = 0; bone < bones; ++bone)

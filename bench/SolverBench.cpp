@@ -129,7 +129,8 @@ std::unique_ptr<CEditablePuzzle> HardestLevel(const std::string& region)
     }
     std::unique_ptr<CEditablePuzzle> hardest;
     int64_t most = -1;
-    for (const TiXmlElement* level = map.RootElement()->FirstChildElement("levellist")->FirstChildElement("level");
+    for (const TiXmlElement* level =
+             map.RootElement()->FirstChildElement("levellist")->FirstChildElement("level");
          level != nullptr; level = level->NextSiblingElement("level"))
     {
         const std::string file = levels + BaseLib::XmlGetStringAttribute(level, "file", "");
@@ -230,8 +231,18 @@ BENCHMARK_CAPTURE(SolvePuzzle, large, LargePuzzle)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(SolvePuzzle, generated, GeneratedPuzzle)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SolvePuzzle, generated_refined, RefinedPuzzle)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SolvePuzzle, generator, GeneratorPuzzle)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SolvePuzzle, hardest_basic, +[] { return HardestLevel("basic"); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SolvePuzzle, hardest_jungle, +[] { return HardestLevel("jungle"); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SolvePuzzle, hardest_swamp, +[] { return HardestLevel("swamp"); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SolvePuzzle, hardest_cave, +[] { return HardestLevel("cave"); })->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(SolvePuzzle, hardest_temple, +[] { return HardestLevel("temple"); })->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    SolvePuzzle, hardest_basic, +[] { return HardestLevel("basic"); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    SolvePuzzle, hardest_jungle, +[] { return HardestLevel("jungle"); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    SolvePuzzle, hardest_swamp, +[] { return HardestLevel("swamp"); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    SolvePuzzle, hardest_cave, +[] { return HardestLevel("cave"); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    SolvePuzzle, hardest_temple, +[] { return HardestLevel("temple"); })
+    ->Unit(benchmark::kMillisecond);

@@ -21,7 +21,8 @@ namespace
 
 std::string ScratchFile(const std::string& name, const std::string& bytes)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("quarrow-bench-" + std::to_string(::getpid()) + "-" + name);
+    const auto path =
+        std::filesystem::temp_directory_path() / ("quarrow-bench-" + std::to_string(::getpid()) + "-" + name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
 }
@@ -66,7 +67,8 @@ void OggReadIn4KiBPieces(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     // Seconds of audio per second of decoding: how many times faster than real time.
-    state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(bytes) / bytesPerSecond, benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter(static_cast<double>(bytes) / bytesPerSecond, benchmark::Counter::kIsRate);
 }
 BENCHMARK(OggReadIn4KiBPieces);
 

@@ -31,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 std::string ScratchFile(const std::string& name, const std::string& bytes)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("quarrow-bench-" + std::to_string(::getpid()) + "-" + name);
+    const auto path =
+        std::filesystem::temp_directory_path() / ("quarrow-bench-" + std::to_string(::getpid()) + "-" + name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
 }
@@ -52,11 +53,14 @@ void BM_SixteenVoicesMixing(benchmark::State& state)
     for (int i = 0; i < 8; ++i)
     {
         // 4 s each (streamed: longer than 2 s), a different pitch per file.
-        streams.push_back(ScratchFile("mix" + std::to_string(i) + ".ogg",
-                                      OggWriter::Encode(2, 44100, OggWriter::Tone(2, 44100, 4 * 44100, 220.0 + 40.0 * i, 0.3))));
+        streams.push_back(ScratchFile(
+            "mix" + std::to_string(i) + ".ogg",
+            OggWriter::Encode(2, 44100, OggWriter::Tone(2, 44100, 4 * 44100, 220.0 + 40.0 * i, 0.3))));
         const std::vector<std::int16_t> tone = OggWriter::Tone(2, 44100, 44100, 300.0 + 25.0 * i, 0.3);
-        waves.push_back(ScratchFile("mix" + std::to_string(i) + ".wav",
-                                    WaveBytes::Pcm(2, 44100, 16, std::string(reinterpret_cast<const char*>(tone.data()), tone.size() * 2))));
+        waves.push_back(ScratchFile(
+            "mix" + std::to_string(i) + ".wav",
+            WaveBytes::Pcm(2, 44100, 16,
+                           std::string(reinterpret_cast<const char*>(tone.data()), tone.size() * 2))));
     }
 
     for (auto _ : state)

@@ -90,11 +90,13 @@ BENCHMARK(BM_DrawTextAlphaCold);
 void BM_DrawTextBitmapFont(benchmark::State& state)
 {
     const std::string strip = (std::filesystem::temp_directory_path() /
-                               ("quarrow_bench_strip_" + std::to_string(getpid()) + ".png")).string();
+                               ("quarrow_bench_strip_" + std::to_string(getpid()) + ".png"))
+                                  .string();
     // 27 solid glyphs (the letters find their capitals by case) of 6 × 12 pixels with a gap of 2.
     const std::string letters = "abcdefghijklmnopqrstuvwxyz.";
     const std::int32_t stripWidth = static_cast<std::int32_t>(letters.size()) * 8;
-    std::vector<BaseLib::CColor> pixels(static_cast<std::size_t>(stripWidth) * 12, BaseLib::CColor(0, 0, 0, 0));
+    std::vector<BaseLib::CColor> pixels(static_cast<std::size_t>(stripWidth) * 12,
+                                        BaseLib::CColor(0, 0, 0, 0));
     for (std::int32_t y = 0; y < 12; ++y)
     {
         for (std::int32_t x = 0; x < stripWidth; ++x)
@@ -111,7 +113,8 @@ void BM_DrawTextBitmapFont(benchmark::State& state)
         UILib::CBitmapFactory bitmaps(&bitmapRegistry, nullptr);
         Fonts fonts;
         Bench::CBenchCanvas screen(Width, Height);
-        const auto font = UILib::CreateBitmapFont(fonts.factory.get(), strip.c_str(), letters.c_str(), 4, 11, 1, 0, 1.0f);
+        const auto font =
+            UILib::CreateBitmapFont(fonts.factory.get(), strip.c_str(), letters.c_str(), 4, 11, 1, 0, 1.0f);
         std::int64_t glyphs = 0;
         for (auto _ : state)
         {

@@ -5,13 +5,13 @@
 
 #include "engine/EngineController.h"
 #include "foundation/PathAliases.h"
+#include "game/map/EditableMap.h"
 #include "game/world/QuarrowWorld.h"
 #include "platform/os/DebugOutput.h"
+#include "tests/game/harness/GameHarness.h"
 #include "tools/batch/BatchProcessor.h"
 #include "tools/batch/PuzzleGenerator.h"
-#include "tests/game/harness/GameHarness.h"
 #include "tools/mapeditor/MapEditorRenderer2D.h"
-#include "game/map/EditableMap.h"
 #include "ui/WindowManager.h"
 #include "ui/controls/ScrollWindow.h"
 
@@ -19,8 +19,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>

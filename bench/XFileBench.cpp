@@ -104,9 +104,9 @@ XFileModel SkinnedModel()
 
 void ReadSkinnedModel(benchmark::State& state)
 {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("quarrow-xfile-bench-" + std::to_string(::getpid()) + ".x"))
-            .string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("quarrow-xfile-bench-" + std::to_string(::getpid()) + ".x"))
+                                 .string();
     if (WriteXFile(path, SkinnedModel()) != Platform::Gfx::Ok)
     {
         state.SkipWithError("the model could not be written");

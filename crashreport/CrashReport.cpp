@@ -58,7 +58,8 @@ constexpr int ReporterTimeoutMilliseconds = 30000;
 // The text report: composed with symbols by the reporter process, else here without frames.
 void WriteTextFile(Platform::CaptureBlock& capture, std::uint32_t options, int skip)
 {
-    BuildFileName(capture.reportPath, sizeof(capture.reportPath), capture.executablePath, capture.time, ".btc");
+    BuildFileName(capture.reportPath, sizeof(capture.reportPath), capture.executablePath, capture.time,
+                  ".btc");
     capture.reportOptions = options;
     if (Platform::RequestReport(ReporterTimeoutMilliseconds))
     {

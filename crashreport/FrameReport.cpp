@@ -50,8 +50,8 @@ Platform::FrameRegisters RegistersOf(const Platform::CapturedStack& stack, int i
     if (index == 0)
     {
         const greg_t* g = stack.first.gregs;
-        const int order[] = {REG_RAX, REG_RDX, REG_RCX, REG_RBX, REG_RSI, REG_RDI, REG_RBP, REG_RSP,
-                             REG_R8,  REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15, REG_RIP};
+        const int order[] = {REG_RAX, REG_RDX, REG_RCX, REG_RBX, REG_RSI, REG_RDI, REG_RBP, REG_RSP, REG_R8,
+                             REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15, REG_RIP};
         for (int number = 0; number < Platform::FrameRegisters::Count; ++number)
         {
             set(number, static_cast<std::uint64_t>(g[order[number]]));
@@ -113,7 +113,8 @@ void AppendRecords(const std::vector<Platform::DebugValue>& values, std::vector<
 }
 
 FrameRecord CollectFrame(const Platform::SymbolReader& symbols, Platform::VariableReader* variables,
-                         std::uint64_t lookupAddress, const Platform::FrameRegisters& registers, std::uint32_t mask)
+                         std::uint64_t lookupAddress, const Platform::FrameRegisters& registers,
+                         std::uint32_t mask)
 {
     FrameRecord frame;
     frame.pc = lookupAddress;
@@ -201,7 +202,8 @@ void SymbolStackPrinter::WriteStack(TextOut& text, const Platform::CapturedStack
         const bool exact = i == 0 || stack.frames[i - 1].signalFrame;
         FrameRecord frame;
         const Platform::FrameRegisters registers = RegistersOf(stack, i);
-        CollectJob job{&m_Symbols, &m_Variables, exact ? captured.pc : captured.pc - 1, &registers, FrameMask, &frame};
+        CollectJob job{&m_Symbols, &m_Variables, exact ? captured.pc : captured.pc - 1,
+                       &registers, FrameMask,    &frame};
         if (!Platform::RunRecoverable(RunCollect, &job))
         {
             frame = FrameRecord{};

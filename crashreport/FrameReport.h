@@ -46,7 +46,8 @@ constexpr const char* ParsingFailureName = "CrashReport: Unexpected Failure in P
 // (bit 20) and locals (bit 21) of the mask at `lookupAddress`; variables that a symbol filter matches
 // are left out. A frame of the reporter's own code gets the internal marker and nothing more.
 FrameRecord CollectFrame(const Platform::SymbolReader& symbols, Platform::VariableReader* variables,
-                         std::uint64_t lookupAddress, const Platform::FrameRegisters& registers, std::uint32_t mask);
+                         std::uint64_t lookupAddress, const Platform::FrameRegisters& registers,
+                         std::uint32_t mask);
 
 // The variables a filter does not hide, as records.
 void AppendRecords(const std::vector<Platform::DebugValue>& values, std::vector<VariableRecord>& records);
@@ -62,8 +63,7 @@ public:
     SymbolStackPrinter(const Platform::SymbolReader& symbols, Platform::VariableReader& variables,
                        const char* executablePath)
         : m_Symbols(symbols), m_Variables(variables), m_ExecutablePath(executablePath)
-    {
-    }
+    {}
     void WriteStack(TextOut& text, const Platform::CapturedStack& stack, int skip) override;
     void WriteGlobals(TextOut& text) override;
 

@@ -25,8 +25,7 @@ NamedCode Lookup(int signal, int code, std::uint64_t faultAddress, std::uint64_t
 {
     switch (signal)
     {
-    case SIGSEGV:
-    {
+    case SIGSEGV: {
         const std::uint64_t distance =
             faultAddress > stackPointer ? faultAddress - stackPointer : stackPointer - faultAddress;
         return distance <= 64 * 1024 ? StackOverflow : AccessViolation;
@@ -46,15 +45,24 @@ NamedCode Lookup(int signal, int code, std::uint64_t faultAddress, std::uint64_t
     case SIGFPE:
         switch (code)
         {
-        case FPE_INTDIV: return {0xC0000094, "INT_DIVIDE_BY_ZERO"};
-        case FPE_INTOVF: return {0xC0000095, "INT_OVERFLOW"};
-        case FPE_FLTDIV: return {0xC000008E, "FLT_DIVIDE_BY_ZERO"};
-        case FPE_FLTOVF: return {0xC0000091, "FLT_OVERFLOW"};
-        case FPE_FLTUND: return {0xC0000093, "FLT_UNDERFLOW"};
-        case FPE_FLTRES: return {0xC000008F, "FLT_INEXACT_RESULT"};
-        case FPE_FLTINV: return {0xC0000090, "FLT_INVALID_OPERATION"};
-        case FPE_FLTSUB: return {0xC000008C, "ARRAY_BOUNDS_EXCEEDED"};
-        default: break;
+        case FPE_INTDIV:
+            return {0xC0000094, "INT_DIVIDE_BY_ZERO"};
+        case FPE_INTOVF:
+            return {0xC0000095, "INT_OVERFLOW"};
+        case FPE_FLTDIV:
+            return {0xC000008E, "FLT_DIVIDE_BY_ZERO"};
+        case FPE_FLTOVF:
+            return {0xC0000091, "FLT_OVERFLOW"};
+        case FPE_FLTUND:
+            return {0xC0000093, "FLT_UNDERFLOW"};
+        case FPE_FLTRES:
+            return {0xC000008F, "FLT_INEXACT_RESULT"};
+        case FPE_FLTINV:
+            return {0xC0000090, "FLT_INVALID_OPERATION"};
+        case FPE_FLTSUB:
+            return {0xC000008C, "ARRAY_BOUNDS_EXCEEDED"};
+        default:
+            break;
         }
         break;
     case SIGTRAP:
@@ -67,7 +75,8 @@ NamedCode Lookup(int signal, int code, std::uint64_t faultAddress, std::uint64_t
             return {0x80000004, "SINGLE_STEP"};
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return {0, nullptr};
 }
@@ -100,7 +109,8 @@ std::uint32_t ExceptionCode(int signal, int code, std::uint64_t faultAddress, st
     return named.name != nullptr ? named.code : 0xE0000000u + static_cast<std::uint32_t>(signal);
 }
 
-void WriteExceptionLines(TextOut& text, int signal, int code, std::uint64_t faultAddress, std::uint64_t stackPointer)
+void WriteExceptionLines(TextOut& text, int signal, int code, std::uint64_t faultAddress,
+                         std::uint64_t stackPointer)
 {
     const NamedCode named = Lookup(signal, code, faultAddress, stackPointer);
     text.Append("Exception code: ");
@@ -159,7 +169,8 @@ void WriteExceptionPart(TextOut& text, const Platform::CaptureBlock& capture)
     // cs, gs and fs share one word; its top 16 bits are ss when the kernel says it saved ss.
     const auto segments = static_cast<std::uint64_t>(registers[REG_CSGSFS]);
     constexpr unsigned long SavedSs = 0x2; // UC_SIGCONTEXT_SS
-    const std::int64_t ss = (capture.context.uc_flags & SavedSs) != 0 ? static_cast<std::int64_t>(segments >> 48) : 0;
+    const std::int64_t ss =
+        (capture.context.uc_flags & SavedSs) != 0 ? static_cast<std::int64_t>(segments >> 48) : 0;
     text.Append("CS:RIP: ");
     text.AppendDecimal(static_cast<std::int64_t>(segments & 0xFFFF));
     text.Append(":");

@@ -29,7 +29,8 @@ std::uint32_t ExceptionCode(int signal, int code, std::uint64_t faultAddress, st
 
 // "Exception code: %08X\r\n" and the code's name + "\r\n"; a code outside the table is named by the
 // signal's description and " (signal %d, code %d)".
-void WriteExceptionLines(TextOut& text, int signal, int code, std::uint64_t faultAddress, std::uint64_t stackPointer);
+void WriteExceptionLines(TextOut& text, int signal, int code, std::uint64_t faultAddress,
+                         std::uint64_t stackPointer);
 
 // The exception lines, the fault address line and the registers of the captured crash.
 void WriteExceptionPart(TextOut& text, const Platform::CaptureBlock& capture);

@@ -23,7 +23,8 @@ void PrintChildren(const VariableRecord& record, TextOut& text, std::uint32_t fl
             text.Append("[");
             text.AppendUnsigned(i);
             text.Append("] ");
-            PrintVariable(record.children[i], text, flags | PrintNoIndent | PrintNoTypeAndName, inner.c_str());
+            PrintVariable(record.children[i], text, flags | PrintNoIndent | PrintNoTypeAndName,
+                          inner.c_str());
         }
         else
         {
@@ -81,11 +82,15 @@ void PrintVariable(const VariableRecord& record, TextOut& text, std::uint32_t fl
     // Values only with bit 19 (the record's type and name stand alone without it).
     switch (values || record.kind == KindPointer ? record.kind : KindNone)
     {
-    case KindNone: break;
-    case KindVoid: text.Append("<void>"); break;
-    case KindBool: text.AppendDecimal(static_cast<std::int64_t>(record.value & 0xFF)); break;
-    case KindByte:
-    {
+    case KindNone:
+        break;
+    case KindVoid:
+        text.Append("<void>");
+        break;
+    case KindBool:
+        text.AppendDecimal(static_cast<std::int64_t>(record.value & 0xFF));
+        break;
+    case KindByte: {
         const auto number = static_cast<std::int8_t>(record.value & 0xFF);
         if (std::string(record.typeName.Text()) == "char")
         {
@@ -103,9 +108,15 @@ void PrintVariable(const VariableRecord& record, TextOut& text, std::uint32_t fl
         }
         break;
     }
-    case KindShort: text.AppendDecimal(static_cast<std::int16_t>(record.value & 0xFFFF)); break;
-    case KindInt: text.AppendDecimal(static_cast<std::int32_t>(record.value & 0xFFFFFFFF)); break;
-    case KindInt64: text.AppendDecimal(static_cast<std::int64_t>(record.value)); break;
+    case KindShort:
+        text.AppendDecimal(static_cast<std::int16_t>(record.value & 0xFFFF));
+        break;
+    case KindInt:
+        text.AppendDecimal(static_cast<std::int32_t>(record.value & 0xFFFFFFFF));
+        break;
+    case KindInt64:
+        text.AppendDecimal(static_cast<std::int64_t>(record.value));
+        break;
     case KindFloat:
     case KindDouble:
         text.Append("<Unhandled data type>: ");

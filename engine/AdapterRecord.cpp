@@ -16,8 +16,8 @@ namespace
 constexpr std::uint32_t kModeFormats[] = {Format::A1R5G5B5, Format::A2R10G10B10, Format::A8R8G8B8,
                                           Format::R5G6B5,   Format::X1R5G5B5,    Format::X8R8G8B8};
 
-bool StorePhysicalSize(Platform::MonitorHandle monitor, Platform::DeviceContext context, Platform::WindowRect*,
-                       std::intptr_t data)
+bool StorePhysicalSize(Platform::MonitorHandle monitor, Platform::DeviceContext context,
+                       Platform::WindowRect*, std::intptr_t data)
 {
     auto* entry = reinterpret_cast<CMonitorEntry*>(data);
     if (monitor != entry->monitor)
@@ -61,14 +61,16 @@ void CAdapterRecord::Fill(std::uint32_t adapterOrdinal, std::uint32_t type)
         for (std::uint32_t a = 0; a < count; ++a)
         {
             Caps member{};
-            if (Failed(graphics->GetDeviceCaps(a, type, &member)) || member.MasterAdapterOrdinal != adapterOrdinal)
+            if (Failed(graphics->GetDeviceCaps(a, type, &member)) ||
+                member.MasterAdapterOrdinal != adapterOrdinal)
             {
                 continue;
             }
             if (member.AdapterOrdinalInGroup >= monitors.size())
             {
-                BaseLib::DebugOutput("Adapter %u: adapter %u names group index %u of a group of %zu; skipped\n",
-                                     adapterOrdinal, a, member.AdapterOrdinalInGroup, monitors.size());
+                BaseLib::DebugOutput(
+                    "Adapter %u: adapter %u names group index %u of a group of %zu; skipped\n",
+                    adapterOrdinal, a, member.AdapterOrdinalInGroup, monitors.size());
                 continue;
             }
             FillMonitor(monitors[member.AdapterOrdinalInGroup], a);
@@ -106,7 +108,8 @@ const CMonitorEntry* CAdapterRecord::MonitorFor(std::uint32_t index) const
     return &monitors[index < monitors.size() ? index : monitors.size() - 1];
 }
 
-std::vector<CAdapterRecord*> EnumerateAdapters(Graphics* graphics, std::uint32_t deviceType, CAdapterRecord** special)
+std::vector<CAdapterRecord*> EnumerateAdapters(Graphics* graphics, std::uint32_t deviceType,
+                                               CAdapterRecord** special)
 {
     std::vector<CAdapterRecord*> records;
     const std::uint32_t count = graphics->GetAdapterCount();

@@ -84,8 +84,8 @@ CAnimationFactory::~CAnimationFactory()
 
 BaseLib::CResourcePtr<CAnimation>& CAnimationFactory::GetAnimation(BaseLib::CResourcePtr<CAnimation>& out,
                                                                    AnimationSet* set, bool compress,
-                                                                   std::uint32_t compressionFlags, float lossiness,
-                                                                   const std::string& name)
+                                                                   std::uint32_t compressionFlags,
+                                                                   float lossiness, const std::string& name)
 {
     TAnimationParameters parameters;
     if (set != nullptr)
@@ -99,10 +99,9 @@ BaseLib::CResourcePtr<CAnimation>& CAnimationFactory::GetAnimation(BaseLib::CRes
     return AssignTypedResource(out, GetResource(name, parameters, false, false));
 }
 
-BaseLib::CResourcePtr<CAnimation>& CAnimationFactory::CreateRestPoseAnimation(BaseLib::CResourcePtr<CAnimation>& out,
-                                                                              CFrame* root,
-                                                                              const std::string& setName,
-                                                                              const std::string& resourceName)
+BaseLib::CResourcePtr<CAnimation>&
+CAnimationFactory::CreateRestPoseAnimation(BaseLib::CResourcePtr<CAnimation>& out, CFrame* root,
+                                           const std::string& setName, const std::string& resourceName)
 {
     AnimationSet* set = BuildRestPoseSet(root, setName.c_str());
     GetAnimation(out, set, false, 0, 0.0f, resourceName);
@@ -117,8 +116,8 @@ AnimationSet* CAnimationFactory::CompressAnimationSet(AnimationSet* set, std::ui
 {
     using namespace Platform::GfxKit;
     KeyframedAnimationSet* keyframed = nullptr;
-    if (set == nullptr ||
-        Platform::Gfx::Failed(set->QueryInterface(KeyframedAnimationSetId, reinterpret_cast<void**>(&keyframed))))
+    if (set == nullptr || Platform::Gfx::Failed(set->QueryInterface(KeyframedAnimationSetId,
+                                                                    reinterpret_cast<void**>(&keyframed))))
     {
         return set;
     }

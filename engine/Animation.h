@@ -21,7 +21,9 @@ class CEngineController;
 class CAnimation : public CEngineResource
 {
 public:
-    CAnimation(BaseLib::CResourceFactory* factory, CEngineController* engine) : CEngineResource(factory, engine) {}
+    CAnimation(BaseLib::CResourceFactory* factory, CEngineController* engine)
+        : CEngineResource(factory, engine)
+    {}
     // Releases the set.
     ~CAnimation() override;
 

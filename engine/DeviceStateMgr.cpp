@@ -101,22 +101,26 @@ Result CDeviceStateMgr::SetNPatchMode(float segments)
     return m_device->SetNPatchMode(segments);
 }
 
-Result CDeviceStateMgr::SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count)
+Result CDeviceStateMgr::SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data,
+                                                 std::uint32_t count)
 {
     return m_device->SetVertexShaderConstantI(start, data, count);
 }
 
-Result CDeviceStateMgr::SetVertexShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count)
+Result CDeviceStateMgr::SetVertexShaderConstantB(std::uint32_t start, const std::int32_t* data,
+                                                 std::uint32_t count)
 {
     return m_device->SetVertexShaderConstantB(start, data, count);
 }
 
-Result CDeviceStateMgr::SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count)
+Result CDeviceStateMgr::SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data,
+                                                std::uint32_t count)
 {
     return m_device->SetPixelShaderConstantI(start, data, count);
 }
 
-Result CDeviceStateMgr::SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count)
+Result CDeviceStateMgr::SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data,
+                                                std::uint32_t count)
 {
     return m_device->SetPixelShaderConstantB(start, data, count);
 }

@@ -112,8 +112,8 @@ private:
     ~CDeviceStateMgr() = default;
 
     template <std::uint32_t Registers>
-    Platform::Gfx::Result FilterConstants(float (&cache)[Registers][4], std::uint32_t start, const float* data,
-                                          std::uint32_t count, bool pixel);
+    Platform::Gfx::Result FilterConstants(float (&cache)[Registers][4], std::uint32_t start,
+                                          const float* data, std::uint32_t count, bool pixel);
 
     struct StreamEntry
     {

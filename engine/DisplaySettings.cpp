@@ -93,16 +93,17 @@ std::uint32_t CDisplaySettings::MonitorIndexOf(int head) const
     return records[0].Windowed == 0 ? static_cast<std::uint32_t>(head) : 0u;
 }
 
-bool CheckMultiSampling(const CAdapterRecord& adapter, std::uint32_t backBufferFormat, std::uint32_t depthFormat,
-                        bool windowed, std::uint32_t* quality)
+bool CheckMultiSampling(const CAdapterRecord& adapter, std::uint32_t backBufferFormat,
+                        std::uint32_t depthFormat, bool windowed, std::uint32_t* quality)
 {
     const auto ordinal = static_cast<std::uint32_t>(adapter.ordinal);
     std::uint32_t colourLevels = 0;
     std::uint32_t depthLevels = 0;
-    if (Failed(adapter.graphics->CheckDeviceMultiSampleType(ordinal, adapter.deviceType, backBufferFormat, windowed,
-                                                            MultiSample::NonMaskable, &colourLevels)) ||
-        Failed(adapter.graphics->CheckDeviceMultiSampleType(ordinal, adapter.deviceType, depthFormat, windowed,
-                                                            MultiSample::NonMaskable, &depthLevels)))
+    if (Failed(adapter.graphics->CheckDeviceMultiSampleType(ordinal, adapter.deviceType, backBufferFormat,
+                                                            windowed, MultiSample::NonMaskable,
+                                                            &colourLevels)) ||
+        Failed(adapter.graphics->CheckDeviceMultiSampleType(
+            ordinal, adapter.deviceType, depthFormat, windowed, MultiSample::NonMaskable, &depthLevels)))
     {
         return false;
     }
@@ -192,7 +193,8 @@ bool CDisplaySettings::CreateDevice(CEngineController& controller, CDeviceFailur
     {
         type = chosenAdapter->deviceType;
     }
-    const std::uint32_t ordinal = chosenAdapter != nullptr ? static_cast<std::uint32_t>(chosenAdapter->ordinal) : 0;
+    const std::uint32_t ordinal =
+        chosenAdapter != nullptr ? static_cast<std::uint32_t>(chosenAdapter->ordinal) : 0;
 
     *device = nullptr;
     Result result = graphics->CreateDevice(ordinal, type, records[0].hDeviceWindow, flags, records, device);
@@ -210,8 +212,9 @@ bool CDisplaySettings::CreateDevice(CEngineController& controller, CDeviceFailur
     {
         SwapChain* swapChain = nullptr;
         const auto index = static_cast<std::uint32_t>(i);
-        result = index < (*device)->GetNumberOfSwapChains() ? (*device)->GetSwapChain(index, &swapChain)
-                                                            : (*device)->CreateAdditionalSwapChain(&records[i], &swapChain);
+        result = index < (*device)->GetNumberOfSwapChains()
+                     ? (*device)->GetSwapChain(index, &swapChain)
+                     : (*device)->CreateAdditionalSwapChain(&records[i], &swapChain);
         if (Failed(result) || swapChain == nullptr)
         {
             // A head without a swap chain would fail every frame: the device counts as not made.
@@ -248,7 +251,8 @@ void ReadBackSettings(Device* device, CDisplaySettings& settings)
     DeviceCreationParameters creation;
     device->GetCreationParameters(&creation);
     settings.behaviorFlags = creation.BehaviorFlags;
-    const std::uint32_t count = std::min<std::uint32_t>(device->GetNumberOfSwapChains(), CDisplaySettings::kMaxHeads);
+    const std::uint32_t count =
+        std::min<std::uint32_t>(device->GetNumberOfSwapChains(), CDisplaySettings::kMaxHeads);
     settings.headCount = static_cast<std::int32_t>(count);
     for (std::uint32_t i = 0; i < count; ++i)
     {

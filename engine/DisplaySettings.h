@@ -70,8 +70,8 @@ public:
 };
 
 // Whether the adapter can multisample (non-maskable) both formats; quality = the smaller level count - 1.
-bool CheckMultiSampling(const CAdapterRecord& adapter, std::uint32_t backBufferFormat, std::uint32_t depthFormat,
-                        bool windowed, std::uint32_t* quality);
+bool CheckMultiSampling(const CAdapterRecord& adapter, std::uint32_t backBufferFormat,
+                        std::uint32_t depthFormat, bool windowed, std::uint32_t* quality);
 
 // Behaviour flags, head count (the device's swap-chain count) and records from the device.
 void ReadBackSettings(Platform::Gfx::Device* device, CDisplaySettings& settings);

@@ -370,7 +370,7 @@ void BindBoneMatrices(CMeshContainer& container, CFrame* root, const char* model
     const std::uint32_t bones = skin != nullptr ? skin->GetNumBones() : 1;
     if (container.boneMatrices == nullptr)
     {
-        container.boneMatrices = new Matrix*[bones == 0 ? 1 : bones]{};
+        container.boneMatrices = new Matrix* [bones == 0 ? 1 : bones] {};
     }
     if (skin == nullptr)
     {
@@ -410,8 +410,8 @@ void ComputeMeshContainerBounds(CMeshContainer& container)
         SetEmptySphere(container.sphereCentre, container.sphereRadius);
         return;
     }
-    const auto* first =
-        reinterpret_cast<const Vector3*>(static_cast<const std::uint8_t*>(vertices) + declaration[position].Offset);
+    const auto* first = reinterpret_cast<const Vector3*>(static_cast<const std::uint8_t*>(vertices) +
+                                                         declaration[position].Offset);
     Platform::GfxKit::ComputeBoundingSphere(first, mesh->GetNumVertices(), mesh->GetNumBytesPerVertex(),
                                             &container.sphereCentre, &container.sphereRadius);
     mesh->UnlockVertexBuffer();

@@ -37,8 +37,8 @@ struct CFrame : Platform::GfxKit::Frame
 {
     CFrame();
 
-    Matrix combinedMatrix;           // transformation × parent's combined matrix
-    CFrame* parent = nullptr;        // set by LinkFrames
+    Matrix combinedMatrix;             // transformation × parent's combined matrix
+    CFrame* parent = nullptr;          // set by LinkFrames
     CFrame* visibilityFrame = nullptr; // a child whose scale hides this frame's subtree
     Vector3 sphereCentre{kEmptySphereCentre, kEmptySphereCentre, kEmptySphereCentre};
     float sphereRadius = kEmptySphereRadius;

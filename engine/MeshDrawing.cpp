@@ -95,11 +95,14 @@ void SetStandardMatrices(CEffectShader& shader, const Matrix& world)
     MatrixMultiply(&worldViewProjection, &world, &viewProjection);
     SetMatrixIfPresent(effect, shader.GetSemanticHandle(CEffectShader::World), world);
     SetMatrixIfPresent(effect, shader.GetSemanticHandle(CEffectShader::View), view);
-    SetMatrixIfPresent(effect, shader.GetSemanticHandle(CEffectShader::Projection), ToMatrix(context.projection));
+    SetMatrixIfPresent(effect, shader.GetSemanticHandle(CEffectShader::Projection),
+                       ToMatrix(context.projection));
     SetMatrixIfPresent(effect, shader.GetSemanticHandle(CEffectShader::WorldInverse), worldInverse);
-    SetMatrixIfPresent(effect, shader.GetSemanticHandle(CEffectShader::ViewInverse), ToMatrix(context.inverseView));
+    SetMatrixIfPresent(effect, shader.GetSemanticHandle(CEffectShader::ViewInverse),
+                       ToMatrix(context.inverseView));
     SetMatrixIfPresent(effect, shader.GetSemanticHandle(CEffectShader::ViewProjection), viewProjection);
-    SetMatrixIfPresent(effect, shader.GetSemanticHandle(CEffectShader::WorldViewProjection), worldViewProjection);
+    SetMatrixIfPresent(effect, shader.GetSemanticHandle(CEffectShader::WorldViewProjection),
+                       worldViewProjection);
 }
 
 void SetLightDirection(CEffectShader& shader)
@@ -132,7 +135,8 @@ void SetTechnique(CEffectShader& shader)
     if (Platform::Gfx::Failed(effect->SetTechnique(technique.c_str())) &&
         s_tracedTechniques.emplace(effect, technique).second)
     {
-        BaseLib::DebugOutput("effect has no technique %s, drawn with its current technique\n", technique.c_str());
+        BaseLib::DebugOutput("effect has no technique %s, drawn with its current technique\n",
+                             technique.c_str());
     }
 }
 
@@ -344,8 +348,8 @@ void DrawMeshContainer(CMeshContainer& container, const Matrix& world, CRenderCo
         return;
     }
     BaseLib::CSmartPointer<CRenderContext> held(context);
-    s_drawing = DrawingState{&container, context, engine, engine->GetStateManager(), world,
-                             container.pSkinInfo != nullptr};
+    s_drawing = DrawingState{
+        &container, context, engine, engine->GetStateManager(), world, container.pSkinInfo != nullptr};
     if (container.softwareSkinning)
     {
         SetSoftwareProcessing(true);

@@ -83,7 +83,8 @@ SkinInfo* BuildRigidSkin(Mesh& merged, const Batch& batch)
         if (container.owner->Name == nullptr || container.owner->Name[0] == '\0')
         {
             char generated[128];
-            std::snprintf(generated, sizeof generated, ".rigid_skinning_frame_%04x", static_cast<unsigned>(i));
+            std::snprintf(generated, sizeof generated, ".rigid_skinning_frame_%04x",
+                          static_cast<unsigned>(i));
             SetName(container.owner->Name, generated);
         }
         names.insert(container.owner->Name);
@@ -92,8 +93,8 @@ SkinInfo* BuildRigidSkin(Mesh& merged, const Batch& batch)
     VertexElement declaration[kVertexDeclarationRoom];
     ReadMeshDeclaration(merged, declaration);
     SkinInfo* skin = nullptr;
-    if (Platform::Gfx::Failed(Platform::GfxKit::CreateSkinInfo(merged.GetNumVertices(), declaration,
-                                                               static_cast<std::uint32_t>(names.size()), &skin)))
+    if (Platform::Gfx::Failed(Platform::GfxKit::CreateSkinInfo(
+            merged.GetNumVertices(), declaration, static_cast<std::uint32_t>(names.size()), &skin)))
     {
         return nullptr;
     }
@@ -143,7 +144,8 @@ SkinInfo* BuildRigidSkin(Mesh& merged, const Batch& batch)
             }
         }
         skin->SetBoneName(bone, name.c_str());
-        skin->SetBoneInfluence(bone, static_cast<std::uint32_t>(vertices.size()), vertices.data(), weights.data());
+        skin->SetBoneInfluence(bone, static_cast<std::uint32_t>(vertices.size()), vertices.data(),
+                               weights.data());
         skin->SetBoneOffsetMatrix(bone, &offset);
         ++bone;
     }
@@ -163,9 +165,10 @@ void MergeMaterials(CMeshContainer& merged, const Batch& batch)
         for (std::uint32_t m = 0; m < container.NumMaterials; ++m)
         {
             const EffectInstance& instance = container.pEffects[m];
-            const auto found = std::find_if(distinct.begin(), distinct.end(), [&instance](const EffectInstance& other) {
-                return EffectInstancesEqual(instance, other);
-            });
+            const auto found =
+                std::find_if(distinct.begin(), distinct.end(), [&instance](const EffectInstance& other) {
+                    return EffectInstancesEqual(instance, other);
+                });
             slotOf[m] = static_cast<std::uint32_t>(found - distinct.begin());
             if (found == distinct.end())
             {
@@ -195,12 +198,12 @@ void MergeBatch(Batch& batch, CFrame& group, CEngineController& engine, bool mer
                                       ? kMergedOptions | Platform::GfxKit::MeshOption::Use32Bit
                                       : kMergedOptions;
     Mesh* merged = nullptr;
-    if (Platform::Gfx::Failed(Platform::GfxKit::ConcatenateMeshes(batch.meshes.data(),
-                                                                  static_cast<std::uint32_t>(batch.meshes.size()),
-                                                                  options, batch.transforms.data(), nullptr, nullptr,
-                                                                  engine.GetDevice(), &merged)))
+    if (Platform::Gfx::Failed(Platform::GfxKit::ConcatenateMeshes(
+            batch.meshes.data(), static_cast<std::uint32_t>(batch.meshes.size()), options,
+            batch.transforms.data(), nullptr, nullptr, engine.GetDevice(), &merged)))
     {
-        BaseLib::DebugOutput("meshes of frame %s could not be merged\n", group.Name != nullptr ? group.Name : "");
+        BaseLib::DebugOutput("meshes of frame %s could not be merged\n",
+                             group.Name != nullptr ? group.Name : "");
         batch.containers.clear(); // nothing is removed
         return;
     }
@@ -259,9 +262,10 @@ void MergeMeshes(CEngineController* engine, const CModelLoadOptions& options, CF
 {
     if (options.mergeSkinnedMeshes && !CheckFrameNames(root, options.name.c_str()))
     {
-        BaseLib::DebugMessageBox(Platform::MessageBoxIconWarning, "warning",
-                                 "frame names in model are not unique!\n(see debug output for details)\tmodelfile = %s",
-                                 options.name.c_str());
+        BaseLib::DebugMessageBox(
+            Platform::MessageBoxIconWarning, "warning",
+            "frame names in model are not unique!\n(see debug output for details)\tmodelfile = %s",
+            options.name.c_str());
     }
     const Platform::Gfx::Caps& caps = engine->GetDeviceAdapter()->caps;
     const std::uint64_t vertexLimit = std::uint64_t(std::min(caps.MaxVertexIndex, 2147483646u)) + 1;
@@ -271,11 +275,13 @@ void MergeMeshes(CEngineController* engine, const CModelLoadOptions& options, CF
     ForEachMeshContainer(root, [&](CMeshContainer& container) {
         CFrame* group = GroupFrame(container);
         if (group == nullptr || container.mesh == nullptr || container.mesh->GetNumVertices() > vertexLimit ||
-            container.mesh->GetNumFaces() > faceLimit || (container.pSkinInfo != nullptr && !options.mergeSkinnedMeshes))
+            container.mesh->GetNumFaces() > faceLimit ||
+            (container.pSkinInfo != nullptr && !options.mergeSkinnedMeshes))
         {
             return;
         }
-        auto found = std::find_if(groups.begin(), groups.end(), [group](const auto& g) { return g.first == group; });
+        auto found =
+            std::find_if(groups.begin(), groups.end(), [group](const auto& g) { return g.first == group; });
         if (found == groups.end())
         {
             groups.emplace_back(group, Batch{});

@@ -49,7 +49,9 @@ template <typename Visit> void ForEachMesh(CFrame* root, Visit visit)
 
 } // namespace
 
-CModel::CModel(CEngineController* engine, BaseLib::CResourceFactory* factory) : CEngineResource(factory, engine) {}
+CModel::CModel(CEngineController* engine, BaseLib::CResourceFactory* factory)
+    : CEngineResource(factory, engine)
+{}
 
 CModel::~CModel()
 {
@@ -87,7 +89,8 @@ void CModel::HandleEvent(std::string event)
             Platform::Gfx::VertexBuffer* vertices = nullptr;
             mesh.GetIndexBuffer(&indices);
             mesh.GetVertexBuffer(&vertices);
-            if (indices != nullptr && vertices != nullptr && indices->GetPool() == Platform::Gfx::Pool::Default &&
+            if (indices != nullptr && vertices != nullptr &&
+                indices->GetPool() == Platform::Gfx::Pool::Default &&
                 vertices->GetPool() == Platform::Gfx::Pool::Default)
             {
                 defaultPool = true;
@@ -186,7 +189,8 @@ void CModel::RegisterFrameOutputs()
     ForEachFrame(m_root, [this](CFrame& frame) {
         if (frame.Name != nullptr && frame.Name[0] != '\0')
         {
-            m_controller->RegisterAnimationOutput(frame.Name, &frame.TransformationMatrix, nullptr, nullptr, nullptr);
+            m_controller->RegisterAnimationOutput(frame.Name, &frame.TransformationMatrix, nullptr, nullptr,
+                                                  nullptr);
         }
     });
 }
@@ -227,8 +231,8 @@ void CModel::ShowUndeclared(const std::string& name) const
 {
     char text[1024];
     std::snprintf(text, sizeof(text), "model: %s\nanim: %s", GetId().c_str(), name.c_str());
-    Platform::MessageBoxA(nullptr, text, "anim not declared:",
-                          Platform::MessageBoxIconError | Platform::MessageBoxOk);
+    Platform::MessageBoxA(nullptr, text,
+                          "anim not declared:", Platform::MessageBoxIconError | Platform::MessageBoxOk);
 }
 
 void CModel::ApplyAnimation(const std::string& name, float time)

@@ -71,7 +71,10 @@ public:
     CFrame* GetFrameRoot() const { return m_root; }
     // Not counted for the caller.
     Platform::GfxKit::AnimationController* GetAnimationController() const { return m_controller; }
-    const std::map<std::string, BaseLib::CResourcePtr<CAnimation>>& GetAnimations() const { return m_animations; }
+    const std::map<std::string, BaseLib::CResourcePtr<CAnimation>>& GetAnimations() const
+    {
+        return m_animations;
+    }
     bool GetMatricesDirty() const { return m_matricesDirty; }
     // Cleared by a caller that recomputed the frame matrices itself.
     void SetMatricesDirty(bool dirty) { m_matricesDirty = dirty; }

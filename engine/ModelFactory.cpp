@@ -38,11 +38,13 @@ template <typename T> void ReleaseAndClear(T*& object)
 
 std::uint32_t OptionFlags(const CModelLoadOptions& o)
 {
-    const bool flags[] = {o.buildShadowVolume, o.generateNormals,       o.generateTangents,
-                          o.generateBinormals, o.readStreamsFromEffects, o.stripNormals,
-                          o.loadMaterials,     o.finishModel,            o.pruneEmptyLeafFrames,
-                          o.pruneUnnamedEmptyLeafFrames, o.meshesOnlyForAnimation, o.mergeMeshes,
-                          o.mergeSkinnedMeshes, o.weldVertices};
+    const bool flags[] = {o.buildShadowVolume,      o.generateNormals,
+                          o.generateTangents,       o.generateBinormals,
+                          o.readStreamsFromEffects, o.stripNormals,
+                          o.loadMaterials,          o.finishModel,
+                          o.pruneEmptyLeafFrames,   o.pruneUnnamedEmptyLeafFrames,
+                          o.meshesOnlyForAnimation, o.mergeMeshes,
+                          o.mergeSkinnedMeshes,     o.weldVertices};
     std::uint32_t word = 0;
     for (bool flag : flags)
     {
@@ -123,8 +125,9 @@ CModelFactory::CModelFactory(CEngineController* engine, BaseLib::CResourceRegist
     : CResourceFactory(registry, nullptr), m_engine(engine),
       // The engine's converter from the start, so that a primitive made before any X file still gets a
       // standard effect for its material (the loader would hand it over only with the first file).
-      m_allocator(new CFrameHierarchyAllocator(
-          engine, engine->GetXFileLoader() != nullptr ? engine->GetXFileLoader()->GetMaterialConverter() : nullptr))
+      m_allocator(new CFrameHierarchyAllocator(engine, engine->GetXFileLoader() != nullptr
+                                                           ? engine->GetXFileLoader()->GetMaterialConverter()
+                                                           : nullptr))
 {}
 
 CModelFactory::~CModelFactory()
@@ -159,7 +162,8 @@ BaseLib::CResourcePtr<CModel> CModelFactory::GetModel(CModelLoadOptions* options
 BaseLib::CResource* CModelFactory::Create(const BaseLib::CResourceParameters& parameters)
 {
     auto* model = new CModel(m_engine, this);
-    model->SetParameters(std::make_unique<TModelParameters>(static_cast<const TModelParameters&>(parameters)));
+    model->SetParameters(
+        std::make_unique<TModelParameters>(static_cast<const TModelParameters&>(parameters)));
     // Loaded by GetResource (and CreateClone) right after this, once: loading here as well would read a
     // file that fails twice and show its boxes twice.
     return model;
@@ -229,7 +233,8 @@ bool CModelFactory::Load(BaseLib::CResource* resource)
     {
         if (!ShareMeshes(root, model.GetFrameRoot()))
         {
-            BaseLib::DebugOutput("model %s: the reloaded file has another number of meshes\n", model.GetId().c_str());
+            BaseLib::DebugOutput("model %s: the reloaded file has another number of meshes\n",
+                                 model.GetId().c_str());
         }
         Platform::GfxKit::FrameDestroy(root, m_allocator);
         ReleaseAndClear(controller);
@@ -290,8 +295,8 @@ CFrame* CModelFactory::MakePrimitive(const TModelParameters& p)
     MeshContainer* container = nullptr;
     m_allocator->CreateMeshContainer(
         nullptr, &data, &p.material, nullptr, 1,
-        adjacency != nullptr ? static_cast<const std::uint32_t*>(adjacency->GetBufferPointer()) : nullptr, nullptr,
-        &container);
+        adjacency != nullptr ? static_cast<const std::uint32_t*>(adjacency->GetBufferPointer()) : nullptr,
+        nullptr, &container);
     ReleaseAndClear(adjacency);
     ReleaseAndClear(mesh);
     Frame* frame = nullptr;
@@ -303,8 +308,8 @@ CFrame* CModelFactory::MakePrimitive(const TModelParameters& p)
     return static_cast<CFrame*>(frame);
 }
 
-void CModelFactory::LoadModelFile(const TModelParameters& parameters, CFrame*& root, AnimationController*& controller,
-                                  AnimationSet*& set)
+void CModelFactory::LoadModelFile(const TModelParameters& parameters, CFrame*& root,
+                                  AnimationController*& controller, AnimationSet*& set)
 {
     root = nullptr;
     ReleaseAndClear(controller);
@@ -313,10 +318,11 @@ void CModelFactory::LoadModelFile(const TModelParameters& parameters, CFrame*& r
     if (parameters.kind == ModelFromXFile)
     {
         CXFileLoader* loader = m_engine->GetXFileLoader();
-        if (loader == nullptr || !loader->LoadMeshHierarchy(*m_allocator, parameters.fileName, parameters.options))
+        if (loader == nullptr ||
+            !loader->LoadMeshHierarchy(*m_allocator, parameters.fileName, parameters.options))
         {
-            BaseLib::DebugMessageBox(Platform::MessageBoxIconError, "could not load model file.", "filename = %s",
-                                     parameters.fileName.c_str());
+            BaseLib::DebugMessageBox(Platform::MessageBoxIconError, "could not load model file.",
+                                     "filename = %s", parameters.fileName.c_str());
             return;
         }
         loaded = loader->GetFrameRoot();

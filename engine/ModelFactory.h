@@ -66,7 +66,8 @@ public:
 
     // The model of the X file loaded with the options (null: the process-wide default record), whose
     // name becomes the file name. With clone a private copy sharing the registered model's meshes.
-    BaseLib::CResourcePtr<CModel> GetModel(CModelLoadOptions* options, const std::string& fileName, bool clone);
+    BaseLib::CResourcePtr<CModel> GetModel(CModelLoadOptions* options, const std::string& fileName,
+                                           bool clone);
     // The registry key: the file's resolved (so media names lower-cased), absolute path and
     // "_0x%x_0x%x_0x%x" of the option flags, the shadow-volume floats' hash and the final mesh options.
     std::string BuildModelKey(const std::string& fileName, const CModelLoadOptions& options) const;
@@ -82,7 +83,8 @@ public:
     // released first and stay empty when nothing loads (an X file that fails shows the box "could not
     // load model file."; an unknown kind fails quietly).
     void LoadModelFile(const TModelParameters& parameters, CFrame*& root,
-                       Platform::GfxKit::AnimationController*& controller, Platform::GfxKit::AnimationSet*& set);
+                       Platform::GfxKit::AnimationController*& controller,
+                       Platform::GfxKit::AnimationSet*& set);
 
 private:
     CFrame* MakePrimitive(const TModelParameters& parameters);

@@ -24,7 +24,7 @@ namespace
 
 constexpr char kPriorityWord[] = "renderpriority";
 constexpr std::int32_t kDefaultPriority = 50;
-constexpr std::uint32_t kOptimizeFlags = 0x07000000;      // compact, attribute sort, vertex cache
+constexpr std::uint32_t kOptimizeFlags = 0x07000000; // compact, attribute sort, vertex cache
 constexpr std::uint32_t kDoNotSplit = 0x20000000;
 constexpr std::uint32_t kHardwareVertexProcessing = 0x40;
 constexpr std::uint32_t kLargeMeshElements = 65536;
@@ -97,7 +97,8 @@ void SortSiblings(Platform::GfxKit::Frame*& head)
         frames.push_back(frame);
         SortContainers(*frame);
     }
-    ExchangeSort(frames, [](const CFrame* a, const CFrame* b) { return GetFrameSortKey(*a) < GetFrameSortKey(*b); });
+    ExchangeSort(frames,
+                 [](const CFrame* a, const CFrame* b) { return GetFrameSortKey(*a) < GetFrameSortKey(*b); });
     Platform::GfxKit::Frame** link = &head;
     for (CFrame* frame : frames)
     {
@@ -150,7 +151,8 @@ void FinishMesh(CMeshContainer& container, std::uint32_t optimizeFlags)
 
     mesh = container.mesh;
     std::uint32_t wanted = g_finishingOptions->finalMeshOptions;
-    if (container.softwareSkinning && (wanted & Platform::GfxKit::MeshOption::Managed) == Platform::GfxKit::MeshOption::Managed)
+    if (container.softwareSkinning &&
+        (wanted & Platform::GfxKit::MeshOption::Managed) == Platform::GfxKit::MeshOption::Managed)
     {
         wanted = (wanted & ~Platform::GfxKit::MeshOption::Managed) | Platform::GfxKit::MeshOption::SystemMem;
     }

@@ -5,8 +5,8 @@
 #include "engine/EngineController.h"
 #include "engine/IndexPairList.h"
 #include "engine/Material.h"
-#include "engine/MeshMerging.h"
 #include "engine/MaterialFactory.h"
+#include "engine/MeshMerging.h"
 #include "engine/ModelLoadOptions.h"
 #include "engine/ShadowVolume.h"
 #include "engine/VertexElements.h"
@@ -119,11 +119,12 @@ void CheckSkinWeights(const Platform::GfxKit::SkinInfo& skin)
             sums[vertices[i]] += weights[i];
         }
     }
-    const auto invalid = std::count_if(sums.begin(), sums.end(), [](float sum) { return std::fabs(sum - 1.0f) > 0.002f; });
+    const auto invalid =
+        std::count_if(sums.begin(), sums.end(), [](float sum) { return std::fabs(sum - 1.0f) > 0.002f; });
     if (invalid != 0)
     {
-        BaseLib::DebugOutput("WARNING: detected %d invalid vertices in the SkinInfo of %s\n", static_cast<int>(invalid),
-                             ModelName());
+        BaseLib::DebugOutput("WARNING: detected %d invalid vertices in the SkinInfo of %s\n",
+                             static_cast<int>(invalid), ModelName());
     }
 }
 
@@ -132,7 +133,8 @@ void Skin(CMeshContainer& container)
     Platform::GfxKit::SkinInfo& skin = *container.pSkinInfo;
     CheckSkinWeights(skin);
     const std::uint32_t palette = std::min(GetEffectPaletteSize(container), skin.GetNumBones());
-    const std::uint32_t vertexShader = s_preparation.engine->GetDeviceAdapter()->caps.VertexShaderVersion & 0xFFFF;
+    const std::uint32_t vertexShader =
+        s_preparation.engine->GetDeviceAdapter()->caps.VertexShaderVersion & 0xFFFF;
     container.softwareSkinning = vertexShader < 0x101;
     if (container.boneCombinations != nullptr)
     {
@@ -143,14 +145,15 @@ void Skin(CMeshContainer& container)
     container.paletteSize = palette;
     Mesh* blended = nullptr;
     if (container.mesh == nullptr ||
-        Failed(skin.ConvertToIndexedBlendedMesh(container.mesh, 0, palette, container.pAdjacency, container.pAdjacency,
-                                                nullptr, nullptr, &container.maxVertexInfluences,
-                                                &container.numBoneCombinations, &container.boneCombinations,
-                                                &blended)))
+        Failed(skin.ConvertToIndexedBlendedMesh(
+            container.mesh, 0, palette, container.pAdjacency, container.pAdjacency, nullptr, nullptr,
+            &container.maxVertexInfluences, &container.numBoneCombinations, &container.boneCombinations,
+            &blended)))
     {
         // The previous mesh stays; without combinations the container draws nothing.
         container.numBoneCombinations = 0;
-        BaseLib::DebugOutput("skinning failed for mesh %s in %s\n", DescribeMesh(container).c_str(), ModelName());
+        BaseLib::DebugOutput("skinning failed for mesh %s in %s\n", DescribeMesh(container).c_str(),
+                             ModelName());
         return;
     }
     TakeMesh(container, blended);
@@ -168,12 +171,14 @@ void Clean(CMeshContainer& container)
 {
     Mesh* cleaned = nullptr;
     Platform::GfxKit::ByteBuffer* errors = nullptr;
-    Platform::GfxKit::CleanMesh(Platform::GfxKit::CleanFlag::BackFacing | Platform::GfxKit::CleanFlag::Bowties,
-                                container.mesh, container.pAdjacency, &cleaned, container.pAdjacency, &errors);
+    Platform::GfxKit::CleanMesh(
+        Platform::GfxKit::CleanFlag::BackFacing | Platform::GfxKit::CleanFlag::Bowties, container.mesh,
+        container.pAdjacency, &cleaned, container.pAdjacency, &errors);
     if (errors != nullptr)
     {
-        const std::string text(static_cast<const char*>(errors->GetBufferPointer()),
-                               strnlen(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize()));
+        const std::string text(
+            static_cast<const char*>(errors->GetBufferPointer()),
+            strnlen(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize()));
         Platform::MessageBoxA(nullptr, text.c_str(), "D3DXCleanMesh", Platform::MessageBoxOk);
         errors->Release();
     }
@@ -186,10 +191,10 @@ void Clean(CMeshContainer& container)
 void Weld(CMeshContainer& container)
 {
     const bool previous = Platform::GfxKit::DebugMute(true);
-    Platform::GfxKit::WeldVertices(container.mesh,
-                                   Platform::GfxKit::WeldFlag::WeldPartialMatches | Platform::GfxKit::WeldFlag::DoNotSplit,
-                                   &s_preparation.options->weldEpsilons, container.pAdjacency, container.pAdjacency,
-                                   nullptr, nullptr);
+    Platform::GfxKit::WeldVertices(
+        container.mesh,
+        Platform::GfxKit::WeldFlag::WeldPartialMatches | Platform::GfxKit::WeldFlag::DoNotSplit,
+        &s_preparation.options->weldEpsilons, container.pAdjacency, container.pAdjacency, nullptr, nullptr);
     Platform::GfxKit::DebugMute(previous);
 }
 
@@ -220,7 +225,9 @@ void CompleteStreams(CMeshContainer& container, std::uint32_t k, bool normal, bo
     }
     VertexElement declaration[kVertexDeclarationRoom];
     ReadMeshDeclaration(*container.mesh, declaration);
-    const auto present = [&declaration, k](std::uint32_t usage) { return FindVertexElement(declaration, usage, k) >= 0; };
+    const auto present = [&declaration, k](std::uint32_t usage) {
+        return FindVertexElement(declaration, usage, k) >= 0;
+    };
     normal = normal && !present(DeclUsage::Normal);
     tangent = tangent && !present(DeclUsage::Tangent);
     binormal = binormal && !present(DeclUsage::Binormal);
@@ -230,18 +237,20 @@ void CompleteStreams(CMeshContainer& container, std::uint32_t k, bool normal, bo
     if (texture)
     {
         BaseLib::DebugMessageBox(Platform::MessageBoxIconWarning, "error",
-                                 "missing texture coordinates in mesh!\n  model = %s\n  mesh = %s\n", ModelName(),
-                                 DescribeMesh(container).c_str());
+                                 "missing texture coordinates in mesh!\n  model = %s\n  mesh = %s\n",
+                                 ModelName(), DescribeMesh(container).c_str());
     }
     if (position)
     {
-        BaseLib::DebugMessageBox(Platform::MessageBoxIconWarning, "error", "missing position data in mesh!\n  model = %s  mesh = %s",
-                                 ModelName(), DescribeMesh(container).c_str());
+        BaseLib::DebugMessageBox(Platform::MessageBoxIconWarning, "error",
+                                 "missing position data in mesh!\n  model = %s  mesh = %s", ModelName(),
+                                 DescribeMesh(container).c_str());
     }
     if (colour)
     {
-        BaseLib::DebugMessageBox(Platform::MessageBoxIconWarning, "error", "missing vertex colors in mesh!\n  model = %s  mesh = %s",
-                                 ModelName(), DescribeMesh(container).c_str());
+        BaseLib::DebugMessageBox(Platform::MessageBoxIconWarning, "error",
+                                 "missing vertex colors in mesh!\n  model = %s  mesh = %s", ModelName(),
+                                 DescribeMesh(container).c_str());
     }
     if (!(normal || tangent || binormal))
     {
@@ -252,7 +261,8 @@ void CompleteStreams(CMeshContainer& container, std::uint32_t k, bool normal, bo
     {
         if (!present(usage))
         {
-            AddVertexElement(declaration, {0, 0, Platform::Gfx::DeclType::Float3, 0, usage, static_cast<std::uint8_t>(k)});
+            AddVertexElement(declaration,
+                             {0, 0, Platform::Gfx::DeclType::Float3, 0, usage, static_cast<std::uint8_t>(k)});
             appended = true;
         }
     }
@@ -264,11 +274,11 @@ void CompleteStreams(CMeshContainer& container, std::uint32_t k, bool normal, bo
     }
     const std::uint32_t none = Platform::GfxKit::NoUsage;
     Mesh* computed = nullptr;
-    Platform::GfxKit::ComputeTangentFrameEx(source, DeclUsage::TexCoord, k, tangent ? DeclUsage::Tangent : none, k,
-                                            binormal ? DeclUsage::Binormal : none, k,
-                                            normal ? DeclUsage::Normal : none, k,
-                                            Platform::GfxKit::TangentOption::DontOrthogonalize, container.pAdjacency,
-                                            0.25f, 0.25f, 0.25f, &computed, nullptr);
+    Platform::GfxKit::ComputeTangentFrameEx(
+        source, DeclUsage::TexCoord, k, tangent ? DeclUsage::Tangent : none, k,
+        binormal ? DeclUsage::Binormal : none, k, normal ? DeclUsage::Normal : none, k,
+        Platform::GfxKit::TangentOption::DontOrthogonalize, container.pAdjacency, 0.25f, 0.25f, 0.25f,
+        &computed, nullptr);
     if (appended)
     {
         source->Release();
@@ -302,9 +312,10 @@ void PrepareInputStreams(CMeshContainer& container)
     streams.RemoveDuplicates();
     for (std::uint32_t k = 0; k < 8; ++k)
     {
-        CompleteStreams(container, k, streams.Contains(DeclUsage::Normal, k), streams.Contains(DeclUsage::Tangent, k),
-                        streams.Contains(DeclUsage::Binormal, k), streams.Contains(DeclUsage::TexCoord, k),
-                        streams.Contains(DeclUsage::Position, k), streams.Contains(DeclUsage::Color, k));
+        CompleteStreams(container, k, streams.Contains(DeclUsage::Normal, k),
+                        streams.Contains(DeclUsage::Tangent, k), streams.Contains(DeclUsage::Binormal, k),
+                        streams.Contains(DeclUsage::TexCoord, k), streams.Contains(DeclUsage::Position, k),
+                        streams.Contains(DeclUsage::Color, k));
     }
 }
 
@@ -341,8 +352,9 @@ void PrepareContainer(CMeshContainer& container)
     {
         const BaseLib::CVector3& direction = options.shadowVolumeLightDirection;
         const BaseLib::CVector3& position = options.shadowVolumeLightPosition;
-        BuildShrunkShadowVolume(container, {direction.x, direction.y, direction.z}, {position.x, position.y, position.z},
-                                options.shadowVolumeExtrusion, options.shadowVolumePullIn, ModelName());
+        BuildShrunkShadowVolume(container, {direction.x, direction.y, direction.z},
+                                {position.x, position.y, position.z}, options.shadowVolumeExtrusion,
+                                options.shadowVolumePullIn, ModelName());
     }
     PrepareInputStreams(container);
 }
@@ -379,7 +391,8 @@ void ComputeFrameBounds(CFrame* first)
             if (child->sphereRadius >= 0.0f)
             {
                 SpherePart part{{}, child->sphereRadius};
-                Platform::GfxKit::Vec3TransformCoord(&part.centre, &child->sphereCentre, &child->TransformationMatrix);
+                Platform::GfxKit::Vec3TransformCoord(&part.centre, &child->sphereCentre,
+                                                     &child->TransformationMatrix);
                 parts.push_back(part);
             }
         }
@@ -406,12 +419,14 @@ void ComputeFrameBounds(CFrame* first)
         double sum[3] = {};
         for (const SpherePart& part : parts)
         {
-            const double weight = weights > 0.0 ? part.radius / weights : 1.0 / static_cast<double>(parts.size());
+            const double weight =
+                weights > 0.0 ? part.radius / weights : 1.0 / static_cast<double>(parts.size());
             sum[0] += part.centre.x * weight;
             sum[1] += part.centre.y * weight;
             sum[2] += part.centre.z * weight;
         }
-        const Vector3 centre{static_cast<float>(sum[0]), static_cast<float>(sum[1]), static_cast<float>(sum[2])};
+        const Vector3 centre{static_cast<float>(sum[0]), static_cast<float>(sum[1]),
+                             static_cast<float>(sum[2])};
         float radius = 0.0f;
         for (const SpherePart& part : parts)
         {
@@ -451,8 +466,9 @@ bool ParseStreamSemantic(const char* semantic, std::uint32_t& usage, std::uint32
     {
         const char* name;
         std::uint32_t usage;
-    } kNames[] = {{"NORMAL", DeclUsage::Normal},  {"TANGENT", DeclUsage::Tangent}, {"BINORMAL", DeclUsage::Binormal},
-                  {"TEXCOORD", DeclUsage::TexCoord}, {"COLOR", DeclUsage::Color},     {"POSITION", DeclUsage::Position}};
+    } kNames[] = {{"NORMAL", DeclUsage::Normal},     {"TANGENT", DeclUsage::Tangent},
+                  {"BINORMAL", DeclUsage::Binormal}, {"TEXCOORD", DeclUsage::TexCoord},
+                  {"COLOR", DeclUsage::Color},       {"POSITION", DeclUsage::Position}};
     for (const auto& entry : kNames)
     {
         const std::size_t length = std::strlen(entry.name);

@@ -13,11 +13,11 @@ class CIndexPairList;
 class CModelLoadOptions;
 
 // Turns a loaded hierarchy into what the renderer draws: frames linked, combined matrices computed,
-// visibility frames found, meshes merged per visibility group on request (MeshMerging.h); per container (hierarchy order) material resources for its effect
-// instances, an indexed-blended skinned mesh with a palette that fits its effects, bone matrices,
-// cleaning, welding, simplification and shadow volumes on request, and every input stream its effects
-// ask for; last a
-// bounding sphere for every frame. Not re-entrant: one preparation at a time, on one thread.
+// visibility frames found, meshes merged per visibility group on request (MeshMerging.h); per container
+// (hierarchy order) material resources for its effect instances, an indexed-blended skinned mesh with a
+// palette that fits its effects, bone matrices, cleaning, welding, simplification and shadow volumes on
+// request, and every input stream its effects ask for; last a bounding sphere for every frame. Not
+// re-entrant: one preparation at a time, on one thread.
 //
 // A mesh call that fails keeps the container's previous mesh (the results are not reported otherwise);
 // a skinned container whose conversion fails keeps 0 bone combinations, so it draws nothing, and is

@@ -33,10 +33,10 @@ constexpr std::uint32_t kEscape = 0x1B;
 constexpr std::uint32_t kFullScreenStyle = Platform::WS_POPUP | Platform::WS_VISIBLE;
 
 // The orders in which the registries hear of a loss and of a reset.
-constexpr EngineRegistry kLostOrder[] = {TextureRegistry,  SecondRegistry,   IndexBufferRegistry,
-                                         VertexBufferRegistry, SurfaceRegistry, MaterialRegistry,
-                                         ModelRegistry,    AnimationRegistry};
-constexpr EngineRegistry kResetOrder[] = {TextureRegistry,     SurfaceRegistry, ModelRegistry,
+constexpr EngineRegistry kLostOrder[] = {TextureRegistry,      SecondRegistry,   IndexBufferRegistry,
+                                         VertexBufferRegistry, SurfaceRegistry,  MaterialRegistry,
+                                         ModelRegistry,        AnimationRegistry};
+constexpr EngineRegistry kResetOrder[] = {TextureRegistry,     SurfaceRegistry,      ModelRegistry,
                                           IndexBufferRegistry, VertexBufferRegistry, SecondRegistry,
                                           MaterialRegistry,    AnimationRegistry};
 
@@ -137,13 +137,14 @@ bool CQenApplication::CreateWindows()
         Platform::WindowRect rect{0, 0, static_cast<std::int32_t>(record.BackBufferWidth),
                                   static_cast<std::int32_t>(record.BackBufferHeight)};
         Platform::AdjustWindowRectEx(&rect, m_windowStyle, false, Platform::WS_EX_APPWINDOW);
-        Platform::WindowHandle window = Platform::CreateWindowExA(
-            0, m_windowClass.className, m_windowClass.className, m_windowStyle, 50 * i, 50 * i,
-            rect.right - rect.left, rect.bottom - rect.top, Platform::GetDesktopWindow(), nullptr, m_instance,
-            nullptr);
+        Platform::WindowHandle window =
+            Platform::CreateWindowExA(0, m_windowClass.className, m_windowClass.className, m_windowStyle,
+                                      50 * i, 50 * i, rect.right - rect.left, rect.bottom - rect.top,
+                                      Platform::GetDesktopWindow(), nullptr, m_instance, nullptr);
         if (m_displaySettings.records[0].Windowed != 1)
         {
-            Platform::SetWindowLongA(window, Platform::GWL_STYLE, static_cast<std::int32_t>(kFullScreenStyle));
+            Platform::SetWindowLongA(window, Platform::GWL_STYLE,
+                                     static_cast<std::int32_t>(kFullScreenStyle));
         }
         record.hDeviceWindow = window;
     }
@@ -292,15 +293,16 @@ void CQenApplication::OnDeactivate()
 
 void CQenApplication::ReportDirectXMissing()
 {
-    ShowError("OpenGL 3.3 is required to run this application.\nYou can find a OpenGL 3.3 distribution on the CD.",
-              true);
+    ShowError(
+        "OpenGL 3.3 is required to run this application.\nYou can find a OpenGL 3.3 distribution on the CD.",
+        true);
 }
 
 void CQenApplication::ReportCreateDeviceFailed(Result result)
 {
     char text[2048];
-    std::snprintf(text, sizeof text, "%s%s", "OpenGL 3.3-CreateDevice failed !\n hardware accelleration needed! \n",
-                  ErrorName(result));
+    std::snprintf(text, sizeof text, "%s%s",
+                  "OpenGL 3.3-CreateDevice failed !\n hardware accelleration needed! \n", ErrorName(result));
     ShowError(text, true);
 }
 
@@ -373,7 +375,7 @@ bool CQenApplication::OnClose()
 }
 
 bool CQenApplication::HandleMessage(Platform::WindowHandle, std::uint32_t, Platform::MessageFirst,
-                                   Platform::MessageSecond)
+                                    Platform::MessageSecond)
 {
     return true;
 }
@@ -442,7 +444,8 @@ void CQenApplication::Run()
 }
 
 Platform::MessageResult CQenApplication::WindowProc(Platform::WindowHandle window, std::uint32_t message,
-                                                    Platform::MessageFirst first, Platform::MessageSecond second)
+                                                    Platform::MessageFirst first,
+                                                    Platform::MessageSecond second)
 {
     if (s_application == nullptr)
     {
@@ -451,7 +454,8 @@ Platform::MessageResult CQenApplication::WindowProc(Platform::WindowHandle windo
     return s_application->HandleWindowMessage(window, message, first, second);
 }
 
-Platform::MessageResult CQenApplication::HandleWindowMessage(Platform::WindowHandle window, std::uint32_t message,
+Platform::MessageResult CQenApplication::HandleWindowMessage(Platform::WindowHandle window,
+                                                             std::uint32_t message,
                                                              Platform::MessageFirst first,
                                                              Platform::MessageSecond second)
 {

@@ -61,8 +61,8 @@ public:
     // The close hook's answer; true without one.
     virtual bool OnClose();
     // Asked first for every message while not quitting; false consumes it.
-    virtual bool HandleMessage(Platform::WindowHandle window, std::uint32_t message, Platform::MessageFirst first,
-                               Platform::MessageSecond second);
+    virtual bool HandleMessage(Platform::WindowHandle window, std::uint32_t message,
+                               Platform::MessageFirst first, Platform::MessageSecond second);
     // Tick, unless called for a paint message.
     virtual void Frame(bool fromPaint);
     virtual void Tick() {}
@@ -98,9 +98,9 @@ protected:
                                                 Platform::MessageFirst first, Platform::MessageSecond second);
 
     std::uint32_t m_deviceType = 1;
-    bool m_version31 = false;              // the graphics object is made for version 31, else 32
-    bool m_preferSpecialAdapter = false;   // the special adapter is chosen when it exists
-    std::uint32_t m_mouseFlags = 6;        // non-exclusive | foreground
+    bool m_version31 = false;            // the graphics object is made for version 31, else 32
+    bool m_preferSpecialAdapter = false; // the special adapter is chosen when it exists
+    std::uint32_t m_mouseFlags = 6;      // non-exclusive | foreground
     std::uint32_t m_keyboardFlags = 6;
     std::uint32_t m_controllerFlags = 6;
     Platform::WindowClass m_windowClass;

@@ -19,8 +19,8 @@ Platform::GfxKit::KeyframedAnimationSet* BuildRestPoseSet(CFrame* root, const ch
         }
     });
     KeyframedAnimationSet* set = nullptr;
-    if (Platform::Gfx::Failed(CreateKeyframedAnimationSet(name, 60.0, PlaybackType::Once,
-                                                static_cast<std::uint32_t>(named.size()), 0, nullptr, &set)))
+    if (Platform::Gfx::Failed(CreateKeyframedAnimationSet(
+            name, 60.0, PlaybackType::Once, static_cast<std::uint32_t>(named.size()), 0, nullptr, &set)))
     {
         return nullptr;
     }

@@ -72,8 +72,9 @@ std::uint32_t EdgeBack(const std::uint32_t* adjacency, std::uint32_t a, std::uin
 
 [[noreturn]] void NotClosed(const char* modelName, const CMeshContainer& container)
 {
-    BaseLib::DebugMessageBox(Platform::MessageBoxOk, "shadow volume error", "geometry is not closed!\n  model = %s\n  mesh = %s\n",
-                             modelName != nullptr ? modelName : "", container.Name != nullptr ? container.Name : "");
+    BaseLib::DebugMessageBox(
+        Platform::MessageBoxOk, "shadow volume error", "geometry is not closed!\n  model = %s\n  mesh = %s\n",
+        modelName != nullptr ? modelName : "", container.Name != nullptr ? container.Name : "");
     std::exit(-1);
 }
 
@@ -117,7 +118,9 @@ void BuildShadowVolume(CMeshContainer& container, float pullIn, const char* mode
     const int indicesOut =
         indices >= 0 ? AddVertexElement(layout, {0, 0, DeclType::Color, 0, DeclUsage::BlendIndices, 0}) : -1;
     const int weightsOut =
-        weights >= 0 ? AddVertexElement(layout, {0, 0, declaration[weights].Type, 0, DeclUsage::BlendWeight, 0}) : -1;
+        weights >= 0
+            ? AddVertexElement(layout, {0, 0, declaration[weights].Type, 0, DeclUsage::BlendWeight, 0})
+            : -1;
     const std::uint32_t stride = Platform::GfxKit::GetDeclVertexSize(layout, 0);
 
     const std::uint32_t faces = source.GetNumFaces();
@@ -148,11 +151,13 @@ void BuildShadowVolume(CMeshContainer& container, float pullIn, const char* mode
             std::memcpy(out + 12, &n, 12);
             if (indicesOut >= 0)
             {
-                std::memcpy(out + layout[indicesOut].Offset, source.Vertex(from) + declaration[indices].Offset, 4);
+                std::memcpy(out + layout[indicesOut].Offset,
+                            source.Vertex(from) + declaration[indices].Offset, 4);
             }
             if (weightsOut >= 0)
             {
-                std::memcpy(out + layout[weightsOut].Offset, source.Vertex(from) + declaration[weights].Offset,
+                std::memcpy(out + layout[weightsOut].Offset,
+                            source.Vertex(from) + declaration[weights].Offset,
                             GetDeclTypeSize(declaration[weights].Type));
             }
         }
@@ -187,14 +192,15 @@ void BuildShadowVolume(CMeshContainer& container, float pullIn, const char* mode
     Platform::Gfx::Device* device = nullptr;
     source.GetDevice(&device);
     const auto triangleCount = static_cast<std::uint32_t>(triangles.size() / 3);
-    const Platform::Gfx::Result made =
-        Platform::GfxKit::CreateMesh(triangleCount, faces * 3, IndexOptions(source.GetOptions(), std::size_t(faces) * 3),
-                                     layout, device, &volume);
+    const Platform::Gfx::Result made = Platform::GfxKit::CreateMesh(
+        triangleCount, faces * 3, IndexOptions(source.GetOptions(), std::size_t(faces) * 3), layout, device,
+        &volume);
     device->Release();
     if (Platform::Gfx::Failed(made))
     {
         BaseLib::DebugOutput("shadow volume of mesh %s in %s could not be made\n",
-                             container.Name != nullptr ? container.Name : "", modelName != nullptr ? modelName : "");
+                             container.Name != nullptr ? container.Name : "",
+                             modelName != nullptr ? modelName : "");
         return;
     }
     volume->SetVertexBytes(vertices);
@@ -203,13 +209,15 @@ void BuildShadowVolume(CMeshContainer& container, float pullIn, const char* mode
     const bool previous = Platform::GfxKit::DebugMute(true);
     const Platform::GfxKit::WeldEpsilons exact{};
     Platform::GfxKit::WeldVertices(container.mesh,
-                                   Platform::GfxKit::WeldFlag::WeldPartialMatches | Platform::GfxKit::WeldFlag::DoNotSplit,
+                                   Platform::GfxKit::WeldFlag::WeldPartialMatches |
+                                       Platform::GfxKit::WeldFlag::DoNotSplit,
                                    &exact, container.pAdjacency, container.pAdjacency, nullptr, nullptr);
     Platform::GfxKit::DebugMute(previous);
 }
 
-void BuildShrunkShadowVolume(CMeshContainer& container, const Vector3& lightDirection, const Vector3& lightPosition,
-                             float extrusion, float pullIn, const char* modelName)
+void BuildShrunkShadowVolume(CMeshContainer& container, const Vector3& lightDirection,
+                             const Vector3& lightPosition, float extrusion, float pullIn,
+                             const char* modelName)
 {
     Mesh& source = *container.mesh;
     VertexElement declaration[kVertexDeclarationRoom];
@@ -257,9 +265,10 @@ void BuildShrunkShadowVolume(CMeshContainer& container, const Vector3& lightDire
     {
         if (!Equal(positions[v], positions[representatives[v]]))
         {
-            BaseLib::DebugMessageBox(Platform::MessageBoxOk, "shadow volume error",
-                                     "ShadowVolumeShrink doesn't work with HardEdges in ShadowMesh!\n  model = %s\n  mesh = %s\n",
-                                     model, mesh);
+            BaseLib::DebugMessageBox(
+                Platform::MessageBoxOk, "shadow volume error",
+                "ShadowVolumeShrink doesn't work with HardEdges in ShadowMesh!\n  model = %s\n  mesh = %s\n",
+                model, mesh);
             std::exit(-1);
         }
     }
@@ -345,7 +354,8 @@ void BuildShrunkShadowVolume(CMeshContainer& container, const Vector3& lightDire
     Mesh* volume = nullptr;
     const Platform::Gfx::Result made = Platform::GfxKit::CreateMeshFVF(
         static_cast<std::uint32_t>(triangles.size() / 3), static_cast<std::uint32_t>(out.size()),
-        IndexOptions(Platform::GfxKit::MeshOption::SystemMem | Platform::GfxKit::MeshOption::Dynamic, out.size()),
+        IndexOptions(Platform::GfxKit::MeshOption::SystemMem | Platform::GfxKit::MeshOption::Dynamic,
+                     out.size()),
         Platform::Gfx::Fvf::Xyz, device, &volume);
     device->Release();
     if (Platform::Gfx::Failed(made))

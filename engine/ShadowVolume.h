@@ -19,7 +19,8 @@ void BuildShadowVolume(CMeshContainer& container, float pullIn, const char* mode
 // normals first when the mesh has normals and pullIn is not 0; corners that shared a position must
 // still share it, else the box "ShadowVolumeShrink doesn't work with HardEdges…" ends the program with
 // -1. With a non-zero extrusion an open edge ends it after the box "shadow geometry is not closed!".
-void BuildShrunkShadowVolume(CMeshContainer& container, const Vector3& lightDirection, const Vector3& lightPosition,
-                             float extrusion, float pullIn, const char* modelName);
+void BuildShrunkShadowVolume(CMeshContainer& container, const Vector3& lightDirection,
+                             const Vector3& lightPosition, float extrusion, float pullIn,
+                             const char* modelName);
 
 } // namespace Qen

@@ -23,7 +23,8 @@ void InitVertexDeclaration(VertexElement (&declaration)[kVertexDeclarationRoom])
     std::fill(std::begin(declaration), std::end(declaration), Platform::Gfx::DeclarationEnd);
 }
 
-void ReadMeshDeclaration(const Platform::GfxKit::Mesh& mesh, VertexElement (&declaration)[kVertexDeclarationRoom])
+void ReadMeshDeclaration(const Platform::GfxKit::Mesh& mesh,
+                         VertexElement (&declaration)[kVertexDeclarationRoom])
 {
     InitVertexDeclaration(declaration);
     mesh.GetDeclaration(declaration);
@@ -31,8 +32,9 @@ void ReadMeshDeclaration(const Platform::GfxKit::Mesh& mesh, VertexElement (&dec
 
 std::uint32_t GetDeclTypeSize(std::uint32_t type)
 {
-    return type > Platform::Gfx::DeclType::Float16x4 ? 0
-                                                     : Platform::Gfx::ElementSize(static_cast<std::uint8_t>(type));
+    return type > Platform::Gfx::DeclType::Float16x4
+               ? 0
+               : Platform::Gfx::ElementSize(static_cast<std::uint8_t>(type));
 }
 
 int FindVertexElement(const VertexElement* declaration, std::uint32_t usage, std::uint32_t usageIndex)

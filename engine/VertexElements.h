@@ -28,7 +28,8 @@ constexpr std::uint32_t kVertexDeclarationRoom = 65;
 void InitVertexDeclaration(VertexElement (&declaration)[kVertexDeclarationRoom]);
 
 // The mesh's declaration in a fresh work array.
-void ReadMeshDeclaration(const Platform::GfxKit::Mesh& mesh, VertexElement (&declaration)[kVertexDeclarationRoom]);
+void ReadMeshDeclaration(const Platform::GfxKit::Mesh& mesh,
+                         VertexElement (&declaration)[kVertexDeclarationRoom]);
 
 // Bytes an element of that type takes (FLOAT1 4 … FLOAT16_4 8, types 0–16); 0 for any other type.
 std::uint32_t GetDeclTypeSize(std::uint32_t type);

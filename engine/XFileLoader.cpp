@@ -64,12 +64,10 @@ Result CFrameHierarchyAllocator::CreateFrame(const char* name, Platform::GfxKit:
     return Ok;
 }
 
-Result CFrameHierarchyAllocator::CreateMeshContainer(const char* name, const Platform::GfxKit::MeshData* meshData,
-                                                     const XFileMaterial* materials,
-                                                     const EffectInstance* effectInstances,
-                                                     std::uint32_t materialCount, const std::uint32_t* adjacency,
-                                                     Platform::GfxKit::SkinInfo* skinInfo,
-                                                     Platform::GfxKit::MeshContainer** container)
+Result CFrameHierarchyAllocator::CreateMeshContainer(
+    const char* name, const Platform::GfxKit::MeshData* meshData, const XFileMaterial* materials,
+    const EffectInstance* effectInstances, std::uint32_t materialCount, const std::uint32_t* adjacency,
+    Platform::GfxKit::SkinInfo* skinInfo, Platform::GfxKit::MeshContainer** container)
 {
     auto* created = new CMeshContainer();
     *container = created;
@@ -110,7 +108,8 @@ void CFrameHierarchyAllocator::CopyMaterials(CMeshContainer& container, std::uin
         XFileMaterial& target = container.pMaterials[i];
         target.MatD3D = materials[i].MatD3D;
         const char* texture = materials[i].pTextureFilename;
-        target.pTextureFilename = texture != nullptr && texture[0] != '\0' ? TextureReference<256>(texture) : nullptr;
+        target.pTextureFilename =
+            texture != nullptr && texture[0] != '\0' ? TextureReference<256>(texture) : nullptr;
     }
 }
 

@@ -33,7 +33,8 @@ public:
     Platform::Gfx::Result CreateFrame(const char* name, Platform::GfxKit::Frame** frame) override;
     // With the options' meshes-only-for-animation flag the container comes back empty.
     Platform::Gfx::Result CreateMeshContainer(const char* name, const Platform::GfxKit::MeshData* meshData,
-                                              const XFileMaterial* materials, const EffectInstance* effectInstances,
+                                              const XFileMaterial* materials,
+                                              const EffectInstance* effectInstances,
                                               std::uint32_t materialCount, const std::uint32_t* adjacency,
                                               Platform::GfxKit::SkinInfo* skinInfo,
                                               Platform::GfxKit::MeshContainer** container) override;

@@ -19,8 +19,8 @@ namespace BaseLib
 
 // The program's settings as typed, self-describing entries named by slash-separated keys such as
 // "application/windowsize". Entries are registered in code; Load reads a file into them (values under
-// unknown keys kept aside, out-of-range values clamped) and Save writes every entry back with its description, possible
-// values and default as XML comments, so a player can read and edit the file.
+// unknown keys kept aside, out-of-range values clamped) and Save writes every entry back with its
+// description, possible values and default as XML comments, so a player can read and edit the file.
 class CConfigFile
 {
 public:
@@ -129,8 +129,9 @@ public:
     bool Load(const std::string& path);
     // Writes every entry (in key order) under the root "configuration", with comments and an empty line
     // behind each value when asked, then the values Load kept under keys still unregistered (without
-    // comments): a program that registers some keys later does not lose what the player set for them. True without entries, writing nothing. The file is replaced whole:
-    // on any failure the answer is false and an existing file stays as it was.
+    // comments): a program that registers some keys later does not lose what the player set for them. True
+    // without entries, writing nothing. The file is replaced whole: on any failure the answer is false and an
+    // existing file stays as it was.
     bool Save(const std::string& path, bool writeComments = true, bool writeSpacers = true);
     // ClampEntry on every entry, in key order.
     void ClampAll();

@@ -1,8 +1,8 @@
 #include "foundation/Debug.h"
 
-#include "platform/os/Cursor.h"
 #include "crashreport/CrashReport.h"
 #include "crashreport/VariableRecord.h"
+#include "platform/os/Cursor.h"
 #include "platform/os/DebugOutput.h"
 #include "platform/os/MessageBox.h"
 

@@ -243,8 +243,9 @@ private:
 };
 
 // The bound kinds: the object is a W; GetValue calls the getter, SetValue limits the value as the generic
-// kind does and calls the setter, unless read only. Each takes an extra text as an optional last argument. The setter and getter are member functions of W; any
-// parameter type the value converts to and any result type that converts to the value are accepted.
+// kind does and calls the setter, unless read only. Each takes an extra text as an optional last argument.
+// The setter and getter are member functions of W; any parameter type the value converts to and any result
+// type that converts to the value are accepted.
 template <typename W, typename T> class CPropertyAccessors
 {
 public:

@@ -13,7 +13,7 @@ namespace BaseLib
 constexpr std::int32_t SaturateToInt32(std::int64_t value)
 {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                                std::numeric_limits<std::int32_t>::max()));
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 // a + b, held to the 32-bit range.

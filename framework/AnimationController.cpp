@@ -131,9 +131,10 @@ Qen::CModel* CTransformAnimator::ReadyModel()
 Qen::CFrame* CTransformAnimator::AttachToFrame(const std::string& frameName)
 {
     Qen::CModel* model = ReadyModel();
-    m_frame = model != nullptr
-                  ? static_cast<Qen::CFrame*>(Platform::GfxKit::FrameFind(model->GetFrameRoot(), frameName.c_str()))
-                  : nullptr;
+    m_frame =
+        model != nullptr
+            ? static_cast<Qen::CFrame*>(Platform::GfxKit::FrameFind(model->GetFrameRoot(), frameName.c_str()))
+            : nullptr;
     return m_frame;
 }
 

@@ -40,7 +40,10 @@ public:
     // Stores the target in the first free record, else in a new last one; answers the record's index.
     std::size_t AddTarget(const ApplyDelegate& apply, const LengthDelegate& length);
     // The game's name for AddTarget.
-    std::size_t AddAnimation(const ApplyDelegate& apply, const LengthDelegate& length) { return AddTarget(apply, length); }
+    std::size_t AddAnimation(const ApplyDelegate& apply, const LengthDelegate& length)
+    {
+        return AddTarget(apply, length);
+    }
     // Frees the record (a target that goes away before its controller); an index out of range does nothing.
     void RemoveTarget(std::size_t index);
 

@@ -19,9 +19,7 @@ CVector3 NormalisedRow(const BaseLib::CMatrix& matrix, int row)
 
 } // namespace
 
-CCameraNode::CCameraNode() : m_camera(std::make_unique<Qen::CCamera>())
-{
-}
+CCameraNode::CCameraNode() : m_camera(std::make_unique<Qen::CCamera>()) {}
 
 CCameraNode::~CCameraNode() = default;
 

@@ -56,8 +56,9 @@ RTCDevice AcquireDevice()
         {
             if (!g_rayDevice.failureTraced)
             {
-                BaseLib::DebugOutput("Collision: the ray-query device could not be made (error %d); every ray misses.\n",
-                                     static_cast<int>(rtcGetDeviceError(nullptr)));
+                BaseLib::DebugOutput(
+                    "Collision: the ray-query device could not be made (error %d); every ray misses.\n",
+                    static_cast<int>(rtcGetDeviceError(nullptr)));
                 g_rayDevice.failureTraced = true;
             }
             return nullptr;
@@ -155,7 +156,8 @@ std::shared_ptr<TCollisionModel> BuildModel(const std::vector<CVector3>& vertice
 {
     auto model = std::make_shared<TCollisionModel>();
     model->vertices = vertices;
-    model->indices.assign(indices.begin(), indices.begin() + static_cast<std::ptrdiff_t>(indices.size() / 3 * 3));
+    model->indices.assign(indices.begin(),
+                          indices.begin() + static_cast<std::ptrdiff_t>(indices.size() / 3 * 3));
     if (model->indices.empty() || model->vertices.empty())
     {
         return model;
@@ -239,7 +241,8 @@ void AddMesh(Platform::GfxKit::Mesh& mesh, const CMatrix& combined, const std::s
     const std::uint32_t stride = mesh.GetNumBytesPerVertex();
     const std::size_t base = vertices.size();
     void* data = nullptr;
-    if (mesh.LockVertexBuffer(Platform::Gfx::LockFlag::ReadOnly, &data) != Platform::Gfx::Ok || data == nullptr)
+    if (mesh.LockVertexBuffer(Platform::Gfx::LockFlag::ReadOnly, &data) != Platform::Gfx::Ok ||
+        data == nullptr)
     {
         BaseLib::DebugOutput("Collision: a mesh of \"%s\" could not be read; skipped.\n", fileName.c_str());
         return;
@@ -248,14 +251,16 @@ void AddMesh(Platform::GfxKit::Mesh& mesh, const CMatrix& combined, const std::s
     for (std::uint32_t v = 0; v < vertexCount; ++v)
     {
         float p[3];
-        std::memcpy(p, bytes + static_cast<std::size_t>(v) * stride + declaration[position].Offset, sizeof(p));
+        std::memcpy(p, bytes + static_cast<std::size_t>(v) * stride + declaration[position].Offset,
+                    sizeof(p));
         CVector4 placed;
         BaseLib::TransformVector4(placed, CVector4(p[0], p[1], p[2], 1.0f), combined);
         vertices.emplace_back(placed.x, placed.y, placed.z);
     }
     mesh.UnlockVertexBuffer();
     const std::size_t indexCount = static_cast<std::size_t>(mesh.GetNumFaces()) * 3;
-    if (mesh.LockIndexBuffer(Platform::Gfx::LockFlag::ReadOnly, &data) != Platform::Gfx::Ok || data == nullptr)
+    if (mesh.LockIndexBuffer(Platform::Gfx::LockFlag::ReadOnly, &data) != Platform::Gfx::Ok ||
+        data == nullptr)
     {
         BaseLib::DebugOutput("Collision: a mesh of \"%s\" could not be read; skipped.\n", fileName.c_str());
         vertices.resize(base);
@@ -264,8 +269,8 @@ void AddMesh(Platform::GfxKit::Mesh& mesh, const CMatrix& combined, const std::s
     const bool wide = (mesh.GetOptions() & Platform::GfxKit::MeshOption::Use32Bit) != 0;
     for (std::size_t i = 0; i < indexCount; ++i)
     {
-        const std::uint32_t index = wide ? static_cast<const std::uint32_t*>(data)[i]
-                                         : static_cast<const std::uint16_t*>(data)[i];
+        const std::uint32_t index =
+            wide ? static_cast<const std::uint32_t*>(data)[i] : static_cast<const std::uint16_t*>(data)[i];
         indices.push_back(index + static_cast<std::uint32_t>(base));
     }
     mesh.UnlockIndexBuffer();
@@ -331,7 +336,8 @@ bool CCollisionMeshNode::IsKindOf(const std::type_info& type) const
     return type == typeid(CCollisionMeshNode) || CCollisionNode::IsKindOf(type);
 }
 
-void CCollisionMeshNode::SetTriangles(const std::vector<CVector3>& vertices, const std::vector<std::uint32_t>& indices)
+void CCollisionMeshNode::SetTriangles(const std::vector<CVector3>& vertices,
+                                      const std::vector<std::uint32_t>& indices)
 {
     m_model.reset();
     m_model = BuildModel(vertices, indices);

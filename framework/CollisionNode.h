@@ -24,7 +24,8 @@ public:
     bool IsKindOf(const std::type_info& type) const override;
 
     // True on a hit; then writes the outputs that are not null. On a miss both stay untouched.
-    virtual bool IntersectRay(const TCollisionRay& ray, BaseLib::CVector3* hitPoint, BaseLib::CVector3* hitNormal) = 0;
+    virtual bool IntersectRay(const TCollisionRay& ray, BaseLib::CVector3* hitPoint,
+                              BaseLib::CVector3* hitNormal) = 0;
     virtual bool Intersect(const CSceneGraphNode* other) = 0;
 
 protected:
@@ -50,12 +51,14 @@ public:
     void SetMesh(const std::string& fileName);
     // Replaces the collision model by one built from the lists: positions in model space and three
     // vertex indices per triangle (a trailing partial triangle is ignored).
-    void SetTriangles(const std::vector<BaseLib::CVector3>& vertices, const std::vector<std::uint32_t>& indices);
+    void SetTriangles(const std::vector<BaseLib::CVector3>& vertices,
+                      const std::vector<std::uint32_t>& indices);
 
     // The closest hit along the ray: point = origin + direction × t in world space, normal of the hit
     // triangle in model space ((p1 - p0) × (p2 - p0), normalised). False without a model, for a node
     // whose world matrix has no inverse, and on a miss.
-    bool IntersectRay(const TCollisionRay& ray, BaseLib::CVector3* hitPoint, BaseLib::CVector3* hitNormal) override;
+    bool IntersectRay(const TCollisionRay& ray, BaseLib::CVector3* hitPoint,
+                      BaseLib::CVector3* hitNormal) override;
     bool Intersect(const CSceneGraphNode* other) override;
     // Also marks the inverse of the world matrix for recomputation at the next query.
     void UpdateWorldTransform() override;

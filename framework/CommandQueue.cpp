@@ -19,8 +19,8 @@ std::int32_t CCommandQueue::PostCommand(const std::string& name, std::int32_t ar
 
 bool CCommandQueue::TakeCommand(const std::string& name, TCommand* out)
 {
-    const auto found =
-        std::find_if(m_commands.begin(), m_commands.end(), [&name](const TCommand& c) { return c.name == name; });
+    const auto found = std::find_if(m_commands.begin(), m_commands.end(),
+                                    [&name](const TCommand& c) { return c.name == name; });
     if (found == m_commands.end())
     {
         return false;
@@ -33,7 +33,8 @@ bool CCommandQueue::TakeCommand(const std::string& name, TCommand* out)
     return true;
 }
 
-std::vector<TCommand> CCommandQueue::TakeCommandsWhere(const std::function<bool(const std::string& name)>& accepts)
+std::vector<TCommand>
+CCommandQueue::TakeCommandsWhere(const std::function<bool(const std::string& name)>& accepts)
 {
     std::vector<TCommand> taken;
     for (auto it = m_commands.begin(); it != m_commands.end();)

@@ -85,9 +85,8 @@ void CDebugOverlay::DrawText(std::int32_t x, std::int32_t y, const char* text)
 
 void CDebugOverlay::Draw()
 {
-    if (m_font == nullptr &&
-        Platform::Gfx::Failed(Platform::GfxKit::CreateFontA(m_engine->GetDevice(), 12, 5, 0, 0, false, 0, 7, 0, 0,
-                                                            "Verdana", &m_font)))
+    if (m_font == nullptr && Platform::Gfx::Failed(Platform::GfxKit::CreateFontA(
+                                 m_engine->GetDevice(), 12, 5, 0, 0, false, 0, 7, 0, 0, "Verdana", &m_font)))
     {
         m_font = nullptr;
         return;

@@ -7,14 +7,12 @@ namespace GameLib
 
 // A member function bound to the object it is called on. Empty when made without an object or a
 // function; calling an empty delegate does nothing.
-template <typename... Args>
-class TDelegate
+template <typename... Args> class TDelegate
 {
 public:
     TDelegate() = default;
 
-    template <typename T>
-    TDelegate(T* object, void (T::*method)(Args...))
+    template <typename T> TDelegate(T* object, void (T::*method)(Args...))
     {
         if (object != nullptr && method != nullptr)
         {
@@ -38,14 +36,12 @@ private:
 
 // A member function with a result bound to the object it is called on. Empty when made without an
 // object or a function; calling an empty delegate answers a value-initialised result.
-template <typename Result, typename... Args>
-class TResultDelegate
+template <typename Result, typename... Args> class TResultDelegate
 {
 public:
     TResultDelegate() = default;
 
-    template <typename T>
-    TResultDelegate(T* object, Result (T::*method)(Args...))
+    template <typename T> TResultDelegate(T* object, Result (T::*method)(Args...))
     {
         if (object != nullptr && method != nullptr)
         {

@@ -53,11 +53,14 @@ void CDevMenuScreen::CreateWindows()
         return;
     }
     m_levelList = dynamic_cast<UILib::CListBox*>(m_panel->FindChildByName("levelbox", true, "CListBox"));
-    m_startLevelButton = dynamic_cast<UILib::CButton*>(m_panel->FindChildByName("startlevelbutton", true, "CButton"));
-    m_startGameButton = dynamic_cast<UILib::CButton*>(m_panel->FindChildByName("startgamebutton", true, "CButton"));
+    m_startLevelButton =
+        dynamic_cast<UILib::CButton*>(m_panel->FindChildByName("startlevelbutton", true, "CButton"));
+    m_startGameButton =
+        dynamic_cast<UILib::CButton*>(m_panel->FindChildByName("startgamebutton", true, "CButton"));
     if (m_levelList != nullptr)
     {
-        m_levelList->SetOnDoubleClick(UILib::CListBoxCallback::Bind(this, &CDevMenuScreen::OnLevelDoubleClick));
+        m_levelList->SetOnDoubleClick(
+            UILib::CListBoxCallback::Bind(this, &CDevMenuScreen::OnLevelDoubleClick));
     }
     if (m_startLevelButton != nullptr)
     {
@@ -175,7 +178,8 @@ void CDevMenuScreen::FillLevelList()
     }
     m_levelList->RemoveAllItems();
     std::vector<std::string> files;
-    BaseLib::ListFiles(m_userInterface->GetApplication()->GetPathAliases().ResolvePath("level>*.level.xml"), files);
+    BaseLib::ListFiles(m_userInterface->GetApplication()->GetPathAliases().ResolvePath("level>*.level.xml"),
+                       files);
     for (const std::string& file : files)
     {
         m_levelList->AddItem(BaseLib::GetFileName(file).c_str());
@@ -201,7 +205,8 @@ void CDevMenuScreen::StoreChoice()
     }
     if (m_choice == ChoiceLevel)
     {
-        const std::string item = m_levelList != nullptr ? std::string(m_levelList->GetSelectedText()) : std::string();
+        const std::string item =
+            m_levelList != nullptr ? std::string(m_levelList->GetSelectedText()) : std::string();
         config->SetString("startup/level", "level>" + item);
     }
     const char* mode = m_choice == ChoiceGame ? "game" : m_choice == ChoiceLevel ? "single_level" : "";

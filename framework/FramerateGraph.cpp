@@ -101,8 +101,8 @@ void CFramerateGraph::CreateDeviceObjects(std::int32_t width, std::int32_t heigh
     // Columns not written yet draw nothing.
     for (std::int32_t y = 0; y < height; ++y)
     {
-        std::memset(static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch, 0,
-                    static_cast<std::size_t>(width) * 2);
+        std::memset(static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch,
+                    0, static_cast<std::size_t>(width) * 2);
     }
     texture->UnlockRect(0);
 
@@ -116,7 +116,7 @@ void CFramerateGraph::CreateDeviceObjects(std::int32_t width, std::int32_t heigh
         {0.0f, b - h, 0.5f, 0.0f, 1.0f},
     };
     m_engine->GetVertexBufferFactory()->GetVertexBuffer(m_vertexBuffer, sizeof vertices, Usage::WriteOnly, {},
-                                                       "CFramerateGraph-Vertices");
+                                                        "CFramerateGraph-Vertices");
     if (!m_vertexBuffer || m_vertexBuffer->SetData(vertices) != 0)
     {
         BaseLib::DebugOutput("CFramerateGraph: could not fill its vertex buffer; the graph does not draw\n");
@@ -208,10 +208,10 @@ void CFramerateGraph::Draw()
     states->SetTexture(0, texture);
 
     const float c0[4] = {
-        static_cast<float>(std::fmod(static_cast<double>(m_column) / static_cast<double>(m_width), 1.0)), 0.0f,
-        0.0f, 0.0f};
-    const float c1[4] = {static_cast<float>(2.0 / m_backBufferWidth), static_cast<float>(-2.0 / m_backBufferHeight),
-                         0.0f, 1.0f};
+        static_cast<float>(std::fmod(static_cast<double>(m_column) / static_cast<double>(m_width), 1.0)),
+        0.0f, 0.0f, 0.0f};
+    const float c1[4] = {static_cast<float>(2.0 / m_backBufferWidth),
+                         static_cast<float>(-2.0 / m_backBufferHeight), 0.0f, 1.0f};
     states->SetVertexShaderConstantF(0, c0, 1);
     states->SetVertexShaderConstantF(1, c1, 1);
 

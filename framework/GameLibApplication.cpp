@@ -33,8 +33,7 @@ constexpr std::uint32_t kMultithreadedFlag = 4;
 CGameLibApplication::CGameLibApplication(Platform::InstanceHandle instance, bool allowSeveralInstances,
                                          const std::string& commandLine)
     : CQenApplication(instance), m_allowSeveralInstances(allowSeveralInstances), m_commandLine(commandLine)
-{
-}
+{}
 
 CGameLibApplication::~CGameLibApplication()
 {
@@ -255,9 +254,10 @@ void CGameLibApplication::LoadConfiguration()
 void CGameLibApplication::RegisterConfigKeys()
 {
     BaseLib::CConfigFile& config = *m_configuration;
-    config.AddStringEntry("application/mediadir", "path to folder that contains content files", "../media", "");
-    config.AddSizeEntry("application/windowsize", "Screen or window resolution in pixels", 1024, 768, 320, 200,
-                        2048, 2048);
+    config.AddStringEntry("application/mediadir", "path to folder that contains content files", "../media",
+                          "");
+    config.AddSizeEntry("application/windowsize", "Screen or window resolution in pixels", 1024, 768, 320,
+                        200, 2048, 2048);
     config.AddBoolEntry("application/fullscreen",
                         "determines whether the application runs in fullscreen or in windowed mode", true);
     config.AddBoolEntry("application/tripplebuffering", "enables/disables tripple buffering", true);
@@ -355,9 +355,7 @@ void CGameLibApplication::ParseCommandLine()
     }
 }
 
-void CGameLibApplication::RegisterPathAliases()
-{
-}
+void CGameLibApplication::RegisterPathAliases() {}
 
 void CGameLibApplication::UpdateUserInterface()
 {

@@ -43,7 +43,8 @@ void CModelNode::LoadModel(const std::string& fileName, Qen::CModelLoadOptions* 
         SetModel(static_cast<Qen::CModel*>(nullptr));
         return;
     }
-    const BaseLib::CResourcePtr<Qen::CModel> model = engine->GetModelFactory()->GetModel(options, fileName, true);
+    const BaseLib::CResourcePtr<Qen::CModel> model =
+        engine->GetModelFactory()->GetModel(options, fileName, true);
     SetModel(model.Get());
 }
 

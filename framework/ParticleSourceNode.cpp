@@ -117,7 +117,8 @@ void CParticleSourceNode::SetMaxParticles(int n)
     if (n > kMaxParticles || n < 0)
     {
         const int kept = n < 0 ? 0 : kMaxParticles;
-        BaseLib::DebugOutput("particle source: room for %d particles asked, %d given (16-bit indices)\n", n, kept);
+        BaseLib::DebugOutput("particle source: room for %d particles asked, %d given (16-bit indices)\n", n,
+                             kept);
         n = kept;
     }
     std::unique_ptr<CParticle[]> particles(n > 0 ? new CParticle[static_cast<std::size_t>(n)]() : nullptr);
@@ -284,7 +285,8 @@ void CParticleSourceNode::CreateIndexBuffer()
     void* data = nullptr;
     if (buffer == nullptr || Failed(buffer->Lock(0, capacity * kIndexBytesPerParticle, &data, 0)))
     {
-        BaseLib::DebugOutput("particle source: the index buffer for %u particles could not be written\n", capacity);
+        BaseLib::DebugOutput("particle source: the index buffer for %u particles could not be written\n",
+                             capacity);
         return;
     }
     auto* indices = static_cast<std::uint16_t*>(data);
@@ -348,9 +350,10 @@ void CParticleSourceNode::FillVertexBuffer(const CVector3& axis1, const CVector3
     {
         const CParticle& particle = m_particles[static_cast<std::size_t>(i)];
         const float age = particle.age;
-        const float size = m_sizeTable != nullptr ? m_baseSize * m_sizeTable->GetValue(age, true) : m_baseSize;
-        BaseLib::CColor colour =
-            m_colourTable != nullptr ? m_colourTable->GetValue(age, true) : BaseLib::CColor::FromArgb(0xFFFFFFFFu);
+        const float size =
+            m_sizeTable != nullptr ? m_baseSize * m_sizeTable->GetValue(age, true) : m_baseSize;
+        BaseLib::CColor colour = m_colourTable != nullptr ? m_colourTable->GetValue(age, true)
+                                                          : BaseLib::CColor::FromArgb(0xFFFFFFFFu);
         colour.SetAlpha(255);
         if (m_alphaTable != nullptr)
         {
@@ -432,8 +435,10 @@ void CParticleSourceNode::Render(BaseLib::CSmartPointer<Qen::CRenderContext> con
     effect->SetTechnique(technique);
     SetMatrixIfDeclared(effect, shader->GetSemanticHandle(Qen::CEffectShader::World), world);
     SetMatrixIfDeclared(effect, shader->GetSemanticHandle(Qen::CEffectShader::View), context->view);
-    SetMatrixIfDeclared(effect, shader->GetSemanticHandle(Qen::CEffectShader::Projection), context->projection);
-    SetMatrixIfDeclared(effect, shader->GetSemanticHandle(Qen::CEffectShader::ViewInverse), context->inverseView);
+    SetMatrixIfDeclared(effect, shader->GetSemanticHandle(Qen::CEffectShader::Projection),
+                        context->projection);
+    SetMatrixIfDeclared(effect, shader->GetSemanticHandle(Qen::CEffectShader::ViewInverse),
+                        context->inverseView);
     SetMatrixIfDeclared(effect, shader->GetSemanticHandle(Qen::CEffectShader::ViewProjection),
                         context->viewProjection);
     SetMatrixIfDeclared(effect, shader->GetSemanticHandle(Qen::CEffectShader::WorldInverse), worldInverse);
@@ -456,8 +461,8 @@ void CParticleSourceNode::Render(BaseLib::CSmartPointer<Qen::CRenderContext> con
     for (std::uint32_t pass = 0; pass < passes; ++pass)
     {
         effect->BeginPass(pass);
-        device->DrawIndexedPrimitive(Platform::Gfx::PrimitiveType::TriangleList, 0, 0, count * kVerticesPerParticle, 0,
-                                     count * 2);
+        device->DrawIndexedPrimitive(Platform::Gfx::PrimitiveType::TriangleList, 0, 0,
+                                     count * kVerticesPerParticle, 0, count * 2);
         effect->EndPass();
     }
     shader->End();

@@ -41,9 +41,9 @@ static_assert(sizeof(CParticle) == 64, "a particle record is sixteen floats");
 // One corner of a particle quad as the vertex declaration describes it.
 struct CParticleVertex
 {
-    float x, y, z;         // POSITION, offset 0
-    float u, v;            // TEXCOORD, offset 12
-    std::uint32_t colour;  // COLOR (ARGB), offset 20
+    float x, y, z;        // POSITION, offset 0
+    float u, v;           // TEXCOORD, offset 12
+    std::uint32_t colour; // COLOR (ARGB), offset 20
 };
 static_assert(sizeof(CParticleVertex) == 24, "a particle vertex is 24 bytes");
 
@@ -152,7 +152,10 @@ public:
     void SetAlphaTable(const BaseLib::CLookUpTable<float>* table) { m_alphaTable = table; }
     void SetColourTable(const BaseLib::CLookUpTable<BaseLib::CColor>* table) { m_colourTable = table; }
     void SetSizeTable(const BaseLib::CLookUpTable<float>* table) { m_sizeTable = table; }
-    void SetTextureOffsetTable(const BaseLib::CLookUpTable<BaseLib::CVector2>* table) { m_textureOffsetTable = table; }
+    void SetTextureOffsetTable(const BaseLib::CLookUpTable<BaseLib::CVector2>* table)
+    {
+        m_textureOffsetTable = table;
+    }
 
 protected:
     // Frees the array, releases the declaration, the buffers and the material; the tables are not freed.

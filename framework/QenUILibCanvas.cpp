@@ -1,7 +1,7 @@
 #include "framework/QenUILibCanvas.h"
 
-#include "engine/EngineController.h"
 #include "engine/DisplaySettings.h"
+#include "engine/EngineController.h"
 #include "foundation/Debug.h"
 #include "foundation/TypeTag.h"
 #include "platform/gfx/Buffer.h"
@@ -73,7 +73,8 @@ bool ClearTexture(Texture* texture)
 {
     SurfaceDesc desc;
     LockedRect locked;
-    if (texture == nullptr || Failed(texture->GetLevelDesc(0, &desc)) || Failed(texture->LockRect(0, &locked, nullptr, 0)))
+    if (texture == nullptr || Failed(texture->GetLevelDesc(0, &desc)) ||
+        Failed(texture->LockRect(0, &locked, nullptr, 0)))
     {
         return false;
     }
@@ -137,7 +138,8 @@ CQenUILibCanvas::~CQenUILibCanvas()
     m_staging.Clear();
 }
 
-CQenUILibCanvas* CQenUILibCanvas::Make(Qen::CEngineController* engine, std::int32_t width, std::int32_t height)
+CQenUILibCanvas* CQenUILibCanvas::Make(Qen::CEngineController* engine, std::int32_t width,
+                                       std::int32_t height)
 {
     auto* canvas = new CQenUILibCanvas(engine, width, height, 128, 128);
     canvas->EnableVertexShader(BaseLib::CString(""));
@@ -176,7 +178,8 @@ BaseLib::CPoint CQenUILibCanvas::GetPosition() const
     return BaseLib::CPoint(static_cast<std::int32_t>(m_offset.x), static_cast<std::int32_t>(m_offset.y));
 }
 
-BaseLib::CSize CQenUILibCanvas::StagingTextureSize(std::int32_t width, std::int32_t height, std::uint32_t textureCaps)
+BaseLib::CSize CQenUILibCanvas::StagingTextureSize(std::int32_t width, std::int32_t height,
+                                                   std::uint32_t textureCaps)
 {
     std::int32_t w = width;
     std::int32_t h = height;
@@ -194,8 +197,8 @@ BaseLib::CSize CQenUILibCanvas::StagingTextureSize(std::int32_t width, std::int3
 
 void CQenUILibCanvas::TraceFailure(const char* object) const
 {
-    BaseLib::DebugOutput("CQenUILibCanvas: %d x %d canvas: could not make its %s; it draws nothing\n", m_width,
-                         m_height, object);
+    BaseLib::DebugOutput("CQenUILibCanvas: %d x %d canvas: could not make its %s; it draws nothing\n",
+                         m_width, m_height, object);
 }
 
 Texture* CQenUILibCanvas::StagingDeviceTexture() const
@@ -218,7 +221,8 @@ bool CQenUILibCanvas::CreateStagingTexture()
     }
     BaseLib::CResourcePtr<Qen::CTexture> made;
     m_engine->GetTextureFactory()->CreateTexture(made, size.cx, size.cy, 1, 0, Format::A8R8G8B8,
-                                                 Pool::SystemMemory, this, nullptr, &OnStagingTextureCreated, "");
+                                                 Pool::SystemMemory, this, nullptr, &OnStagingTextureCreated,
+                                                 "");
     m_staging = made;
     Texture* staging = HeldTexture(m_staging);
     return staging != nullptr && Succeeded(staging->GetSurfaceLevel(0, &m_stagingSurface));
@@ -277,14 +281,14 @@ void CQenUILibCanvas::CreateDeviceObjects()
     m_tiles.resize(static_cast<std::size_t>(count));
 
     const auto tileCount = static_cast<std::uint32_t>(count);
-    if (Failed(device->CreateVertexBuffer(tileCount * 4 * kVertexStride, Usage::WriteOnly, kVertexFvf, Pool::Managed,
-                                          &m_vertexBuffer, nullptr)))
+    if (Failed(device->CreateVertexBuffer(tileCount * 4 * kVertexStride, Usage::WriteOnly, kVertexFvf,
+                                          Pool::Managed, &m_vertexBuffer, nullptr)))
     {
         TraceFailure("vertex buffer");
         return;
     }
-    if (Failed(device->CreateIndexBuffer(tileCount * 6 * sizeof(std::uint16_t), Usage::WriteOnly, Format::Index16,
-                                         Pool::Managed, &m_indexBuffer, nullptr)))
+    if (Failed(device->CreateIndexBuffer(tileCount * 6 * sizeof(std::uint16_t), Usage::WriteOnly,
+                                         Format::Index16, Pool::Managed, &m_indexBuffer, nullptr)))
     {
         TraceFailure("index buffer");
         return;
@@ -320,8 +324,8 @@ void CQenUILibCanvas::CreateDeviceObjects()
             {
                 BaseLib::CResourcePtr<Qen::CTexture> made;
                 m_engine->GetTextureFactory()->CreateTexture(made, m_tileWidth, m_tileHeight, m_tileMipLevels,
-                                                             Usage::AutoGenMipMap, Format::A8R8G8B8, m_tilePool,
-                                                             this, nullptr, &InitTileTexture, "");
+                                                             Usage::AutoGenMipMap, Format::A8R8G8B8,
+                                                             m_tilePool, this, nullptr, &InitTileTexture, "");
                 tile.texture = made;
                 Texture* texture = HeldTexture(tile.texture);
                 tilesMade = texture != nullptr && Succeeded(CopyLevel0(device, blank, &blankRect, texture));
@@ -432,8 +436,8 @@ void CQenUILibCanvas::FillVertexBuffer()
     ++m_vertexFills;
 }
 
-void CQenUILibCanvas::OnRectChanged(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                                    bool transparentOnly)
+void CQenUILibCanvas::OnRectChanged(std::int32_t left, std::int32_t top, std::int32_t right,
+                                    std::int32_t bottom, bool transparentOnly)
 {
     left = std::max(left, 0);
     top = std::max(top, 0);
@@ -533,7 +537,8 @@ void CQenUILibCanvas::EnableVertexShader(const BaseLib::CString& file)
     }
     Device* device = m_engine->GetDevice();
     std::string log;
-    if (Failed(device->CreateVertexShader(source.c_str(), &m_vertexShader, &log)) || m_vertexShader == nullptr)
+    if (Failed(device->CreateVertexShader(source.c_str(), &m_vertexShader, &log)) ||
+        m_vertexShader == nullptr)
     {
         m_vertexShader = nullptr;
         if (!log.empty())
@@ -719,8 +724,8 @@ void CQenUILibCanvas::Render(void* clip)
     device->SetSamplerState(0, SamplerState::AddressU, TextureAddress::Clamp);
     device->SetSamplerState(0, SamplerState::AddressV, TextureAddress::Clamp);
     const Matrix identity;
-    for (std::uint32_t state : {TransformState::Texture0, TransformState::World, TransformState::View,
-                                TransformState::Projection})
+    for (std::uint32_t state :
+         {TransformState::Texture0, TransformState::World, TransformState::View, TransformState::Projection})
     {
         device->SetTransform(state, &identity);
     }
@@ -776,7 +781,8 @@ void CQenUILibCanvas::SetShaderStates()
     device->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Texture);
     device->SetTextureStageState(0, TextureStageState::AlphaArg2, TextureArg::Factor);
     device->SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::Modulate);
-    device->SetTextureStageState(1, TextureStageState::AlphaArg1, TextureArg::Current | TextureArg::Complement);
+    device->SetTextureStageState(1, TextureStageState::AlphaArg1,
+                                 TextureArg::Current | TextureArg::Complement);
     device->SetTextureStageState(1, TextureStageState::AlphaArg2, TextureArg::Diffuse);
     device->SetTextureStageState(1, TextureStageState::AlphaOp, TextureOp::Modulate);
     device->SetTextureStageState(2, TextureStageState::AlphaOp, TextureOp::Disable);

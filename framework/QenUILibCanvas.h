@@ -115,7 +115,8 @@ public:
     virtual void UploadDirtyTiles();
 
     // The staging size for a canvas size under the device's texture caps.
-    static BaseLib::CSize StagingTextureSize(std::int32_t width, std::int32_t height, std::uint32_t textureCaps);
+    static BaseLib::CSize StagingTextureSize(std::int32_t width, std::int32_t height,
+                                             std::uint32_t textureCaps);
 
     const std::vector<CanvasTile>& GetTiles() const { return m_tiles; }
     std::int32_t GetColumns() const { return m_columns; }
@@ -141,7 +142,8 @@ private:
     // The clip rectangle, given in the canvas's own coordinates, on the screen (clamped to it).
     Platform::Gfx::Rect ScissorRect(const BaseLib::CRect& clip) const;
     void TraceFailure(const char* object) const;
-    static void OnStagingTextureCreated(Qen::CTextureFactory::TFill* record, Platform::Gfx::BaseTexture* texture);
+    static void OnStagingTextureCreated(Qen::CTextureFactory::TFill* record,
+                                        Platform::Gfx::BaseTexture* texture);
     static void InitTileTexture(Qen::CTextureFactory::TFill* record, Platform::Gfx::BaseTexture* texture);
     Platform::Gfx::Texture* StagingDeviceTexture() const;
     // A cleared system-memory tile-sized texture, null on failure.

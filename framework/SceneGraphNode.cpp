@@ -247,7 +247,8 @@ void CTransformNode::AddChild(CSceneGraphNode* node)
     }
     else
     {
-        for (const CSceneGraphNode* ancestor = GetParent(); ancestor != nullptr; ancestor = ancestor->GetParent())
+        for (const CSceneGraphNode* ancestor = GetParent(); ancestor != nullptr;
+             ancestor = ancestor->GetParent())
         {
             if (ancestor == node)
             {
@@ -286,9 +287,7 @@ void CTransformNode::DeleteChildren()
     }
 }
 
-void CSceneGraphRootNode::Release(bool)
-{
-}
+void CSceneGraphRootNode::Release(bool) {}
 
 bool CSceneGraphRootNode::IsKindOf(const std::type_info& type) const
 {

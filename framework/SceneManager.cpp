@@ -9,8 +9,7 @@ using BaseLib::CVector4;
 
 CSceneGraphIterator::CSceneGraphIterator(const std::type_info& type, CSceneGraphNode* start)
     : m_type(&type), m_everyNode(type == typeid(CSceneGraphNode)), m_current(start)
-{
-}
+{}
 
 CSceneGraphNode* CSceneGraphIterator::Next()
 {
@@ -145,13 +144,15 @@ std::size_t CSceneManager::GetNodesInBox(const Box& box, const std::type_info& t
             }
             return 0.0f;
         };
-        const float squaredDistance = axisGap(sphere.x, box.minX, box.maxX) + axisGap(sphere.y, box.minY, box.maxY) +
+        const float squaredDistance = axisGap(sphere.x, box.minX, box.maxX) +
+                                      axisGap(sphere.y, box.minY, box.maxY) +
                                       axisGap(sphere.z, box.minZ, box.maxZ);
         return sphere.w * sphere.w >= squaredDistance;
     });
 }
 
-std::size_t CSceneManager::GetNodesInSphere(const CVector4& query, const std::type_info& type, NodeArray& result)
+std::size_t CSceneManager::GetNodesInSphere(const CVector4& query, const std::type_info& type,
+                                            NodeArray& result)
 {
     return CollectPassing(type, result, [&query](const CVector4& sphere) {
         const float dx = query.x - sphere.x;
@@ -181,20 +182,12 @@ std::size_t CSceneManager::GetAllNodes(NodeArray& result)
     return GetNodesOfType(typeid(CSceneGraphNode), result);
 }
 
-void CSceneManager::OnNodeAdded(CSceneGraphNode*, const CVector4&)
-{
-}
+void CSceneManager::OnNodeAdded(CSceneGraphNode*, const CVector4&) {}
 
-void CSceneManager::OnNodeRemoved(CSceneGraphNode*, const CVector4&)
-{
-}
+void CSceneManager::OnNodeRemoved(CSceneGraphNode*, const CVector4&) {}
 
-void CSceneManager::OnNodeInvalidated(CSceneGraphNode*)
-{
-}
+void CSceneManager::OnNodeInvalidated(CSceneGraphNode*) {}
 
-void CSceneManager::OnNodeBoundsChanged(CSceneGraphNode*, const CVector4&, const CVector4&)
-{
-}
+void CSceneManager::OnNodeBoundsChanged(CSceneGraphNode*, const CVector4&, const CVector4&) {}
 
 } // namespace GameLib

@@ -64,8 +64,8 @@ public:
 
     // Nodes whose world sphere meets the convex volume of planes {nx, ny, nz, d} (inside: n . p <= d);
     // an empty plane array passes every node.
-    virtual std::size_t GetNodesInVolume(const std::vector<BaseLib::CVector4>& planes, const std::type_info& type,
-                                         NodeArray& result);
+    virtual std::size_t GetNodesInVolume(const std::vector<BaseLib::CVector4>& planes,
+                                         const std::type_info& type, NodeArray& result);
     // Nodes whose world sphere meets the box; touching counts.
     virtual std::size_t GetNodesInBox(const Box& box, const std::type_info& type, NodeArray& result);
     // Nodes whose world sphere overlaps the sphere {centre, radius}; touching does not count.

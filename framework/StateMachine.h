@@ -30,8 +30,7 @@ public:
 
     // Stores a new record under the name; a record already there is freed and replaced (when it was the
     // current state, the new record becomes current without leaving or entering).
-    template <typename T>
-    void AddState(const std::string& name, T* object, void (T::*update)())
+    template <typename T> void AddState(const std::string& name, T* object, void (T::*update)())
     {
         Store(TState{name, Callback(), Callback(object, update), Callback()});
     }

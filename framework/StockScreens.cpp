@@ -39,7 +39,8 @@ void PostWorldCommand(CWorld* world, const char* name, const std::string& argume
 // The world has taken every command posted to it.
 bool WorldIsIdle(const CWorld* world)
 {
-    return world == nullptr || world->GetCommandQueue() == nullptr || world->GetCommandQueue()->GetCount() == 0;
+    return world == nullptr || world->GetCommandQueue() == nullptr ||
+           world->GetCommandQueue()->GetCount() == 0;
 }
 
 void SetPanelShown(UILib::CPanel* panel, bool shown)
@@ -90,7 +91,8 @@ void CIngameScreen::SetupStates()
 {
     m_states.AddState("Start", this, &CIngameScreen::StartUpdate);
     m_states.AddState("FadeIn", this, &CIngameScreen::FadeInEnter, &CIngameScreen::FadeInUpdate);
-    m_states.AddState("Game", this, &CIngameScreen::GameEnter, &CIngameScreen::GameUpdate, &CIngameScreen::GameLeave);
+    m_states.AddState("Game", this, &CIngameScreen::GameEnter, &CIngameScreen::GameUpdate,
+                      &CIngameScreen::GameLeave);
     m_states.AddState("FadeOut", this, &CIngameScreen::FadeOutEnter, &CIngameScreen::FadeOutUpdate);
     m_states.SetState("Start");
 }
@@ -176,7 +178,8 @@ void CIngameScreen::LeaveFor(const std::string& name)
 
 // Menu screen.
 
-CMenuScreen::CMenuScreen(CUserInterface* userInterface, CWorld* world) : m_userInterface(userInterface), m_world(world)
+CMenuScreen::CMenuScreen(CUserInterface* userInterface, CWorld* world)
+    : m_userInterface(userInterface), m_world(world)
 {
     CreateWindows();
     SetupStates();
@@ -374,8 +377,9 @@ void CLoadingScreen::Update()
     case 3:
         if (WorldIsIdle(m_world) && !IsAnyLayerAnimating())
         {
-            const std::string next =
-                ReadConfigString(m_userInterface, "startup/mode") == "single_level" ? std::string("ingame") : m_nextScreen;
+            const std::string next = ReadConfigString(m_userInterface, "startup/mode") == "single_level"
+                                         ? std::string("ingame")
+                                         : m_nextScreen;
             GetOwner()->SwitchTo(next);
             m_phase = 0;
         }

@@ -125,7 +125,8 @@ bool IsAnyLayerAnimating()
     for (std::int32_t layer = 0; layer < windows->GetLayerCount(); ++layer)
     {
         const UILib::CWindow* root = windows->GetLayerRoot(layer);
-        auto* canvas = root != nullptr ? dynamic_cast<UILib::CTextureCanvas*>(root->GetCanvas(false)) : nullptr;
+        auto* canvas =
+            root != nullptr ? dynamic_cast<UILib::CTextureCanvas*>(root->GetCanvas(false)) : nullptr;
         if (canvas != nullptr && canvas->IsAnimating())
         {
             return true;

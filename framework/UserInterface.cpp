@@ -34,9 +34,7 @@
 namespace GameLib
 {
 
-CUserInterface::CUserInterface(CGameLibApplication* application) : m_application(application)
-{
-}
+CUserInterface::CUserInterface(CGameLibApplication* application) : m_application(application) {}
 
 namespace
 {
@@ -49,24 +47,15 @@ struct TDefaultBinding
 };
 
 constexpr TDefaultBinding kGuiBindings[] = {
-    {"quit", "keyboard:escape.down"},
-    {"menu", "keyboard:escape.down"},
-    {"enter", "keyboard:return.down"},
-    {"enter", "keyboard:space.down"},
-    {"enter", "gamepad0:button0.down"},
-    {"right", "keyboard:right.held"},
-    {"right", "gamepad0:axis0.value > +0.5"},
-    {"left", "keyboard:left.held"},
-    {"left", "gamepad0:axis0.value < -0.5"},
-    {"up", "keyboard:up.held"},
-    {"up", "gamepad0:axis1.value < -0.5"},
-    {"down", "keyboard:down.held"},
-    {"down", "gamepad0:axis1.value > +0.5"},
-    {"anybutton", "gamepad0:anybutton"},
-    {"anybutton", "keyboard:anykey"},
-    {"showdebuggui", "keyboard:scrolllock"},
-    {"screenshot", "keyboard:print.down"},
-    {"recordvideo", "keyboard:capslock"},
+    {"quit", "keyboard:escape.down"},         {"menu", "keyboard:escape.down"},
+    {"enter", "keyboard:return.down"},        {"enter", "keyboard:space.down"},
+    {"enter", "gamepad0:button0.down"},       {"right", "keyboard:right.held"},
+    {"right", "gamepad0:axis0.value > +0.5"}, {"left", "keyboard:left.held"},
+    {"left", "gamepad0:axis0.value < -0.5"},  {"up", "keyboard:up.held"},
+    {"up", "gamepad0:axis1.value < -0.5"},    {"down", "keyboard:down.held"},
+    {"down", "gamepad0:axis1.value > +0.5"},  {"anybutton", "gamepad0:anybutton"},
+    {"anybutton", "keyboard:anykey"},         {"showdebuggui", "keyboard:scrolllock"},
+    {"screenshot", "keyboard:print.down"},    {"recordvideo", "keyboard:capslock"},
     {"editor", "keyboard:f1.down"},
 };
 
@@ -96,10 +85,10 @@ struct TDeveloperKey
 };
 
 constexpr TDeveloperKey kDeveloperKeys[] = {
-    {33, "SetSimTimeFactor", "5.0"},  // Page Up
-    {34, "SetSimTimeFactor", "0.2"},  // Page Down
-    {36, "SetSimTimeFactor", "1.0"},  // Home
-    {113, "ToggleWireframe", ""},     // F2
+    {33, "SetSimTimeFactor", "5.0"}, // Page Up
+    {34, "SetSimTimeFactor", "0.2"}, // Page Down
+    {36, "SetSimTimeFactor", "1.0"}, // Home
+    {113, "ToggleWireframe", ""},    // F2
 };
 
 constexpr std::uint32_t kRenderStateZEnable = 7;
@@ -234,8 +223,8 @@ bool CUserInterface::OnKeyDown(std::uint32_t virtualKey)
     return true;
 }
 
-bool CUserInterface::HandleMessage(Platform::WindowHandle window, std::uint32_t message, Platform::MessageFirst first,
-                                   Platform::MessageSecond second)
+bool CUserInterface::HandleMessage(Platform::WindowHandle window, std::uint32_t message,
+                                   Platform::MessageFirst first, Platform::MessageSecond second)
 {
     if (m_screenStateMachine != nullptr)
     {
@@ -250,14 +239,12 @@ void CUserInterface::SetCursorVisible(bool show)
     if (show)
     {
         while (Platform::ShowCursor(true) < 0)
-        {
-        }
+        {}
     }
     else
     {
         while (Platform::ShowCursor(false) >= 0)
-        {
-        }
+        {}
     }
     m_cursorShown = show;
 }
@@ -391,8 +378,9 @@ void CUserInterface::CreateDebugGui()
     {
         return;
     }
-    m_debugOverlay = new CDebugOverlay(m_application, BaseLib::CSize(static_cast<std::int32_t>(heads[0]->backBufferWidth),
-                                                                     static_cast<std::int32_t>(heads[0]->backBufferHeight)));
+    m_debugOverlay = new CDebugOverlay(m_application,
+                                       BaseLib::CSize(static_cast<std::int32_t>(heads[0]->backBufferWidth),
+                                                      static_cast<std::int32_t>(heads[0]->backBufferHeight)));
     m_framerateGraph = new CFramerateGraph(m_application);
     m_framerateGraph->CreateDeviceObjects(512, 128);
 }
@@ -406,7 +394,8 @@ void CUserInterface::DestroyDebugGui()
 void CUserInterface::UpdateFrameRate()
 {
     // An exponential average of the frame duration, the newest frame weighted 1/60.
-    m_frameRate = static_cast<float>(1.0 / ((1.0 / m_frameRate) * 0.98333335f + m_timeStep * 0.016666666666666666));
+    m_frameRate =
+        static_cast<float>(1.0 / ((1.0 / m_frameRate) * 0.98333335f + m_timeStep * 0.016666666666666666));
 }
 
 void CUserInterface::DrawStatistics()
@@ -501,7 +490,8 @@ void CUserInterface::RenderScene(int head)
     if (m_screenStateMachine != nullptr)
     {
         const CUIScreen* screen = m_screenStateMachine->GetCurrentScreen();
-        if ((screen != nullptr && screen->HidesScene()) || m_screenStateMachine->GetCurrentScreenName() == "shutdown")
+        if ((screen != nullptr && screen->HidesScene()) ||
+            m_screenStateMachine->GetCurrentScreenName() == "shutdown")
         {
             return;
         }

@@ -46,8 +46,8 @@ public:
     // False when the key was used.
     virtual bool OnKeyDown(std::uint32_t virtualKey);
     // Always true: the engine goes on with its own handling.
-    virtual bool HandleMessage(Platform::WindowHandle window, std::uint32_t message, Platform::MessageFirst first,
-                               Platform::MessageSecond second);
+    virtual bool HandleMessage(Platform::WindowHandle window, std::uint32_t message,
+                               Platform::MessageFirst first, Platform::MessageSecond second);
     virtual void SetCursorVisible(bool show);
     virtual bool IsCursorShown() const;
     // "startup/level" and "startup/mode"; read from the configuration file and written back with every

@@ -37,9 +37,7 @@ bool ReadTimeFactor(const std::string& argument, float& factor)
 
 } // namespace
 
-CWorld::CWorld(Qen::CEngineController* owner) : m_owner(owner)
-{
-}
+CWorld::CWorld(Qen::CEngineController* owner) : m_owner(owner) {}
 
 CWorld::~CWorld() = default;
 
@@ -132,9 +130,7 @@ void CWorld::DestroySceneManager(CSceneManager* manager)
     delete manager;
 }
 
-void CWorld::LoadLevel(const std::string&)
-{
-}
+void CWorld::LoadLevel(const std::string&) {}
 
 void CWorld::Step(double)
 {

@@ -2,8 +2,8 @@
 // rest is the file, loaded through the bitmap factory as it is, scaled and resized. A file that does
 // not load gives the placeholder; one that loads holds the pixels it says.
 
-#include "fuzz/FuzzSupport.h"
 #include "foundation/ResourceRegistry.h"
+#include "fuzz/FuzzSupport.h"
 #include "ui/Bitmap.h"
 #include "ui/BitmapFactory.h"
 

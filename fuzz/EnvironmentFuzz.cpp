@@ -16,12 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         return 0;
     }
-    volatile std::size_t named = EnvironmentModelFile(description.modelName).size() + description.sequenceName.size();
+    volatile std::size_t named =
+        EnvironmentModelFile(description.modelName).size() + description.sequenceName.size();
     (void)named;
     for (const LightDescription& light : description.lights)
     {
         const BaseLib::CVector3& d = light.direction;
-        if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z) || (d.x == 0 && d.y == 0 && d.z == 0))
+        if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z) ||
+            (d.x == 0 && d.y == 0 && d.z == 0))
         {
             std::abort();
         }

@@ -31,7 +31,8 @@ std::array<std::unique_ptr<CEditableMap>, 4>& Maps()
         {
             loaded[i] = std::make_unique<CEditableMap>();
             loaded[i]->SetPathAliases(&aliases);
-            if (!loaded[i]->LoadXml(i + 1, std::string(QUARROW_MEDIA_DIR) + "/levels/" + kAdventureMaps[i] + ".map.xml"))
+            if (!loaded[i]->LoadXml(i + 1, std::string(QUARROW_MEDIA_DIR) + "/levels/" + kAdventureMaps[i] +
+                                               ".map.xml"))
             {
                 std::abort();
             }

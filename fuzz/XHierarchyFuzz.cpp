@@ -5,9 +5,9 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Graphics.h"
-#include "platform/os/Messages.h"
 #include "platform/gfxkit/anim/AnimationController.h"
 #include "platform/gfxkit/xfile/XFileHierarchy.h"
+#include "platform/os/Messages.h"
 #include "platform/os/Window.h"
 
 #include <cstdlib>
@@ -122,8 +122,8 @@ Platform::Gfx::Device* Device()
         record.procedure = &DefWindowProcA;
         record.className = "QuarrowFuzz";
         RegisterClassExA(&record);
-        WindowHandle window = CreateWindowExA(0, "QuarrowFuzz", "QuarrowFuzz", WS_OVERLAPPEDWINDOW, 0, 0, 32, 32,
-                                              GetDesktopWindow(), nullptr, nullptr, nullptr);
+        WindowHandle window = CreateWindowExA(0, "QuarrowFuzz", "QuarrowFuzz", WS_OVERLAPPEDWINDOW, 0, 0, 32,
+                                              32, GetDesktopWindow(), nullptr, nullptr, nullptr);
         Gfx::PresentParameters present;
         present.BackBufferWidth = 32;
         present.BackBufferHeight = 32;
@@ -133,9 +133,9 @@ Platform::Gfx::Device* Device()
         present.EnableAutoDepthStencil = 1;
         present.AutoDepthStencilFormat = Gfx::Format::D24S8;
         Gfx::Device* made = nullptr;
-        if (window == nullptr || Gfx::Failed(graphics->CreateDevice(0, Gfx::DeviceType::Hal, window,
-                                                                     Gfx::CreateFlag::HardwareVertexProcessing,
-                                                                     &present, &made)))
+        if (window == nullptr ||
+            Gfx::Failed(graphics->CreateDevice(0, Gfx::DeviceType::Hal, window,
+                                               Gfx::CreateFlag::HardwareVertexProcessing, &present, &made)))
         {
             return static_cast<Gfx::Device*>(nullptr);
         }
@@ -159,8 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadingAllocator allocator;
     Frame* root = nullptr;
     AnimationController* controller = nullptr;
-    const Result result = LoadMeshHierarchyFromX(input.Path().c_str(), 0, device, &allocator, nullptr, &root,
-                                                 &controller);
+    const Result result =
+        LoadMeshHierarchyFromX(input.Path().c_str(), 0, device, &allocator, nullptr, &root, &controller);
     if (Platform::Gfx::Failed(result) && (root != nullptr || controller != nullptr))
     {
         std::abort();

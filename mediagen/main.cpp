@@ -43,8 +43,9 @@ int main(int argc, char** argv)
     {
         return MediaGen::RunReplaysCommand(arguments);
     }
-    std::printf("usage: quarrow-mediagen <command> [arguments]\ncommands:\n%s%s%s%s%s%s%s", MediaGen::StripUsage(),
-                MediaGen::ThemeUsage(), MediaGen::GameUsage(), MediaGen::TranslateUsage(), MediaGen::ReplaysUsage(),
-                MediaGen::CandidatesUsage(), MediaGen::HardestUsage());
+    std::printf("usage: quarrow-mediagen <command> [arguments]\ncommands:\n%s%s%s%s%s%s%s",
+                MediaGen::StripUsage(), MediaGen::ThemeUsage(), MediaGen::GameUsage(),
+                MediaGen::TranslateUsage(), MediaGen::ReplaysUsage(), MediaGen::CandidatesUsage(),
+                MediaGen::HardestUsage());
     return command.empty() ? 0 : 2;
 }

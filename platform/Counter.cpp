@@ -29,11 +29,10 @@ void RaiseOverrideCount(std::uint64_t count)
 {
     std::uint64_t current = g_overrideCount.load();
     while (count > current && !g_overrideCount.compare_exchange_weak(current, count))
-    {
-    }
+    {}
 }
 
-}
+} // namespace
 
 std::uint64_t ReadCounter()
 {
@@ -91,4 +90,4 @@ bool IsCounterOverridden()
     return g_overrideOn.load();
 }
 
-}
+} // namespace Platform

@@ -16,8 +16,7 @@ const Platform::WaveFormat NoFormat{};
 CCachedWaveSampleSource::CCachedWaveSampleSource(BaseLib::CResourcePtr<CWaveResource> resource)
     : CSampleSource(resource ? resource->GetWaveParameters().fileName : std::string()),
       m_resource(std::move(resource))
-{
-}
+{}
 
 CWaveResource* CCachedWaveSampleSource::Loaded()
 {

@@ -32,28 +32,39 @@ struct ResultText
 const ResultText ResultTexts[] = {
     {0x00000000, "DS_OK: The method succeeded."},
     {0x0878000A, "DS_NO_VIRTUALIZATION: The buffer was created, but another 3-D algorithm was substituted."},
-    {0x8878000A, "DSERR_ALLOCATED: The request failed because resources, such as a priority level, were already in use by another caller."},
-    {0x8878001E, "DSERR_CONTROLUNAVAIL: The buffer control (volume, pan, and so on) requested by the caller is not available. Controls must be specified when the buffer is created, using the dwFlags member of DSBUFFERDESC."},
+    {0x8878000A, "DSERR_ALLOCATED: The request failed because resources, such as a priority level, were "
+                 "already in use by another caller."},
+    {0x8878001E, "DSERR_CONTROLUNAVAIL: The buffer control (volume, pan, and so on) requested by the caller "
+                 "is not available. Controls must be specified when the buffer is created, using the dwFlags "
+                 "member of DSBUFFERDESC."},
     {0x88780032, "DSERR_INVALIDCALL: This function is not valid for the current state of this object."},
     {0x88780046, "DSERR_PRIOLEVELNEEDED: A cooperative level of DSSCL_PRIORITY or higher is required."},
     {0x88780064, "DSERR_BADFORMAT: The specified wave format is not supported."},
-    {0x88780078, "DSERR_NODRIVER: No sound driver is available for use, or the given GUID is not a valid DirectSound device ID."},
+    {0x88780078, "DSERR_NODRIVER: No sound driver is available for use, or the given GUID is not a valid "
+                 "DirectSound device ID."},
     {0x88780082, "DSERR_ALREADYINITIALIZED: The object is already initialized."},
     {0x88780096, "DSERR_BUFFERLOST: The buffer memory has been lost and must be restored."},
-    {0x887800A0, "DSERR_OTHERAPPHASPRIO: Another application has a higher priority level, preventing this call from succeeding."},
-    {0x887800AA, "DSERR_UNINITIALIZED: The IDirectSound8::Initialize method has not been called or has not been called successfully before other methods were called."},
+    {0x887800A0, "DSERR_OTHERAPPHASPRIO: Another application has a higher priority level, preventing this "
+                 "call from succeeding."},
+    {0x887800AA, "DSERR_UNINITIALIZED: The IDirectSound8::Initialize method has not been called or has not "
+                 "been called successfully before other methods were called."},
     {0x887800B4, "DSERR_BUFFERTOOSMALL: The buffer size is not great enough to enable effects processing."},
-    {0x887800BE, "DSERR_DS8_REQUIRED: A DirectSound object of class CLSID_DirectSound8 or later is required for the requested functionality. For more information, see IDirectSound8 Interface."},
+    {0x887800BE, "DSERR_DS8_REQUIRED: A DirectSound object of class CLSID_DirectSound8 or later is required "
+                 "for the requested functionality. For more information, see IDirectSound8 Interface."},
     {0x887800C8, "DSERR_SENDLOOP: A circular loop of send effects was detected."},
-    {0x887800D2, "DSERR_BADSENDBUFFERGUID: The GUID specified in an audiopath file does not match a valid mix-in buffer."},
-    {0x887800DC, "DSERR_FXUNAVAILABLE: The effects requested could not be found on the system, or they are in the wrong order or in the wrong location; for example, an effect expected in hardware was found in software."},
+    {0x887800D2, "DSERR_BADSENDBUFFERGUID: The GUID specified in an audiopath file does not match a valid "
+                 "mix-in buffer."},
+    {0x887800DC,
+     "DSERR_FXUNAVAILABLE: The effects requested could not be found on the system, or they are in the wrong "
+     "order or in the wrong location; for example, an effect expected in hardware was found in software."},
     {0x88781161, "DSERR_OBJECTNOTFOUND: The requested object was not found."},
     {0x80004001, "DSERR_UNSUPPORTED: The function called is not supported at this time."},
     {0x80004002, "DSERR_NOINTERFACE: The requested COM interface is not available."},
     {0x80004005, "DSERR_GENERIC: An undetermined error occurred inside the DirectSound subsystem."},
     {0x80040110, "DSERR_NOAGGREGATION: The object does not support aggregation."},
     {0x80070005, "DSERR_ACCESSDENIED: The request failed because access was denied."},
-    {0x8007000E, "DSERR_OUTOFMEMORY: The DirectSound subsystem could not allocate sufficient memory to complete the caller's request."},
+    {0x8007000E, "DSERR_OUTOFMEMORY: The DirectSound subsystem could not allocate sufficient memory to "
+                 "complete the caller's request."},
     {0x80070057, "DSERR_INVALIDPARAM: An invalid parameter was passed to the returning function."},
 };
 
@@ -69,7 +80,7 @@ bool Normalise(BaseLib::CVector3& v)
     return true;
 }
 
-}
+} // namespace
 
 const char* CDirectSound8Device::DescribeResult(std::uint32_t result)
 {
@@ -99,7 +110,8 @@ int CDirectSound8Device::Create(void* window, bool eaxEnabled)
     return index;
 }
 
-CDirectSound8Device::CDirectSound8Device(void* window, bool eaxEnabled) : m_window(window), m_eaxRequested(eaxEnabled)
+CDirectSound8Device::CDirectSound8Device(void* window, bool eaxEnabled)
+    : m_window(window), m_eaxRequested(eaxEnabled)
 {
     Platform::CriticalSectionLock lock(m_lock);
     if (Platform::CreateAudioDevice(m_layer) != Platform::AudioOk || !m_layer)
@@ -160,7 +172,9 @@ void CDirectSound8Device::ProbeEax()
 {
     const Platform::WaveFormat mono{Platform::WaveFormatPcm, 1, 44100, 88200, 2, 16, 18};
     std::unique_ptr<Platform::IAudioBuffer> dummy;
-    if (m_layer->CreateBuffer(mono, 100, Platform::AudioBufferCtrl3D | Platform::AudioBufferCtrlFrequency | Platform::AudioBufferCtrlVolume,
+    if (m_layer->CreateBuffer(mono, 100,
+                              Platform::AudioBufferCtrl3D | Platform::AudioBufferCtrlFrequency |
+                                  Platform::AudioBufferCtrlVolume,
                               dummy) != Platform::AudioOk)
     {
         BaseLib::DebugOutput("failed to create dummy sound buffer for property set interface...\n");
@@ -175,7 +189,8 @@ void CDirectSound8Device::ProbeEax()
     }
     std::uint32_t support = 0;
     if (m_propertySet->QuerySupport(Platform::AudioReverbAllParameters, support) == Platform::AudioOk &&
-        (support & (Platform::AudioSupportGet | Platform::AudioSupportSet)) == (Platform::AudioSupportGet | Platform::AudioSupportSet))
+        (support & (Platform::AudioSupportGet | Platform::AudioSupportSet)) ==
+            (Platform::AudioSupportGet | Platform::AudioSupportSet))
     {
         m_caps.eaxVersion = 2;
     }
@@ -293,9 +308,10 @@ bool CDirectSound8Device::SetListenerCount(int count)
         return false;
     }
     // The combined positions are relative to a listener at the origin facing +z.
-    const bool placed = m_listener->SetPosition(AudioVector{0, 0, 0}, Platform::AudioApplyDeferred) == Platform::AudioOk;
-    const bool turned = m_listener->SetOrientation(AudioVector{0, 0, 1}, AudioVector{0, 1, 0}, Platform::AudioApplyDeferred) ==
-                        Platform::AudioOk;
+    const bool placed =
+        m_listener->SetPosition(AudioVector{0, 0, 0}, Platform::AudioApplyDeferred) == Platform::AudioOk;
+    const bool turned = m_listener->SetOrientation(AudioVector{0, 0, 1}, AudioVector{0, 1, 0},
+                                                   Platform::AudioApplyDeferred) == Platform::AudioOk;
     return placed && turned;
 }
 
@@ -305,8 +321,9 @@ int CDirectSound8Device::GetListenerCount()
     return static_cast<int>(m_listeners.size());
 }
 
-bool CDirectSound8Device::SetListener(int index, const BaseLib::CVector3& position, const BaseLib::CVector3& front,
-                                      const BaseLib::CVector3& top, const BaseLib::CVector3& velocity)
+bool CDirectSound8Device::SetListener(int index, const BaseLib::CVector3& position,
+                                      const BaseLib::CVector3& front, const BaseLib::CVector3& top,
+                                      const BaseLib::CVector3& velocity)
 {
     Platform::CriticalSectionLock lock(m_lock);
     if (index < 0 || index >= static_cast<int>(m_listeners.size()))
@@ -323,10 +340,12 @@ bool CDirectSound8Device::SetListener(int index, const BaseLib::CVector3& positi
         {
             return false;
         }
-        const bool placed = m_listener->SetPosition(ToAudio(position), Platform::AudioApplyDeferred) == Platform::AudioOk;
-        const bool turned =
-            m_listener->SetOrientation(ToAudio(front), ToAudio(top), Platform::AudioApplyDeferred) == Platform::AudioOk;
-        const bool moving = m_listener->SetVelocity(ToAudio(velocity), Platform::AudioApplyDeferred) == Platform::AudioOk;
+        const bool placed =
+            m_listener->SetPosition(ToAudio(position), Platform::AudioApplyDeferred) == Platform::AudioOk;
+        const bool turned = m_listener->SetOrientation(ToAudio(front), ToAudio(top),
+                                                       Platform::AudioApplyDeferred) == Platform::AudioOk;
+        const bool moving =
+            m_listener->SetVelocity(ToAudio(velocity), Platform::AudioApplyDeferred) == Platform::AudioOk;
         return placed && turned && moving;
     }
     // A zero front or a top along the front has no frame: refused, the record kept.
@@ -373,7 +392,8 @@ void CDirectSound8Device::UpdateMultiListener()
         for (std::size_t j = 0; j < m_listeners.size(); ++j)
         {
             BaseLib::CVector4 relative;
-            BaseLib::TransformVector4(relative, BaseLib::CVector4(position, 1.0f), m_listeners[j].worldToListener);
+            BaseLib::TransformVector4(relative, BaseLib::CVector4(position, 1.0f),
+                                      m_listeners[j].worldToListener);
             m_scratch[j].relative = BaseLib::CVector3(relative.x, relative.y, relative.z);
             m_scratch[j].squaredDistance = (position - m_listeners[j].position).LengthSquared();
             total += m_scratch[j].squaredDistance;
@@ -396,8 +416,9 @@ BaseLib::CVector3 CDirectSound8Device::GetListenerPosition(int index)
     Platform::CriticalSectionLock lock(m_lock);
     if (m_listeners.size() >= 2)
     {
-        return index >= 0 && index < static_cast<int>(m_listeners.size()) ? m_listeners[static_cast<std::size_t>(index)].position
-                                                                          : BaseLib::CVector3();
+        return index >= 0 && index < static_cast<int>(m_listeners.size())
+                   ? m_listeners[static_cast<std::size_t>(index)].position
+                   : BaseLib::CVector3();
     }
     AudioVector position;
     if (m_listener == nullptr || m_listener->GetPosition(position) != Platform::AudioOk)
@@ -412,8 +433,9 @@ BaseLib::CVector3 CDirectSound8Device::GetListenerFront(int index)
     Platform::CriticalSectionLock lock(m_lock);
     if (m_listeners.size() >= 2)
     {
-        return index >= 0 && index < static_cast<int>(m_listeners.size()) ? m_listeners[static_cast<std::size_t>(index)].front
-                                                                          : BaseLib::CVector3(0.0f, 0.0f, 1.0f);
+        return index >= 0 && index < static_cast<int>(m_listeners.size())
+                   ? m_listeners[static_cast<std::size_t>(index)].front
+                   : BaseLib::CVector3(0.0f, 0.0f, 1.0f);
     }
     AudioVector front;
     AudioVector top;
@@ -427,13 +449,15 @@ BaseLib::CVector3 CDirectSound8Device::GetListenerFront(int index)
 bool CDirectSound8Device::SetDistanceFactor(float metresPerUnit)
 {
     Platform::CriticalSectionLock lock(m_lock);
-    return m_listener != nullptr && m_listener->SetDistanceFactor(metresPerUnit, Platform::AudioApplyImmediate) == Platform::AudioOk;
+    return m_listener != nullptr &&
+           m_listener->SetDistanceFactor(metresPerUnit, Platform::AudioApplyImmediate) == Platform::AudioOk;
 }
 
 bool CDirectSound8Device::SetRolloffFactor(float factor)
 {
     Platform::CriticalSectionLock lock(m_lock);
-    return m_listener != nullptr && m_listener->SetRolloffFactor(factor, Platform::AudioApplyImmediate) == Platform::AudioOk;
+    return m_listener != nullptr &&
+           m_listener->SetRolloffFactor(factor, Platform::AudioApplyImmediate) == Platform::AudioOk;
 }
 
 int CDirectSound8Device::GetSpeakerMode()

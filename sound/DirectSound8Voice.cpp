@@ -50,7 +50,7 @@ float ClampVolume(float percent)
 // Cursors preset the way the refill expects when the layer answers nothing.
 constexpr std::uint32_t UnreadCursor = 666;
 
-}
+} // namespace
 
 std::int32_t CDirectSound8Voice::VolumeToMillibels(float percent)
 {
@@ -95,7 +95,8 @@ float CDirectSound8Voice::MillibelsToPan(std::int32_t millibels)
     return millibels < 0 ? -magnitude : magnitude;
 }
 
-CDirectSound8Voice::CDirectSound8Voice(int index, CDirectSound8Device* device) : m_index(index), m_device(device)
+CDirectSound8Voice::CDirectSound8Voice(int index, CDirectSound8Device* device)
+    : m_index(index), m_device(device)
 {
     Reset();
 }
@@ -134,7 +135,8 @@ bool CDirectSound8Voice::Load(const std::string& fileName, bool is3D)
     ReleaseBuffers();
     Reset();
     std::string lower = fileName;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     bool streamingAllowed = false;
     if (EndsWith(lower, ".wav") || EndsWith(lower, ".wave"))
     {
@@ -172,8 +174,8 @@ bool CDirectSound8Voice::CreateBuffer(const Platform::WaveFormat& format, std::u
             BaseLib::DebugOutput("Error: sample cannot be a 3D-Sound; it has more than one cannel!\n");
             return false;
         }
-        flags = Platform::AudioBufferGetCurrentPosition2 | Platform::AudioBufferCtrlVolume | Platform::AudioBufferCtrl3D |
-                Platform::AudioBufferCtrlFrequency;
+        flags = Platform::AudioBufferGetCurrentPosition2 | Platform::AudioBufferCtrlVolume |
+                Platform::AudioBufferCtrl3D | Platform::AudioBufferCtrlFrequency;
     }
     if (streamingAllowed && static_cast<std::uint64_t>(dataBytes) > 2ull * format.avgBytesPerSec)
     {
@@ -188,10 +190,12 @@ bool CDirectSound8Voice::CreateBuffer(const Platform::WaveFormat& format, std::u
         m_streaming = false;
         m_streamState = 0;
     }
-    const Platform::AudioResult result = m_device->GetLayer()->CreateBuffer(format, m_bufferSize, flags, m_buffer);
+    const Platform::AudioResult result =
+        m_device->GetLayer()->CreateBuffer(format, m_bufferSize, flags, m_buffer);
     if (result != AudioOk || !m_buffer)
     {
-        BaseLib::DebugOutput("Error: CreateSoundBuffer failed!, Reason: %s\n", CDirectSound8Device::DescribeResult(result));
+        BaseLib::DebugOutput("Error: CreateSoundBuffer failed!, Reason: %s\n",
+                             CDirectSound8Device::DescribeResult(result));
         m_buffer.reset();
         return false;
     }
@@ -446,7 +450,8 @@ void CDirectSound8Voice::SetVolume(float percent)
     {
         if (m_fading)
         {
-            BaseLib::DebugOutput("Warning: voice %d was fading, fade stopped because SetVolume was called!\n", m_index);
+            BaseLib::DebugOutput("Warning: voice %d was fading, fade stopped because SetVolume was called!\n",
+                                 m_index);
             m_fading = false;
         }
         ApplyVolume(volume);
@@ -555,7 +560,8 @@ bool CDirectSound8Voice::SetPosition(const BaseLib::CVector3& position)
     {
         return true; // the device places the voice for all listeners
     }
-    return m_buffer && m_is3D && m_buffer->SetPosition(ToAudio(position), Platform::AudioApplyDeferred) == AudioOk;
+    return m_buffer && m_is3D &&
+           m_buffer->SetPosition(ToAudio(position), Platform::AudioApplyDeferred) == AudioOk;
 }
 
 void CDirectSound8Voice::SetOutputPosition(const BaseLib::CVector3& position)
@@ -580,7 +586,8 @@ BaseLib::CVector3 CDirectSound8Voice::GetAppliedPosition()
 bool CDirectSound8Voice::SetVelocity(const BaseLib::CVector3& velocity)
 {
     Platform::CriticalSectionLock lock(m_device->GetLock());
-    return m_buffer && m_is3D && m_buffer->SetVelocity(ToAudio(velocity), Platform::AudioApplyDeferred) == AudioOk;
+    return m_buffer && m_is3D &&
+           m_buffer->SetVelocity(ToAudio(velocity), Platform::AudioApplyDeferred) == AudioOk;
 }
 
 BaseLib::CVector3 CDirectSound8Voice::GetVelocity()
@@ -699,7 +706,8 @@ void CDirectSound8Voice::RefillStream()
         BaseLib::DebugOutput("Warning: write cursor in unsafe position\n");
         return;
     }
-    const std::uint32_t bytes = play > m_nextWriteOffset ? play - m_nextWriteOffset : m_bufferSize - m_nextWriteOffset + play;
+    const std::uint32_t bytes =
+        play > m_nextWriteOffset ? play - m_nextWriteOffset : m_bufferSize - m_nextWriteOffset + play;
     std::uint32_t status = 0;
     m_buffer->GetStatus(status);
     if ((status & Platform::AudioStatusBufferLost) != 0)

@@ -83,7 +83,8 @@ public:
 private:
     void ReleaseBuffers();
     void Reset();
-    bool CreateBuffer(const Platform::WaveFormat& format, std::uint32_t dataBytes, bool is3D, bool streamingAllowed);
+    bool CreateBuffer(const Platform::WaveFormat& format, std::uint32_t dataBytes, bool is3D,
+                      bool streamingAllowed);
     // Sets the volume without touching a running fade.
     void ApplyVolume(float percent);
     bool FillWholeBuffer();

@@ -134,8 +134,9 @@ bool CNullSoundDevice::SetListenerCount(int count)
     return true;
 }
 
-bool CNullSoundDevice::SetListener(int index, const BaseLib::CVector3& position, const BaseLib::CVector3& front,
-                                   const BaseLib::CVector3& top, const BaseLib::CVector3& velocity)
+bool CNullSoundDevice::SetListener(int index, const BaseLib::CVector3& position,
+                                   const BaseLib::CVector3& front, const BaseLib::CVector3& top,
+                                   const BaseLib::CVector3& velocity)
 {
     if (index < 0 || index >= GetListenerCount())
     {

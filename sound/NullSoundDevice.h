@@ -128,7 +128,10 @@ public:
         BaseLib::CVector3 top{0.0f, 1.0f, 0.0f};
         BaseLib::CVector3 velocity;
     };
-    const Listener& GetStoredListener(int index) const { return m_listeners.at(static_cast<std::size_t>(index)); }
+    const Listener& GetStoredListener(int index) const
+    {
+        return m_listeners.at(static_cast<std::size_t>(index));
+    }
 
 private:
     bool m_enabled = true;

@@ -20,7 +20,7 @@ namespace
 // A damaged stream could report holes without end; this many in a row end the read.
 constexpr int MaxHolesInARow = 1024;
 
-}
+} // namespace
 
 COggFile::COggFile(const std::string& fileName)
 {
@@ -49,12 +49,14 @@ COggFile::COggFile(const std::string& fileName)
         const vorbis_info* link = ov_info(m_decoder, static_cast<int>(i));
         if (link == nullptr || link->channels != info->channels || link->rate != info->rate)
         {
-            BaseLib::DebugOutput("Error: %s - its chained streams differ in channels or rate\n", fileName.c_str());
+            BaseLib::DebugOutput("Error: %s - its chained streams differ in channels or rate\n",
+                                 fileName.c_str());
             CloseDecoder();
             return;
         }
     }
-    if (info == nullptr || info->channels < 1 || info->channels > 255 || info->rate < 1 || info->rate > 0x7FFFFFFF / 510)
+    if (info == nullptr || info->channels < 1 || info->channels > 255 || info->rate < 1 ||
+        info->rate > 0x7FFFFFFF / 510)
     {
         BaseLib::DebugOutput("Error: %s - unusable stream format\n", fileName.c_str());
         CloseDecoder();

@@ -14,8 +14,7 @@ class COggFileSampleSource final : public CSampleSource
 public:
     explicit COggFileSampleSource(const std::string& fileName)
         : CSampleSource(fileName), m_file(std::make_unique<COggFile>(fileName))
-    {
-    }
+    {}
 
     bool IsValid() override { return m_file->IsOpen(); }
     double GetLength() override { return m_file->GetLength(); }

@@ -22,7 +22,7 @@ std::int64_t g_ticksPerMillisecond = 1;
 constexpr std::uint32_t UpdatePeriodMs = 33;
 constexpr std::uint32_t WaveMemoryLimit = 0x1000000;
 
-}
+} // namespace
 
 CSoundDeviceRegistry* CSoundDeviceRegistry::GetInstance()
 {
@@ -49,7 +49,8 @@ void CSoundDeviceRegistry::DestroyInstance()
 
 CSoundDeviceRegistry::CSoundDeviceRegistry()
 {
-    g_ticksPerMillisecond = std::max<std::int64_t>(1, static_cast<std::int64_t>(Platform::CounterFrequency() / 1000));
+    g_ticksPerMillisecond =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(Platform::CounterFrequency() / 1000));
     m_currentTime = ReadClock();
     m_waveRegistry = std::make_unique<BaseLib::CResourceRegistry>();
     m_waveRegistry->SetMemoryLimit(WaveMemoryLimit);

@@ -12,7 +12,7 @@ namespace BaseLib
 {
 class CPathAliases;
 class CResourceRegistry;
-}
+} // namespace BaseLib
 
 namespace SoundLib
 {

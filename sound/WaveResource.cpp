@@ -99,8 +99,8 @@ bool LoadWaveFile(CWaveResource& wave, const std::string& name)
     }
     if (channels > 2)
     {
-        BaseLib::DebugOutput("Error: %s - %u channels cannot be played; only mono and stereo can\n", name.c_str(),
-                             static_cast<unsigned>(channels));
+        BaseLib::DebugOutput("Error: %s - %u channels cannot be played; only mono and stereo can\n",
+                             name.c_str(), static_cast<unsigned>(channels));
         return false;
     }
     // Voices divide by these: a format without channels, rate or frame size cannot be played.
@@ -116,7 +116,8 @@ bool LoadWaveFile(CWaveResource& wave, const std::string& name)
 
     // "data" may stand before "fmt ": it is searched from just behind the form type.
     Platform::RiffChunk dataChunk;
-    if (!file.Ascend(formatChunk) || !file.Seek(riff.dataOffset + 4) || !file.FindChunk(dataChunk, DataChunkId, &riff))
+    if (!file.Ascend(formatChunk) || !file.Seek(riff.dataOffset + 4) ||
+        !file.FindChunk(dataChunk, DataChunkId, &riff))
     {
         BaseLib::DebugOutput("Error: %s - could not parse; file corrupted?\n", name.c_str());
         return false;
@@ -127,7 +128,8 @@ bool LoadWaveFile(CWaveResource& wave, const std::string& name)
         BaseLib::DebugOutput("Error: %s - read error\n", name.c_str());
         return false;
     }
-    std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[dataChunk.size == 0 ? 1 : dataChunk.size]);
+    std::unique_ptr<std::uint8_t[]> data(new (std::nothrow)
+                                             std::uint8_t[dataChunk.size == 0 ? 1 : dataChunk.size]);
     if (!data || file.Read(data.get(), dataChunk.size) != dataChunk.size)
     {
         BaseLib::DebugOutput("Error: %s - read error\n", name.c_str());
@@ -158,7 +160,7 @@ void ClearWave(CWaveResource& wave)
     wave.dataSize = 0;
 }
 
-}
+} // namespace
 
 CWaveResource::CWaveResource(BaseLib::CResourceFactory* factory, const CWaveResourceParameters& parameters)
     : CResource(factory)
@@ -171,9 +173,9 @@ const CWaveResourceParameters& CWaveResource::GetWaveParameters() const
     return static_cast<const CWaveResourceParameters&>(*GetParameters());
 }
 
-CWaveResourceFactory::CWaveResourceFactory(BaseLib::CResourceRegistry* registry) : CResourceFactory(registry, nullptr)
-{
-}
+CWaveResourceFactory::CWaveResourceFactory(BaseLib::CResourceRegistry* registry)
+    : CResourceFactory(registry, nullptr)
+{}
 
 CWaveResourceFactory::~CWaveResourceFactory()
 {

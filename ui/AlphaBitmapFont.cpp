@@ -16,17 +16,17 @@ namespace
 
 std::int32_t WeightOfIndex(std::int32_t index)
 {
-    static constexpr std::int32_t Weights[15] = {0, 100, 200, 200, 300, 400, 400, 500, 600, 600,
-                                                 700, 800, 800, 900, 900};
+    static constexpr std::int32_t Weights[15] = {0,   100, 200, 200, 300, 400, 400, 500,
+                                                 600, 600, 700, 800, 800, 900, 900};
     return index >= 0 && index <= 14 ? Weights[index] : 0;
 }
 
 std::uint8_t CharSetOfLocale(std::int32_t locale)
 {
     static constexpr std::uint8_t CharSets[9] = {
-        Platform::ANSI_CHARSET,     Platform::SHIFTJIS_CHARSET, Platform::HANGUL_CHARSET,
-        Platform::CHINESEBIG5_CHARSET, Platform::RUSSIAN_CHARSET, Platform::THAI_CHARSET,
-        Platform::ARABIC_CHARSET,   Platform::HEBREW_CHARSET,   Platform::VIETNAMESE_CHARSET};
+        Platform::ANSI_CHARSET,        Platform::SHIFTJIS_CHARSET, Platform::HANGUL_CHARSET,
+        Platform::CHINESEBIG5_CHARSET, Platform::RUSSIAN_CHARSET,  Platform::THAI_CHARSET,
+        Platform::ARABIC_CHARSET,      Platform::HEBREW_CHARSET,   Platform::VIETNAMESE_CHARSET};
     return locale >= 0 && locale <= 8 ? CharSets[locale] : Platform::ANSI_CHARSET;
 }
 
@@ -99,8 +99,9 @@ CAlphaGlyph::CAlphaGlyph(char16_t c, Platform::FontHandle font) : character(c)
     rightBearing = metrics.cellIncX - metrics.originX - glyphWidth;
 }
 
-Platform::FontRecord MakeAlphaFontRecord(std::int32_t height, const BaseLib::CString& faceName, std::int32_t locale,
-                                         std::int32_t fixedWidth, std::int32_t weight, std::int32_t style)
+Platform::FontRecord MakeAlphaFontRecord(std::int32_t height, const BaseLib::CString& faceName,
+                                         std::int32_t locale, std::int32_t fixedWidth, std::int32_t weight,
+                                         std::int32_t style)
 {
     Platform::FontRecord record;
     record.height = height;
@@ -117,9 +118,9 @@ Platform::FontRecord MakeAlphaFontRecord(std::int32_t height, const BaseLib::CSt
     return record;
 }
 
-CAlphaBitmapFont::CAlphaBitmapFont(CFontFactory* factory, std::int32_t height, const BaseLib::CString& faceName,
-                                   std::int32_t locale, std::int32_t fixedWidth, std::int32_t weight,
-                                   std::int32_t style)
+CAlphaBitmapFont::CAlphaBitmapFont(CFontFactory* factory, std::int32_t height,
+                                   const BaseLib::CString& faceName, std::int32_t locale,
+                                   std::int32_t fixedWidth, std::int32_t weight, std::int32_t style)
     : CFont(factory, faceName, weight, style, fixedWidth, locale), m_requestedHeight(height),
       m_slots(SlotCount, nullptr), m_stamps(SlotCount, 0)
 {
@@ -130,7 +131,8 @@ CAlphaBitmapFont::CAlphaBitmapFont(CFontFactory* factory, std::int32_t height, c
                              static_cast<const char*>(faceName), cut);
         height = cut;
     }
-    m_font = Platform::CreateFontIndirect(MakeAlphaFontRecord(height, faceName, locale, fixedWidth, weight, style));
+    m_font = Platform::CreateFontIndirect(
+        MakeAlphaFontRecord(height, faceName, locale, fixedWidth, weight, style));
     SelectedFont context(m_font);
     const std::uint32_t pairCount = Platform::GetKerningPairs(context.Get(), 0, nullptr);
     if (pairCount > 0)
@@ -293,7 +295,8 @@ void EnumerateFontFaces(std::vector<std::string>& faces)
     Platform::FontRecord record;
     record.charSet = Platform::DEFAULT_CHARSET;
     record.pitchAndFamily = 0;
-    Platform::EnumFontFamiliesEx(context, &record, AddFontFaceName, reinterpret_cast<std::intptr_t>(&faces), 0);
+    Platform::EnumFontFamiliesEx(context, &record, AddFontFaceName, reinterpret_cast<std::intptr_t>(&faces),
+                                 0);
     Platform::DeleteDC(context);
 }
 

@@ -33,8 +33,9 @@ public:
 
 // The font record the alpha bitmap font asks the platform for: height unchanged, weight by index,
 // style bits, character set by locale, TrueType precision, pitch by fixed width, face (31 characters).
-Platform::FontRecord MakeAlphaFontRecord(std::int32_t height, const BaseLib::CString& faceName, std::int32_t locale,
-                                         std::int32_t fixedWidth, std::int32_t weight, std::int32_t style);
+Platform::FontRecord MakeAlphaFontRecord(std::int32_t height, const BaseLib::CString& faceName,
+                                         std::int32_t locale, std::int32_t fixedWidth, std::int32_t weight,
+                                         std::int32_t style);
 
 // Text in an installed face ("BMPA"): metrics and kerning pairs read once, each character rasterised
 // on first use and kept in a cache of 400 slots probed in windows of 10. Main thread only; the cache is
@@ -86,8 +87,8 @@ private:
     std::uint32_t m_clock = 0;
     std::uint32_t m_hitCount = 0;
     std::uint32_t m_memorySize = 0;
-    std::vector<CAlphaGlyph*> m_slots;     // SlotCount, null = empty
-    std::vector<std::uint32_t> m_stamps;   // SlotCount, the clock at the slot's last request
+    std::vector<CAlphaGlyph*> m_slots;   // SlotCount, null = empty
+    std::vector<std::uint32_t> m_stamps; // SlotCount, the clock at the slot's last request
 };
 
 // Every installed face the platform enumerates, in enumeration order, duplicates kept.

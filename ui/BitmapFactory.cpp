@@ -315,7 +315,8 @@ void CBitmapFactory::LoadFile(CBitmapData& data, const CBitmapDataResourceParame
             else if (parameters.scale != 1.0f && parameters.scale > 0.0f)
             {
                 targetWidth = std::max(std::trunc(storedWidth * static_cast<double>(parameters.scale)), 1.0);
-                targetHeight = std::max(std::trunc(storedHeight * static_cast<double>(parameters.scale)), 1.0);
+                targetHeight =
+                    std::max(std::trunc(storedHeight * static_cast<double>(parameters.scale)), 1.0);
                 decodeSize.filter = parameters.scale >= 1.0f ? Platform::GfxKit::ImageScaleFilter::BSpline
                                                              : Platform::GfxKit::ImageScaleFilter::Bilinear;
             }

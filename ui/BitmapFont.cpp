@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 namespace UILib
 {
@@ -61,9 +61,9 @@ char16_t LowerCaseForm(char16_t c)
     return c;
 }
 
-CBitmapFont::CBitmapFont(CFontFactory* factory, const BaseLib::CString& bitmapFile, const BaseLib::CString& characters,
-                         std::int32_t spaceWidth, std::int32_t baseline, std::int32_t kerningBias,
-                         std::int32_t cursivity, float scaling)
+CBitmapFont::CBitmapFont(CFontFactory* factory, const BaseLib::CString& bitmapFile,
+                         const BaseLib::CString& characters, std::int32_t spaceWidth, std::int32_t baseline,
+                         std::int32_t kerningBias, std::int32_t cursivity, float scaling)
     : CFont(factory, bitmapFile, 5, 0, 0, 0), m_kerningBias(kerningBias), m_spaceWidth(spaceWidth),
       m_baseline(baseline), m_characters(characters), m_cursivity(cursivity), m_scaling(scaling)
 {
@@ -132,7 +132,8 @@ bool CBitmapFont::IsColumnEmpty(const CBitmap& strip, std::int64_t x, bool start
     const BaseLib::CColor* pixels = strip.GetPixels();
     for (std::int32_t y = m_top; y <= m_bottom; ++y)
     {
-        if (column >= 0 && column < width && pixels[static_cast<std::int64_t>(y) * width + column].GetAlpha() > 0)
+        if (column >= 0 && column < width &&
+            pixels[static_cast<std::int64_t>(y) * width + column].GetAlpha() > 0)
         {
             return false;
         }
@@ -290,7 +291,8 @@ bool CBitmapFont::IsSameFont(CFont* other)
     }
     const auto& font = static_cast<const CBitmapFont&>(*other);
     return font.m_baseline == m_baseline && font.m_kerningBias == m_kerningBias &&
-           font.m_spaceWidth == m_spaceWidth && font.m_characters == m_characters && font.m_faceName == m_faceName;
+           font.m_spaceWidth == m_spaceWidth && font.m_characters == m_characters &&
+           font.m_faceName == m_faceName;
 }
 
 } // namespace UILib

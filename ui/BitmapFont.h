@@ -25,8 +25,8 @@ public:
     static constexpr std::int32_t MaxSpaceWidth = 1024;
 
     CBitmapFont(CFontFactory* factory, const BaseLib::CString& bitmapFile, const BaseLib::CString& characters,
-                std::int32_t spaceWidth, std::int32_t baseline, std::int32_t kerningBias, std::int32_t cursivity,
-                float scaling);
+                std::int32_t spaceWidth, std::int32_t baseline, std::int32_t kerningBias,
+                std::int32_t cursivity, float scaling);
 
     std::uint32_t GetSize() const override { return m_memorySize; }
     // The kerning bias, whatever the pair.

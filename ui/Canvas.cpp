@@ -1,9 +1,9 @@
 #include "ui/Canvas.h"
 
+#include "foundation/Debug.h"
 #include "ui/AlphaBitmapFont.h"
 #include "ui/Bitmap.h"
 #include "ui/BitmapFont.h"
-#include "foundation/Debug.h"
 #include "ui/FontFactory.h"
 #include "ui/TextChar.h"
 
@@ -155,7 +155,8 @@ void CCanvas::Clear(CColor colour)
     FillRect(0, 0, 2147483647, 2147483647, colour);
 }
 
-void CCanvas::DrawLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, const CColor& colour)
+void CCanvas::DrawLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                       const CColor& colour)
 {
     if (x1 == x2 && y1 == y2)
     {
@@ -451,7 +452,8 @@ void Widen(BaseLib::CRect& area, const BaseLib::CRect& part)
 } // namespace
 
 void CCanvas::DrawText(const BaseLib::CResourcePtr<CFont>& font, std::int32_t x, std::int32_t y,
-                       BaseLib::CString text, BaseLib::CColor colour, const BaseLib::CRect& clip, std::int32_t reserved)
+                       BaseLib::CString text, BaseLib::CColor colour, const BaseLib::CRect& clip,
+                       std::int32_t reserved)
 {
     if (!font)
     {
@@ -494,8 +496,8 @@ void CCanvas::DrawTextBitmapFont(const BaseLib::CResourcePtr<CFont>& font, std::
         const CBitmap* glyph = bitmapFont.FindGlyph(character);
         if (glyph == nullptr)
         {
-            BaseLib::DebugOutput("Warning: BitmapFont: unsupported char %c (%d)\n", static_cast<char>(character),
-                                 static_cast<int>(character));
+            BaseLib::DebugOutput("Warning: BitmapFont: unsupported char %c (%d)\n",
+                                 static_cast<char>(character), static_cast<int>(character));
             continue;
         }
         DrawBitmap(BaseLib::CPoint(pen + kerning, y - bitmapFont.GetAscent()), *glyph, cut, true);
@@ -535,7 +537,8 @@ void CCanvas::DrawTextInRect(const BaseLib::CResourcePtr<CFont>& font, const Bas
 }
 
 void CCanvas::DrawTextAlpha(const BaseLib::CResourcePtr<CFont>& font, std::int32_t x, std::int32_t y,
-                            BaseLib::CString text, BaseLib::CColor colour, const BaseLib::CRect& clip, std::int32_t)
+                            BaseLib::CString text, BaseLib::CColor colour, const BaseLib::CRect& clip,
+                            std::int32_t)
 {
     if (font && font->GetTypeTag() == AlphaBitmapFontTag)
     {
@@ -565,8 +568,10 @@ BaseLib::CRect CCanvas::DrawAlphaGlyphs(CAlphaBitmapFont& font, std::int32_t x, 
         const std::int32_t glyphY = y - glyph->top;
         if (glyph->pixels != nullptr)
         {
-            DrawAlphaMask(CAlphaMask{glyph->pixels.get(), glyph->width, glyph->height}, glyphX, glyphY, colour, cut);
-            Widen(drawn, BaseLib::CRect(glyphX, glyphY, glyphX + glyph->width, glyphY + glyph->height).Intersection(cut));
+            DrawAlphaMask(CAlphaMask{glyph->pixels.get(), glyph->width, glyph->height}, glyphX, glyphY,
+                          colour, cut);
+            Widen(drawn, BaseLib::CRect(glyphX, glyphY, glyphX + glyph->width, glyphY + glyph->height)
+                             .Intersection(cut));
         }
         pen = glyphX + glyph->width + glyph->rightBearing;
         previous = character;

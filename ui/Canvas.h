@@ -67,11 +67,18 @@ public:
 
     // FillRect over everything.
     virtual void Clear(BaseLib::CColor colour);
-    virtual BaseLib::CColor GetPixel(const BaseLib::CPoint& point) const { return GetPixel(point.x, point.y); }
+    virtual BaseLib::CColor GetPixel(const BaseLib::CPoint& point) const
+    {
+        return GetPixel(point.x, point.y);
+    }
     virtual BaseLib::CColor GetPixel(std::int32_t x, std::int32_t y) const = 0;
-    virtual void SetPixel(const BaseLib::CPoint& point, const BaseLib::CColor& colour) { SetPixel(point.x, point.y, colour); }
+    virtual void SetPixel(const BaseLib::CPoint& point, const BaseLib::CColor& colour)
+    {
+        SetPixel(point.x, point.y, colour);
+    }
     virtual void SetPixel(std::int32_t x, std::int32_t y, const BaseLib::CColor& colour) = 0;
-    virtual void DrawLine(const BaseLib::CPoint& from, const BaseLib::CPoint& to, const BaseLib::CColor& colour)
+    virtual void DrawLine(const BaseLib::CPoint& from, const BaseLib::CPoint& to,
+                          const BaseLib::CColor& colour)
     {
         DrawLine(from.x, from.y, to.x, to.y, colour);
     }
@@ -104,14 +111,15 @@ public:
                           const BaseLib::CColor& colour);
 
     // Circles: one span per row from cy - radius to cy + radius - 1, rows outside the clip skipped.
-    virtual void DrawCircle(std::int32_t x, std::int32_t y, std::int32_t radius, const BaseLib::CColor& colour,
-                            const BaseLib::CRect& clip)
+    virtual void DrawCircle(std::int32_t x, std::int32_t y, std::int32_t radius,
+                            const BaseLib::CColor& colour, const BaseLib::CRect& clip)
     {
         DrawCircle(BaseLib::CPoint(x, y), radius, colour, clip);
     }
     virtual void DrawCircle(const BaseLib::CPoint& centre, std::int32_t radius, const BaseLib::CColor& colour,
                             const BaseLib::CRect& clip);
-    virtual void DrawCircle(std::int32_t x, std::int32_t y, std::int32_t radius, const BaseLib::CColor& colour)
+    virtual void DrawCircle(std::int32_t x, std::int32_t y, std::int32_t radius,
+                            const BaseLib::CColor& colour)
     {
         DrawCircle(BaseLib::CPoint(x, y), radius, colour, WholeCanvas());
     }
@@ -119,14 +127,15 @@ public:
     {
         DrawCircle(centre, radius, colour, WholeCanvas());
     }
-    virtual void FillCircle(std::int32_t x, std::int32_t y, std::int32_t radius, const BaseLib::CColor& colour,
-                            const BaseLib::CRect& clip)
+    virtual void FillCircle(std::int32_t x, std::int32_t y, std::int32_t radius,
+                            const BaseLib::CColor& colour, const BaseLib::CRect& clip)
     {
         FillCircle(BaseLib::CPoint(x, y), radius, colour, clip);
     }
     virtual void FillCircle(const BaseLib::CPoint& centre, std::int32_t radius, const BaseLib::CColor& colour,
                             const BaseLib::CRect& clip);
-    virtual void FillCircle(std::int32_t x, std::int32_t y, std::int32_t radius, const BaseLib::CColor& colour)
+    virtual void FillCircle(std::int32_t x, std::int32_t y, std::int32_t radius,
+                            const BaseLib::CColor& colour)
     {
         FillCircle(BaseLib::CPoint(x, y), radius, colour, WholeCanvas());
     }
@@ -195,8 +204,9 @@ public:
     // The glyph drawing of DrawTextAlpha; answers the area it changed: the rectangle from x to the pen
     // over the tallest extent of the glyphs after which drawing went on, widened to every glyph
     // rectangle drawn, all cut by the clip (cut to the canvas).
-    BaseLib::CRect DrawAlphaGlyphs(CAlphaBitmapFont& font, std::int32_t x, std::int32_t y, const BaseLib::CString& text,
-                                   const BaseLib::CColor& colour, const BaseLib::CRect& clip);
+    BaseLib::CRect DrawAlphaGlyphs(CAlphaBitmapFont& font, std::int32_t x, std::int32_t y,
+                                   const BaseLib::CString& text, const BaseLib::CColor& colour,
+                                   const BaseLib::CRect& clip);
 
     // Appends the child and hands it this canvas's combined transform.
     void AddChildCanvas(CCanvas* child);

@@ -47,8 +47,9 @@ public:
                            bool blend);
 
     // The canvas's DrawTextInRect with the rectangle + origin, within the clip.
-    void DrawText(const BaseLib::CResourcePtr<CFont>& font, const BaseLib::CRect& rect, std::int32_t horizontal,
-                  std::int32_t vertical, const BaseLib::CString& text, BaseLib::CColor colour, std::int32_t reserved);
+    void DrawText(const BaseLib::CResourcePtr<CFont>& font, const BaseLib::CRect& rect,
+                  std::int32_t horizontal, std::int32_t vertical, const BaseLib::CString& text,
+                  BaseLib::CColor colour, std::int32_t reserved);
     // The canvas's DrawText at (x, y) + origin, y the baseline, within the clip.
     void DrawTextAt(const BaseLib::CResourcePtr<CFont>& font, std::int32_t x, std::int32_t y,
                     const BaseLib::CString& text, BaseLib::CColor colour, std::int32_t reserved);

@@ -9,9 +9,9 @@ namespace UILib
 namespace
 {
 
-const char* const WeightWords[] = {"thin ",   "extralight ", "ultralight ", "light ",     "normal ",
-                                   "regular ", "medium ",    "semibold ",   "demibold ",  "bold ",
-                                   "extrabold ", "ultrabold ", "heavy ",     "black "};
+const char* const WeightWords[] = {"thin ",      "extralight ", "ultralight ", "light ",    "normal ",
+                                   "regular ",   "medium ",     "semibold ",   "demibold ", "bold ",
+                                   "extrabold ", "ultrabold ",  "heavy ",      "black "};
 const char* const LocaleWords[] = {"japanese ", "korean ", "chinese ", "russian ",
                                    "thai ",     "arabic ", "hebrew ",  "vietnamese "};
 
@@ -59,8 +59,8 @@ std::int32_t CFont::GetTextWidth(const BaseLib::CString& text)
 
 BaseLib::CString CFont::FormatDescription() const
 {
-    BaseLib::CString text = BaseLib::CString::FromFormat("Font %s %d", static_cast<const char*>(m_faceName),
-                                                         m_height);
+    BaseLib::CString text =
+        BaseLib::CString::FromFormat("Font %s %d", static_cast<const char*>(m_faceName), m_height);
     text += " ";
     text += m_fixedWidth != 0 ? "Fixed " : "Variable ";
     if (m_weight >= 1 && m_weight <= 14)

@@ -64,14 +64,15 @@ BaseLib::CResource* CFontFactory::Create(const BaseLib::CResourceParameters& par
     CFont* font = nullptr;
     if (fontParameters.type == AlphaBitmapFontTag)
     {
-        font = new CAlphaBitmapFont(this, fontParameters.height, fontParameters.faceName, fontParameters.locale,
-                                    fontParameters.fixedWidth, fontParameters.weight, fontParameters.style);
+        font =
+            new CAlphaBitmapFont(this, fontParameters.height, fontParameters.faceName, fontParameters.locale,
+                                 fontParameters.fixedWidth, fontParameters.weight, fontParameters.style);
     }
     else if (fontParameters.type == BitmapFontTag)
     {
-        font = new CBitmapFont(this, fontParameters.bitmapFile, fontParameters.characters, fontParameters.spaceWidth,
-                               fontParameters.baseline, fontParameters.kerningBias, fontParameters.cursivity,
-                               fontParameters.scaling);
+        font = new CBitmapFont(this, fontParameters.bitmapFile, fontParameters.characters,
+                               fontParameters.spaceWidth, fontParameters.baseline, fontParameters.kerningBias,
+                               fontParameters.cursivity, fontParameters.scaling);
     }
     if (font != nullptr)
     {
@@ -119,8 +120,8 @@ std::string MakeFontResourceName(const CFontParameters& parameters)
     {
         name += "_name=";
         name += static_cast<const char*>(parameters.faceName);
-        std::snprintf(numbers, sizeof numbers, "_h=%d_l=%d_p=%d_w=%d_f=%d", parameters.height, parameters.locale,
-                      parameters.fixedWidth, parameters.weight, parameters.style);
+        std::snprintf(numbers, sizeof numbers, "_h=%d_l=%d_p=%d_w=%d_f=%d", parameters.height,
+                      parameters.locale, parameters.fixedWidth, parameters.weight, parameters.style);
         name += numbers;
     }
     else if (parameters.type == BitmapFontTag)
@@ -159,8 +160,8 @@ BaseLib::CResourcePtr<CFont> CreateAlphaBitmapFont(CFontFactory* factory, std::i
 
 BaseLib::CResourcePtr<CFont> CreateBitmapFont(CFontFactory* factory, const BaseLib::CString& bitmapFile,
                                               const BaseLib::CString& characters, std::int32_t spaceWidth,
-                                              std::int32_t baseline, std::int32_t kerningBias, std::int32_t cursivity,
-                                              float scaling)
+                                              std::int32_t baseline, std::int32_t kerningBias,
+                                              std::int32_t cursivity, float scaling)
 {
     if (factory == nullptr)
     {
@@ -216,7 +217,8 @@ BaseLib::CResourcePtr<CFont> LoadFontDescription(CFontFactory* factory, const Ba
         file.AssignStdString(BaseLib::XmlGetStringAttribute(element, "file", ""));
         BaseLib::CString characters;
         characters.AssignStdString(BaseLib::XmlGetStringAttribute(element, "characters", ""));
-        return CreateBitmapFont(factory, file, characters, BaseLib::XmlGetIntAttribute(element, "spacewidth", 0),
+        return CreateBitmapFont(factory, file, characters,
+                                BaseLib::XmlGetIntAttribute(element, "spacewidth", 0),
                                 BaseLib::XmlGetIntAttribute(element, "baseline", 0),
                                 BaseLib::XmlGetIntAttribute(element, "kerningbias", 0),
                                 BaseLib::XmlGetIntAttribute(element, "cursivity", 0),

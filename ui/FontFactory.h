@@ -75,12 +75,13 @@ BaseLib::CResourcePtr<CFont> CreateAlphaBitmapFont(CFontFactory* factory, std::i
 // The shared bitmap font of these values, as CreateAlphaBitmapFont.
 BaseLib::CResourcePtr<CFont> CreateBitmapFont(CFontFactory* factory, const BaseLib::CString& bitmapFile,
                                               const BaseLib::CString& characters, std::int32_t spaceWidth,
-                                              std::int32_t baseline, std::int32_t kerningBias, std::int32_t cursivity,
-                                              float scaling);
+                                              std::int32_t baseline, std::int32_t kerningBias,
+                                              std::int32_t cursivity, float scaling);
 
 // The font a description names: the first element of the XML text, whatever its tag, with "type"
-// "alphabitmapfont" or "bitmapfont" ("scaling" 1.0 when absent). An empty text gives null silently; text that is not XML, has no element or names
-// another type gives null and one trace quoting the description (cut to 200 characters).
+// "alphabitmapfont" or "bitmapfont" ("scaling" 1.0 when absent). An empty text gives null silently; text that
+// is not XML, has no element or names another type gives null and one trace quoting the description (cut to
+// 200 characters).
 BaseLib::CResourcePtr<CFont> LoadFontDescription(CFontFactory* factory, const BaseLib::CString& description);
 
 } // namespace UILib

@@ -9,7 +9,8 @@ namespace UILib
 namespace
 {
 
-const BaseLib::CPropertyDescriptionColor<CPanel> s_colour("Color", "Panel Color", BaseLib::CColor(255, 255, 255, 255),
+const BaseLib::CPropertyDescriptionColor<CPanel> s_colour("Color", "Panel Color",
+                                                          BaseLib::CColor(255, 255, 255, 255),
                                                           &CPanel::SetColor, &CPanel::GetColor);
 
 } // namespace
@@ -33,9 +34,9 @@ void CPanel::GetProperties(CPropertyList& list)
 BaseLib::CString CPanel::GetDebugDescription() const
 {
     const BaseLib::CRect rect = GetClientRect();
-    return BaseLib::CString::FromFormat("CPanel extends(%d, %d, %d, %d), color(%d, %d, %d, %d)", rect.left, rect.top,
-                                        rect.right, rect.bottom, m_colour.GetRed(), m_colour.GetGreen(),
-                                        m_colour.GetBlue(), m_colour.GetAlpha());
+    return BaseLib::CString::FromFormat("CPanel extends(%d, %d, %d, %d), color(%d, %d, %d, %d)", rect.left,
+                                        rect.top, rect.right, rect.bottom, m_colour.GetRed(),
+                                        m_colour.GetGreen(), m_colour.GetBlue(), m_colour.GetAlpha());
 }
 
 void CPanel::Paint(CDrawContext& context)

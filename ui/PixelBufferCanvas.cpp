@@ -147,7 +147,8 @@ void CPixelBufferCanvas::StoreLine(std::int32_t x1, std::int32_t y1, std::int32_
     }
     if (report)
     {
-        OnRectChanged(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1, transparent);
+        OnRectChanged(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1,
+                      transparent);
     }
     CPoint a(x1, y1);
     CPoint b(x2, y2);
@@ -180,8 +181,8 @@ void CPixelBufferCanvas::StoreLine(std::int32_t x1, std::int32_t y1, std::int32_
     }
 }
 
-void CPixelBufferCanvas::DrawRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                                  const CColor& colour)
+void CPixelBufferCanvas::DrawRect(std::int32_t left, std::int32_t top, std::int32_t right,
+                                  std::int32_t bottom, const CColor& colour)
 {
     if (left < right && top < bottom)
     {
@@ -189,8 +190,8 @@ void CPixelBufferCanvas::DrawRect(std::int32_t left, std::int32_t top, std::int3
     }
 }
 
-void CPixelBufferCanvas::FillRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                                  const CColor& colour)
+void CPixelBufferCanvas::FillRect(std::int32_t left, std::int32_t top, std::int32_t right,
+                                  std::int32_t bottom, const CColor& colour)
 {
     left = std::max(left, 0);
     top = std::max(top, 0);
@@ -314,14 +315,16 @@ void CPixelBufferCanvas::DrawAlphaMask(const CAlphaMask& mask, std::int32_t x, s
     {
         return;
     }
-    const CRect drawn = CRect(x, y, x + mask.width, y + mask.height).Intersection(clip.Intersection(m_bounds));
+    const CRect drawn =
+        CRect(x, y, x + mask.width, y + mask.height).Intersection(clip.Intersection(m_bounds));
     if (drawn.IsEmpty())
     {
         return;
     }
     for (std::int32_t py = drawn.top; py < drawn.bottom; ++py)
     {
-        const std::uint8_t* coverage = mask.coverage + static_cast<std::size_t>(py - y) * mask.width + (drawn.left - x);
+        const std::uint8_t* coverage =
+            mask.coverage + static_cast<std::size_t>(py - y) * mask.width + (drawn.left - x);
         CColor* pixel = Row(py) + drawn.left;
         for (std::int32_t px = drawn.left; px < drawn.right; ++px, ++coverage, ++pixel)
         {
@@ -342,8 +345,9 @@ void CPixelBufferCanvas::DrawAlphaMask(const CAlphaMask& mask, std::int32_t x, s
     }
 }
 
-void CPixelBufferCanvas::DrawTextAlpha(const BaseLib::CResourcePtr<CFont>& font, std::int32_t x, std::int32_t y,
-                                       BaseLib::CString text, BaseLib::CColor colour, const CRect& clip, std::int32_t)
+void CPixelBufferCanvas::DrawTextAlpha(const BaseLib::CResourcePtr<CFont>& font, std::int32_t x,
+                                       std::int32_t y, BaseLib::CString text, BaseLib::CColor colour,
+                                       const CRect& clip, std::int32_t)
 {
     if (!font || font->GetTypeTag() != AlphaBitmapFontTag)
     {

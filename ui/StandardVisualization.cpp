@@ -184,7 +184,8 @@ std::uint32_t CStandardVisualization::GetTypeTag() const
 
 const CResourcePtr<CFont>& CStandardVisualization::FontAt(std::int32_t fontIndex) const
 {
-    const CResourcePtr<CFont>& font = m_fonts[fontIndex >= 0 && fontIndex < FontCount ? fontIndex : FontDefault];
+    const CResourcePtr<CFont>& font =
+        m_fonts[fontIndex >= 0 && fontIndex < FontCount ? fontIndex : FontDefault];
     if (font)
     {
         font->WaitUntilLoaded();
@@ -239,9 +240,10 @@ void CStandardVisualization::Line(CDrawContext& context, std::int32_t x1, std::i
     context.DrawLine(CPoint(x1, y1), CPoint(x2, y2), m_palette[paletteIndex]);
 }
 
-void CStandardVisualization::DrawText(CDrawContext& context, const CResourcePtr<CFont>& font, const CRect& rect,
-                                      std::int32_t horizontalAlignment, std::int32_t verticalAlignment,
-                                      const BaseLib::CString& text, std::uint32_t textFlags)
+void CStandardVisualization::DrawText(CDrawContext& context, const CResourcePtr<CFont>& font,
+                                      const CRect& rect, std::int32_t horizontalAlignment,
+                                      std::int32_t verticalAlignment, const BaseLib::CString& text,
+                                      std::uint32_t textFlags)
 {
     if ((textFlags & TextHighlighted) != 0)
     {
@@ -251,7 +253,8 @@ void CStandardVisualization::DrawText(CDrawContext& context, const CResourcePtr<
 }
 
 void CStandardVisualization::DrawTextAt(CDrawContext& context, const CResourcePtr<CFont>& font,
-                                        const CPoint& point, const BaseLib::CString& text, std::uint32_t textFlags)
+                                        const CPoint& point, const BaseLib::CString& text,
+                                        std::uint32_t textFlags)
 {
     if ((textFlags & TextHighlighted) != 0 && font)
     {
@@ -271,8 +274,9 @@ void CStandardVisualization::DrawIndexedText(CDrawContext& context, std::int32_t
     DrawText(context, FontAt(fontIndex), rect, horizontalAlignment, verticalAlignment, text, textFlags);
 }
 
-void CStandardVisualization::DrawIndexedTextAt(CDrawContext& context, std::int32_t fontIndex, const CPoint& point,
-                                               const BaseLib::CString& text, std::uint32_t textFlags)
+void CStandardVisualization::DrawIndexedTextAt(CDrawContext& context, std::int32_t fontIndex,
+                                               const CPoint& point, const BaseLib::CString& text,
+                                               std::uint32_t textFlags)
 {
     DrawTextAt(context, FontAt(fontIndex), point, text, textFlags);
 }
@@ -296,8 +300,9 @@ void CStandardVisualization::DrawGroupFrame(CDrawContext& context, const CRect& 
         const CRect captionRect(kCaptionX, 0, c, h);
         const CRect clip = context.GetClipRect();
         const CPoint& origin = context.GetOrigin();
-        const CRect cut = clip.Intersection(CRect(captionRect.left + origin.x, captionRect.top + origin.y,
-                                                  captionRect.right + origin.x, captionRect.bottom + origin.y));
+        const CRect cut =
+            clip.Intersection(CRect(captionRect.left + origin.x, captionRect.top + origin.y,
+                                    captionRect.right + origin.x, captionRect.bottom + origin.y));
         context.SetClipRect(cut.left, cut.top, cut.right, cut.bottom);
         DrawText(context, font, captionRect, 1, 0, caption, 0);
         context.SetClipRect(clip.left, clip.top, clip.right, clip.bottom);
@@ -328,8 +333,8 @@ void CStandardVisualization::DrawFrame(CDrawContext& context, const CRect& rect,
     const std::int32_t b = rect.bottom;
     // The two nested rings of the 3D styles: outer top-left, inner top-left, inner bottom-right, outer
     // bottom-right.
-    const auto rings = [&](std::int32_t outerTopLeft, std::int32_t innerTopLeft, std::int32_t innerBottomRight,
-                           std::int32_t outerBottomRight) {
+    const auto rings = [&](std::int32_t outerTopLeft, std::int32_t innerTopLeft,
+                           std::int32_t innerBottomRight, std::int32_t outerBottomRight) {
         Line(context, l, t, l, b - 1, outerTopLeft);
         Line(context, l, t, r - 1, t, outerTopLeft);
         Line(context, l + 1, t + 1, l + 1, b - 2, innerTopLeft);
@@ -375,8 +380,9 @@ void CStandardVisualization::DrawFrame(CDrawContext& context, const CRect& rect,
     }
 }
 
-void CStandardVisualization::DrawImageButton(CDrawContext& context, const CRect& rect, std::int32_t frameStyle,
-                                             std::int32_t fillStyle, const CBitmap* image)
+void CStandardVisualization::DrawImageButton(CDrawContext& context, const CRect& rect,
+                                             std::int32_t frameStyle, std::int32_t fillStyle,
+                                             const CBitmap* image)
 {
     DrawFrame(context, rect, frameStyle, 0);
     const CRect inner = Inner(rect);
@@ -392,15 +398,15 @@ void CStandardVisualization::DrawCentredImageButton(CDrawContext& context, const
 {
     DrawImageButton(context, rect, frameStyle, FillFace, nullptr);
     // Centred in (0, 0, R, B): the controls draw these at their own origin.
-    context.DrawBitmap(CPoint((rect.right - image.GetWidth()) / 2, (rect.bottom - image.GetHeight()) / 2), image,
-                       true);
+    context.DrawBitmap(CPoint((rect.right - image.GetWidth()) / 2, (rect.bottom - image.GetHeight()) / 2),
+                       image, true);
 }
 
 void CStandardVisualization::DrawCheckBox(CDrawContext& context, const CPoint& point, std::int32_t checkState,
                                           bool pushed)
 {
     const CRect rect(point.x, point.y, point.x + m_metrics.checkBoxWidth, point.y + m_metrics.checkBoxHeight);
-    const CBitmap* mark = checkState == 1 ? &m_images[ImageCheck]
+    const CBitmap* mark = checkState == 1   ? &m_images[ImageCheck]
                           : checkState == 2 ? &m_images[ImageCheckDefault]
                                             : nullptr;
     DrawImageButton(context, rect, 1, pushed ? FillCheckBoxPushed : FillCheckBox, mark);
@@ -419,8 +425,8 @@ void CStandardVisualization::DrawTreeButton(CDrawContext& context, const CPoint&
     context.DrawBitmap(point, m_images[collapsed ? ImageTreePlus : ImageTreeMinus], true);
 }
 
-void CStandardVisualization::DrawScrollBarButton(CDrawContext& context, const CPoint& point, std::int32_t direction,
-                                                 std::int32_t frameStyle)
+void CStandardVisualization::DrawScrollBarButton(CDrawContext& context, const CPoint& point,
+                                                 std::int32_t direction, std::int32_t frameStyle)
 {
     static constexpr std::int32_t arrows[4] = {ImageScrollArrowUp, ImageScrollArrowDown, ImageScrollArrowLeft,
                                                ImageScrollArrowRight};
@@ -469,23 +475,27 @@ void CStandardVisualization::DrawCaret(CDrawContext& context, std::int32_t fontI
     Line(context, point.x, point.y, point.x, point.y - height, PaletteOutline);
 }
 
-void CStandardVisualization::DrawSpinButton(CDrawContext& context, const CPoint& point, std::int32_t direction,
-                                            std::int32_t frameStyle)
+void CStandardVisualization::DrawSpinButton(CDrawContext& context, const CPoint& point,
+                                            std::int32_t direction, std::int32_t frameStyle)
 {
     static constexpr std::int32_t arrows[4] = {ImageSpinUp, ImageSpinDown, ImageSpinLeft, ImageSpinRight};
     const bool across = direction == DirectionLeft || direction == DirectionRight;
-    const std::int32_t width = across ? m_metrics.horizontalSpinButtonWidth : m_metrics.verticalSpinButtonWidth;
-    const std::int32_t height = across ? m_metrics.horizontalSpinButtonHeight : m_metrics.verticalSpinButtonHeight;
+    const std::int32_t width =
+        across ? m_metrics.horizontalSpinButtonWidth : m_metrics.verticalSpinButtonWidth;
+    const std::int32_t height =
+        across ? m_metrics.horizontalSpinButtonHeight : m_metrics.verticalSpinButtonHeight;
     DrawImageButton(context, CRect(point.x, point.y, point.x + width, point.y + height), frameStyle, FillFace,
                     direction >= 0 && direction < 4 ? &m_images[arrows[direction]] : nullptr);
 }
 
-void CStandardVisualization::DrawComboButton(CDrawContext& context, const CRect& rect, std::int32_t frameStyle)
+void CStandardVisualization::DrawComboButton(CDrawContext& context, const CRect& rect,
+                                             std::int32_t frameStyle)
 {
     DrawCentredImageButton(context, rect, frameStyle, m_images[ImageScrollArrowDown]);
 }
 
-void CStandardVisualization::DrawCloseButton(CDrawContext& context, const CRect& rect, std::int32_t frameStyle)
+void CStandardVisualization::DrawCloseButton(CDrawContext& context, const CRect& rect,
+                                             std::int32_t frameStyle)
 {
     DrawCentredImageButton(context, rect, frameStyle, m_images[ImageClose]);
 }

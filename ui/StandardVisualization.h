@@ -60,28 +60,31 @@ public:
     BaseLib::CResourcePtr<CFont> GetFont(std::int32_t fontIndex) override;
     BaseLib::CRect GetBorderWidths(std::int32_t frameStyle) override;
     void DrawText(CDrawContext& context, const BaseLib::CResourcePtr<CFont>& font, const BaseLib::CRect& rect,
-                  std::int32_t horizontalAlignment, std::int32_t verticalAlignment, const BaseLib::CString& text,
-                  std::uint32_t textFlags) override;
-    void DrawTextAt(CDrawContext& context, const BaseLib::CResourcePtr<CFont>& font, const BaseLib::CPoint& point,
-                    const BaseLib::CString& text, std::uint32_t textFlags) override;
+                  std::int32_t horizontalAlignment, std::int32_t verticalAlignment,
+                  const BaseLib::CString& text, std::uint32_t textFlags) override;
+    void DrawTextAt(CDrawContext& context, const BaseLib::CResourcePtr<CFont>& font,
+                    const BaseLib::CPoint& point, const BaseLib::CString& text,
+                    std::uint32_t textFlags) override;
     void DrawIndexedText(CDrawContext& context, std::int32_t fontIndex, const BaseLib::CRect& rect,
                          std::int32_t horizontalAlignment, std::int32_t verticalAlignment,
                          const BaseLib::CString& text, std::uint32_t textFlags) override;
     void DrawIndexedTextAt(CDrawContext& context, std::int32_t fontIndex, const BaseLib::CPoint& point,
                            const BaseLib::CString& text, std::uint32_t textFlags) override;
     void FillBackground(CDrawContext& context, const BaseLib::CRect& rect, std::int32_t fillStyle) override;
-    void DrawGroupFrame(CDrawContext& context, const BaseLib::CRect& rect, const BaseLib::CString& caption) override;
+    void DrawGroupFrame(CDrawContext& context, const BaseLib::CRect& rect,
+                        const BaseLib::CString& caption) override;
     void DrawFrame(CDrawContext& context, const BaseLib::CRect& rect, std::int32_t frameStyle,
                    std::int32_t extra) override;
     void DrawCheckBox(CDrawContext& context, const BaseLib::CPoint& point, std::int32_t checkState,
                       bool pushed) override;
-    void DrawRadioButton(CDrawContext& context, const BaseLib::CPoint& point, bool selected, bool pressed) override;
+    void DrawRadioButton(CDrawContext& context, const BaseLib::CPoint& point, bool selected,
+                         bool pressed) override;
     void DrawTreeButton(CDrawContext& context, const BaseLib::CPoint& point, bool collapsed) override;
     void DrawScrollBarButton(CDrawContext& context, const BaseLib::CPoint& point, std::int32_t direction,
                              std::int32_t frameStyle) override;
     void DrawScrollBarThumb(CDrawContext& context, const BaseLib::CRect& rect, std::int32_t extra) override;
-    void DrawSliderThumb(CDrawContext& context, const BaseLib::CPoint& point, bool vertical, std::int32_t extra,
-                         bool disabled) override;
+    void DrawSliderThumb(CDrawContext& context, const BaseLib::CPoint& point, bool vertical,
+                         std::int32_t extra, bool disabled) override;
     void DrawSliderTrack(CDrawContext& context, const BaseLib::CRect& rect, bool vertical) override;
     void DrawCaret(CDrawContext& context, std::int32_t fontIndex, const BaseLib::CPoint& point) override;
     void DrawSpinButton(CDrawContext& context, const BaseLib::CPoint& point, std::int32_t direction,

@@ -44,7 +44,8 @@ public:
 
 private:
     // The end of the line starting at start before line feeds are looked at.
-    std::int32_t FindWrapEnd(const BaseLib::CString& text, std::int32_t start, std::int32_t width, CFont& font) const;
+    std::int32_t FindWrapEnd(const BaseLib::CString& text, std::int32_t start, std::int32_t width,
+                             CFont& font) const;
 
     CBlockArray<std::int32_t> m_entries;
     std::int32_t m_lineCount = 0;

@@ -46,22 +46,28 @@ std::int32_t TruncatedLevel(float value)
 }
 
 // The six properties a window with an own canvas exposes; described once.
-const BaseLib::CPropertyDescriptionScalar<CTextureCanvas, float> s_transparency(
-    "Transparency", "Transparency", 1.0f, 0.0f, 1.0f, &CTextureCanvas::SetTransparency,
-    &CTextureCanvas::GetTransparency);
-const BaseLib::CPropertyDescriptionScalar<CTextureCanvas, float> s_brightness(
-    "Brightness", "Brightness", 1.0f, 0.0f, 1.0f, &CTextureCanvas::SetBrightness, &CTextureCanvas::GetBrightness);
-const BaseLib::CPropertyDescriptionScalar<CTextureCanvas, CVector2> s_pivot(
-    "Pivot", "Pivot for Rotation", CVector2(0.0f, 0.0f), CVector2(0.0f, 0.0f), CVector2(kLargest, kLargest),
-    &CTextureCanvas::SetPivotValue, &CTextureCanvas::GetPivotValue);
-const BaseLib::CPropertyDescriptionScalar<CTextureCanvas, float> s_rotation(
-    "Rotation", "Rotation", 0.0f, -3.14159f, 3.14159f, &CTextureCanvas::SetRotation, &CTextureCanvas::GetRotation);
-const BaseLib::CPropertyDescriptionScalar<CTextureCanvas, CVector2> s_scaling(
-    "Scaling", "Scaling", CVector2(1.0f, 1.0f), CVector2(0.001f, 0.001f), CVector2(kLargest, kLargest),
-    &CTextureCanvas::SetScalingValue, &CTextureCanvas::GetScalingValue);
-const BaseLib::CPropertyDescriptionEnum<CTextureCanvas> s_filterMode("Filter Mode", "Texture Filter Mode", "Point",
-                                                                    "Point Linear", &CTextureCanvas::SetFilterMode,
-                                                                    &CTextureCanvas::GetFilterMode);
+const BaseLib::CPropertyDescriptionScalar<CTextureCanvas, float>
+    s_transparency("Transparency", "Transparency", 1.0f, 0.0f, 1.0f, &CTextureCanvas::SetTransparency,
+                   &CTextureCanvas::GetTransparency);
+const BaseLib::CPropertyDescriptionScalar<CTextureCanvas, float> s_brightness("Brightness", "Brightness",
+                                                                              1.0f, 0.0f, 1.0f,
+                                                                              &CTextureCanvas::SetBrightness,
+                                                                              &CTextureCanvas::GetBrightness);
+const BaseLib::CPropertyDescriptionScalar<CTextureCanvas, CVector2>
+    s_pivot("Pivot", "Pivot for Rotation", CVector2(0.0f, 0.0f), CVector2(0.0f, 0.0f),
+            CVector2(kLargest, kLargest), &CTextureCanvas::SetPivotValue, &CTextureCanvas::GetPivotValue);
+const BaseLib::CPropertyDescriptionScalar<CTextureCanvas, float> s_rotation("Rotation", "Rotation", 0.0f,
+                                                                            -3.14159f, 3.14159f,
+                                                                            &CTextureCanvas::SetRotation,
+                                                                            &CTextureCanvas::GetRotation);
+const BaseLib::CPropertyDescriptionScalar<CTextureCanvas, CVector2>
+    s_scaling("Scaling", "Scaling", CVector2(1.0f, 1.0f), CVector2(0.001f, 0.001f),
+              CVector2(kLargest, kLargest), &CTextureCanvas::SetScalingValue,
+              &CTextureCanvas::GetScalingValue);
+const BaseLib::CPropertyDescriptionEnum<CTextureCanvas> s_filterMode("Filter Mode", "Texture Filter Mode",
+                                                                     "Point", "Point Linear",
+                                                                     &CTextureCanvas::SetFilterMode,
+                                                                     &CTextureCanvas::GetFilterMode);
 
 } // namespace
 
@@ -118,7 +124,8 @@ void CTextureCanvas::SetPivot(float x, float y)
     UpdateTransform();
 }
 
-void CTextureCanvas::StartRamp(Slot slot, float* floatTarget, std::int32_t* intTarget, float end, float duration)
+void CTextureCanvas::StartRamp(Slot slot, float* floatTarget, std::int32_t* intTarget, float end,
+                               float duration)
 {
     m_ramps[slot].reset();
     auto ramp = std::make_unique<CRamp>();
@@ -251,8 +258,8 @@ void CTextureCanvas::UpdateTransform()
     rotation.m[1][1] = c;
     rotation.m[2][0] = m_offset.x + m_pivot.x;
     rotation.m[2][1] = m_offset.y + m_pivot.y;
-    m_localTransform = Multiply(Multiply(Translation(-m_pivot.x, -m_pivot.y), Scaling(m_scaling.x, m_scaling.y)),
-                                rotation);
+    m_localTransform =
+        Multiply(Multiply(Translation(-m_pivot.x, -m_pivot.y), Scaling(m_scaling.x, m_scaling.y)), rotation);
     CPixelBufferCanvas::UpdateTransform();
 }
 

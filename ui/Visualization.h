@@ -96,19 +96,24 @@ public:
     virtual const CVisualizationMetrics& GetMetrics() const { return m_metrics; }
     // The frame's widths at left, top, right and bottom.
     virtual BaseLib::CRect GetBorderWidths(std::int32_t frameStyle) = 0;
-    virtual void DrawText(CDrawContext& context, const BaseLib::CResourcePtr<CFont>& font, const BaseLib::CRect& rect,
-                          std::int32_t horizontalAlignment, std::int32_t verticalAlignment,
-                          const BaseLib::CString& text, std::uint32_t textFlags) = 0;
+    virtual void DrawText(CDrawContext& context, const BaseLib::CResourcePtr<CFont>& font,
+                          const BaseLib::CRect& rect, std::int32_t horizontalAlignment,
+                          std::int32_t verticalAlignment, const BaseLib::CString& text,
+                          std::uint32_t textFlags) = 0;
     // The baseline starts at the point.
     virtual void DrawTextAt(CDrawContext& context, const BaseLib::CResourcePtr<CFont>& font,
-                            const BaseLib::CPoint& point, const BaseLib::CString& text, std::uint32_t textFlags) = 0;
+                            const BaseLib::CPoint& point, const BaseLib::CString& text,
+                            std::uint32_t textFlags) = 0;
     virtual void DrawIndexedText(CDrawContext& context, std::int32_t fontIndex, const BaseLib::CRect& rect,
                                  std::int32_t horizontalAlignment, std::int32_t verticalAlignment,
                                  const BaseLib::CString& text, std::uint32_t textFlags) = 0;
-    virtual void DrawIndexedTextAt(CDrawContext& context, std::int32_t fontIndex, const BaseLib::CPoint& point,
-                                   const BaseLib::CString& text, std::uint32_t textFlags) = 0;
-    virtual void FillBackground(CDrawContext& context, const BaseLib::CRect& rect, std::int32_t fillStyle) = 0;
-    virtual void DrawGroupFrame(CDrawContext& context, const BaseLib::CRect& rect, const BaseLib::CString& caption) = 0;
+    virtual void DrawIndexedTextAt(CDrawContext& context, std::int32_t fontIndex,
+                                   const BaseLib::CPoint& point, const BaseLib::CString& text,
+                                   std::uint32_t textFlags) = 0;
+    virtual void FillBackground(CDrawContext& context, const BaseLib::CRect& rect,
+                                std::int32_t fillStyle) = 0;
+    virtual void DrawGroupFrame(CDrawContext& context, const BaseLib::CRect& rect,
+                                const BaseLib::CString& caption) = 0;
     // The fourth value is ignored by the standard theme; the theme's own calls pass 0.
     virtual void DrawFrame(CDrawContext& context, const BaseLib::CRect& rect, std::int32_t frameStyle,
                            std::int32_t extra) = 0;
@@ -118,9 +123,10 @@ public:
     virtual void DrawRadioButton(CDrawContext& context, const BaseLib::CPoint& point, bool selected,
                                  bool pressed) = 0;
     virtual void DrawTreeButton(CDrawContext& context, const BaseLib::CPoint& point, bool collapsed) = 0;
-    virtual void DrawScrollBarButton(CDrawContext& context, const BaseLib::CPoint& point, std::int32_t direction,
-                                     std::int32_t frameStyle) = 0;
-    virtual void DrawScrollBarThumb(CDrawContext& context, const BaseLib::CRect& rect, std::int32_t extra) = 0;
+    virtual void DrawScrollBarButton(CDrawContext& context, const BaseLib::CPoint& point,
+                                     std::int32_t direction, std::int32_t frameStyle) = 0;
+    virtual void DrawScrollBarThumb(CDrawContext& context, const BaseLib::CRect& rect,
+                                    std::int32_t extra) = 0;
     virtual void DrawSliderThumb(CDrawContext& context, const BaseLib::CPoint& point, bool vertical,
                                  std::int32_t extra, bool disabled) = 0;
     virtual void DrawSliderTrack(CDrawContext& context, const BaseLib::CRect& rect, bool vertical) = 0;
@@ -128,8 +134,10 @@ public:
     virtual void DrawCaret(CDrawContext& context, std::int32_t fontIndex, const BaseLib::CPoint& point) = 0;
     virtual void DrawSpinButton(CDrawContext& context, const BaseLib::CPoint& point, std::int32_t direction,
                                 std::int32_t frameStyle) = 0;
-    virtual void DrawComboButton(CDrawContext& context, const BaseLib::CRect& rect, std::int32_t frameStyle) = 0;
-    virtual void DrawCloseButton(CDrawContext& context, const BaseLib::CRect& rect, std::int32_t frameStyle) = 0;
+    virtual void DrawComboButton(CDrawContext& context, const BaseLib::CRect& rect,
+                                 std::int32_t frameStyle) = 0;
+    virtual void DrawCloseButton(CDrawContext& context, const BaseLib::CRect& rect,
+                                 std::int32_t frameStyle) = 0;
     virtual void DrawCaptionBar(CDrawContext& context, const BaseLib::CPoint& point, std::int32_t width,
                                 const BaseLib::CString& caption, bool active) = 0;
     virtual ~CVisualization() = default;

@@ -58,46 +58,52 @@ std::int32_t Shift(std::int32_t value, std::int32_t by)
 
 CRect Offset(const CRect& rect, const CPoint& by)
 {
-    return CRect(Shift(rect.left, by.x), Shift(rect.top, by.y), Shift(rect.right, by.x), Shift(rect.bottom, by.y));
+    return CRect(Shift(rect.left, by.x), Shift(rect.top, by.y), Shift(rect.right, by.x),
+                 Shift(rect.bottom, by.y));
 }
 
 // The window's properties. "Tab Order" is described but not listed.
 const BaseLib::CPropertyDescriptionString<CWindow, CString> s_name("Name", "Name of the Window", CString(),
                                                                    &CWindow::SetName, &CWindow::GetName);
-const BaseLib::CPropertyDescriptionString<CWindow, CString> s_tooltipText(
-    "Tooltip Text", "Text that appears as a tooltip;\nleave empty to disable tooltips for this window",
-    CString(), &CWindow::SetTooltipText, &CWindow::GetTooltipText);
+const BaseLib::CPropertyDescriptionString<CWindow, CString>
+    s_tooltipText("Tooltip Text",
+                  "Text that appears as a tooltip;\nleave empty to disable tooltips for this window",
+                  CString(), &CWindow::SetTooltipText, &CWindow::GetTooltipText);
 const BaseLib::CPropertyDescriptionScalar<CWindow, CSize> s_size("Size", "Size of the window, in pixels",
                                                                  CSize(100, 100), CSize(1, 1),
                                                                  CSize(10000, 10000), &CWindow::SetSizeValue,
                                                                  &CWindow::GetSize);
-const BaseLib::CPropertyDescriptionScalar<CWindow, CPoint> s_position(
-    "Position", "Position of the window,\nin pixels relative to parent window", CPoint(100, 100),
-    CPoint(-10000, -10000), CPoint(10000, 10000), &CWindow::SetPositionValue, &CWindow::GetPosition);
-const BaseLib::CPropertyDescriptionScalar<CWindow, std::int32_t> s_tabOrder(
-    "Tab Order", "Activation order when hitting tab key", 0, 0, 2147483647, &CWindow::SetTabOrder,
-    &CWindow::GetTabOrder);
-const BaseLib::CPropertyDescriptionBool<CWindow> s_disabled("Disabled",
-                                                            "Window is disabled and\ncan not be interacted with",
-                                                            false, &CWindow::SetDisabled, &CWindow::GetDisabled);
-const BaseLib::CPropertyDescriptionBool<CWindow> s_visible("Visible", "Whether this window is\nvisible or not",
-                                                           true, &CWindow::SetVisible, &CWindow::GetVisible);
-const BaseLib::CPropertyDescriptionBool<CWindow> s_transparent(
-    "Transparent", "Forces windows hidden\nby this window to draw\nthemselves nevertheless", false,
-    &CWindow::SetTransparent, &CWindow::IsTransparent);
+const BaseLib::CPropertyDescriptionScalar<CWindow, CPoint>
+    s_position("Position", "Position of the window,\nin pixels relative to parent window", CPoint(100, 100),
+               CPoint(-10000, -10000), CPoint(10000, 10000), &CWindow::SetPositionValue,
+               &CWindow::GetPosition);
+const BaseLib::CPropertyDescriptionScalar<CWindow, std::int32_t>
+    s_tabOrder("Tab Order", "Activation order when hitting tab key", 0, 0, 2147483647, &CWindow::SetTabOrder,
+               &CWindow::GetTabOrder);
+const BaseLib::CPropertyDescriptionBool<CWindow>
+    s_disabled("Disabled", "Window is disabled and\ncan not be interacted with", false, &CWindow::SetDisabled,
+               &CWindow::GetDisabled);
+const BaseLib::CPropertyDescriptionBool<CWindow> s_visible("Visible",
+                                                           "Whether this window is\nvisible or not", true,
+                                                           &CWindow::SetVisible, &CWindow::GetVisible);
+const BaseLib::CPropertyDescriptionBool<CWindow>
+    s_transparent("Transparent", "Forces windows hidden\nby this window to draw\nthemselves nevertheless",
+                  false, &CWindow::SetTransparent, &CWindow::IsTransparent);
 const BaseLib::CPropertyDescriptionBool<CWindow> s_alwaysOnTop("Always On Top",
-                                                               "Window cannot be hidden\nby other windows", false,
-                                                               &CWindow::SetAlwaysOnTop, &CWindow::IsAlwaysOnTop);
+                                                               "Window cannot be hidden\nby other windows",
+                                                               false, &CWindow::SetAlwaysOnTop,
+                                                               &CWindow::IsAlwaysOnTop);
 const BaseLib::CPropertyDescriptionBool<CWindow> s_writeAlpha(
     "Write Alpha",
-    "Forces window to write\nown color + alpha channel to screen\nrather than to blend with\nwindow beneath", false,
-    &CWindow::SetWriteAlpha, &CWindow::GetWriteAlpha);
-const BaseLib::CPropertyDescriptionBool<CWindow> s_notHitable("Not Hitable", "Excluded from mouse hit testing.",
-                                                              false, &CWindow::SetNotHitable,
+    "Forces window to write\nown color + alpha channel to screen\nrather than to blend with\nwindow beneath",
+    false, &CWindow::SetWriteAlpha, &CWindow::GetWriteAlpha);
+const BaseLib::CPropertyDescriptionBool<CWindow> s_notHitable("Not Hitable",
+                                                              "Excluded from mouse hit testing.", false,
+                                                              &CWindow::SetNotHitable,
                                                               &CWindow::IsNotHitable);
-const BaseLib::CPropertyDescriptionBool<CWindow> s_ownCanvas("Own Canvas",
-                                                             "Give window an own rendering canvas (e.g. a texture)",
-                                                             false, &CWindow::SetOwnCanvas, &CWindow::HasOwnCanvas);
+const BaseLib::CPropertyDescriptionBool<CWindow>
+    s_ownCanvas("Own Canvas", "Give window an own rendering canvas (e.g. a texture)", false,
+                &CWindow::SetOwnCanvas, &CWindow::HasOwnCanvas);
 
 } // namespace
 
@@ -625,7 +631,8 @@ void CWindow::EnsureMinimumSize(const CSize& size)
 
 void CWindow::LimitSize(const CSize& size)
 {
-    SetSize(size.cx < 0 ? m_width : std::min(m_width, size.cx), size.cy < 0 ? m_height : std::min(m_height, size.cy));
+    SetSize(size.cx < 0 ? m_width : std::min(m_width, size.cx),
+            size.cy < 0 ? m_height : std::min(m_height, size.cy));
 }
 
 void CWindow::FitToContent(bool fromZero)
@@ -771,8 +778,9 @@ CWindow* CWindow::FindChildByName(const CString& name, bool recursive, const cha
         if (expectedClass != nullptr && expectedClass[0] != '\0' &&
             std::string(expectedClass) != child->GetClassName())
         {
-            BaseLib::DebugOutput("Error: found window '%s', but is is of type '%s' and not of expected type '%s'",
-                                 static_cast<const char*>(name), child->GetClassName(), expectedClass);
+            BaseLib::DebugOutput(
+                "Error: found window '%s', but is is of type '%s' and not of expected type '%s'",
+                static_cast<const char*>(name), child->GetClassName(), expectedClass);
             return nullptr;
         }
         return child;
@@ -798,7 +806,9 @@ CWindow* CWindow::FindChildByName(const CString& name, bool recursive, const cha
 CPoint CWindow::ScreenToClient(const CPoint& screenPoint) const
 {
     const CWindow* parent = GetParent();
-    const CCanvas* canvas = m_ownCanvas != nullptr ? m_ownCanvas : parent != nullptr ? parent->GetCanvas(true) : nullptr;
+    const CCanvas* canvas = m_ownCanvas != nullptr ? m_ownCanvas
+                            : parent != nullptr    ? parent->GetCanvas(true)
+                                                   : nullptr;
     if (canvas != nullptr)
     {
         const CPoint mapped = canvas->TransformPoint(screenPoint.x, screenPoint.y);
@@ -872,9 +882,9 @@ bool CWindow::LoadXml(const TiXmlElement* element)
             const char* value = child->Attribute("value");
             if (name == nullptr || value == nullptr)
             {
-                BaseLib::DebugOutput("CWindow: Error: %s: a \"property\" without \"%s\" ends the properties of %s\n",
-                                     DescribeLayoutPlace(child).c_str(), name == nullptr ? "name" : "value",
-                                     GetClassName());
+                BaseLib::DebugOutput(
+                    "CWindow: Error: %s: a \"property\" without \"%s\" ends the properties of %s\n",
+                    DescribeLayoutPlace(child).c_str(), name == nullptr ? "name" : "value", GetClassName());
                 return false;
             }
             CPropertyList properties;
@@ -891,10 +901,11 @@ bool CWindow::LoadXml(const TiXmlElement* element)
                     {
                         std::string taken;
                         property.GetAsString(taken);
-                        BaseLib::DebugOutput("CWindow: Warning: %s: %s '%s', property \"%s\": \"%s\" is not read whole, "
-                                             "\"%s\" taken\n",
-                                             DescribeLayoutPlace(child).c_str(), GetClassName(),
-                                             static_cast<const char*>(m_name), name, value, taken.c_str());
+                        BaseLib::DebugOutput(
+                            "CWindow: Warning: %s: %s '%s', property \"%s\": \"%s\" is not read whole, "
+                            "\"%s\" taken\n",
+                            DescribeLayoutPlace(child).c_str(), GetClassName(),
+                            static_cast<const char*>(m_name), name, value, taken.c_str());
                     }
                     found = true;
                     break;
@@ -974,11 +985,11 @@ bool CWindow::OnMessage(const CWindowMessage& message)
         const std::uint8_t modifiers = message.GetModifiers();
         using MouseHandler = bool (CWindow::*)(CPoint&, std::uint8_t);
         static const std::pair<const char*, MouseHandler> mouseHandlers[] = {
-            {"MMove", &CWindow::OnMouseMove},         {"MLBDwn", &CWindow::OnLButtonDown},
-            {"MLBUp", &CWindow::OnLButtonUp},         {"MLBDbl", &CWindow::OnLButtonDblClk},
-            {"MRBDwn", &CWindow::OnRButtonDown},      {"MRBUp", &CWindow::OnRButtonUp},
-            {"MRBDbl", &CWindow::OnRButtonDblClk},    {"MMBDwn", &CWindow::OnMButtonDown},
-            {"MMBUp", &CWindow::OnMButtonUp},         {"MMBDbl", &CWindow::OnMButtonDblClk}};
+            {"MMove", &CWindow::OnMouseMove},      {"MLBDwn", &CWindow::OnLButtonDown},
+            {"MLBUp", &CWindow::OnLButtonUp},      {"MLBDbl", &CWindow::OnLButtonDblClk},
+            {"MRBDwn", &CWindow::OnRButtonDown},   {"MRBUp", &CWindow::OnRButtonUp},
+            {"MRBDbl", &CWindow::OnRButtonDblClk}, {"MMBDwn", &CWindow::OnMButtonDown},
+            {"MMBUp", &CWindow::OnMButtonUp},      {"MMBDbl", &CWindow::OnMButtonDblClk}};
         for (const auto& [code, handler] : mouseHandlers)
         {
             if (message.Is(code))
@@ -1182,7 +1193,8 @@ bool CWindow::KillTimer(Handle timer)
 void CWindow::Paint(CDrawContext& context)
 {
     CVisualizationRegistry* registry = CVisualizationRegistry::GetInstance();
-    CVisualization* visualization = registry != nullptr ? registry->GetVisualization(m_visualizationId) : nullptr;
+    CVisualization* visualization =
+        registry != nullptr ? registry->GetVisualization(m_visualizationId) : nullptr;
     if (visualization != nullptr)
     {
         visualization->FillBackground(context, GetClientRect(), 0);

@@ -24,7 +24,6 @@ namespace UILib
 class CCanvas;
 class CDrawContext;
 
-
 class CWindow;
 // Mouse callbacks get the window and the point in its client coordinates; key callbacks the window,
 // the key code and the modifier byte.
@@ -96,7 +95,10 @@ public:
 
     virtual std::int32_t GetChildCount() const { return static_cast<std::int32_t>(m_children.GetCount()); }
     // No range check: callers stay below the count.
-    virtual Handle GetChildHandle(std::int32_t index) const { return m_children[static_cast<std::size_t>(index)]; }
+    virtual Handle GetChildHandle(std::int32_t index) const
+    {
+        return m_children[static_cast<std::size_t>(index)];
+    }
     // False when the handle does not resolve, is already a child, is this window or one of its
     // ancestors. The child leaves its old parent and lands above every normal sibling, below the
     // always-on-top ones.
@@ -226,7 +228,8 @@ public:
     // Direct children first, then each child's subtree in order, over this window's own child list. A
     // match of another class than expectedClass (when given) traces and counts as no match in that
     // subtree.
-    CWindow* FindChildByName(const BaseLib::CString& name, bool recursive, const char* expectedClass = nullptr);
+    CWindow* FindChildByName(const BaseLib::CString& name, bool recursive,
+                             const char* expectedClass = nullptr);
     void RemoveFromParent();
     bool IsDescendantOf(Handle ancestor) const;
     CWindow* GetTopLevelWindow();

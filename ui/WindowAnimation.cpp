@@ -178,8 +178,8 @@ void CWindowAnimationSet::BindTracks(const CPropertyList& list)
     }
 }
 
-bool CWindowAnimationSet::AddKey(CWindowAnimation& animation, float time, const BaseLib::CGenericProperty& property,
-                                 const std::string& valueText)
+bool CWindowAnimationSet::AddKey(CWindowAnimation& animation, float time,
+                                 const BaseLib::CGenericProperty& property, const std::string& valueText)
 {
     animation.SetLength(std::max(animation.GetLength(), time));
     CGenericAnimationTrack* track = animation.GetOrCreateTrack(property);

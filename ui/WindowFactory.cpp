@@ -89,8 +89,8 @@ void RaiseAlwaysOnTop(CWindow* parent, CWindow* window)
     };
     for (std::size_t size = order.size(); size > 1; --size)
     {
-        const std::size_t place = static_cast<std::size_t>(
-            std::find(order.begin(), order.end(), wanted[size - 1]) - order.begin());
+        const std::size_t place =
+            static_cast<std::size_t>(std::find(order.begin(), order.end(), wanted[size - 1]) - order.begin());
         if (place == size - 1)
         {
             continue;
@@ -176,28 +176,29 @@ const TiXmlElement* CWindowFactory::OpenLayout(const std::string& file, TiXmlDoc
         }
         else if (document.ErrorRow() == 0 && document.ErrorId() == TiXmlBase::TIXML_ERROR_PARSING_ELEMENT)
         {
-            BaseLib::DebugOutput("WindowFactory: Error: %s: not read: elements nested deeper than %d levels\n",
-                                 DescribeLayoutPlace(&document).c_str(), BaseLib::XmlMaxNesting);
+            BaseLib::DebugOutput(
+                "WindowFactory: Error: %s: not read: elements nested deeper than %d levels\n",
+                DescribeLayoutPlace(&document).c_str(), BaseLib::XmlMaxNesting);
         }
         else if (document.ErrorRow() == 0)
         {
-            BaseLib::DebugOutput("WindowFactory: Error: %s: not XML: %s\n", DescribeLayoutPlace(&document).c_str(),
-                                 document.ErrorDesc());
+            BaseLib::DebugOutput("WindowFactory: Error: %s: not XML: %s\n",
+                                 DescribeLayoutPlace(&document).c_str(), document.ErrorDesc());
         }
         else
         {
             BaseLib::DebugOutput("WindowFactory: Error: %s: not XML: %s at line %d, column %d\n",
-                                 DescribeLayoutPlace(&document).c_str(), document.ErrorDesc(), document.ErrorRow(),
-                                 document.ErrorCol());
+                                 DescribeLayoutPlace(&document).c_str(), document.ErrorDesc(),
+                                 document.ErrorRow(), document.ErrorCol());
         }
         return nullptr;
     }
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr || std::strcmp(root->Value(), "layout") != 0)
     {
-        BaseLib::DebugOutput("WindowFactory: Error: %s: the root element is not \"layout\"\n",
-                             DescribeLayoutPlace(root != nullptr ? static_cast<const TiXmlNode*>(root) : &document)
-                                 .c_str());
+        BaseLib::DebugOutput(
+            "WindowFactory: Error: %s: the root element is not \"layout\"\n",
+            DescribeLayoutPlace(root != nullptr ? static_cast<const TiXmlNode*>(root) : &document).c_str());
         return nullptr;
     }
     return root;
@@ -214,7 +215,8 @@ CWindow* CWindowFactory::LoadLayout(const std::string& file, CWindow* parent)
     const TiXmlElement* first = root->FirstChildElement("window");
     if (first == nullptr)
     {
-        BaseLib::DebugOutput("WindowFactory: Error: %s: no \"window\" element\n", DescribeLayoutPlace(root).c_str());
+        BaseLib::DebugOutput("WindowFactory: Error: %s: no \"window\" element\n",
+                             DescribeLayoutPlace(root).c_str());
         return nullptr;
     }
     CWindow* window = nullptr;
@@ -270,7 +272,8 @@ bool CWindowFactory::ReadElement(const TiXmlElement* element, CWindow* parent, C
         {
             BaseLib::DebugOutput("WindowFactory: Error: %s: %s has no internal child \"%s\"\n",
                                  DescribeLayoutPlace(element).c_str(),
-                                 parent != nullptr ? parent->GetClassName() : "a window without parent", name);
+                                 parent != nullptr ? parent->GetClassName() : "a window without parent",
+                                 name);
             return false;
         }
     }

@@ -6,8 +6,8 @@
 #include "platform/os/Cursor.h"
 #include "platform/os/KeyState.h"
 #include "platform/os/Window.h"
-#include "ui/Clock.h"
 #include "ui/Canvas.h"
+#include "ui/Clock.h"
 #include "ui/DrawContext.h"
 #include "ui/Window.h"
 
@@ -254,8 +254,8 @@ void CWindowManager::Shutdown()
     m_layers.clear();
     Update();
 
-    const std::int32_t remaining =
-        static_cast<std::int32_t>(m_windows.GetEntryCount()) - static_cast<std::int32_t>(m_windows.GetFreeCount());
+    const std::int32_t remaining = static_cast<std::int32_t>(m_windows.GetEntryCount()) -
+                                   static_cast<std::int32_t>(m_windows.GetFreeCount());
     if (remaining != 0)
     {
         BaseLib::DebugOutput("WindowMgr: Error: %d windows still present at shutdown", remaining);
@@ -282,9 +282,10 @@ namespace
 // The one place the window system reads key state.
 std::uint8_t ReadHeldModifiers()
 {
-    return static_cast<std::uint8_t>((Platform::GetKeyState(Platform::VK_SHIFT) < 0 ? CWindowMessage::Shift : 0) |
-                                     (Platform::GetKeyState(Platform::VK_CONTROL) < 0 ? CWindowMessage::Control : 0) |
-                                     (Platform::GetKeyState(Platform::VK_MENU) < 0 ? CWindowMessage::Alt : 0));
+    return static_cast<std::uint8_t>(
+        (Platform::GetKeyState(Platform::VK_SHIFT) < 0 ? CWindowMessage::Shift : 0) |
+        (Platform::GetKeyState(Platform::VK_CONTROL) < 0 ? CWindowMessage::Control : 0) |
+        (Platform::GetKeyState(Platform::VK_MENU) < 0 ? CWindowMessage::Alt : 0));
 }
 
 CWindowManager::ModifierReader modifierReader = &ReadHeldModifiers;
@@ -294,17 +295,28 @@ std::uint32_t MapKeyCode(std::uint32_t key)
 {
     switch (key)
     {
-    case Platform::VK_BACK: return 257;
-    case Platform::VK_TAB: return 258;
-    case Platform::VK_RETURN: return 260;
-    case Platform::VK_PAUSE: return 264;
-    case Platform::VK_CAPITAL: return 265;
-    case Platform::VK_ESCAPE: return 266;
-    case 42: return 277; // Print
-    case Platform::VK_SNAPSHOT: return 279;
-    case Platform::VK_INSERT: return 280;
-    case Platform::VK_DELETE: return 281;
-    default: break;
+    case Platform::VK_BACK:
+        return 257;
+    case Platform::VK_TAB:
+        return 258;
+    case Platform::VK_RETURN:
+        return 260;
+    case Platform::VK_PAUSE:
+        return 264;
+    case Platform::VK_CAPITAL:
+        return 265;
+    case Platform::VK_ESCAPE:
+        return 266;
+    case 42:
+        return 277; // Print
+    case Platform::VK_SNAPSHOT:
+        return 279;
+    case Platform::VK_INSERT:
+        return 280;
+    case Platform::VK_DELETE:
+        return 281;
+    default:
+        break;
     }
     if (key >= Platform::VK_PRIOR && key <= Platform::VK_DOWN)
     {
@@ -335,9 +347,9 @@ struct ButtonMessage
 };
 
 constexpr ButtonMessage buttonMessages[] = {
-    {Platform::WM_LBUTTONDOWN, "MLBDwn", 1},  {Platform::WM_RBUTTONDOWN, "MRBDwn", 1},
-    {Platform::WM_MBUTTONDOWN, "MMBDwn", 1},  {Platform::WM_LBUTTONUP, "MLBUp", -1},
-    {Platform::WM_RBUTTONUP, "MRBUp", -1},    {Platform::WM_MBUTTONUP, "MMBUp", -1},
+    {Platform::WM_LBUTTONDOWN, "MLBDwn", 1},   {Platform::WM_RBUTTONDOWN, "MRBDwn", 1},
+    {Platform::WM_MBUTTONDOWN, "MMBDwn", 1},   {Platform::WM_LBUTTONUP, "MLBUp", -1},
+    {Platform::WM_RBUTTONUP, "MRBUp", -1},     {Platform::WM_MBUTTONUP, "MMBUp", -1},
     {Platform::WM_LBUTTONDBLCLK, "MLBDbl", 0}, {Platform::WM_RBUTTONDBLCLK, "MRBDbl", 0}};
 
 } // namespace
@@ -361,7 +373,8 @@ bool CWindowManager::TranslateInput(Platform::WindowHandle host, std::uint32_t m
         break;
     case Platform::WM_KEYUP:
     case Platform::WM_SYSKEYUP:
-        translated = CWindowMessage("sKeyUp", CWindowMessage::Input, static_cast<std::uint32_t>(first), modifiers);
+        translated =
+            CWindowMessage("sKeyUp", CWindowMessage::Input, static_cast<std::uint32_t>(first), modifiers);
         break;
     case Platform::WM_CHAR:
         if (modifiers != 0 && modifiers != CWindowMessage::Shift &&
@@ -371,8 +384,7 @@ bool CWindowManager::TranslateInput(Platform::WindowHandle host, std::uint32_t m
         }
         translated = CWindowMessage("sCharKey", CWindowMessage::Input, static_cast<std::uint32_t>(first), 0);
         break;
-    case Platform::WM_MOUSEMOVE:
-    {
+    case Platform::WM_MOUSEMOVE: {
         const BaseLib::CPoint point(SignedLow(static_cast<std::uintptr_t>(second)),
                                     SignedHigh(static_cast<std::uintptr_t>(second)));
         if (point == m_lastMousePosition)
@@ -386,12 +398,11 @@ bool CWindowManager::TranslateInput(Platform::WindowHandle host, std::uint32_t m
     case Platform::WM_MBUTTONDBLCLK:
         return true;
     case Platform::WM_MOUSEWHEEL:
-        translated = CWindowMessage("MWheel", CWindowMessage::Positional | CWindowMessage::Input,
-                                    static_cast<std::uint32_t>(second),
-                                    modifiers | (static_cast<std::uint32_t>(Platform::HighWord(first)) << 16));
+        translated = CWindowMessage(
+            "MWheel", CWindowMessage::Positional | CWindowMessage::Input, static_cast<std::uint32_t>(second),
+            modifiers | (static_cast<std::uint32_t>(Platform::HighWord(first)) << 16));
         break;
-    default:
-    {
+    default: {
         const ButtonMessage* button = nullptr;
         for (const ButtonMessage& candidate : buttonMessages)
         {
@@ -435,7 +446,8 @@ Handle CWindowManager::FindTarget(const CWindowMessage& message) const
         return 0;
     }
     const CWindow* modal = GetTopModalWindow();
-    if (modal != nullptr && hit != modal && !hit->IsDescendantOf(modal->GetHandle()) && !hit->IsExemptFromModal())
+    if (modal != nullptr && hit != modal && !hit->IsDescendantOf(modal->GetHandle()) &&
+        !hit->IsExemptFromModal())
     {
         return 0;
     }
@@ -853,7 +865,10 @@ namespace
 // The heap order: a record that is not due later sorts ahead.
 struct DueLater
 {
-    template <typename Record> bool operator()(const Record* a, const Record* b) const { return a->due > b->due; }
+    template <typename Record> bool operator()(const Record* a, const Record* b) const
+    {
+        return a->due > b->due;
+    }
 };
 
 } // namespace

@@ -2,11 +2,11 @@
 
 #include "foundation/Point.h"
 #include "foundation/RectList.h"
+#include "foundation/String.h"
+#include "platform/os/Messages.h"
 #include "ui/BlockArray.h"
 #include "ui/HandleTable.h"
 #include "ui/WindowMessage.h"
-#include "foundation/String.h"
-#include "platform/os/Messages.h"
 
 #include <cstdint>
 #include <functional>
@@ -218,7 +218,7 @@ private:
     bool m_systemCursors;
     const char* m_cursorName = "";
     CHandleTable m_timers{"timers"};
-    std::vector<TimerRecord*> m_dueQueue;      // binary heap, the earliest due time on top
+    std::vector<TimerRecord*> m_dueQueue;       // binary heap, the earliest due time on top
     std::vector<TimerRecord*> m_deferredTimers; // armed during the running pass
     std::uint32_t m_timerPass = 0;
     bool m_inTimerPass = false;

@@ -1,10 +1,10 @@
 #include "game/application/QuarrowApplication.h"
 
 #include "engine/AdapterRecord.h"
+#include "engine/MaterialFactory.h"
 #include "foundation/ConfigFile.h"
 #include "foundation/Debug.h"
 #include "foundation/PathAliases.h"
-#include "engine/MaterialFactory.h"
 #include "game/application/QuarrowUI.h"
 #include "game/world/QuarrowWorld.h"
 #include "platform/os/Cursor.h"
@@ -28,10 +28,12 @@ constexpr const char* kConfigFile = "config.xml";
 
 // Alias and folder, in the order they are registered.
 constexpr const char* kContentAliases[][2] = {
-    {"texture", "media>textures"},  {"xfl-texture", "media>textures"}, {"shader", "media>shader"},
-    {"xfl-shader", "media>shader"}, {"model", "media>models"},         {"animation", "media>animations"},
-    {"sound", "media>sounds"},      {"interface", "media>interface"},  {"level", "media>levels"},
-    {"environment", "media>environments"}, {"sequence", "media>sequences"}};
+    {"texture", "media>textures"},  {"xfl-texture", "media>textures"},
+    {"shader", "media>shader"},     {"xfl-shader", "media>shader"},
+    {"model", "media>models"},      {"animation", "media>animations"},
+    {"sound", "media>sounds"},      {"interface", "media>interface"},
+    {"level", "media>levels"},      {"environment", "media>environments"},
+    {"sequence", "media>sequences"}};
 
 } // namespace
 
@@ -60,9 +62,10 @@ void CQuarrowApplication::SelectAdapter()
     Qen::CAdapterRecord* first = m_adapters.front();
     if (!m_displaySettings.SetAdapter(first))
     {
-        BaseLib::DebugOutput("Quarrow: the first adapter \"%s\" is not the master of its group; start-up goes "
-                             "on with it\n",
-                             first->identifier.Description.c_str());
+        BaseLib::DebugOutput(
+            "Quarrow: the first adapter \"%s\" is not the master of its group; start-up goes "
+            "on with it\n",
+            first->identifier.Description.c_str());
     }
 }
 
@@ -94,7 +97,8 @@ void CQuarrowApplication::LoadConfiguration()
     const std::string path = GetConfigFileName();
     const std::string seed = Platform::UserFileReadPath(Platform::UserFileKind::Config, kConfigFile);
     std::error_code error;
-    if (seed != path && !std::filesystem::exists(path, error) && std::filesystem::is_regular_file(seed, error))
+    if (seed != path && !std::filesystem::exists(path, error) &&
+        std::filesystem::is_regular_file(seed, error))
     {
         std::filesystem::copy_file(seed, path, error);
         if (error)
@@ -109,15 +113,16 @@ void CQuarrowApplication::LoadConfiguration()
 void CQuarrowApplication::RegisterConfigKeys()
 {
     CGameLibApplication::RegisterConfigKeys();
-    m_configuration->AddStringEntry("application/language",
-                                    "game language; 'ask' will display a selection screen before the game starts",
-                                    "ask", "ask english german french italian spanish");
+    m_configuration->AddStringEntry(
+        "application/language", "game language; 'ask' will display a selection screen before the game starts",
+        "ask", "ask english german french italian spanish");
 }
 
 void CQuarrowApplication::RegisterPathAliases()
 {
     BaseLib::CPathAliases& aliases = GetPathAliases();
-    const std::string media = m_configuration != nullptr ? m_configuration->GetString("application/mediadir") : "";
+    const std::string media =
+        m_configuration != nullptr ? m_configuration->GetString("application/mediadir") : "";
     aliases.RegisterPathAlias("media", media, false, false);
     for (const auto& [alias, folder] : kContentAliases)
     {

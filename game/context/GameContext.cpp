@@ -38,16 +38,15 @@ bool IsRecordIndex(std::int32_t level)
 
 } // namespace
 
-GameContext::GameContext(const BaseLib::CPathAliases& aliases) : m_aliases(aliases)
-{
-}
+GameContext::GameContext(const BaseLib::CPathAliases& aliases) : m_aliases(aliases) {}
 
 void GameContext::SetMap(std::int32_t mapIndex)
 {
     const std::string mapFile = GetMapFileName(mapIndex);
     if (mapFile.empty())
     {
-        BaseLib::DebugOutput("Game context: SetMap %d refused, there is no such map; nothing changes\n", mapIndex);
+        BaseLib::DebugOutput("Game context: SetMap %d refused, there is no such map; nothing changes\n",
+                             mapIndex);
         return;
     }
     m_mapIndex = mapIndex;

@@ -96,9 +96,7 @@ constexpr int RouteDirection[4] = {CMap::North, CMap::South, CMap::East, CMap::W
 
 } // namespace
 
-CMap::CMap() : m_PathfindingMap(*this)
-{
-}
+CMap::CMap() : m_PathfindingMap(*this) {}
 
 CMap::~CMap() = default;
 
@@ -270,8 +268,8 @@ int CMap::GetNeighbour(int x, int y, int direction) const
     {
         return NoPassage;
     }
-    const bool revealed = (cell->state & MapCell::StateRevealed) != 0 &&
-                          (neighbour->state & MapCell::StateRevealed) != 0;
+    const bool revealed =
+        (cell->state & MapCell::StateRevealed) != 0 && (neighbour->state & MapCell::StateRevealed) != 0;
     return revealed ? PassageOpen : PassageUnrevealed;
 }
 
@@ -749,8 +747,8 @@ void CMap::LoadProgress(const ProgressRecord& record)
     BaseLib::DebugOutput("---> loading progress for map %d\n", current);
     if (current < 0 || current >= ProgressRecord::MapCount)
     {
-        BaseLib::DebugOutput("Map: the progress record's map %d lies outside 0 .. %d; nothing loaded\n", current,
-                             ProgressRecord::MapCount - 1);
+        BaseLib::DebugOutput("Map: the progress record's map %d lies outside 0 .. %d; nothing loaded\n",
+                             current, ProgressRecord::MapCount - 1);
         return;
     }
     const MapProgress& block = record.GetMapProgress(current);
@@ -827,8 +825,8 @@ void CMap::SaveProgress(ProgressRecord& record) const
     BaseLib::DebugOutput("---> saving progress for map %d\n", current);
     if (current < 0 || current >= ProgressRecord::MapCount)
     {
-        BaseLib::DebugOutput("Map: the progress record's map %d lies outside 0 .. %d; nothing saved\n", current,
-                             ProgressRecord::MapCount - 1);
+        BaseLib::DebugOutput("Map: the progress record's map %d lies outside 0 .. %d; nothing saved\n",
+                             current, ProgressRecord::MapCount - 1);
         return;
     }
     for (int kind = 0; kind < 3; ++kind)
@@ -848,7 +846,8 @@ void CMap::SaveProgress(ProgressRecord& record) const
             {
                 continue;
             }
-            const std::uint32_t saved = (GetCell(x, y).state & MapCell::SavedStateBits) >> MapCell::SavedStateShift;
+            const std::uint32_t saved =
+                (GetCell(x, y).state & MapCell::SavedStateBits) >> MapCell::SavedStateShift;
             block.SetCellState(word, (block.GetCellState(word) & ~wordBits) | saved);
             ++word;
         }
@@ -868,7 +867,8 @@ bool CMap::WalkTo(int x, int y)
             return false;
         }
         const BaseLib::CVector2& destination = m_Path.front();
-        if (static_cast<int>(std::floor(destination.x)) == x && static_cast<int>(std::floor(destination.y)) == y)
+        if (static_cast<int>(std::floor(destination.x)) == x &&
+            static_cast<int>(std::floor(destination.y)) == y)
         {
             m_WalkingSpeed = 8.0f;
             return true;
@@ -978,8 +978,9 @@ bool CMap::FindCellRoute(int x, int y)
         }
         if (!stepped)
         {
-            BaseLib::DebugOutput("Map: the route back from cell (%d, %d) found no cell %d steps from the start\n",
-                                 at.x, at.y, mark - 1);
+            BaseLib::DebugOutput(
+                "Map: the route back from cell (%d, %d) found no cell %d steps from the start\n", at.x, at.y,
+                mark - 1);
             m_Path.clear();
             return false;
         }
@@ -991,7 +992,8 @@ bool CMap::FindCellRoute(int x, int y)
         const auto between = [](float value, float a, float b) {
             return (value > a && value < b) || (value > b && value < a);
         };
-        if (between(m_PlayerPosition.x, startCentre.x, next.x) || between(m_PlayerPosition.y, startCentre.y, next.y))
+        if (between(m_PlayerPosition.x, startCentre.x, next.x) ||
+            between(m_PlayerPosition.y, startCentre.y, next.y))
         {
             m_Path.pop_back();
         }
@@ -1026,7 +1028,8 @@ void CMap::Update(double dt)
         if (length == 0.0f)
         {
             m_Path.pop_back();
-            m_PlayerPosition = BaseLib::CVector2(SnapToCentre(m_PlayerPosition.x), SnapToCentre(m_PlayerPosition.y));
+            m_PlayerPosition =
+                BaseLib::CVector2(SnapToCentre(m_PlayerPosition.x), SnapToCentre(m_PlayerPosition.y));
             continue;
         }
         if (distance >= length)

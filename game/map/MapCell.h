@@ -24,12 +24,12 @@ struct MapCell
     static constexpr std::uint32_t NeedsKeyC = 0x20;
     static constexpr std::uint32_t NeedsAnyKey = NeedsKeyA | NeedsKeyB | NeedsKeyC;
     static constexpr std::uint32_t Exit = 0x40;
-    static constexpr unsigned ExitIdShift = 7;          // 4 bits, 0 to 15
+    static constexpr unsigned ExitIdShift = 7; // 4 bits, 0 to 15
     static constexpr std::uint32_t Pylon = 0x800;
-    static constexpr unsigned TreasureShift = 12;       // 8 bits: the treasure's gold, 0 = none
+    static constexpr unsigned TreasureShift = 12;         // 8 bits: the treasure's gold, 0 = none
     static constexpr unsigned Sequence1TriggerShift = 20; // 3 bits
     static constexpr unsigned Sequence2TriggerShift = 23; // 3 bits
-    static constexpr unsigned ActionShift = 26;         // 4 bits
+    static constexpr unsigned ActionShift = 26;           // 4 bits
     static constexpr std::uint32_t FogRemover = 1u << 30;
 
     // State bits of a running game.

@@ -16,9 +16,10 @@ constexpr int Cell = CMapRenderer2D::CellPixels;
 
 // The gold requirement's digits: a bitmap font given inline, its file written with the entity and the
 // backslash (the path functions turn it into "interface>map/gold_counter.png").
-constexpr const char* GoldCounterFont = "<font type=\"bitmapfont\" file=\"interface&gt;map\\gold_counter.png\" "
-                                        "characters=\"1234567890\" spacewidth=\"0\" baseline=\"0\" "
-                                        "kerningbias=\"1\"/>";
+constexpr const char* GoldCounterFont =
+    "<font type=\"bitmapfont\" file=\"interface&gt;map\\gold_counter.png\" "
+    "characters=\"1234567890\" spacewidth=\"0\" baseline=\"0\" "
+    "kerningbias=\"1\"/>";
 
 constexpr const char* LockImages[3] = {"map/lockA.png", "map/lockB.png", "map/lockC.png"};
 constexpr const char* KeyImages[3] = {"map/keyA.png", "map/keyB.png", "map/keyC.png"};
@@ -54,9 +55,7 @@ UILib::CSimpleAnimatedLabel* MakeFigureLabel(const char* file, int speedMs, UILi
 
 } // namespace
 
-CMapRenderer2D::CMapRenderer2D(CMapRendererOwner* owner, CMap* map) : m_Owner(owner), m_Map(map)
-{
-}
+CMapRenderer2D::CMapRenderer2D(CMapRendererOwner* owner, CMap* map) : m_Owner(owner), m_Map(map) {}
 
 CMapRenderer2D::~CMapRenderer2D()
 {
@@ -227,11 +226,13 @@ void CMapRenderer2D::DrawBarriers(int x, int y)
         m_MapWindow->AddChild(label->GetHandle());
         m_Markers.push_back(label);
     };
-    if (!m_Map->IsObstacleHidden(x, y, CMap::North) && m_Map->GetNeighbour(x, y, CMap::North) == CMap::PassageUnrevealed)
+    if (!m_Map->IsObstacleHidden(x, y, CMap::North) &&
+        m_Map->GetNeighbour(x, y, CMap::North) == CMap::PassageUnrevealed)
     {
         barrier("barrier.png", x * Cell + 16, y * Cell - 16);
     }
-    if (!m_Map->IsObstacleHidden(x, y, CMap::West) && m_Map->GetNeighbour(x, y, CMap::West) == CMap::PassageUnrevealed)
+    if (!m_Map->IsObstacleHidden(x, y, CMap::West) &&
+        m_Map->GetNeighbour(x, y, CMap::West) == CMap::PassageUnrevealed)
     {
         barrier("barrierv.png", x * Cell - 16, y * Cell + 16);
     }
@@ -307,8 +308,8 @@ void CMapRenderer2D::DrawTile(int x, int y, UILib::CLabel* tile)
     }
     else
     {
-        tile->SetBitmapFile(BaseLib::CString::FromFormat("interface>map/%s/%s.png", m_Map->GetSetting().c_str(),
-                                                         m_Map->GetTileImageName(x, y).c_str()));
+        tile->SetBitmapFile(BaseLib::CString::FromFormat(
+            "interface>map/%s/%s.png", m_Map->GetSetting().c_str(), m_Map->GetTileImageName(x, y).c_str()));
     }
     tile->SetVisible(true);
 }
@@ -329,7 +330,8 @@ void CMapRenderer2D::Update(double /*dt*/)
         return;
     }
     const BaseLib::CVector2 figure = m_Map->GetPlayerPosition();
-    m_Figure->SetPosition(static_cast<int>((figure.x - 0.5f) * Cell), static_cast<int>((figure.y - 0.5f) * Cell));
+    m_Figure->SetPosition(static_cast<int>((figure.x - 0.5f) * Cell),
+                          static_cast<int>((figure.y - 0.5f) * Cell));
     BaseLib::CVector2 highlight;
     if (m_Map->GetHighlight(highlight))
     {

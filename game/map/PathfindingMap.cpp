@@ -155,9 +155,7 @@ double Estimate(int i, int j, int goalI, int goalJ)
 
 } // namespace
 
-CPathfindingMap::CPathfindingMap(CMap& map) : m_Map(map)
-{
-}
+CPathfindingMap::CPathfindingMap(CMap& map) : m_Map(map) {}
 
 CPathfindingMap::~CPathfindingMap() = default;
 
@@ -219,7 +217,8 @@ BaseLib::CVector2 CPathfindingMap::GridIndexToPosition(int index) const
 bool CPathfindingMap::IsWalkable(int i, int j) const
 {
     return m_Grid != nullptr && i >= 0 && j >= 0 && i < m_Width && j < m_Height &&
-           m_Grid[static_cast<std::size_t>(j) * static_cast<std::size_t>(m_Width) + static_cast<std::size_t>(i)] == 0;
+           m_Grid[static_cast<std::size_t>(j) * static_cast<std::size_t>(m_Width) +
+                  static_cast<std::size_t>(i)] == 0;
 }
 
 bool CPathfindingMap::FindNearestFree(int& i, int& j) const

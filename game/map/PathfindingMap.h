@@ -25,8 +25,9 @@ public:
 
     // Reads the path file: no header, width * height bytes row by row from j = 0, where width and height
     // are size x * 11 and size y * 11 (sizes of the map grid including its border, each 0 to MaxCells).
-    // False, the grid untouched, when the file cannot be opened or a size lies outside. Otherwise the grid is replaced and the
-    // result is true only when every byte was read; sub-cells a short file did not supply are blocked.
+    // False, the grid untouched, when the file cannot be opened or a size lies outside. Otherwise the grid is
+    // replaced and the result is true only when every byte was read; sub-cells a short file did not supply
+    // are blocked.
     bool LoadPaths(const std::string& path, int sizeX, int sizeY);
     // Drops the grid: no fine walking until a path file is read again.
     void Clear();

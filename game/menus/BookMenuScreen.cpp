@@ -123,14 +123,16 @@ void CBookMenuScreen::PostWorldCommand(const std::string& name, const std::strin
     }
 }
 
-UILib::CWindow* CBookMenuScreen::FindControl(UILib::CWindow& panel, const char* name, const char* expectedClass)
+UILib::CWindow* CBookMenuScreen::FindControl(UILib::CWindow& panel, const char* name,
+                                             const char* expectedClass)
 {
     UILib::CWindow* window = panel.FindChildByName(BaseLib::CString(name), true, expectedClass);
     if (window == nullptr)
     {
         BaseLib::DebugOutput("%s: the layout \"%s\" has no %s \"%s\"; that part of the page does nothing\n",
                              m_ownName.c_str(), m_layoutFile.c_str(),
-                             expectedClass != nullptr && expectedClass[0] != '\0' ? expectedClass : "window", name);
+                             expectedClass != nullptr && expectedClass[0] != '\0' ? expectedClass : "window",
+                             name);
     }
     return window;
 }

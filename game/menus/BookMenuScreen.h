@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/menus/GiantBookUIScreen.h"
 #include "framework/StateMachine.h"
+#include "game/menus/GiantBookUIScreen.h"
 #include "ui/Window.h"
 #include "ui/controls/Button.h"
 
@@ -66,7 +66,8 @@ protected:
     // The button among the panel's descendants with handler as its click delegate; a missing button (or a
     // window of another class) is traced, skipped and answers null.
     template <typename T>
-    UILib::CButton* BindButton(UILib::CWindow& panel, const char* name, void (T::*handler)(UILib::CBasicButton*))
+    UILib::CButton* BindButton(UILib::CWindow& panel, const char* name,
+                               void (T::*handler)(UILib::CBasicButton*))
     {
         auto* button = static_cast<UILib::CButton*>(FindControl(panel, name, "CButton"));
         if (button != nullptr)

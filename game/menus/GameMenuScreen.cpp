@@ -2,8 +2,7 @@
 
 CGameMenuScreen::CGameMenuScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "gamemenu", PageGameMenu, "interface>gamemenuscreen.xml")
-{
-}
+{}
 
 void CGameMenuScreen::BindControls(UILib::CWindow& panel)
 {

@@ -34,7 +34,8 @@ void CLoadSavedGamesScreen::Update()
         // A missing file leaves the list as it was; a damaged one keeps the profiles read whole before the
         // damage, is moved aside by Load, and the player is told before anything else.
         list.Load();
-        if (list.GetLoadDamage() != nullptr && GetOwner() != nullptr && GetOwner()->FindScreen("savedgamesdamaged") != nullptr)
+        if (list.GetLoadDamage() != nullptr && GetOwner() != nullptr &&
+            GetOwner()->FindScreen("savedgamesdamaged") != nullptr)
         {
             next = "savedgamesdamaged";
         }

@@ -9,8 +9,7 @@
 
 CMainMenuScreen::CMainMenuScreen(GameUserInterface* userInterface, GameWorld* world)
     : CBookMenuScreen(userInterface, world, "mainmenu", PageMainMenu, "interface>mainmenuscreen.xml")
-{
-}
+{}
 
 void CMainMenuScreen::BindControls(UILib::CWindow& panel)
 {
@@ -32,8 +31,10 @@ void CMainMenuScreen::OnPlay(UILib::CBasicButton*)
     const GameContext* context = world != nullptr ? world->GetGameContext() : nullptr;
     if (context != nullptr && context->GetState() == 0)
     {
-        SaveGameManager* saveGames = GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr;
-        const CQuarrowSaveGame* profile = saveGames != nullptr ? saveGames->GetSaveGameList().GetCurrent() : nullptr;
+        SaveGameManager* saveGames =
+            GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr;
+        const CQuarrowSaveGame* profile =
+            saveGames != nullptr ? saveGames->GetSaveGameList().GetCurrent() : nullptr;
         if (profile != nullptr)
         {
             world->SetProgress(profile->GetProgress());

@@ -85,15 +85,17 @@ void CSavedGamesDamagedScreen::OnActivate()
 
 void CSavedGamesDamagedScreen::ShowReport()
 {
-    SaveGameManager* saveGames = GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr;
+    SaveGameManager* saveGames =
+        GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr;
     const CSaveGameList::LoadDamage* damage =
         saveGames != nullptr ? saveGames->GetSaveGameList().GetLoadDamage() : nullptr;
     const bool moved = damage != nullptr && !damage->movedTo.empty();
     SetLabelText(m_keptLabel, std::to_string(damage != nullptr ? damage->keptProfiles : 0));
     SetVisible(m_movedLabel, moved);
     SetVisible(m_notMovedLabel, !moved);
-    SetLabelText(m_pathLabel, damage == nullptr ? std::string()
-                                                : BreakPath(moved ? damage->movedTo : damage->path, kPathLineWidth));
+    SetLabelText(m_pathLabel, damage == nullptr
+                                  ? std::string()
+                                  : BreakPath(moved ? damage->movedTo : damage->path, kPathLineWidth));
 }
 
 void CSavedGamesDamagedScreen::OnQuitAction()
@@ -104,7 +106,8 @@ void CSavedGamesDamagedScreen::OnQuitAction()
 void CSavedGamesDamagedScreen::OnConfirm(UILib::CBasicButton*)
 {
     PlayMenuSound(false);
-    if (SaveGameManager* saveGames = GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr)
+    if (SaveGameManager* saveGames =
+            GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr)
     {
         saveGames->GetSaveGameList().ForgetLoadDamage();
     }

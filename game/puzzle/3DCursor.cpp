@@ -242,8 +242,8 @@ void C3DCursor::OnMouseMove(float x, float y)
     const BaseLib::CRectF& place = m_pickedNode->GetBlock()->GetRect();
     if (m_channel != nullptr)
     {
-        const BaseLib::CVector2 target =
-            ForgiveCrossDrift(place.left + (onPlane.x - grabbed.x), place.top - (onPlane.y - grabbed.y), place);
+        const BaseLib::CVector2 target = ForgiveCrossDrift(place.left + (onPlane.x - grabbed.x),
+                                                           place.top - (onPlane.y - grabbed.y), place);
         m_channel->PushMoveBlock(m_grabbedId, target.x, target.y);
     }
 }

@@ -29,10 +29,10 @@ CArrowMarkerEntityNode::CArrowMarkerEntityNode(GameLib::CWorld* world, bool poin
         model->CreateAnimationController();
         if (model->FindAnimation(kAnimation))
         {
-            m_animation.AddAnimation(
-                GameLib::CAnimationController::ApplyDelegate(m_modelNode, &GameLib::CModelNode::ApplyAnimation),
-                GameLib::CAnimationController::LengthDelegate(m_modelNode,
-                                                              &GameLib::CModelNode::GetAnimationLength));
+            m_animation.AddAnimation(GameLib::CAnimationController::ApplyDelegate(
+                                         m_modelNode, &GameLib::CModelNode::ApplyAnimation),
+                                     GameLib::CAnimationController::LengthDelegate(
+                                         m_modelNode, &GameLib::CModelNode::GetAnimationLength));
         }
     }
     m_animation.Play(kAnimation, 0.0, true);
@@ -70,8 +70,8 @@ void CArrowMarkerEntityNode::SetDirection(int direction)
     default:
         return;
     }
-    SetLocalTransform(
-        BaseLib::QuaternionToMatrix(BaseLib::QuaternionFromAxisAngle(BaseLib::CVector3(0.0f, 0.0f, 1.0f), angle)));
+    SetLocalTransform(BaseLib::QuaternionToMatrix(
+        BaseLib::QuaternionFromAxisAngle(BaseLib::CVector3(0.0f, 0.0f, 1.0f), angle)));
 }
 
 void CArrowMarkerEntityNode::Update(float dt)

@@ -7,7 +7,7 @@ namespace GameLib
 {
 class CModelNode;
 class CWorld;
-}
+} // namespace GameLib
 
 // The animated pointer that the world places on a board cell: a model child playing the model's
 // ".default" animation in a loop. Turned about z by a direction code; the world sets its position after

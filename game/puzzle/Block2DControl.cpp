@@ -20,8 +20,7 @@ CQuarrowInputChannel* ChannelOf(const CPuzzleRenderer2D* view)
 
 CBlock2DControl::CBlock2DControl(CPuzzleRenderer2D* boardView, CBlock* block)
     : m_boardView(boardView), m_block(block), m_blockId(block->GetId())
-{
-}
+{}
 
 CBlock2DControl* CBlock2DControl::Create(CPuzzleRenderer2D* boardView, CBlock* block)
 {
@@ -124,7 +123,8 @@ bool CBlock2DControl::OnMouseMove(BaseLib::CPoint& point, std::uint8_t)
     {
         return true;
     }
-    const BaseLib::CVector2 delta = m_boardView->PixelsToCells(point.x - m_pressPoint.x, point.y - m_pressPoint.y);
+    const BaseLib::CVector2 delta =
+        m_boardView->PixelsToCells(point.x - m_pressPoint.x, point.y - m_pressPoint.y);
     const BaseLib::CRectF& rect = m_block->GetRect();
     if (CQuarrowInputChannel* channel = ChannelOf(m_boardView))
     {

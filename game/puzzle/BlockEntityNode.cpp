@@ -36,7 +36,8 @@ constexpr BlockDirection kNeighbourOrder[4] = {DirectionNorth, DirectionSouth, D
 
 BaseLib::CMatrix RotationAboutZ(float angle)
 {
-    return BaseLib::QuaternionToMatrix(BaseLib::QuaternionFromAxisAngle(BaseLib::CVector3(0.0f, 0.0f, 1.0f), angle));
+    return BaseLib::QuaternionToMatrix(
+        BaseLib::QuaternionFromAxisAngle(BaseLib::CVector3(0.0f, 0.0f, 1.0f), angle));
 }
 
 // How the part is turned: exits by the side of the board they stand on, other parts by their links.
@@ -120,7 +121,8 @@ void CBlockEntityNode::InitMotionState()
 bool CBlockEntityNode::IsFreeEndTouching() const
 {
     std::vector<CBlock*> found;
-    return m_block->GetPuzzle()->GetGrid().CollectBlocksInDirection(m_block->GetRect(), m_freeDirection, found) > 0;
+    return m_block->GetPuzzle()->GetGrid().CollectBlocksInDirection(m_block->GetRect(), m_freeDirection,
+                                                                    found) > 0;
 }
 
 void CBlockEntityNode::CreateModel()

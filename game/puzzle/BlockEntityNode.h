@@ -10,7 +10,7 @@ namespace GameLib
 {
 class CModelNode;
 class CWorld;
-}
+} // namespace GameLib
 
 // One block of the running puzzle in the 3D scene. Its first child is a transform turned about z that
 // carries the block's part model (when it has one); grabbable blocks also get a pick mesh for the 3D

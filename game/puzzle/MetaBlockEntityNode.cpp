@@ -25,8 +25,7 @@ float RandomFraction()
 
 CMetaBlockEntityNode::CMetaBlockEntityNode(GameLib::CWorld* world)
     : CGameEntityNode(world), m_timer(RandomFraction() * 7.0f)
-{
-}
+{}
 
 CMetaBlockEntityNode* CreateMetaBlockEntityNode(GameLib::CWorld* world)
 {

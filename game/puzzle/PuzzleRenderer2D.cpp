@@ -84,7 +84,8 @@ BaseLib::CSize CPuzzleRenderer2D::ScaleToScreen(float width, float height) const
 BaseLib::CVector2 CPuzzleRenderer2D::ScreenToCell(std::int32_t x, std::int32_t y) const
 {
     const float cell = static_cast<float>(std::max(m_cellSize, 1));
-    return BaseLib::CVector2(static_cast<float>(x - kBoardOffset) / cell, static_cast<float>(y - kBoardOffset) / cell);
+    return BaseLib::CVector2(static_cast<float>(x - kBoardOffset) / cell,
+                             static_cast<float>(y - kBoardOffset) / cell);
 }
 
 BaseLib::CVector2 CPuzzleRenderer2D::PixelsToCells(std::int32_t dx, std::int32_t dy) const
@@ -174,8 +175,9 @@ void CPuzzleRenderer2D::BuildGrid()
     }
     if (static_cast<std::int64_t>(width) * height > kMaxGridCells)
     {
-        BaseLib::DebugOutput("Board view: the %d x %d board has more than %lld cells; it is shown without grid cells\n",
-                             width, height, static_cast<long long>(kMaxGridCells));
+        BaseLib::DebugOutput(
+            "Board view: the %d x %d board has more than %lld cells; it is shown without grid cells\n", width,
+            height, static_cast<long long>(kMaxGridCells));
         return;
     }
     const UILib::CBitmap cellImage(kGridCellImage, m_cellSize, m_cellSize);

@@ -230,7 +230,8 @@ void CPuzzleScreen::OnActivate()
     const std::string previous = owner != nullptr ? owner->GetPreviousScreenName() : std::string();
     const std::string current = owner != nullptr ? owner->GetCurrentScreenName() : std::string();
     // From the developer menu or an editor the level that is loaded is played.
-    if (!IsOneOf(previous, {"editor2d", "editor3d", "devmenu"}) && !IsOneOf(current, {"editor2d", "editor3d"}))
+    if (!IsOneOf(previous, {"editor2d", "editor3d", "devmenu"}) &&
+        !IsOneOf(current, {"editor2d", "editor3d"}))
     {
         PostWorldCommand("StartLevel", "");
     }
@@ -372,15 +373,16 @@ UILib::CWindow* CPuzzleScreen::LoadDialog(const char* file, UILib::CButton** ok)
     }
     if (dialog == nullptr)
     {
-        BaseLib::DebugOutput("Puzzle screen: layout \"%s\" gave no dialog window; no dialog is shown\n", file);
+        BaseLib::DebugOutput("Puzzle screen: layout \"%s\" gave no dialog window; no dialog is shown\n",
+                             file);
         return nullptr;
     }
     dialog->CenterInParent();
     *ok = FindControl<UILib::CButton>(dialog, "okbutton", "CButton");
     if (*ok == nullptr)
     {
-        BaseLib::DebugOutput("Puzzle screen: layout \"%s\" gave no window \"okbutton\"; the dialog has no OK\n",
-                             file);
+        BaseLib::DebugOutput(
+            "Puzzle screen: layout \"%s\" gave no window \"okbutton\"; the dialog has no OK\n", file);
     }
     if (UILib::CWindowManager* windows = WindowManager())
     {
@@ -443,13 +445,14 @@ void CPuzzleScreen::UpdateSolverDialog()
     if (status != PuzzleSolver::StatusNotRun && status != PuzzleSolver::StatusRunning)
     {
         // A search its memory budget stopped found nothing: it must not read as a success.
-        const char* result =
-            status == PuzzleSolver::StatusNoSolution ? "Failed; no solution exists for this puzzle."
-            : status == PuzzleSolver::StatusTimeout  ? "Failed; Timeout! (Puzzle may be too difficult for solver)"
-            : status == PuzzleSolver::StatusStopped && solver->RanOutOfMemory()
-                ? "Failed; Out of memory! (Puzzle may be too difficult for solver)"
-            : status == PuzzleSolver::StatusStopped ? "Stopped."
-                                                    : "Succeeded!";
+        const char* result = status == PuzzleSolver::StatusNoSolution
+                                 ? "Failed; no solution exists for this puzzle."
+                             : status == PuzzleSolver::StatusTimeout
+                                 ? "Failed; Timeout! (Puzzle may be too difficult for solver)"
+                             : status == PuzzleSolver::StatusStopped && solver->RanOutOfMemory()
+                                 ? "Failed; Out of memory! (Puzzle may be too difficult for solver)"
+                             : status == PuzzleSolver::StatusStopped ? "Stopped."
+                                                                     : "Succeeded!";
         SetLabel(dialog.result, result);
         if (dialog.ok != nullptr)
         {
@@ -475,10 +478,11 @@ void CPuzzleScreen::UpdateRefinerDialog()
     {
         // A search its memory budget stopped did not finish: the result says so.
         const bool improved = status != PuzzleRefiner::StatusNotImproved;
-        const char* result = !refiner->RanOutOfMemory()
-                                 ? (improved ? "Finished and Improved!" : "Finished; no improvement was made.")
-                                 : (improved ? "Stopped; Out of memory! The best puzzle found so far was kept."
-                                             : "Stopped; Out of memory! No improvement was made.");
+        const char* result =
+            !refiner->RanOutOfMemory()
+                ? (improved ? "Finished and Improved!" : "Finished; no improvement was made.")
+                : (improved ? "Stopped; Out of memory! The best puzzle found so far was kept."
+                            : "Stopped; Out of memory! No improvement was made.");
         SetLabel(dialog.result, result);
         if (dialog.ok != nullptr)
         {
@@ -598,7 +602,8 @@ void CPuzzleScreen::OnRedoButton(UILib::CBasicButton*)
 
 std::string CPuzzleScreen::QuitScreenName() const
 {
-    const SaveGameManager* saves = GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr;
+    const SaveGameManager* saves =
+        GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr;
     return saves != nullptr && saves->GetPlayMode() == kMapPlayMode ? "map" : "levelselection";
 }
 
@@ -613,9 +618,7 @@ void CPuzzleScreen::PostWorldCommand(const char* name, const char* argument)
 
 // States
 
-void CPuzzleScreen::EnterWaitForPuzzle()
-{
-}
+void CPuzzleScreen::EnterWaitForPuzzle() {}
 
 void CPuzzleScreen::UpdateWaitForPuzzle()
 {
@@ -639,9 +642,7 @@ void CPuzzleScreen::UpdateWaitForPuzzle()
     }
 }
 
-void CPuzzleScreen::LeaveWaitForPuzzle()
-{
-}
+void CPuzzleScreen::LeaveWaitForPuzzle() {}
 
 void CPuzzleScreen::StartIntroSequence()
 {
@@ -802,7 +803,8 @@ void CPuzzleScreen::UpdatePlaying()
             return;
         }
         const GameLib::CGameLibApplication* application = ui->GetApplication();
-        if (application != nullptr && application->IsDeveloperMode() && input->ConsumeActionEvent("editor", "gui"))
+        if (application != nullptr && application->IsDeveloperMode() &&
+            input->ConsumeActionEvent("editor", "gui"))
         {
             const BaseLib::CConfigFile* config = application->GetConfiguration();
             const bool renderer3d = config != nullptr && config->GetString("startup/renderer") == "3d";
@@ -817,7 +819,7 @@ void CPuzzleScreen::UpdatePlaying()
             const char* action;
             const char* command;
         } developerActions[] = {
-            {"solve", "Solve"}, {"skiplevel", "SetSolved"}, {"cheat", "SetSolved"},
+            {"solve", "Solve"},   {"skiplevel", "SetSolved"}, {"cheat", "SetSolved"},
             {"reload", "Reload"}, {"refine", "Refine"},
         };
         for (const auto& entry : developerActions)

@@ -13,8 +13,7 @@ constexpr const char* kScreenLayout = "interface>ingamescreen.xml";
 
 CPuzzleScreen2D::CPuzzleScreen2D(GameUserInterface* userInterface, GameWorld* world)
     : CPuzzleScreen(userInterface, world)
-{
-}
+{}
 
 CPuzzleScreen2D::~CPuzzleScreen2D() = default;
 

@@ -35,8 +35,7 @@ UILib::CWindowManager* WindowManager()
 
 CPuzzleScreen3D::CPuzzleScreen3D(GameUserInterface* userInterface, GameWorld* world)
     : CPuzzleScreen(userInterface, world)
-{
-}
+{}
 
 GameLib::CUIScreen* CPuzzleScreen3D::Create(GameUserInterface* userInterface, GameWorld* world)
 {
@@ -51,14 +50,16 @@ void CPuzzleScreen3D::CreateWindows()
         GameLib::AddToFirstLayer(root);
         const CFileTranslator* translator =
             GetUserInterface() != nullptr ? GetUserInterface()->GetFileTranslator() : nullptr;
-        const std::string layout = translator != nullptr ? translator->Translate(kScreenLayout) : kScreenLayout;
+        const std::string layout =
+            translator != nullptr ? translator->Translate(kScreenLayout) : kScreenLayout;
         GameLib::LoadLayoutInto(layout.c_str(), root);
     }
     SetRootPanel(root, kScreenLayout);
     CPuzzleScreen::CreateWindows();
     if (UILib::CWindow* field = GetPlayingField())
     {
-        field->SetOnLButtonDown(UILib::CMouseCallback::Bind(this, &CPuzzleScreen3D::OnPlayingFieldButtonDown));
+        field->SetOnLButtonDown(
+            UILib::CMouseCallback::Bind(this, &CPuzzleScreen3D::OnPlayingFieldButtonDown));
         field->SetOnLButtonUp(UILib::CMouseCallback::Bind(this, &CPuzzleScreen3D::OnPlayingFieldButtonUp));
         field->SetOnMouseMove(UILib::CMouseCallback::Bind(this, &CPuzzleScreen3D::OnPlayingFieldMouseMove));
     }
@@ -109,7 +110,8 @@ void CPuzzleScreen3D::EnterIntro()
         options = saves->GetCurrentOptions();
     }
     camera->ResetForIntro();
-    camera->SetBoardSize(puzzle != nullptr ? puzzle->GetWidth() : 0, puzzle != nullptr ? puzzle->GetHeight() : 0);
+    camera->SetBoardSize(puzzle != nullptr ? puzzle->GetWidth() : 0,
+                         puzzle != nullptr ? puzzle->GetHeight() : 0);
     camera->LoadCameraAnimation(world != nullptr ? world->GetCameraAnimationName() : std::string());
     camera->SetStepRotation(options.cameraFlag != 0);
     camera->SetTargetPitch(options.cameraValue);

@@ -95,7 +95,8 @@ bool MapProgress::SerializeMapProgress(BaseLib::CArchive& archive, bool withCell
     {
         words[2 * i] = m_Records[i].GetFlags();
         // A best time outside what a read accepts is written as the nearest it accepts.
-        words[2 * i + 1] = static_cast<std::uint32_t>(std::clamp(m_Records[i].GetBestValue(), 0, LevelRecord::NoTime));
+        words[2 * i + 1] =
+            static_cast<std::uint32_t>(std::clamp(m_Records[i].GetBestValue(), 0, LevelRecord::NoTime));
     }
     SerializeLittleEndianWords(archive, words, 2 * records);
     if (!saving && !archive.HasFailed())

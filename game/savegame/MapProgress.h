@@ -48,9 +48,10 @@ public:
 
     // Writes or reads the block by the archive's mode: the level count (32-bit integer; a count above
     // 256 governs 256 records, a negative one is written as 0), that many records as two little-endian
-    // words each (a best time written held to 0..65535), the cell states as 128 little-endian words when withCellStates, the open flag as one
-    // byte. Reading answers false, having read nothing after it, when the stored level count is negative;
-    // a count above 256 is kept as 256. Data that ends early shows in the archive's failure flag.
+    // words each (a best time written held to 0..65535), the cell states as 128 little-endian words when
+    // withCellStates, the open flag as one byte. Reading answers false, having read nothing after it, when
+    // the stored level count is negative; a count above 256 is kept as 256. Data that ends early shows in the
+    // archive's failure flag.
     bool SerializeMapProgress(BaseLib::CArchive& archive, bool withCellStates);
 
     bool operator==(const MapProgress&) const = default;

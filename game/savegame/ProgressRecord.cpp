@@ -120,7 +120,8 @@ void ProgressRecord::SetKeyCount(int kind, std::int32_t count)
     m_KeyCounts[kind] = count;
 }
 
-ProgressRecord::ReadFault ProgressRecord::SerializeProgress(BaseLib::CArchive& archive, std::uint32_t* faultBytesBack)
+ProgressRecord::ReadFault ProgressRecord::SerializeProgress(BaseLib::CArchive& archive,
+                                                            std::uint32_t* faultBytesBack)
 {
     const bool saving = archive.IsSaving();
     const auto fault = [faultBytesBack](ReadFault what, std::uint32_t bytesBack) {
@@ -165,7 +166,8 @@ ProgressRecord::ReadFault ProgressRecord::SerializeProgress(BaseLib::CArchive& a
             const std::int32_t seconds = block.GetLevelRecord(i).GetBestValue();
             if (seconds < 0 || seconds > LevelRecord::NoTime)
             {
-                return fault(ReadFault::BestTimeOutOfRange, after + 8u * static_cast<std::uint32_t>(used - i) - 4u);
+                return fault(ReadFault::BestTimeOutOfRange,
+                             after + 8u * static_cast<std::uint32_t>(used - i) - 4u);
             }
         }
     }

@@ -28,7 +28,8 @@ void CQuarrowSaveGame::Assign(const CQuarrowSaveGame& other)
     m_Progress.CopyProgress(other.m_Progress);
 }
 
-ProgressRecord::ReadFault CQuarrowSaveGame::Serialize(BaseLib::CArchive& archive, std::uint32_t* faultBytesBack)
+ProgressRecord::ReadFault CQuarrowSaveGame::Serialize(BaseLib::CArchive& archive,
+                                                      std::uint32_t* faultBytesBack)
 {
     if (archive.IsSaving() && m_Name.size() > static_cast<std::size_t>(MaxNameLength))
     {
@@ -51,7 +52,8 @@ ProgressRecord::ReadFault CQuarrowSaveGame::Serialize(BaseLib::CArchive& archive
             archive.ReadBytes(name.data(), static_cast<std::uint32_t>(name.size()));
         }
         // Bytes beyond the longest name are passed over (a list's parse refuses such a length first).
-        for (std::uint32_t left = length - static_cast<std::uint32_t>(name.size()); left > 0 && !archive.HasFailed();)
+        for (std::uint32_t left = length - static_cast<std::uint32_t>(name.size());
+             left > 0 && !archive.HasFailed();)
         {
             char skipped[4096];
             const std::uint32_t step = std::min<std::uint32_t>(left, sizeof skipped);
@@ -63,8 +65,9 @@ ProgressRecord::ReadFault CQuarrowSaveGame::Serialize(BaseLib::CArchive& archive
             const auto zeros = std::erase(name, '\0');
             if (zeros != 0)
             {
-                BaseLib::DebugOutput("Saved games: the profile name \"%s\" held %zu zero bytes; they are left out\n",
-                                     name.c_str(), static_cast<std::size_t>(zeros));
+                BaseLib::DebugOutput(
+                    "Saved games: the profile name \"%s\" held %zu zero bytes; they are left out\n",
+                    name.c_str(), static_cast<std::size_t>(zeros));
             }
             m_Name = std::move(name);
         }

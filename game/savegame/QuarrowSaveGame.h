@@ -46,7 +46,8 @@ public:
     // a trace), takes a camera value that is not a finite number as 1.1 and answers the record's read
     // fault (the profile then partly read; faultBytesBack as for ProgressRecord::SerializeProgress); data
     // that ends early shows in the archive's failure flag.
-    virtual ProgressRecord::ReadFault Serialize(BaseLib::CArchive& archive, std::uint32_t* faultBytesBack = nullptr);
+    virtual ProgressRecord::ReadFault Serialize(BaseLib::CArchive& archive,
+                                                std::uint32_t* faultBytesBack = nullptr);
     virtual ~CQuarrowSaveGame() = default;
 
     const std::string& GetName() const { return m_Name; }

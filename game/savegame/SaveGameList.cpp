@@ -80,7 +80,8 @@ CheckFields FindCheckFields(std::string_view bytes)
     check.contentSize = mark;
     for (std::int32_t i = 0; i < count; ++i)
     {
-        check.profileChecks.push_back(static_cast<std::uint32_t>(BigEndianAt(bytes, mark + 4 + 4 * static_cast<std::size_t>(i))));
+        check.profileChecks.push_back(
+            static_cast<std::uint32_t>(BigEndianAt(bytes, mark + 4 + 4 * static_cast<std::size_t>(i))));
     }
     check.holds = BaseLib::Crc32(bytes.substr(0, bytes.size() - 4)) ==
                   static_cast<std::uint32_t>(BigEndianAt(bytes, bytes.size() - 4));
@@ -182,8 +183,8 @@ std::string CSaveGameList::WriteToBytes() const
         {
             const auto start = static_cast<std::size_t>(stream.Tell());
             saveGame->Serialize(archive);
-            profileChecks.push_back(
-                BaseLib::Crc32(std::string_view(stream.GetBytes()).substr(start, stream.GetBytes().size() - start)));
+            profileChecks.push_back(BaseLib::Crc32(
+                std::string_view(stream.GetBytes()).substr(start, stream.GetBytes().size() - start)));
         }
     }
     std::string bytes = stream.GetBytes();
@@ -197,7 +198,8 @@ std::string CSaveGameList::WriteToBytes() const
     return bytes;
 }
 
-bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName, ParseFault& fault, Parsed& parsed)
+bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName, ParseFault& fault,
+                          Parsed& parsed)
 {
     const auto fail = [&fault](std::size_t offset, std::string reason) {
         fault.offset = offset;
@@ -221,7 +223,8 @@ bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName,
     parsed.current = current;
     if (count < 0 || count > MaxCount)
     {
-        return fail(4, "a profile count of " + std::to_string(count) + ", outside 0.." + std::to_string(MaxCount));
+        return fail(4, "a profile count of " + std::to_string(count) + ", outside 0.." +
+                           std::to_string(MaxCount));
     }
 
     for (std::int32_t i = 0; i < count; ++i)
@@ -254,7 +257,8 @@ bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName,
         {
             const auto end = static_cast<std::size_t>(stream.Tell());
             if (static_cast<std::size_t>(i) >= check.profileChecks.size() ||
-                BaseLib::Crc32(content.substr(start, end - start)) != check.profileChecks[static_cast<std::size_t>(i)])
+                BaseLib::Crc32(content.substr(start, end - start)) !=
+                    check.profileChecks[static_cast<std::size_t>(i)])
             {
                 return fail(start, "the check of profile " + std::to_string(i) + " fails");
             }
@@ -265,7 +269,8 @@ bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName,
     {
         const auto end = static_cast<std::size_t>(stream.Tell());
         const std::string_view extra = content.substr(end);
-        if (extra.substr(0, 4) == std::string_view(CheckMark, 4).substr(0, std::min<std::size_t>(extra.size(), 4)))
+        if (extra.substr(0, 4) ==
+            std::string_view(CheckMark, 4).substr(0, std::min<std::size_t>(extra.size(), 4)))
         {
             return fail(end, "the check after the last profile is cut short or damaged");
         }
@@ -401,8 +406,8 @@ bool CSaveGameList::Load()
     m_SaveGames = std::move(parsed.saveGames);
     m_CurrentIndex = kept == 0 ? -1 : (parsed.current >= 0 && parsed.current < kept ? parsed.current : 0);
     const std::string movedTo = MoveAside(path);
-    const std::string keptText = std::to_string(kept) + (kept == 1 ? " profile" : " profiles") +
-                                 " read whole before the damage kept";
+    const std::string keptText =
+        std::to_string(kept) + (kept == 1 ? " profile" : " profiles") + " read whole before the damage kept";
     LoadDamage damage;
     damage.keptProfiles = kept;
     std::error_code error;

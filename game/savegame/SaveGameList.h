@@ -110,7 +110,8 @@ private:
     };
     // The parse behind ParseBytes: true with everything in parsed; false with the fault and, in parsed,
     // the profiles read whole (and proved by their own check, when the file has a check) before it.
-    static bool Parse(std::string_view bytes, const std::string& sourceName, ParseFault& fault, Parsed& parsed);
+    static bool Parse(std::string_view bytes, const std::string& sourceName, ParseFault& fault,
+                      Parsed& parsed);
     // Renames the refused file at path aside without replacing any file; the new name, or empty when it
     // stays where it is.
     static std::string MoveAside(const std::string& path);

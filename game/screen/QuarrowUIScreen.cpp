@@ -18,8 +18,8 @@ namespace
 {
 
 constexpr const char* kTitleMusicFile = "sound>music/titel01_var01.wav";
-constexpr const char* kMenuMusicScreens[] = {"mainmenu", "gamemenu", "levelselection", "options", "freeplay",
-                                             "treasury"};
+constexpr const char* kMenuMusicScreens[] = {"mainmenu", "gamemenu", "levelselection",
+                                             "options",  "freeplay", "treasury"};
 constexpr float kMusicFadeSeconds = 0.5f;
 constexpr float kMusicVolume = 100.0f;
 

@@ -142,7 +142,8 @@ void CBasicSequencePlayer::RegisterCommands()
     UILib::CWindow* canvas = GetCanvas();
     if (canvas == nullptr)
     {
-        BaseLib::DebugOutput("CBasicSequencePlayer: no canvas window, so no brightness panel and no pictures\n");
+        BaseLib::DebugOutput(
+            "CBasicSequencePlayer: no canvas window, so no brightness panel and no pictures\n");
         return;
     }
     if (Resolve(m_brightnessPanel) != nullptr)
@@ -420,8 +421,10 @@ void CBasicSequencePlayer::Sounds(const TiXmlElement* element)
             {
                 player->SetLoop(GetAttribute(child, "loopfile"));
             }
-            player->SetPauseRange(GetFloatAttribute(child, "minpause", 1.0f), GetFloatAttribute(child, "maxpause", 2.5f));
-            player->SetPitchRange(GetFloatAttribute(child, "minpitch", 0.9f), GetFloatAttribute(child, "maxpitch", 1.1f));
+            player->SetPauseRange(GetFloatAttribute(child, "minpause", 1.0f),
+                                  GetFloatAttribute(child, "maxpause", 2.5f));
+            player->SetPitchRange(GetFloatAttribute(child, "minpitch", 0.9f),
+                                  GetFloatAttribute(child, "maxpitch", 1.1f));
             for (const TiXmlElement* sample = child->FirstChildElement("sample"); sample != nullptr;
                  sample = sample->NextSiblingElement("sample"))
             {
@@ -555,7 +558,8 @@ bool CBasicSequencePlayer::DialogBoxAction(const TiXmlElement* element, double)
             }
             else if (name == "space")
             {
-                text.append(static_cast<std::size_t>(std::clamp(GetIntAttribute(child, "width", 0), 0, 31)), ' ');
+                text.append(static_cast<std::size_t>(std::clamp(GetIntAttribute(child, "width", 0), 0, 31)),
+                            ' ');
             }
         }
     }

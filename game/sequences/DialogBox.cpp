@@ -19,8 +19,9 @@ const char* BoxPicture(std::int32_t style, std::int32_t orientation)
     switch (style)
     {
     case 0:
-        return orientation == 2 ? "mapscreen_seq_textbox1.png"
-                                : (orientation == 3 ? "mapscreen_seq_textbox2.png" : "mapscreen_seq_textbox3.png");
+        return orientation == 2
+                   ? "mapscreen_seq_textbox1.png"
+                   : (orientation == 3 ? "mapscreen_seq_textbox2.png" : "mapscreen_seq_textbox3.png");
     case 1:
         return orientation == 2 ? "ingame_seq_textbox.png" : "ingame_seq_textbox2.png";
     default:
@@ -69,9 +70,9 @@ CDialogBox::CDialogBox(std::int32_t style) : m_style(style)
 
     m_textLabel->SetBackground(false);
     const bool white = style == 2;
-    m_textLabel->SetFont(UILib::CreateBitmapFont(UILib::CFontFactory::GetCurrent(),
-                                                 white ? "fonts/adventure17_white.png" : "fonts/adventure17.png",
-                                                 white ? CharacterSetB : CharacterSetA, 15, 0, -6, -3, 1.0f));
+    m_textLabel->SetFont(UILib::CreateBitmapFont(
+        UILib::CFontFactory::GetCurrent(), white ? "fonts/adventure17_white.png" : "fonts/adventure17.png",
+        white ? CharacterSetB : CharacterSetA, 15, 0, -6, -3, 1.0f));
     SetVisible(false);
 }
 
@@ -153,7 +154,8 @@ void CDialogBox::SetText(const std::string& text)
 void CDialogBox::WrapText(std::string& text) const
 {
     UILib::CTextLines lines;
-    lines.Layout(BaseLib::CString(text.c_str()), m_textLabel->GetSize().cx, m_textLabel->GetFont().Get(), true);
+    lines.Layout(BaseLib::CString(text.c_str()), m_textLabel->GetSize().cx, m_textLabel->GetFont().Get(),
+                 true);
     for (std::int32_t line = lines.GetLineCount() - 1; line >= 1; --line)
     {
         const std::int32_t start = lines.GetLineStart(line);
@@ -200,8 +202,9 @@ void CDialogBox::Update(float dt)
         for (std::size_t i = 0; i < count && taken < m_pending.size(); ++i)
         {
             // A sequence cut by the end of the text is taken as far as the text goes.
-            const std::size_t length = std::min(static_cast<std::size_t>(BaseLib::Utf8SequenceLength(&m_pending[taken])),
-                                                m_pending.size() - taken);
+            const std::size_t length =
+                std::min(static_cast<std::size_t>(BaseLib::Utf8SequenceLength(&m_pending[taken])),
+                         m_pending.size() - taken);
             PlayTick(length == 1 ? m_pending[taken] : '?');
             taken += length;
         }

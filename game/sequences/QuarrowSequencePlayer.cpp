@@ -250,7 +250,8 @@ std::string CQuarrowSequencePlayer::DialogText(const TiXmlElement* element)
         {
             text += words->Value();
         }
-        else if (const TiXmlElement* child = node->ToElement(); child != nullptr && std::string(child->Value()) == "br")
+        else if (const TiXmlElement* child = node->ToElement();
+                 child != nullptr && std::string(child->Value()) == "br")
         {
             text += '\n';
         }

@@ -14,7 +14,8 @@ CSequenceDialog::CSequenceDialog(UILib::CWindow* window) : m_window(window)
         return;
     }
     m_windowHandle = m_window->GetHandle();
-    m_continueButton = static_cast<UILib::CButton*>(m_window->FindChildByName("continuebutton", true, "CButton"));
+    m_continueButton =
+        static_cast<UILib::CButton*>(m_window->FindChildByName("continuebutton", true, "CButton"));
     m_skipButton = static_cast<UILib::CButton*>(m_window->FindChildByName("skipbutton", true, "CButton"));
     if (m_continueButton == nullptr || m_skipButton == nullptr)
     {

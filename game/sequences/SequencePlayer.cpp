@@ -35,7 +35,8 @@ bool CSequencePlayer::Load(const std::string& path)
     {
         error = "the file could not be read";
     }
-    else if (const int depth = BaseLib::XmlNestingDepth(text.c_str()); depth < 0 || depth > BaseLib::XmlMaxNesting)
+    else if (const int depth = BaseLib::XmlNestingDepth(text.c_str());
+             depth < 0 || depth > BaseLib::XmlMaxNesting)
     {
         // TinyXML parses recursively: a text nested this deep would overflow the stack.
         error = "the elements nest too deeply";
@@ -105,7 +106,8 @@ void CSequencePlayer::Update(double dt)
     {
         if (steps >= MaxStepsPerFrame || m_sequenceSwitches >= MaxSequenceSwitchesPerFrame)
         {
-            BaseLib::DebugOutput("sequence %s: too many steps in one frame, going on next frame\n", m_fileName.c_str());
+            BaseLib::DebugOutput("sequence %s: too many steps in one frame, going on next frame\n",
+                                 m_fileName.c_str());
             return;
         }
         ++steps;
@@ -152,7 +154,8 @@ const CSequencePlayer::ActionDelegate* CSequencePlayer::FindAction(const TiXmlEl
     const auto found = m_actions.find(element->Value());
     if (found == m_actions.end())
     {
-        TraceOnce(element, std::string("an action with the name '") + element->Value() + "' is not registered\n");
+        TraceOnce(element,
+                  std::string("an action with the name '") + element->Value() + "' is not registered\n");
         return nullptr;
     }
     return &found->second;
@@ -163,7 +166,8 @@ const CSequencePlayer::ConditionDelegate* CSequencePlayer::FindCondition(const T
     const auto found = m_conditions.find(element->Value());
     if (found == m_conditions.end())
     {
-        TraceOnce(element, std::string("a condition with the name '") + element->Value() + "' is not registered\n");
+        TraceOnce(element,
+                  std::string("a condition with the name '") + element->Value() + "' is not registered\n");
         return nullptr;
     }
     return &found->second;
@@ -174,7 +178,8 @@ const CSequencePlayer::ResourceDelegate* CSequencePlayer::FindResource(const TiX
     const auto found = m_resources.find(element->Value());
     if (found == m_resources.end())
     {
-        TraceOnce(element, std::string("a resource with the name '") + element->Value() + "' is not registered\n");
+        TraceOnce(element,
+                  std::string("a resource with the name '") + element->Value() + "' is not registered\n");
         return nullptr;
     }
     return &found->second;
@@ -185,7 +190,8 @@ std::string CSequencePlayer::GetSceneId() const
     return m_scene != nullptr ? GetAttribute(m_scene, "id") : std::string();
 }
 
-std::string CSequencePlayer::GetAttribute(const TiXmlElement* element, const char* name, const std::string& fallback)
+std::string CSequencePlayer::GetAttribute(const TiXmlElement* element, const char* name,
+                                          const std::string& fallback)
 {
     return BaseLib::XmlGetStringAttribute(element, name, fallback);
 }

@@ -73,7 +73,8 @@ public:
     const TiXmlElement* GetCurrentElement() const { return m_element; }
 
     // Attribute readers with defaults ("%i" integers, "%f" floats, "true"/"yes"/"1" booleans in any case).
-    static std::string GetAttribute(const TiXmlElement* element, const char* name, const std::string& fallback = "");
+    static std::string GetAttribute(const TiXmlElement* element, const char* name,
+                                    const std::string& fallback = "");
     static int GetIntAttribute(const TiXmlElement* element, const char* name, int fallback);
     static float GetFloatAttribute(const TiXmlElement* element, const char* name, float fallback);
     static bool GetBoolAttribute(const TiXmlElement* element, const char* name, bool fallback);

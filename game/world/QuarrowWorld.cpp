@@ -343,13 +343,14 @@ void CQuarrowWorld::ProcessCommands()
         }
         // Names nobody handles would keep the queue from ever emptying.
         const auto unknown = [](const std::string& name) {
-            return name != kReload && std::none_of(std::begin(kCommandHandlers), std::end(kCommandHandlers),
-                                                   [&name](const CommandHandler& h) { return name == h.name; });
+            return name != kReload &&
+                   std::none_of(std::begin(kCommandHandlers), std::end(kCommandHandlers),
+                                [&name](const CommandHandler& h) { return name == h.name; });
         };
         for (const GameLib::TCommand& command : queue->TakeCommandsWhere(unknown))
         {
-            BaseLib::DebugOutput("World: no handler for the command \"%s\" (\"%s\"); dropped\n", command.name.c_str(),
-                                 command.argument.c_str());
+            BaseLib::DebugOutput("World: no handler for the command \"%s\" (\"%s\"); dropped\n",
+                                 command.name.c_str(), command.argument.c_str());
         }
     }
 }

@@ -22,7 +22,7 @@ class CModelNode;
 class CSceneGraphNode;
 class CTransformNode;
 struct TCommand;
-}
+} // namespace GameLib
 
 class CArrowMarkerEntityNode;
 class CEditableMap;

@@ -19,30 +19,11 @@ const std::vector<GameMediaWriter>& GameMediaWriters()
 {
     // One line per content group; each group's writer lives in its own file.
     static const std::vector<GameMediaWriter> writers = {
-        WriteGameModels,
-        WriteEnvironmentModels,
-        WriteCameraFlights,
-        WriteEnvironments,
-        WriteCursorAndIcon,
-        WriteGameSounds,
-        WriteGameLevels,
-        WriteGameMaps,
-        WriteGameEffects,
-        WriteBlock2DImages,
-        WriteHudImages,
-        WriteMapScreenImages,
-        WriteTreasuryImages,
-        WriteMenuImages,
-        WriteMenuLayouts,
-        WriteLogoImages,
-        WriteDialogMedia,
-        WriteMapEditorImages,
-        WriteStoryImages,
-        WriteStorySounds,
-        WriteMapArt,
-        WriteMapMarkers,
-        WriteMoodPictures,
-        WriteMapSounds,
+        WriteGameModels, WriteEnvironmentModels, WriteCameraFlights,   WriteEnvironments, WriteCursorAndIcon,
+        WriteGameSounds, WriteGameLevels,        WriteGameMaps,        WriteGameEffects,  WriteBlock2DImages,
+        WriteHudImages,  WriteMapScreenImages,   WriteTreasuryImages,  WriteMenuImages,   WriteMenuLayouts,
+        WriteLogoImages, WriteDialogMedia,       WriteMapEditorImages, WriteStoryImages,  WriteStorySounds,
+        WriteMapArt,     WriteMapMarkers,        WriteMoodPictures,    WriteMapSounds,
     };
     return writers;
 }

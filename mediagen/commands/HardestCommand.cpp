@@ -1,7 +1,7 @@
 #include "mediagen/commands/HardestCommand.h"
 
-#include "mediagen/content/GameLevels.h"
 #include "mediagen/common/GameFacts.h"
+#include "mediagen/content/GameLevels.h"
 #include "mediagen/content/GameMoveSearch.h"
 #include "mediagen/content/LevelSource.h"
 
@@ -81,7 +81,8 @@ bool ParsePiece(const std::string& text, PieceSpec& piece)
         }
         piece.drawLength = piece.parts.size() == 1;
     }
-    return piece.parts.size() <= 3 && std::all_of(piece.parts.begin(), piece.parts.end(), [](const std::string& type) {
+    return piece.parts.size() <= 3 &&
+           std::all_of(piece.parts.begin(), piece.parts.end(), [](const std::string& type) {
                return IsBlockType(type) && type != "wall" && type != "levelsolvedtrigger" && type != "player";
            });
 }
@@ -124,7 +125,8 @@ std::pair<int, int> Lay(LevelSource& source, const std::vector<std::string>& par
         }
         for (int i = 0; i < cells; ++i)
         {
-            LevelCell& cell = source.cells[static_cast<size_t>((vertical ? y + i : y) * source.width + (vertical ? x : x + i))];
+            LevelCell& cell = source.cells[static_cast<size_t>((vertical ? y + i : y) * source.width +
+                                                               (vertical ? x : x + i))];
             cell.character = '*';
             cell.type = parts[static_cast<size_t>(i)];
             cell.group = group;
@@ -140,8 +142,8 @@ std::vector<std::string> DrawnParts(const std::string& type, Draws& draws)
     return std::vector<std::string>(static_cast<size_t>(2 + draws.Below(2)), type);
 }
 
-// The player's bar and its exit at one end of its line, then the pieces: the typed ones first (groups 2, 3, ...), then normal
-// ones.
+// The player's bar and its exit at one end of its line, then the pieces: the typed ones first (groups 2, 3,
+// ...), then normal ones.
 void RandomLayout(LevelSource& source, int pieces, const std::vector<PieceSpec>& typed, Draws& draws)
 {
     source.cells.assign(static_cast<size_t>(source.width * source.height), LevelCell{});
@@ -153,9 +155,10 @@ void RandomLayout(LevelSource& source, int pieces, const std::vector<PieceSpec>&
                                     : PuzzleExit{farEnd ? DirectionEast : DirectionWest, y});
     for (int piece = 0; piece < pieces; ++piece)
     {
-        const PieceSpec spec =
-            static_cast<size_t>(piece) < typed.size() ? typed[static_cast<size_t>(piece)] : PieceSpec{{"normal"}, true};
-        const std::vector<std::string> parts = spec.drawLength ? DrawnParts(spec.parts.front(), draws) : spec.parts;
+        const PieceSpec spec = static_cast<size_t>(piece) < typed.size() ? typed[static_cast<size_t>(piece)]
+                                                                         : PieceSpec{{"normal"}, true};
+        const std::vector<std::string> parts =
+            spec.drawLength ? DrawnParts(spec.parts.front(), draws) : spec.parts;
         Lay(source, parts, draws.Below(2) == 0, piece + 2, draws);
     }
 }
@@ -208,8 +211,8 @@ int32_t MapLayout(const LevelSource& layout, GameMoveSearch::LegMap& map)
     BuildLevelPuzzle(layout, puzzle);
     GameMoveSearch search;
     map = search.MapLegs(puzzle, kMaxMappedBoards);
-    const auto blocks = static_cast<size_t>(
-        std::count_if(layout.cells.begin(), layout.cells.end(), [](const LevelCell& c) { return c.character != '.'; }));
+    const auto blocks = static_cast<size_t>(std::count_if(
+        layout.cells.begin(), layout.cells.end(), [](const LevelCell& c) { return c.character != '.'; }));
     if (map.tooManyBoards)
     {
         return kTooManyBoards;
@@ -238,13 +241,15 @@ bool PlaceOnBoard(const LevelSource& layout, const BaseLib::CRectF* rects, Level
         const BaseLib::CRectF& rect = rects[block++];
         const float x = std::floor(rect.left);
         const float y = std::floor(rect.top);
-        if (x != rect.left || y != rect.top || rect.right != x + 1.0f || rect.bottom != y + 1.0f || x < 0.0f ||
-            y < 0.0f || x >= static_cast<float>(layout.width) || y >= static_cast<float>(layout.height))
+        if (x != rect.left || y != rect.top || rect.right != x + 1.0f || rect.bottom != y + 1.0f ||
+            x < 0.0f || y < 0.0f || x >= static_cast<float>(layout.width) ||
+            y >= static_cast<float>(layout.height))
         {
             return false;
         }
         // A block standing on a bridge shares its cell: no source holds that.
-        LevelCell& place = start.cells[static_cast<size_t>(static_cast<int>(y) * layout.width + static_cast<int>(x))];
+        LevelCell& place =
+            start.cells[static_cast<size_t>(static_cast<int>(y) * layout.width + static_cast<int>(x))];
         if (place.character != '.')
         {
             return false;
@@ -260,8 +265,8 @@ bool PlaceOnBoard(const LevelSource& layout, const BaseLib::CRectF* rects, Level
         if (cell.character != '.')
         {
             const auto [piece, newPiece] = pieces.emplace(cell.group, static_cast<int>(pieces.size()) + 1);
-            const auto [letter, newLetter] =
-                lettered.emplace(std::pair{cell.group, cell.type}, characters[lettered.size() % characters.size()]);
+            const auto [letter, newLetter] = lettered.emplace(
+                std::pair{cell.group, cell.type}, characters[lettered.size() % characters.size()]);
             cell.character = letter->second;
             cell.group = piece->second;
         }
@@ -306,8 +311,9 @@ int RunHardestCommand(const std::vector<std::string>& arguments)
     }
     const std::vector<BoardSize>& sizes = GameBoardSizes();
     valid = valid && seedCount >= 1 && firstSeed >= 0 && firstSeed <= INT32_MAX - seedCount && pieces >= 0 &&
-            steps >= 0 &&
-            std::any_of(sizes.begin(), sizes.end(), [&](const BoardSize& s) { return s.width == width && s.height == height; });
+            steps >= 0 && std::any_of(sizes.begin(), sizes.end(), [&](const BoardSize& s) {
+                return s.width == width && s.height == height;
+            });
     if (!valid)
     {
         std::fprintf(stderr, "usage:\n%s", HardestUsage());
@@ -345,9 +351,12 @@ int RunHardestCommand(const std::vector<std::string>& arguments)
         for (int32_t step = 0; step < steps; ++step)
         {
             LevelSource changed;
-            if (farthest < 0 || !PlaceOnBoard(best, bestMap.Board(static_cast<size_t>(
-                                   std::max_element(bestMap.legsToSolve.begin(), bestMap.legsToSolve.end()) -
-                                   bestMap.legsToSolve.begin())), changed))
+            if (farthest < 0 ||
+                !PlaceOnBoard(best,
+                              bestMap.Board(static_cast<size_t>(
+                                  std::max_element(bestMap.legsToSolve.begin(), bestMap.legsToSolve.end()) -
+                                  bestMap.legsToSolve.begin())),
+                              changed))
             {
                 changed = best;
             }
@@ -409,15 +418,16 @@ int RunHardestCommand(const std::vector<std::string>& arguments)
             }
             ++finds;
             found = true;
-            std::printf("%s par %d, %lld solver states, %lld game boards, %zu boards mapped\n", name, proof.par,
-                        static_cast<long long>(proof.solverStates), static_cast<long long>(proof.gameBoards),
-                        bestMap.legsToSolve.size());
+            std::printf("%s par %d, %lld solver states, %lld game boards, %zu boards mapped\n", name,
+                        proof.par, static_cast<long long>(proof.solverStates),
+                        static_cast<long long>(proof.gameBoards), bestMap.legsToSolve.size());
             std::fflush(stdout);
         }
         refused += found ? 0 : 1;
     }
-    std::printf("%d finds from %d seeds; %d below the par asked for, %d whose farthest starts the checks refused\n",
-                finds, seedCount, tooShort, refused);
+    std::printf(
+        "%d finds from %d seeds; %d below the par asked for, %d whose farthest starts the checks refused\n",
+        finds, seedCount, tooShort, refused);
     return result;
 }
 

@@ -214,7 +214,8 @@ template <typename Shape> void DrawSmooth(CCanvas& canvas, Shape shape)
             if (alpha > 0)
             {
                 canvas.SetPixel(x, y,
-                                CColor((red + alpha / 2) / alpha, (green + alpha / 2) / alpha, (blue + alpha / 2) / alpha,
+                                CColor((red + alpha / 2) / alpha, (green + alpha / 2) / alpha,
+                                       (blue + alpha / 2) / alpha,
                                        (alpha + samples * samples / 2) / (samples * samples)));
             }
         }
@@ -282,7 +283,8 @@ const CColor kFloppyBlue(60, 90, 170, 255);
 const CColor kCableBlue(40, 110, 200, 255);
 
 // Outlined rectangle from (left, top) to (right, bottom), both inclusive.
-void DrawBox(CCanvas& canvas, int left, int top, int right, int bottom, const CColor& fill, const CColor& edge)
+void DrawBox(CCanvas& canvas, int left, int top, int right, int bottom, const CColor& fill,
+             const CColor& edge)
 {
     canvas.FillRect(left, top, right + 1, bottom + 1, edge);
     canvas.FillRect(left + 1, top + 1, right, bottom, fill);
@@ -379,7 +381,8 @@ const std::vector<ThemeImage>& ThemeImages()
 {
     static const std::vector<ThemeImage> images = {
         {Standard(CStandardVisualization::ImageCheck), 10, 10, [](CCanvas& c) { DrawTick(c, kInk); }},
-        {Standard(CStandardVisualization::ImageCheckDefault), 10, 10, [](CCanvas& c) { DrawTick(c, kGreyInk); }},
+        {Standard(CStandardVisualization::ImageCheckDefault), 10, 10,
+         [](CCanvas& c) { DrawTick(c, kGreyInk); }},
         // Scroll arrows: 4 rows from 2 to 8 pixels wide, centred in 12 × 12.
         {Standard(CStandardVisualization::ImageScrollArrowUp), 12, 12,
          [](CCanvas& c) { DrawTriangle(c, 5, 4, 4, 2, false, false); }},
@@ -416,8 +419,10 @@ const std::vector<ThemeImage>& ThemeImages()
              c.DrawLine(6, 0, 0, 6, kInk);
              c.DrawLine(7, 1, 1, 7, kInk);
          }},
-        {Standard(CStandardVisualization::ImageTreePlus), 9, 9, [](CCanvas& c) { DrawTreeButton(c, 9, true); }},
-        {Standard(CStandardVisualization::ImageTreeMinus), 9, 9, [](CCanvas& c) { DrawTreeButton(c, 9, false); }},
+        {Standard(CStandardVisualization::ImageTreePlus), 9, 9,
+         [](CCanvas& c) { DrawTreeButton(c, 9, true); }},
+        {Standard(CStandardVisualization::ImageTreeMinus), 9, 9,
+         [](CCanvas& c) { DrawTreeButton(c, 9, false); }},
         {"std_iconinfo.png", kIconSize, kIconSize, &DrawInfoIcon},
         {"std_iconexclamation.png", kIconSize, kIconSize, &DrawExclamationIcon},
         {"std_iconwarning.png", kIconSize, kIconSize, &DrawWarningIcon},

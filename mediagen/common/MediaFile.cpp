@@ -10,12 +10,23 @@ namespace MediaGen
 
 const std::vector<std::string>& GameMediaFolders()
 {
-    static const std::vector<std::string> folders = {"textures", "shader", "models", "models/gs_plastic",
-                                                     "models/jungle", "animations", "sounds",
-                                                     "interface", "interface/standard", "levels",
-                                                     "environments", "sequences", "sounds/music",
-                                                     "interface/standard/puzzle2d", "interface/hud",
-                                                     "interface/mapscreen", "interface/treasury",
+    static const std::vector<std::string> folders = {"textures",
+                                                     "shader",
+                                                     "models",
+                                                     "models/gs_plastic",
+                                                     "models/jungle",
+                                                     "animations",
+                                                     "sounds",
+                                                     "interface",
+                                                     "interface/standard",
+                                                     "levels",
+                                                     "environments",
+                                                     "sequences",
+                                                     "sounds/music",
+                                                     "interface/standard/puzzle2d",
+                                                     "interface/hud",
+                                                     "interface/mapscreen",
+                                                     "interface/treasury",
                                                      "interface/fonts"};
     return folders;
 }

@@ -245,7 +245,8 @@ bool WriteGameLevels(const std::string& media)
     return WriteLevels(LevelSourceFolder(), MapSourceFolder(), media);
 }
 
-bool ListRegionLevels(const std::string& levelSources, const std::string& region, std::vector<std::string>& files)
+bool ListRegionLevels(const std::string& levelSources, const std::string& region,
+                      std::vector<std::string>& files)
 {
     files.clear();
     bool usable = true;
@@ -288,13 +289,14 @@ bool ProveLevel(const LevelSource& source, CEditablePuzzle& puzzle, LevelProof& 
     }
     if (solver.GetExpandedCount() > kMaxExpandedPerLevel)
     {
-        fault = where + ": the solver expanded " + std::to_string(solver.GetExpandedCount()) + " states, more than the " +
-                std::to_string(kMaxExpandedPerLevel) + " a level may take";
+        fault = where + ": the solver expanded " + std::to_string(solver.GetExpandedCount()) +
+                " states, more than the " + std::to_string(kMaxExpandedPerLevel) + " a level may take";
         return false;
     }
     if (solver.GetCurrentMove() < 2)
     {
-        fault = where + ": solved in " + std::to_string(solver.GetCurrentMove()) + " moves, a level takes at least 2";
+        fault = where + ": solved in " + std::to_string(solver.GetCurrentMove()) +
+                " moves, a level takes at least 2";
         return false;
     }
     const int32_t moves = solver.GetCurrentMove();
@@ -315,7 +317,8 @@ bool ProveLevel(const LevelSource& source, CEditablePuzzle& puzzle, LevelProof& 
     }
     if (fewest.outcome == GameMoveSearch::Outcome::TooManyBoards)
     {
-        fault = where + ": the search over the game's moves met more than " + std::to_string(kMaxGameBoards) + " boards";
+        fault = where + ": the search over the game's moves met more than " + std::to_string(kMaxGameBoards) +
+                " boards";
         return false;
     }
     puzzle.SetMinSolveMoves(moves);

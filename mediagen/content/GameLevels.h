@@ -42,7 +42,8 @@ bool WriteLevels(const std::string& sources, const std::string& mapSources, cons
 // The level list of a region as WriteLevels numbers it: "<region>/NN.xml" (".blvl" for a binary source)
 // for every source "<levelSources>/<region>/*.txt" in list order. False, with the source's fault
 // printed, when a source does not parse.
-bool ListRegionLevels(const std::string& levelSources, const std::string& region, std::vector<std::string>& files);
+bool ListRegionLevels(const std::string& levelSources, const std::string& region,
+                      std::vector<std::string>& files);
 
 // What the level step proves of a level: its par, the states the solver expanded to find it, and the
 // boards at rest the search over the game's moves reached (and all boards it met) showing that no fewer

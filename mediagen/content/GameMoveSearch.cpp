@@ -136,14 +136,16 @@ void GameMoveSearch::ComputeLegs(uint32_t board)
                 uint32_t held = kNone;
                 if (settlesHeld)
                 {
-                    rests = m_explorer.Settle(*this, BoardExplorer::MaxTrialSettleSteps) == SettleResult::Rest;
+                    rests =
+                        m_explorer.Settle(*this, BoardExplorer::MaxTrialSettleSteps) == SettleResult::Rest;
                     held = rests ? Intern() : kNone;
                 }
                 // The flag of an earlier trial would otherwise stand: the exits set it again while the
                 // board settles when this one is solved.
                 m_puzzle->ClearSolved();
                 m_puzzle->ReleaseBlock(id);
-                rests = rests && m_explorer.Settle(*this, BoardExplorer::MaxTrialSettleSteps) == SettleResult::Rest;
+                rests = rests &&
+                        m_explorer.Settle(*this, BoardExplorer::MaxTrialSettleSteps) == SettleResult::Rest;
                 if (rests)
                 {
                     const bool solved = m_puzzle->IsSolved();

@@ -362,7 +362,8 @@ std::string LevelSourceText(const LevelSource& source, const std::vector<std::st
     {
         text += "# " + comment + "\n";
     }
-    text += "gfxset " + source.gfxSet + "\nenvironment " + source.environment + "\nboard " + source.board + "\n";
+    text +=
+        "gfxset " + source.gfxSet + "\nenvironment " + source.environment + "\nboard " + source.board + "\n";
     for (const PuzzleExit& exit : source.exits)
     {
         text += std::string("exit ") + sides[exit.side & 3] + " " + std::to_string(exit.offset) + "\n";

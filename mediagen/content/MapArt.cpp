@@ -36,31 +36,55 @@ const CVector3 kInk = Rgb(24, 18, 12);
 // The colours of one region.
 struct Palette
 {
-    CVector3 ground[3];  // the ground's three bands, darkest first
-    CVector3 water;      // the lowest ground (swamp pools), or the darkest band again
-    float waterBelow;    // noise below which the ground is water; 0 for none
+    CVector3 ground[3]; // the ground's three bands, darkest first
+    CVector3 water;     // the lowest ground (swamp pools), or the darkest band again
+    float waterBelow;   // noise below which the ground is water; 0 for none
     CVector3 road;
     CVector3 roadEdge;
-    CVector3 stone;      // plinths, posts, gates
-    CVector3 wood;       // chests, barriers, towers
-    CVector3 accent;     // the region's own colour on its tiles
+    CVector3 stone;  // plinths, posts, gates
+    CVector3 wood;   // chests, barriers, towers
+    CVector3 accent; // the region's own colour on its tiles
     std::uint32_t seed;
 };
 
 const Palette& PaletteOf(const std::string& setting)
 {
-    static const Palette jungle = {{Rgb(36, 82, 38), Rgb(50, 102, 44), Rgb(70, 124, 52)}, Rgb(36, 82, 38), 0.0f,
-                                   Rgb(196, 168, 112), Rgb(118, 92, 56), Rgb(150, 146, 130), Rgb(132, 88, 48),
-                                   Rgb(226, 120, 60), 1101};
-    static const Palette swamp = {{Rgb(78, 90, 50), Rgb(92, 104, 58), Rgb(110, 118, 66)}, Rgb(44, 72, 70), 0.38f,
-                                  Rgb(150, 126, 86), Rgb(86, 70, 44), Rgb(132, 136, 120), Rgb(112, 82, 52),
-                                  Rgb(160, 200, 90), 1202};
-    static const Palette cave = {{Rgb(44, 40, 44), Rgb(58, 54, 56), Rgb(74, 68, 66)}, Rgb(44, 40, 44), 0.0f,
-                                 Rgb(122, 110, 94), Rgb(30, 26, 28), Rgb(120, 116, 124), Rgb(110, 84, 60),
-                                 Rgb(90, 200, 225), 1303};
+    static const Palette jungle = {{Rgb(36, 82, 38), Rgb(50, 102, 44), Rgb(70, 124, 52)},
+                                   Rgb(36, 82, 38),
+                                   0.0f,
+                                   Rgb(196, 168, 112),
+                                   Rgb(118, 92, 56),
+                                   Rgb(150, 146, 130),
+                                   Rgb(132, 88, 48),
+                                   Rgb(226, 120, 60),
+                                   1101};
+    static const Palette swamp = {{Rgb(78, 90, 50), Rgb(92, 104, 58), Rgb(110, 118, 66)},
+                                  Rgb(44, 72, 70),
+                                  0.38f,
+                                  Rgb(150, 126, 86),
+                                  Rgb(86, 70, 44),
+                                  Rgb(132, 136, 120),
+                                  Rgb(112, 82, 52),
+                                  Rgb(160, 200, 90),
+                                  1202};
+    static const Palette cave = {{Rgb(44, 40, 44), Rgb(58, 54, 56), Rgb(74, 68, 66)},
+                                 Rgb(44, 40, 44),
+                                 0.0f,
+                                 Rgb(122, 110, 94),
+                                 Rgb(30, 26, 28),
+                                 Rgb(120, 116, 124),
+                                 Rgb(110, 84, 60),
+                                 Rgb(90, 200, 225),
+                                 1303};
     static const Palette temple = {{Rgb(170, 146, 102), Rgb(186, 162, 114), Rgb(200, 178, 128)},
-                                   Rgb(170, 146, 102), 0.0f, Rgb(222, 208, 168), Rgb(128, 106, 72),
-                                   Rgb(158, 150, 132), Rgb(120, 86, 54), Rgb(200, 60, 50), 1404};
+                                   Rgb(170, 146, 102),
+                                   0.0f,
+                                   Rgb(222, 208, 168),
+                                   Rgb(128, 106, 72),
+                                   Rgb(158, 150, 132),
+                                   Rgb(120, 86, 54),
+                                   Rgb(200, 60, 50),
+                                   1404};
     if (setting == "swamp")
     {
         return swamp;
@@ -133,7 +157,9 @@ void PaintGround(Picture& picture, const Palette& palette)
         for (int x = 0; x < picture.width; ++x)
         {
             const float n = noise.At(static_cast<float>(x), static_cast<float>(y));
-            CVector3 colour = n < 0.44f ? palette.ground[0] : n < 0.58f ? palette.ground[1] : palette.ground[2];
+            CVector3 colour = n < 0.44f   ? palette.ground[0]
+                              : n < 0.58f ? palette.ground[1]
+                                          : palette.ground[2];
             if (n < palette.waterBelow)
             {
                 colour = palette.water;
@@ -170,7 +196,8 @@ void PaintDecoration(Picture& picture, const std::string& setting, const Palette
         if (setting == "jungle")
         {
             // A tree seen from above: three crowns together, a light side to the top left.
-            const float crown = std::min({CircleDistance(x, y, cx, cy, r), CircleDistance(x, y, cx - r * 0.6f, cy + r * 0.3f, r * 0.7f),
+            const float crown = std::min({CircleDistance(x, y, cx, cy, r),
+                                          CircleDistance(x, y, cx - r * 0.6f, cy + r * 0.3f, r * 0.7f),
                                           CircleDistance(x, y, cx + r * 0.5f, cy + r * 0.4f, r * 0.65f)});
             const CVector3 leaf = kind == 0 ? Rgb(34, 96, 36) : Rgb(58, 118, 40);
             const bool lit = CircleDistance(x, y, cx - r * 0.3f, cy - r * 0.3f, r * 0.55f) < 0.0f;
@@ -185,13 +212,17 @@ void PaintDecoration(Picture& picture, const std::string& setting, const Palette
                 for (int i = 0; i < 5; ++i)
                 {
                     const float bx = cx + (static_cast<float>(i) - 2.0f) * r * 0.3f;
-                    blades = std::min(blades, CapsuleDistance(x, y, bx, cy + r * 0.8f, bx + (static_cast<float>(i) - 2.0f) * 1.5f,
-                                                              cy - r * (0.6f + 0.1f * static_cast<float>(i % 3)), 1.3f));
+                    blades = std::min(
+                        blades,
+                        CapsuleDistance(x, y, bx, cy + r * 0.8f, bx + (static_cast<float>(i) - 2.0f) * 1.5f,
+                                        cy - r * (0.6f + 0.1f * static_cast<float>(i % 3)), 1.3f));
                 }
-                return Outlined(blades, y < cy - r * 0.3f ? Rgb(120, 90, 50) : Rgb(96, 130, 56), Rgb(30, 40, 22), 1.0f);
+                return Outlined(blades, y < cy - r * 0.3f ? Rgb(120, 90, 50) : Rgb(96, 130, 56),
+                                Rgb(30, 40, 22), 1.0f);
             }
             // A bush of the marsh.
-            const float bush = std::min(CircleDistance(x, y, cx, cy, r * 0.8f), CircleDistance(x, y, cx + r * 0.5f, cy + r * 0.2f, r * 0.6f));
+            const float bush = std::min(CircleDistance(x, y, cx, cy, r * 0.8f),
+                                        CircleDistance(x, y, cx + r * 0.5f, cy + r * 0.2f, r * 0.6f));
             return Outlined(bush, Shaded(Rgb(72, 104, 52), y, cy - r * 0.1f), Rgb(28, 40, 22), 1.4f);
         }
         if (setting == "cave")
@@ -203,19 +234,28 @@ void PaintDecoration(Picture& picture, const std::string& setting, const Palette
                 return Outlined(rock, Shaded(Rgb(96, 90, 92), y, cy - r * 0.2f), Rgb(20, 18, 20), 1.5f);
             }
             // A cluster of crystals.
-            const std::array<CVector2, 4> a = {{{cx - r * 0.2f, cy - r}, {cx + r * 0.2f, cy - r * 0.7f}, {cx + r * 0.15f, cy + r * 0.5f}, {cx - r * 0.35f, cy + r * 0.5f}}};
-            const std::array<CVector2, 4> b = {{{cx + r * 0.6f, cy - r * 0.4f}, {cx + r * 0.8f, cy - r * 0.1f}, {cx + r * 0.5f, cy + r * 0.6f}, {cx + r * 0.2f, cy + r * 0.4f}}};
+            const std::array<CVector2, 4> a = {{{cx - r * 0.2f, cy - r},
+                                                {cx + r * 0.2f, cy - r * 0.7f},
+                                                {cx + r * 0.15f, cy + r * 0.5f},
+                                                {cx - r * 0.35f, cy + r * 0.5f}}};
+            const std::array<CVector2, 4> b = {{{cx + r * 0.6f, cy - r * 0.4f},
+                                                {cx + r * 0.8f, cy - r * 0.1f},
+                                                {cx + r * 0.5f, cy + r * 0.6f},
+                                                {cx + r * 0.2f, cy + r * 0.4f}}};
             const float crystal = std::min(PolygonDistance(x, y, a), PolygonDistance(x, y, b));
-            return Outlined(crystal, x < cx ? palette.accent * 1.15f : palette.accent * 0.75f, Rgb(16, 30, 40), 1.2f);
+            return Outlined(crystal, x < cx ? palette.accent * 1.15f : palette.accent * 0.75f,
+                            Rgb(16, 30, 40), 1.2f);
         }
         // The temple: a broken column seen from above, or a shrub between the stones.
         if (kind == 0)
         {
             const float column = CircleDistance(x, y, cx, cy, r * 0.8f);
             const bool ring = std::abs(CircleDistance(x, y, cx, cy, r * 0.5f)) < 1.0f;
-            return Outlined(column, ring ? Rgb(140, 130, 112) : Shaded(Rgb(214, 204, 180), y, cy), Rgb(80, 66, 46), 1.5f);
+            return Outlined(column, ring ? Rgb(140, 130, 112) : Shaded(Rgb(214, 204, 180), y, cy),
+                            Rgb(80, 66, 46), 1.5f);
         }
-        const float shrub = std::min(CircleDistance(x, y, cx, cy, r * 0.7f), CircleDistance(x, y, cx - r * 0.5f, cy + r * 0.3f, r * 0.5f));
+        const float shrub = std::min(CircleDistance(x, y, cx, cy, r * 0.7f),
+                                     CircleDistance(x, y, cx - r * 0.5f, cy + r * 0.3f, r * 0.5f));
         return Outlined(shrub, Shaded(Rgb(92, 120, 56), y, cy), Rgb(40, 50, 26), 1.3f);
     });
 }
@@ -390,7 +430,8 @@ Sample PuzzleTile(float x, float y, const Palette& palette, bool solved)
         const float block = RoundedBoxDistance(x, y, bx, by, bx + 11.0f, by + 11.0f, 2.0f);
         if (block < 0.0f)
         {
-            const CVector3 colour = solved ? Rgb(250, 200, 70) : (i == 1 ? palette.accent : Rgb(96, 110, 140));
+            const CVector3 colour =
+                solved ? Rgb(250, 200, 70) : (i == 1 ? palette.accent : Rgb(96, 110, 140));
             return {Shaded(colour, y, by + 4.0f), 1.0f};
         }
         if (block < 1.0f)
@@ -458,7 +499,8 @@ Sample KeyTile(float x, float y, const Palette& palette, bool)
 // A glowing crystal obelisk.
 Sample PylonTile(float x, float y, const Palette& palette, bool)
 {
-    const std::array<CVector2, 5> crystal = {{{32.0f, 6.0f}, {41.0f, 18.0f}, {38.0f, 46.0f}, {26.0f, 46.0f}, {23.0f, 18.0f}}};
+    const std::array<CVector2, 5> crystal = {
+        {{32.0f, 6.0f}, {41.0f, 18.0f}, {38.0f, 46.0f}, {26.0f, 46.0f}, {23.0f, 18.0f}}};
     const float foot = RoundedBoxDistance(x, y, 20.0f, 44.0f, 44.0f, 54.0f, 2.0f);
     const float stone = PolygonDistance(x, y, crystal);
     if (stone < 0.0f)
@@ -496,7 +538,8 @@ Sample LookoutTile(float x, float y, const Palette& palette, bool)
 Sample ExitTile(float x, float y, const Palette& palette, bool)
 {
     const float post = RoundedBoxDistance(x, y, 30.0f, 16.0f, 34.0f, 54.0f, 1.0f);
-    const std::array<CVector2, 5> sign = {{{18.0f, 18.0f}, {42.0f, 18.0f}, {50.0f, 24.0f}, {42.0f, 30.0f}, {18.0f, 30.0f}}};
+    const std::array<CVector2, 5> sign = {
+        {{18.0f, 18.0f}, {42.0f, 18.0f}, {50.0f, 24.0f}, {42.0f, 30.0f}, {18.0f, 30.0f}}};
     const float board = PolygonDistance(x, y, sign);
     if (board < 0.0f && std::abs(y - 24.0f) < 1.0f && x > 22.0f && x < 42.0f)
     {
@@ -590,7 +633,8 @@ Sample AltarTile(float x, float y, const Palette& palette, bool)
 {
     const float table = std::min(RoundedBoxDistance(x, y, 14.0f, 32.0f, 50.0f, 38.0f, 1.5f),
                                  RoundedBoxDistance(x, y, 20.0f, 38.0f, 44.0f, 54.0f, 1.0f));
-    const std::array<CVector2, 5> flame = {{{32.0f, 10.0f}, {39.0f, 22.0f}, {37.0f, 31.0f}, {27.0f, 31.0f}, {25.0f, 22.0f}}};
+    const std::array<CVector2, 5> flame = {
+        {{32.0f, 10.0f}, {39.0f, 22.0f}, {37.0f, 31.0f}, {27.0f, 31.0f}, {25.0f, 22.0f}}};
     const float fire = PolygonDistance(x, y, flame);
     if (fire < 0.0f)
     {
@@ -603,10 +647,9 @@ Sample AltarTile(float x, float y, const Palette& palette, bool)
 const TilePainter* PainterOf(const std::string& base)
 {
     static const std::vector<std::pair<std::string, TilePainter>> painters = {
-        {"path", PathTile},         {"start", StartTile},     {"puzzle", PuzzleTile},
-        {"treasure", TreasureTile}, {"lock", LockTile},       {"key", KeyTile},
-        {"pylon", PylonTile},       {"lookout", LookoutTile}, {"exit", ExitTile},
-        {"goldgate", GoldGateTile}, {"statue", StatueTile},   {"altar", AltarTile},
+        {"path", PathTile}, {"start", StartTile},       {"puzzle", PuzzleTile}, {"treasure", TreasureTile},
+        {"lock", LockTile}, {"key", KeyTile},           {"pylon", PylonTile},   {"lookout", LookoutTile},
+        {"exit", ExitTile}, {"goldgate", GoldGateTile}, {"statue", StatueTile}, {"altar", AltarTile},
     };
     for (const auto& [name, painter] : painters)
     {
@@ -668,7 +711,8 @@ Picture TilePicture(const std::string& setting, const std::string& tile, int sli
     }
     if (base == "slide")
     {
-        return PaintSamples(Cell, Cell, [&](float x, float y) { return SlideTile(x, y, palette, slideDirection); });
+        return PaintSamples(Cell, Cell,
+                            [&](float x, float y) { return SlideTile(x, y, palette, slideDirection); });
     }
     const TilePainter* painter = PainterOf(base);
     if (painter == nullptr)

@@ -58,7 +58,8 @@ std::unique_ptr<CEditableMap> BuildMapFile(const std::string& region, const std:
     if (fs::is_regular_file(source))
     {
         std::string error;
-        if (!ParseMapSource(source.string(), ReadWhole(source), static_cast<int>(levels.size()), *map, error) ||
+        if (!ParseMapSource(source.string(), ReadWhole(source), static_cast<int>(levels.size()), *map,
+                            error) ||
             !CheckMapContent(source.string(), *map, error))
         {
             std::fprintf(stderr, "%s\n", error.c_str());
@@ -185,8 +186,9 @@ bool WriteMaps(const std::string& levelSources, const std::string& mapSources, c
             continue;
         }
         written = SaveMapFile(media, region, *map) && written;
-        written = WriteMediaFile(media, pathFolder + "/" + map->GetSetting() + "paths.raw", BuildPathGrid(*map)) &&
-                  written;
+        written =
+            WriteMediaFile(media, pathFolder + "/" + map->GetSetting() + "paths.raw", BuildPathGrid(*map)) &&
+            written;
     }
     return written;
 }

@@ -65,7 +65,8 @@ Sample Figure(int frame, float x, float y)
     }
     if (head < 0.0f)
     {
-        const bool eye = (std::abs(x - 29.5f) < 0.9f || std::abs(x - 34.5f) < 0.9f) && std::abs(y - (21.0f + bob)) < 0.9f;
+        const bool eye =
+            (std::abs(x - 29.5f) < 0.9f || std::abs(x - 34.5f) < 0.9f) && std::abs(y - (21.0f + bob)) < 0.9f;
         return {eye ? kInk : Rgb(238, 196, 152), 1.0f};
     }
     if (body < 0.0f)
@@ -122,7 +123,8 @@ Sample Lock(const CVector3& colour, int frame, float x, float y)
 {
     const float shackle = std::max(std::abs(CircleDistance(x, y, 5.5f, 6.0f, 3.2f)) - 1.1f, y - 7.5f);
     const float body = RoundedBoxDistance(x, y, 1.3f, 7.0f, 9.7f, 15.0f, 1.2f);
-    const float keyhole = std::min(CircleDistance(x, y, 5.5f, 10.0f, 1.2f), RoundedBoxDistance(x, y, 5.0f, 10.0f, 6.0f, 13.0f, 0.0f));
+    const float keyhole = std::min(CircleDistance(x, y, 5.5f, 10.0f, 1.2f),
+                                   RoundedBoxDistance(x, y, 5.0f, 10.0f, 6.0f, 13.0f, 0.0f));
     if (body < 0.0f && keyhole < 0.0f)
     {
         return {kInk, 1.0f};
@@ -145,7 +147,8 @@ Sample Key(const CVector3& colour, int frame, float x, float y)
     const float turn = std::abs(std::cos(Pi * static_cast<float>(frame) / 9.0f));
     const float squeeze = 0.3f + 0.7f * turn;
     const float u = 5.5f + (x - 5.5f) / squeeze;
-    const float bow = std::max(CircleDistance(u, y, 5.5f, 4.0f, 3.6f), -CircleDistance(u, y, 5.5f, 4.0f, 1.4f));
+    const float bow =
+        std::max(CircleDistance(u, y, 5.5f, 4.0f, 3.6f), -CircleDistance(u, y, 5.5f, 4.0f, 1.4f));
     const float shaft = RoundedBoxDistance(u, y, 4.6f, 7.0f, 6.4f, 15.0f, 0.3f);
     const float bits = std::min(RoundedBoxDistance(u, y, 6.0f, 11.0f, 8.6f, 12.4f, 0.2f),
                                 RoundedBoxDistance(u, y, 6.0f, 13.5f, 8.0f, 15.0f, 0.2f));
@@ -179,16 +182,16 @@ const std::vector<std::array<float, 4>>& DigitStrokes(char digit)
     static const std::array<float, 4> a = {0, 0, 5, 0}, b = {5, 0, 5, 4}, c = {5, 4, 5, 8}, d = {0, 8, 5, 8},
                                       e = {0, 4, 0, 8}, f = {0, 0, 0, 4}, g = {0, 4, 5, 4};
     static const std::vector<std::array<float, 4>> digits[10] = {
-        {a, b, c, d, e, f},                  // 0
+        {a, b, c, d, e, f},                                     // 0
         {{2.5f, 0, 2.5f, 8}, {1, 1.5f, 2.5f, 0}, {1, 8, 4, 8}}, // 1
-        {a, b, g, e, d},                     // 2
-        {a, b, g, c, d},                     // 3
-        {f, g, b, c},                        // 4
-        {a, f, g, c, d},                     // 5
-        {a, f, g, c, d, e},                  // 6
-        {a, {5, 0, 2, 8}},                   // 7
-        {a, b, c, d, e, f, g},               // 8
-        {a, b, c, d, f, g},                  // 9
+        {a, b, g, e, d},                                        // 2
+        {a, b, g, c, d},                                        // 3
+        {f, g, b, c},                                           // 4
+        {a, f, g, c, d},                                        // 5
+        {a, f, g, c, d, e},                                     // 6
+        {a, {5, 0, 2, 8}},                                      // 7
+        {a, b, c, d, e, f, g},                                  // 8
+        {a, b, c, d, f, g},                                     // 9
     };
     return digits[digit - '0'];
 }
@@ -271,23 +274,26 @@ bool WriteMapMarkers(const std::string& media)
     for (const auto& [letter, colour] : keys)
     {
         const CVector3 c = colour;
-        written = WritePngMediaFile(media, std::string("interface/map/lock") + letter + ".png",
-                                    Strip(6, MarkerWidth, MarkerHeight,
-                                          [&](int frame, float x, float y) { return Lock(c, frame, x, y); })) &&
-                  written;
-        written = WritePngMediaFile(media, std::string("interface/map/key") + letter + ".png",
-                                    Strip(9, MarkerWidth, MarkerHeight,
-                                          [&](int frame, float x, float y) { return Key(c, frame, x, y); })) &&
-                  written;
+        written =
+            WritePngMediaFile(media, std::string("interface/map/lock") + letter + ".png",
+                              Strip(6, MarkerWidth, MarkerHeight,
+                                    [&](int frame, float x, float y) { return Lock(c, frame, x, y); })) &&
+            written;
+        written =
+            WritePngMediaFile(media, std::string("interface/map/key") + letter + ".png",
+                              Strip(9, MarkerWidth, MarkerHeight,
+                                    [&](int frame, float x, float y) { return Key(c, frame, x, y); })) &&
+            written;
     }
     written = WritePngMediaFile(media, "interface/map/gold_coin.png", Strip(4, 16, 16, Coin)) && written;
     written = WritePngMediaFile(media, "interface/map/gold_counter.png", GoldCounter()) && written;
     for (int mask = 0; mask < 16; ++mask)
     {
         char name[32];
-        std::snprintf(name, sizeof(name), "fog%d%d%d%d.png", (mask >> 3) & 1, (mask >> 2) & 1, (mask >> 1) & 1,
-                      mask & 1);
-        written = WritePngMediaFile(media, std::string("interface/map/fog/") + name, FogPicture(mask)) && written;
+        std::snprintf(name, sizeof(name), "fog%d%d%d%d.png", (mask >> 3) & 1, (mask >> 2) & 1,
+                      (mask >> 1) & 1, mask & 1);
+        written =
+            WritePngMediaFile(media, std::string("interface/map/fog/") + name, FogPicture(mask)) && written;
     }
     return written;
 }

@@ -39,7 +39,8 @@ Signal FoldIntoLoop(const Signal& longer, int loop)
     return folded;
 }
 
-Signal Bed(int samples, std::uint32_t seed, FilterKind kind, const Curve& cutoff, double q, const Curve& level)
+Signal Bed(int samples, std::uint32_t seed, FilterKind kind, const Curve& cutoff, double q,
+           const Curve& level)
 {
     Signal bed = Noise(samples, seed);
     Filter(bed, kind, cutoff, q);
@@ -53,7 +54,8 @@ Signal Bed(int samples, std::uint32_t seed, FilterKind kind, const Curve& cutoff
 // A struck metal body: the lock's bolt and the coins.
 Signal Clank(double seconds, double hz, double decay)
 {
-    return Modes(SampleCount(seconds), {{hz, 1.0, decay}, {hz * 2.76, 0.5, decay * 0.6}, {hz * 5.40, 0.25, decay * 0.4}});
+    return Modes(SampleCount(seconds),
+                 {{hz, 1.0, decay}, {hz * 2.76, 0.5, decay * 0.6}, {hz * 5.40, 0.25, decay * 0.4}});
 }
 
 Signal Finish(Signal sound)
@@ -82,7 +84,8 @@ Signal Treasure()
     const double hz[] = {2093.0, 2637.0, 3136.0, 2349.0, 3520.0, 2794.0, 4186.0};
     for (int i = 0; i < 7; ++i)
     {
-        Mix(sound, Clank(0.3, hz[i], 0.06 + 0.01 * (i % 3)), 0.7 - 0.05 * i, SampleCount(0.05 * i + 0.01 * (i % 2)));
+        Mix(sound, Clank(0.3, hz[i], 0.06 + 0.01 * (i % 3)), 0.7 - 0.05 * i,
+            SampleCount(0.05 * i + 0.01 * (i % 2)));
     }
     return Finish(sound);
 }
@@ -233,9 +236,9 @@ Signal TempleLoop()
     Signal sound = Tone(loop, Constant(110.0), {1.0, 0.4, 0.25, 0.1});
     Mix(sound, Tone(loop, Constant(165.0 + 1.0 / 3.0), {0.6, 0.2}));
     const int fade = SampleCount(0.5);
-    Signal air = FoldIntoLoop(Bed(loop + fade, 5401, FilterKind::BandPass, Constant(1800.0), 0.8,
-                                  [](double) { return 1.0; }),
-                              loop);
+    Signal air = FoldIntoLoop(
+        Bed(loop + fade, 5401, FilterKind::BandPass, Constant(1800.0), 0.8, [](double) { return 1.0; }),
+        loop);
     Mix(sound, air, 0.4);
     Signal swell = Tone(loop, Constant(1.0 / 3.0));
     for (double& value : swell)
@@ -287,13 +290,15 @@ bool WriteMapSounds(const std::string& media)
         std::filesystem::create_directories(std::filesystem::path(media) / folder, error);
         if (error)
         {
-            std::fprintf(stderr, "cannot make the folder %s/%s: %s\n", media.c_str(), folder, error.message().c_str());
+            std::fprintf(stderr, "cannot make the folder %s/%s: %s\n", media.c_str(), folder,
+                         error.message().c_str());
             return false;
         }
     }
     for (const MapSound& sound : Sounds)
     {
-        written = WriteMediaFile(media, sound.file, WaveFileBytes(ToPcm16(sound.make()), SoundRate)) && written;
+        written =
+            WriteMediaFile(media, sound.file, WaveFileBytes(ToPcm16(sound.make()), SoundRate)) && written;
     }
     return written;
 }

@@ -162,7 +162,8 @@ bool ReadLegendContent(const std::vector<std::string>& words, LegendEntry& entry
             const int trigger = i + 2 < words.size() ? TriggerCode(words[i + 2]) : -1;
             if (trigger < 0)
             {
-                reason = "\"" + word + "\" needs a script name and one of entered, solved, opened, keymissing, "
+                reason = "\"" + word +
+                         "\" needs a script name and one of entered, solved, opened, keymissing, "
                          "always";
                 return false;
             }
@@ -367,8 +368,9 @@ bool ParseMapSource(const std::string& file, const std::string& text, int levelC
             const char south = y + 1 < sizeY ? at(2 * x, 2 * y + 1) : ' ';
             if (y + 1 < sizeY && at(2 * x + 1, 2 * y + 1) != ' ')
             {
-                return fail(line + 1, "column " + std::to_string(2 * x + 2) + " lies between four cells and holds \"" +
-                                          at(2 * x + 1, 2 * y + 1) + "\"");
+                return fail(line + 1, "column " + std::to_string(2 * x + 2) +
+                                          " lies between four cells and holds \"" + at(2 * x + 1, 2 * y + 1) +
+                                          "\"");
             }
             if (east != ' ' && !IsPassage(east, true))
             {
@@ -400,8 +402,8 @@ bool ParseMapSource(const std::string& file, const std::string& text, int levelC
             const auto entry = legend.find(character);
             if (entry == legend.end())
             {
-                return fail(line, "cell (" + std::to_string(x) + ", " + std::to_string(y) + "): \"" + character +
-                                      "\" has no legend line");
+                return fail(line, "cell (" + std::to_string(x) + ", " + std::to_string(y) + "): \"" +
+                                      character + "\" has no legend line");
             }
             if (border)
             {
@@ -410,8 +412,8 @@ bool ParseMapSource(const std::string& file, const std::string& text, int levelC
             }
             if (!anyPassage)
             {
-                return fail(line, "cell (" + std::to_string(x) + ", " + std::to_string(y) + "): \"" + character +
-                                      "\" has no passage");
+                return fail(line, "cell (" + std::to_string(x) + ", " + std::to_string(y) + "): \"" +
+                                      character + "\" has no passage");
             }
             MapCell& cell = map.GetCell(x, y);
             cell = entry->second.cell;

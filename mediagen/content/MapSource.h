@@ -59,10 +59,10 @@ struct RouteStep
 {
     enum Act
     {
-        Walk,  // walk to the cell
-        Play,  // walk to the cell and solve its level
-        Open,  // walk to the cell and open its lock
-        Leave  // walk to the exit cell and take it
+        Walk, // walk to the cell
+        Play, // walk to the cell and solve its level
+        Open, // walk to the cell and open its lock
+        Leave // walk to the exit cell and take it
     };
     Act act = Walk;
     int x = 0;

@@ -308,10 +308,10 @@ Sample ThingSample(const Mood& mood, const LayeredNoise& noise, float x, float y
             const float cx = 24.0f + static_cast<float>(i) * 42.0f;
             const float h = 40.0f + 40.0f * noise.At(static_cast<float>(i) * 37.0f, 11.0f);
             const std::array<BaseLib::CVector2, 5> crystal = {{{cx, 190.0f - h},
-                                                            {cx + 9.0f, 180.0f - h * 0.7f},
-                                                            {cx + 7.0f, 192.0f},
-                                                            {cx - 7.0f, 192.0f},
-                                                            {cx - 9.0f, 180.0f - h * 0.7f}}};
+                                                               {cx + 9.0f, 180.0f - h * 0.7f},
+                                                               {cx + 7.0f, 192.0f},
+                                                               {cx - 7.0f, 192.0f},
+                                                               {cx - 9.0f, 180.0f - h * 0.7f}}};
             if (PolygonDistance(x, y, crystal) < 0.0f)
             {
                 return {x < cx ? c * 1.15f : c * 0.7f, 1.0f};

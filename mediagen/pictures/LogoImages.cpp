@@ -66,10 +66,12 @@ bool OnWord(float x, float y, const std::string& word, float cx, float top, floa
     {
         return false;
     }
-    const float cellLeft = left + static_cast<float>(letter) * letterWidth + static_cast<float>(column) * cell;
+    const float cellLeft =
+        left + static_cast<float>(letter) * letterWidth + static_cast<float>(column) * cell;
     const float cellTop = top + static_cast<float>(row) * cell;
     const float gap = cell * 0.04f;
-    return InRoundedRect(x, y, cellLeft + gap, cellTop + gap, cellLeft + cell - gap, cellTop + cell - gap, cell * 0.12f);
+    return InRoundedRect(x, y, cellLeft + gap, cellTop + gap, cellLeft + cell - gap, cellTop + cell - gap,
+                         cell * 0.12f);
 }
 
 struct Logo

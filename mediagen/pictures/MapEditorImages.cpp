@@ -73,10 +73,12 @@ bool WriteMapEditorImages(const std::string& media)
         return NearSegment(x, y, 4.5f, 8.0f, 11.5f, 8.0f, 1.2f);
     });
     const Picture assigned = LevelIcon(Rgb(40, 170, 60), [](float x, float y) {
-        return NearSegment(x, y, 4.5f, 8.5f, 7.0f, 11.0f, 1.2f) || NearSegment(x, y, 7.0f, 11.0f, 11.5f, 5.0f, 1.2f);
+        return NearSegment(x, y, 4.5f, 8.5f, 7.0f, 11.0f, 1.2f) ||
+               NearSegment(x, y, 7.0f, 11.0f, 11.5f, 5.0f, 1.2f);
     });
     const Picture error = LevelIcon(Rgb(210, 40, 40), [](float x, float y) {
-        return NearSegment(x, y, 5.0f, 5.0f, 11.0f, 11.0f, 1.2f) || NearSegment(x, y, 11.0f, 5.0f, 5.0f, 11.0f, 1.2f);
+        return NearSegment(x, y, 5.0f, 5.0f, 11.0f, 11.0f, 1.2f) ||
+               NearSegment(x, y, 11.0f, 5.0f, 5.0f, 11.0f, 1.2f);
     });
     bool written = WritePngMediaFile(media, "interface/map_editor_selection.png", SelectionMarker());
     written = WritePngMediaFile(media, "interface/editor_unassigned.png", unassigned) && written;

@@ -37,7 +37,8 @@ Picture KeyIcon(const CVector3& colour)
         constexpr float kRoot = 0.70710678f;
         const float u = ((x - 10.0f) + (y - 10.0f)) * kRoot; // along the key
         const float v = ((x - 10.0f) - (y - 10.0f)) * kRoot; // across it
-        const float bow = std::max(CircleDistance(u, v, 0.0f, 0.0f, 7.5f), -CircleDistance(u, v, 0.0f, 0.0f, 3.2f));
+        const float bow =
+            std::max(CircleDistance(u, v, 0.0f, 0.0f, 7.5f), -CircleDistance(u, v, 0.0f, 0.0f, 3.2f));
         const float shaft = CapsuleDistance(u, v, 6.0f, 0.0f, 26.0f, 0.0f, 2.3f);
         const float bit = std::min(RoundedBoxDistance(u, v, 19.0f, 0.0f, 22.5f, 7.0f, 0.8f),
                                    RoundedBoxDistance(u, v, 23.5f, 0.0f, 26.3f, 5.0f, 0.8f));
@@ -94,14 +95,16 @@ Picture GoldIcon()
             return Outlined(std::min(top, rim), kGold * 0.7f, kInk, 1.3f);
         });
     }
-    PaintOver(picture, 0, 0, 40, 40, [](float x, float y) { return CoinSample(x, y, 29.0f, 25.0f, 9.5f, false); });
+    PaintOver(picture, 0, 0, 40, 40,
+              [](float x, float y) { return CoinSample(x, y, 29.0f, 25.0f, 9.5f, false); });
     return picture;
 }
 
 // A glowing crystal obelisk on a dark foot.
 Picture PylonIcon()
 {
-    const std::array<CVector2, 5> crystal = {{{12.0f, 1.5f}, {19.5f, 11.0f}, {17.0f, 32.0f}, {7.0f, 32.0f}, {4.5f, 11.0f}}};
+    const std::array<CVector2, 5> crystal = {
+        {{12.0f, 1.5f}, {19.5f, 11.0f}, {17.0f, 32.0f}, {7.0f, 32.0f}, {4.5f, 11.0f}}};
     return PaintSamples(24, 40, [&](float x, float y) {
         const float foot = RoundedBoxDistance(x, y, 3.0f, 31.0f, 21.0f, 38.5f, 1.5f);
         const float stone = PolygonDistance(x, y, crystal);
@@ -279,14 +282,16 @@ CVector3 RegionScene(Region region, float x, float y)
             const float cx = 12.0f + static_cast<float>(i) * 27.0f;
             const float length = 26.0f + static_cast<float>((i * 37) % 23);
             const std::array<CVector2, 3> down = {{{cx - 8.0f, 0.0f}, {cx + 8.0f, 0.0f}, {cx, length}}};
-            const std::array<CVector2, 3> up = {{{cx + 5.0f, 150.0f}, {cx + 19.0f, 150.0f}, {cx + 12.0f, 150.0f - length}}};
+            const std::array<CVector2, 3> up = {
+                {{cx + 5.0f, 150.0f}, {cx + 19.0f, 150.0f}, {cx + 12.0f, 150.0f - length}}};
             if (PolygonDistance(x, y, down) < 0.0f || PolygonDistance(x, y, up) < 0.0f)
             {
                 colour = Rgb(88, 74, 84);
             }
         }
         // A glowing crystal in the middle, and its light around it.
-        const std::array<CVector2, 4> crystal = {{{120.0f, 46.0f}, {134.0f, 74.0f}, {120.0f, 104.0f}, {106.0f, 74.0f}}};
+        const std::array<CVector2, 4> crystal = {
+            {{120.0f, 46.0f}, {134.0f, 74.0f}, {120.0f, 104.0f}, {106.0f, 74.0f}}};
         const float glow = std::max(0.0f, 1.0f - CircleDistance(x, y, 120.0f, 74.0f, 0.0f) / 70.0f);
         colour = colour + Rgb(80, 180, 200) * (glow * glow * 0.6f);
         if (PolygonDistance(x, y, crystal) < 0.0f)
@@ -320,12 +325,15 @@ CVector3 RegionScene(Region region, float x, float y)
     case Region::Locked: {
         // Grey fog with a padlock in the middle.
         CVector3 colour = Mix(Rgb(90, 96, 104), Rgb(50, 54, 60), y / 150.0f);
-        const float shackle = std::max(std::abs(CircleDistance(x, y, 120.0f, 58.0f, 12.0f)) - 3.0f, y - 66.0f);
+        const float shackle =
+            std::max(std::abs(CircleDistance(x, y, 120.0f, 58.0f, 12.0f)) - 3.0f, y - 66.0f);
         const float body = RoundedBoxDistance(x, y, 102.0f, 62.0f, 138.0f, 94.0f, 4.0f);
-        const float hole = std::min(CircleDistance(x, y, 120.0f, 74.0f, 3.5f), RoundedBoxDistance(x, y, 118.5f, 74.0f, 121.5f, 84.0f, 1.0f));
+        const float hole = std::min(CircleDistance(x, y, 120.0f, 74.0f, 3.5f),
+                                    RoundedBoxDistance(x, y, 118.5f, 74.0f, 121.5f, 84.0f, 1.0f));
         if (std::min(shackle, body) < 0.0f)
         {
-            colour = body < 0.0f && hole >= 0.0f ? Lit(Rgb(170, 160, 140), y, 62.0f, 94.0f) : Rgb(150, 150, 156);
+            colour =
+                body < 0.0f && hole >= 0.0f ? Lit(Rgb(170, 160, 140), y, 62.0f, 94.0f) : Rgb(150, 150, 156);
             if (body < 0.0f && hole < 0.0f)
             {
                 colour = Rgb(30, 30, 34);
@@ -360,7 +368,9 @@ Picture RegionPicture(Region region, State state)
         }
         if (frame > -3.0f)
         {
-            return Sample{state == State::Over ? Rgb(255, 236, 170) : kGold * (state == State::Down ? 0.8f : 1.0f), 1.0f};
+            return Sample{state == State::Over ? Rgb(255, 236, 170)
+                                               : kGold * (state == State::Down ? 0.8f : 1.0f),
+                          1.0f};
         }
         if (frame > -4.2f)
         {
@@ -394,8 +404,10 @@ bool WriteMapScreenImages(const std::string& media)
     write("pylon.png", PylonIcon());
     write("dialog_frame.png", FramePicture(600, 440, BaseLib::CRect(), true));
     write("cutscene_frame.png", FramePicture(560, 484, BaseLib::CRect(24, 24, 536, 408), false));
-    const std::pair<Region, const char*> regions[] = {
-        {Region::Jungle, "jungle"}, {Region::Swamp, "swamp"}, {Region::Cave, "cave"}, {Region::Temple, "temple"}};
+    const std::pair<Region, const char*> regions[] = {{Region::Jungle, "jungle"},
+                                                      {Region::Swamp, "swamp"},
+                                                      {Region::Cave, "cave"},
+                                                      {Region::Temple, "temple"}};
     for (const auto& [region, name] : regions)
     {
         const std::string stem = std::string("region_") + name;

@@ -68,7 +68,8 @@ Sample BookSample(float x, float y)
     const float spine = static_cast<float>(BookPages::Spine);
     // The table: dark wood, lighter towards the middle of the screen.
     const float fromMiddle = Hypot((x - 512.0f) / 620.0f, (y - 384.0f) / 480.0f);
-    CVector3 colour = Blend(Rgb(74, 44, 26), Rgb(40, 22, 12), fromMiddle) * (0.88f + 0.2f * Grain(x, y, 1.0f));
+    CVector3 colour =
+        Blend(Rgb(74, 44, 26), Rgb(40, 22, 12), fromMiddle) * (0.88f + 0.2f * Grain(x, y, 1.0f));
     // The cover's shadow on the table, then the cover: dark red leather with a gold tooled line.
     if (InRoundedRect(x - 8.0f, y - 10.0f, left - 44.0f, top - 28.0f, right + 44.0f, bottom + 28.0f, 22.0f))
     {
@@ -77,8 +78,9 @@ Sample BookSample(float x, float y)
     if (InRoundedRect(x, y, left - 44.0f, top - 28.0f, right + 44.0f, bottom + 28.0f, 22.0f))
     {
         colour = Rgb(112, 30, 26) * (0.9f + 0.16f * Grain(x * 1.7f, y * 1.3f, 1.6f));
-        const bool tooled = InRoundedRect(x, y, left - 30.0f, top - 16.0f, right + 30.0f, bottom + 16.0f, 14.0f) &&
-                            !InRoundedRect(x, y, left - 27.0f, top - 13.0f, right + 27.0f, bottom + 13.0f, 11.0f);
+        const bool tooled =
+            InRoundedRect(x, y, left - 30.0f, top - 16.0f, right + 30.0f, bottom + 16.0f, 14.0f) &&
+            !InRoundedRect(x, y, left - 27.0f, top - 13.0f, right + 27.0f, bottom + 13.0f, 11.0f);
         if (tooled)
         {
             colour = kGold * 0.85f;
@@ -103,8 +105,9 @@ Sample BookSample(float x, float y)
         colour = kPaper * (1.0f - 0.34f * curve - 0.06f * outer - 0.03f * ((y - top) / (bottom - top)));
         const float pageLeft = x < spine ? left + 26.0f : spine + 26.0f;
         const float pageRight = x < spine ? spine - 26.0f : right - 26.0f;
-        const bool frame = InRoundedRect(x, y, pageLeft, top + 24.0f, pageRight, bottom - 24.0f, 10.0f) &&
-                           !InRoundedRect(x, y, pageLeft + 2.0f, top + 26.0f, pageRight - 2.0f, bottom - 26.0f, 8.0f);
+        const bool frame =
+            InRoundedRect(x, y, pageLeft, top + 24.0f, pageRight, bottom - 24.0f, 10.0f) &&
+            !InRoundedRect(x, y, pageLeft + 2.0f, top + 26.0f, pageRight - 2.0f, bottom - 26.0f, 8.0f);
         if (frame)
         {
             colour = Blend(colour, Rgb(150, 110, 70), 0.7f);
@@ -166,12 +169,12 @@ Sample FaceSample(float x, float y, float width, float height, float radius, con
 bool InPadlock(float x, float y, float cx, float cy)
 {
     const bool body = InRoundedRect(x, y, cx - 11.0f, cy - 3.0f, cx + 11.0f, cy + 14.0f, 3.0f);
-    const bool keyhole = Hypot(x - cx, y - (cy + 4.0f)) < 2.6f ||
-                         (std::abs(x - cx) < 1.2f && y > cy + 4.0f && y < cy + 10.0f);
+    const bool keyhole =
+        Hypot(x - cx, y - (cy + 4.0f)) < 2.6f || (std::abs(x - cx) < 1.2f && y > cy + 4.0f && y < cy + 10.0f);
     const float ring = Hypot(x - cx, y - (cy - 5.0f));
     const bool shackle = y < cy - 2.0f && ring > 5.0f && ring < 8.5f;
-    const bool sides = (std::abs(x - (cx - 6.75f)) < 1.75f || std::abs(x - (cx + 6.75f)) < 1.75f) && y >= cy - 5.0f &&
-                       y < cy - 2.0f;
+    const bool sides = (std::abs(x - (cx - 6.75f)) < 1.75f || std::abs(x - (cx + 6.75f)) < 1.75f) &&
+                       y >= cy - 5.0f && y < cy - 2.0f;
     return (body && !keyhole) || shackle || sides;
 }
 
@@ -219,7 +222,9 @@ bool InSheet(float x, float y, float left, float top, float width, float height,
                                   {left + width - 3.0f, top + fold + 1.0f},
                                   {left + width - 3.0f, top + height - 3.0f},
                                   {left + 3.0f, top + height - 3.0f}});
-    const bool foldLine = OnStroke(x, y, {{left + width - fold, top}, {left + width - fold, top + fold}, {left + width, top + fold}}, 2.5f);
+    const bool foldLine = OnStroke(
+        x, y, {{left + width - fold, top}, {left + width - fold, top + fold}, {left + width, top + fold}},
+        2.5f);
     return !inner || foldLine;
 }
 
@@ -232,18 +237,18 @@ bool InIcon(Icon icon, float x, float y)
                OnStroke(x, y, {{44.0f, 34.0f}, {44.0f, 54.0f}}, 5.0f) ||
                OnStroke(x, y, {{34.0f, 44.0f}, {54.0f, 44.0f}}, 5.0f);
     case Icon::Copy:
-        return InSheet(x, y, 20.0f, 16.0f, 32.0f, 42.0f, true) || InSheet(x, y, 36.0f, 30.0f, 32.0f, 42.0f, true);
-    case Icon::Delete:
-    {
+        return InSheet(x, y, 20.0f, 16.0f, 32.0f, 42.0f, true) ||
+               InSheet(x, y, 36.0f, 30.0f, 32.0f, 42.0f, true);
+    case Icon::Delete: {
         const bool lid = InRoundedRect(x, y, 24.0f, 22.0f, 64.0f, 28.0f, 2.0f) ||
                          InRoundedRect(x, y, 37.0f, 16.0f, 51.0f, 24.0f, 2.0f);
         const bool body = InPolygon(x, y, {{27.0f, 31.0f}, {61.0f, 31.0f}, {57.0f, 70.0f}, {31.0f, 70.0f}});
-        const bool slit = (std::abs(x - 37.0f) < 1.6f || std::abs(x - 44.0f) < 1.6f || std::abs(x - 51.0f) < 1.6f) &&
-                          y > 37.0f && y < 64.0f;
+        const bool slit =
+            (std::abs(x - 37.0f) < 1.6f || std::abs(x - 44.0f) < 1.6f || std::abs(x - 51.0f) < 1.6f) &&
+            y > 37.0f && y < 64.0f;
         return lid || (body && !slit);
     }
-    case Icon::Rename:
-    {
+    case Icon::Rename: {
         // A pen lying from the top right to its nib at the bottom left, over a written line.
         const bool shaft = OnStroke(x, y, {{62.0f, 18.0f}, {34.0f, 52.0f}}, 11.0f);
         const bool nib = InPolygon(x, y, {{29.5f, 48.5f}, {38.5f, 55.5f}, {24.0f, 64.0f}});
@@ -272,7 +277,9 @@ Sample BadgeSample(Icon icon, State state, float x, float y)
     {
         return {};
     }
-    const CVector3 rim = state == State::Disabled ? Rgb(140, 134, 126) : state == State::Over ? kGold : Rgb(122, 76, 40);
+    const CVector3 rim = state == State::Disabled ? Rgb(140, 134, 126)
+                         : state == State::Over   ? kGold
+                                                  : Rgb(122, 76, 40);
     if (r > 38.0f)
     {
         return {rim, 1.0f};
@@ -280,13 +287,13 @@ Sample BadgeSample(Icon icon, State state, float x, float y)
     const float shift = state == State::Down ? 1.0f : 0.0f;
     if (InIcon(icon, x, y - shift))
     {
-        const CVector3 ink = state == State::Disabled ? Rgb(150, 144, 136)
-                             : icon == Icon::Yes    ? Rgb(30, 110, 40)
+        const CVector3 ink = state == State::Disabled                   ? Rgb(150, 144, 136)
+                             : icon == Icon::Yes                        ? Rgb(30, 110, 40)
                              : icon == Icon::No || icon == Icon::Delete ? Rgb(150, 30, 24)
                                                                         : kInk;
         return {ink, 1.0f};
     }
-    const CVector3 face = state == State::Down     ? Rgb(206, 184, 138)
+    const CVector3 face = state == State::Down       ? Rgb(206, 184, 138)
                           : state == State::Over     ? Rgb(252, 240, 206)
                           : state == State::Disabled ? Rgb(206, 202, 194)
                                                      : Rgb(236, 220, 178);
@@ -332,24 +339,26 @@ bool WriteMenuImages(const std::string& media)
         for (const bool down : {false, true})
         {
             const CVector3 ink = state.state == State::Disabled ? Rgb(160, 150, 140) : Rgb(250, 226, 160);
-            written = Write(media, std::string(down ? "menu_arrowdown" : "menu_arrowup") + state.suffix, 56, 48,
-                            [&](float x, float y) {
-                                return FaceSample(x, y, 56.0f, 48.0f, 12.0f, colours, [&](float px, float py) {
-                                    return InArrowHead(px, py, 56.0f, 48.0f, down) ? Sample{ink, 1.0f} : Sample{};
-                                });
-                            }) &&
-                      written;
+            written =
+                Write(media, std::string(down ? "menu_arrowdown" : "menu_arrowup") + state.suffix, 56, 48,
+                      [&](float x, float y) {
+                          return FaceSample(x, y, 56.0f, 48.0f, 12.0f, colours, [&](float px, float py) {
+                              return InArrowHead(px, py, 56.0f, 48.0f, down) ? Sample{ink, 1.0f} : Sample{};
+                          });
+                      }) &&
+                written;
         }
     }
     // A region not yet open: a grey face with a padlock.
     const FaceColours locked = ButtonColours(State::Disabled);
-    written = Write(media, "menu_button_locked", 280, 56,
-                    [&](float x, float y) {
-                        return FaceSample(x, y, 280.0f, 56.0f, 14.0f, locked, [](float px, float py) {
-                            return InPadlock(px, py, 140.0f, 26.0f) ? Sample{Rgb(72, 66, 60), 1.0f} : Sample{};
-                        });
-                    }) &&
-              written;
+    written =
+        Write(media, "menu_button_locked", 280, 56,
+              [&](float x, float y) {
+                  return FaceSample(x, y, 280.0f, 56.0f, 14.0f, locked, [](float px, float py) {
+                      return InPadlock(px, py, 140.0f, 26.0f) ? Sample{Rgb(72, 66, 60), 1.0f} : Sample{};
+                  });
+              }) &&
+        written;
 
     // The profile slots: a strip of paper; the chosen profile's slot ("_down") is gilded.
     struct SlotState
@@ -362,9 +371,10 @@ bool WriteMenuImages(const std::string& media)
                                   SlotState{"_down", {kDarkGold, Rgb(232, 196, 112), Rgb(240, 208, 130)}},
                                   SlotState{"_downover", {kGold, Rgb(244, 210, 126), Rgb(250, 222, 148)}}})
     {
-        written = Write(media, std::string("menu_profile_slot") + slot.suffix, 320, 52,
-                        [&](float x, float y) { return FaceSample(x, y, 320.0f, 52.0f, 10.0f, slot.colours); }) &&
-                  written;
+        written =
+            Write(media, std::string("menu_profile_slot") + slot.suffix, 320, 52,
+                  [&](float x, float y) { return FaceSample(x, y, 320.0f, 52.0f, 10.0f, slot.colours); }) &&
+            written;
     }
 
     struct IconFile
@@ -372,9 +382,10 @@ bool WriteMenuImages(const std::string& media)
         const char* name;
         Icon icon;
     };
-    for (const IconFile& icon : {IconFile{"new", Icon::New}, IconFile{"copy", Icon::Copy},
-                                 IconFile{"delete", Icon::Delete}, IconFile{"rename", Icon::Rename},
-                                 IconFile{"back", Icon::Back}, IconFile{"yes", Icon::Yes}, IconFile{"no", Icon::No}})
+    for (const IconFile& icon :
+         {IconFile{"new", Icon::New}, IconFile{"copy", Icon::Copy}, IconFile{"delete", Icon::Delete},
+          IconFile{"rename", Icon::Rename}, IconFile{"back", Icon::Back}, IconFile{"yes", Icon::Yes},
+          IconFile{"no", Icon::No}})
     {
         for (const StateFile& state : kFourStates)
         {
@@ -384,7 +395,8 @@ bool WriteMenuImages(const std::string& media)
         }
     }
 
-    written = Write(media, "menu_gold", 64, 64, [](float x, float y) { return GoldSample(x, y, 32.0f, 32.0f, 28.0f); }) &&
+    written = Write(media, "menu_gold", 64, 64,
+                    [](float x, float y) { return GoldSample(x, y, 32.0f, 32.0f, 28.0f); }) &&
               written;
     written = Write(media, "menu_profile_coin", 36, 36,
                     [](float x, float y) { return GoldSample(x, y, 18.0f, 18.0f, 16.0f); }) &&
@@ -440,7 +452,9 @@ bool WriteMenuImages(const std::string& media)
                     }) &&
               written;
     written = Write(media, "menu_profile_cursor", 3, 28,
-                    [](float, float) { return Sample{kInk, 1.0f}; }) &&
+                    [](float, float) {
+                        return Sample{kInk, 1.0f};
+                    }) &&
               written;
     return written;
 }

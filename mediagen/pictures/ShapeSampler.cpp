@@ -86,11 +86,11 @@ float StarDistance(float x, float y, float cx, float cy, float outer, float inne
         const float angle = -kPi / 2.0f + static_cast<float>(point) * 2.0f * kPi / 5.0f;
         const float before = angle - kPi / 5.0f;
         const float after = angle + kPi / 5.0f;
-        const std::array<CVector2, 4> triangle = {{
-            {cx, cy},
-            {cx + inner * std::cos(before), cy + inner * std::sin(before)},
-            {cx + outer * std::cos(angle), cy + outer * std::sin(angle)},
-            {cx + inner * std::cos(after), cy + inner * std::sin(after)}}};
+        const std::array<CVector2, 4> triangle = {
+            {{cx, cy},
+             {cx + inner * std::cos(before), cy + inner * std::sin(before)},
+             {cx + outer * std::cos(angle), cy + outer * std::sin(angle)},
+             {cx + inner * std::cos(after), cy + inner * std::sin(after)}}};
         distance = std::min(distance, PolygonDistance(x, y, triangle));
     }
     return distance;

@@ -94,8 +94,9 @@ CVector3 Vertical(float y, float top, float bottom, const CVector3& a, const CVe
 // The height of a line of hills at x: a base line and three waves of falling size.
 float Ridge(float x, float base, float amplitude, float phase)
 {
-    return base + amplitude * (0.6f * std::sin(x * 0.013f + phase) + 0.3f * std::sin(x * 0.037f + 2.0f * phase) +
-                               0.1f * std::sin(x * 0.09f + 3.0f * phase));
+    return base +
+           amplitude * (0.6f * std::sin(x * 0.013f + phase) + 0.3f * std::sin(x * 0.037f + 2.0f * phase) +
+                        0.1f * std::sin(x * 0.09f + 3.0f * phase));
 }
 
 // Water below `top`: darker with depth, with light ripple lines.
@@ -106,7 +107,8 @@ void Water(Brush& b, float top, const CVector3& near, const CVector3& far)
         return;
     }
     b.colour = Vertical(b.y, top, top + 160.0f, far, near);
-    const float ripple = std::sin((b.y - top) * 0.5f * (1.0f + (b.y - top) / 80.0f) + std::sin(b.x * 0.02f) * 2.0f);
+    const float ripple =
+        std::sin((b.y - top) * 0.5f * (1.0f + (b.y - top) / 80.0f) + std::sin(b.x * 0.02f) * 2.0f);
     if (ripple > 0.96f && std::sin(b.x * 0.05f + b.y) > -0.2f)
     {
         b.colour = b.colour * 1.3f;
@@ -149,15 +151,16 @@ void DeadTree(Brush& b, float footX, float footY, float size)
         return;
     }
     const float s = size;
-    const float d = std::min({CapsuleDistance(b.x, b.y, footX, footY, footX - 0.1f * s, footY - 1.6f * s, 0.1f * s),
-                              CapsuleDistance(b.x, b.y, footX - 0.05f * s, footY - 1.0f * s, footX - 0.7f * s,
-                                              footY - 1.5f * s, 0.05f * s),
-                              CapsuleDistance(b.x, b.y, footX - 0.08f * s, footY - 1.3f * s, footX + 0.6f * s,
-                                              footY - 1.9f * s, 0.045f * s),
-                              CapsuleDistance(b.x, b.y, footX - 0.7f * s, footY - 1.5f * s, footX - 1.0f * s,
-                                              footY - 2.0f * s, 0.03f * s),
-                              CapsuleDistance(b.x, b.y, footX - 0.1f * s, footY - 1.6f * s, footX - 0.2f * s,
-                                              footY - 2.1f * s, 0.04f * s)});
+    const float d =
+        std::min({CapsuleDistance(b.x, b.y, footX, footY, footX - 0.1f * s, footY - 1.6f * s, 0.1f * s),
+                  CapsuleDistance(b.x, b.y, footX - 0.05f * s, footY - 1.0f * s, footX - 0.7f * s,
+                                  footY - 1.5f * s, 0.05f * s),
+                  CapsuleDistance(b.x, b.y, footX - 0.08f * s, footY - 1.3f * s, footX + 0.6f * s,
+                                  footY - 1.9f * s, 0.045f * s),
+                  CapsuleDistance(b.x, b.y, footX - 0.7f * s, footY - 1.5f * s, footX - 1.0f * s,
+                                  footY - 2.0f * s, 0.03f * s),
+                  CapsuleDistance(b.x, b.y, footX - 0.1f * s, footY - 1.6f * s, footX - 0.2f * s,
+                                  footY - 2.1f * s, 0.04f * s)});
     b.Fill(d, Rgb(60, 56, 48));
 }
 
@@ -171,12 +174,14 @@ void Reeds(Brush& b, float x0, float x1, float ground, float height)
     for (int reed = 0; x0 + static_cast<float>(reed) * 6.0f <= x1; ++reed)
     {
         const float rx = x0 + static_cast<float>(reed) * 6.0f;
-        const float top = ground - height * (0.7f + 0.3f * std::abs(std::sin(static_cast<float>(reed) * 1.7f)));
+        const float top =
+            ground - height * (0.7f + 0.3f * std::abs(std::sin(static_cast<float>(reed) * 1.7f)));
         const float lean = static_cast<float>(reed % 3) * 3.0f - 3.0f;
         b.Fill(CapsuleDistance(b.x, b.y, rx, ground, rx + lean, top, 1.2f), Rgb(118, 128, 60));
         if (reed % 2 == 0)
         {
-            b.Fill(CapsuleDistance(b.x, b.y, rx + lean, top + 8.0f, rx + lean, top + 20.0f, 2.4f), Rgb(96, 64, 40));
+            b.Fill(CapsuleDistance(b.x, b.y, rx + lean, top + 8.0f, rx + lean, top + 20.0f, 2.4f),
+                   Rgb(96, 64, 40));
         }
     }
 }
@@ -185,15 +190,19 @@ void Reeds(Brush& b, float x0, float x1, float ground, float height)
 void Pylon(Brush& b, float x, float foot, float height, bool lit)
 {
     const float crystal = PolygonDistance(b.x, b.y,
-                                          {{x, foot - height}, {x + height * 0.16f, foot - height * 0.55f},
-                                           {x, foot - height * 0.18f}, {x - height * 0.16f, foot - height * 0.55f}});
+                                          {{x, foot - height},
+                                           {x + height * 0.16f, foot - height * 0.55f},
+                                           {x, foot - height * 0.18f},
+                                           {x - height * 0.16f, foot - height * 0.55f}});
     if (lit)
     {
         b.Glow(crystal, Rgb(60, 100, 120), height * 0.6f);
     }
-    b.Shape(RoundedBoxDistance(b.x, b.y, x - height * 0.14f, foot - height * 0.2f, x + height * 0.14f, foot, 2.0f),
+    b.Shape(RoundedBoxDistance(b.x, b.y, x - height * 0.14f, foot - height * 0.2f, x + height * 0.14f, foot,
+                               2.0f),
             Rgb(70, 64, 72));
-    b.Shape(crystal, lit ? (b.x < x ? Rgb(220, 250, 255) : Rgb(130, 210, 240)) : (b.x < x ? Rgb(96, 110, 124) : Rgb(72, 84, 96)));
+    b.Shape(crystal, lit ? (b.x < x ? Rgb(220, 250, 255) : Rgb(130, 210, 240))
+                         : (b.x < x ? Rgb(96, 110, 124) : Rgb(72, 84, 96)));
 }
 
 // A stepped temple of five tiers with a shrine, its doorway dark or shining.
@@ -207,9 +216,11 @@ void Temple(Brush& b, float cx, float base, float scale, const CVector3& stone, 
                 Vertical(b.y, bottom - 18.0f * scale, bottom, stone * 1.1f, stone * 0.8f), 1.0f);
     }
     const float top = base - 90.0f * scale;
-    b.Shape(RoundedBoxDistance(b.x, b.y, cx - 14.0f * scale, top - 20.0f * scale, cx + 14.0f * scale, top, 1.0f),
-            stone, 1.0f);
-    const float door = RoundedBoxDistance(b.x, b.y, cx - 6.0f * scale, top - 14.0f * scale, cx + 6.0f * scale, top, 2.0f);
+    b.Shape(
+        RoundedBoxDistance(b.x, b.y, cx - 14.0f * scale, top - 20.0f * scale, cx + 14.0f * scale, top, 1.0f),
+        stone, 1.0f);
+    const float door =
+        RoundedBoxDistance(b.x, b.y, cx - 6.0f * scale, top - 14.0f * scale, cx + 6.0f * scale, top, 2.0f);
     if (lit)
     {
         b.Glow(door, Rgb(110, 90, 40), 40.0f * scale);
@@ -257,42 +268,54 @@ void PaintPerson(Brush& b, const Person& p)
     const float x = p.x;
     if (p.lamp)
     {
-        b.Glow(CircleDistance(b.x, b.y, x + f * 26.0f * s, g - 40.0f * s, 5.0f * s), Rgb(120, 100, 40), 70.0f * s);
+        b.Glow(CircleDistance(b.x, b.y, x + f * 26.0f * s, g - 40.0f * s, 5.0f * s), Rgb(120, 100, 40),
+               70.0f * s);
     }
     if (std::abs(b.x - x) > 40.0f * s || b.y < g - 100.0f * s || b.y > g + 3.0f)
     {
         return;
     }
-    const float legA = CapsuleDistance(b.x, b.y, x - 5.0f * s, g - 3.0f * s, x - 4.0f * s, g - 30.0f * s, 4.2f * s);
-    const float legB = CapsuleDistance(b.x, b.y, x + 5.0f * s, g - 3.0f * s, x + 4.0f * s, g - 30.0f * s, 4.2f * s);
-    const float body = RoundedBoxDistance(b.x, b.y, x - 11.0f * s, g - 62.0f * s, x + 11.0f * s, g - 24.0f * s, 6.0f * s);
-    const float armFront = CapsuleDistance(b.x, b.y, x + f * 8.0f * s, g - 56.0f * s, x + f * 22.0f * s, g - 40.0f * s, 3.6f * s);
-    const float armBack = CapsuleDistance(b.x, b.y, x - f * 8.0f * s, g - 56.0f * s, x - f * 12.0f * s, g - 34.0f * s, 3.6f * s);
+    const float legA =
+        CapsuleDistance(b.x, b.y, x - 5.0f * s, g - 3.0f * s, x - 4.0f * s, g - 30.0f * s, 4.2f * s);
+    const float legB =
+        CapsuleDistance(b.x, b.y, x + 5.0f * s, g - 3.0f * s, x + 4.0f * s, g - 30.0f * s, 4.2f * s);
+    const float body =
+        RoundedBoxDistance(b.x, b.y, x - 11.0f * s, g - 62.0f * s, x + 11.0f * s, g - 24.0f * s, 6.0f * s);
+    const float armFront = CapsuleDistance(b.x, b.y, x + f * 8.0f * s, g - 56.0f * s, x + f * 22.0f * s,
+                                           g - 40.0f * s, 3.6f * s);
+    const float armBack = CapsuleDistance(b.x, b.y, x - f * 8.0f * s, g - 56.0f * s, x - f * 12.0f * s,
+                                          g - 34.0f * s, 3.6f * s);
     const float hand = CircleDistance(b.x, b.y, x + f * 23.0f * s, g - 39.0f * s, 3.4f * s);
     const float head = CircleDistance(b.x, b.y, x + f * 1.5f * s, g - 72.0f * s, 9.5f * s);
-    const float pack = p.pack ? RoundedBoxDistance(b.x, b.y, std::min(x - f * 10.0f * s, x - f * 21.0f * s), g - 60.0f * s,
-                                                   std::max(x - f * 10.0f * s, x - f * 21.0f * s), g - 32.0f * s, 4.0f * s)
-                              : 1e9f;
+    const float pack =
+        p.pack ? RoundedBoxDistance(b.x, b.y, std::min(x - f * 10.0f * s, x - f * 21.0f * s), g - 60.0f * s,
+                                    std::max(x - f * 10.0f * s, x - f * 21.0f * s), g - 32.0f * s, 4.0f * s)
+               : 1e9f;
     float hat = 1e9f;
     float hatTrim = 1e9f;
     switch (p.hat)
     {
     case Hat::Explorer:
         hat = std::min(EllipseDistance(b.x, b.y, x + f * 1.5f * s, g - 79.0f * s, 16.0f * s, 3.2f * s),
-                       RoundedBoxDistance(b.x, b.y, x - 7.5f * s, g - 92.0f * s, x + 10.5f * s, g - 79.0f * s, 4.0f * s));
-        hatTrim = RoundedBoxDistance(b.x, b.y, x - 7.5f * s, g - 84.0f * s, x + 10.5f * s, g - 81.0f * s, 0.5f * s);
+                       RoundedBoxDistance(b.x, b.y, x - 7.5f * s, g - 92.0f * s, x + 10.5f * s, g - 79.0f * s,
+                                          4.0f * s));
+        hatTrim =
+            RoundedBoxDistance(b.x, b.y, x - 7.5f * s, g - 84.0f * s, x + 10.5f * s, g - 81.0f * s, 0.5f * s);
         break;
     case Hat::Straw:
         hat = std::min(EllipseDistance(b.x, b.y, x + f * 1.5f * s, g - 80.0f * s, 22.0f * s, 3.0f * s),
-                       PolygonDistance(b.x, b.y, {{x - 10.0f * s, g - 80.0f * s}, {x + f * 1.5f * s, g - 93.0f * s},
-                                                  {x + 13.0f * s, g - 80.0f * s}}));
+                       PolygonDistance(b.x, b.y,
+                                       {{x - 10.0f * s, g - 80.0f * s},
+                                        {x + f * 1.5f * s, g - 93.0f * s},
+                                        {x + 13.0f * s, g - 80.0f * s}}));
         break;
     case Hat::Scarf:
         hat = std::max(CircleDistance(b.x, b.y, x + f * 1.5f * s, g - 73.0f * s, 12.0f * s),
                        -CircleDistance(b.x, b.y, x + f * 5.5f * s, g - 70.0f * s, 8.0f * s));
         break;
     case Hat::Helmet:
-        hat = std::max(CircleDistance(b.x, b.y, x + f * 1.5f * s, g - 76.0f * s, 11.5f * s), b.y - (g - 76.0f * s));
+        hat = std::max(CircleDistance(b.x, b.y, x + f * 1.5f * s, g - 76.0f * s, 11.5f * s),
+                       b.y - (g - 76.0f * s));
         hatTrim = CircleDistance(b.x, b.y, x + f * 9.0f * s, g - 82.0f * s, 3.0f * s);
         break;
     }
@@ -302,7 +325,8 @@ void PaintPerson(Brush& b, const Person& p)
     b.Fill(std::min(legA, legB), p.legs);
     b.Fill(armBack, p.coat * 0.85f);
     b.Fill(body, Vertical(b.y, g - 62.0f * s, g - 24.0f * s, p.coat * 1.1f, p.coat * 0.85f));
-    b.Fill(RoundedBoxDistance(b.x, b.y, x - 11.0f * s, g - 36.0f * s, x + 11.0f * s, g - 33.0f * s, 0.5f * s), p.legs * 0.7f);
+    b.Fill(RoundedBoxDistance(b.x, b.y, x - 11.0f * s, g - 36.0f * s, x + 11.0f * s, g - 33.0f * s, 0.5f * s),
+           p.legs * 0.7f);
     b.Fill(head, kSkin);
     b.Fill(CircleDistance(b.x, b.y, x + f * 6.0f * s, g - 73.0f * s, 1.3f * s), kInk);
     b.Fill(armFront, p.coat * 0.95f);
@@ -311,8 +335,8 @@ void PaintPerson(Brush& b, const Person& p)
     b.Fill(hatTrim, p.hat == Hat::Helmet ? Rgb(255, 240, 170) : p.hatColour * 0.6f);
     if (p.lamp)
     {
-        b.Shape(RoundedBoxDistance(b.x, b.y, x + f * 26.0f * s - 4.0f * s, g - 46.0f * s, x + f * 26.0f * s + 4.0f * s,
-                                   g - 34.0f * s, 1.5f * s),
+        b.Shape(RoundedBoxDistance(b.x, b.y, x + f * 26.0f * s - 4.0f * s, g - 46.0f * s,
+                                   x + f * 26.0f * s + 4.0f * s, g - 34.0f * s, 1.5f * s),
                 Rgb(255, 226, 120), 1.0f);
     }
 }
@@ -320,7 +344,8 @@ void PaintPerson(Brush& b, const Person& p)
 // The cast: Wren, and the people she meets.
 Person Wren(float x, float ground, float scale = 1.0f)
 {
-    return {x, ground, scale, 1.0f, Rgb(48, 108, 140), Rgb(92, 72, 52), Hat::Explorer, Rgb(192, 152, 92), true};
+    return {x,   ground, scale, 1.0f, Rgb(48, 108, 140), Rgb(92, 72, 52), Hat::Explorer, Rgb(192, 152, 92),
+            true};
 }
 Person Pell(float x, float ground, float scale = 1.0f)
 {
@@ -369,7 +394,8 @@ void JungleArrival(Brush& b)
     Palm(b, 720.0f, 190.0f, 745.0f, 60.0f, 44.0f);
     Palm(b, 80.0f, 196.0f, 100.0f, 90.0f, 34.0f);
     // The boat drawn up by the bank, and a mooring post.
-    b.Shape(std::max(EllipseDistance(b.x, b.y, 250.0f, 228.0f, 70.0f, 20.0f), 222.0f - b.y), Rgb(120, 80, 48));
+    b.Shape(std::max(EllipseDistance(b.x, b.y, 250.0f, 228.0f, 70.0f, 20.0f), 222.0f - b.y),
+            Rgb(120, 80, 48));
     b.Fill(RoundedBoxDistance(b.x, b.y, 190.0f, 222.0f, 310.0f, 226.0f, 1.0f), Rgb(160, 112, 64));
     b.Shape(RoundedBoxDistance(b.x, b.y, 336.0f, 196.0f, 343.0f, 234.0f, 2.0f), Rgb(110, 80, 52));
     // Seen at the end of the glide, the canvas showing x 256 to 768.
@@ -417,7 +443,8 @@ void JungleIdol(Brush& b)
     const float head = RoundedBoxDistance(b.x, b.y, 250.0f, 40.0f, 410.0f, 230.0f, 26.0f);
     b.Shape(head, Vertical(b.y, 40.0f, 230.0f, Rgb(168, 160, 136), Rgb(104, 100, 84)), 2.0f);
     b.Fill(RoundedBoxDistance(b.x, b.y, 270.0f, 190.0f, 390.0f, 204.0f, 4.0f), Rgb(80, 74, 64));
-    b.Fill(PolygonDistance(b.x, b.y, {{330.0f, 120.0f}, {344.0f, 168.0f}, {316.0f, 168.0f}}), Rgb(124, 118, 100));
+    b.Fill(PolygonDistance(b.x, b.y, {{330.0f, 120.0f}, {344.0f, 168.0f}, {316.0f, 168.0f}}),
+           Rgb(124, 118, 100));
     for (const float ex : {290.0f, 370.0f})
     {
         b.Glow(EllipseDistance(b.x, b.y, ex, 116.0f, 16.0f, 8.0f), Rgb(255, 190, 60), 24.0f);
@@ -426,14 +453,16 @@ void JungleIdol(Brush& b)
     for (int i = 0; i < 8; ++i)
     {
         const float angle = static_cast<float>(i) * 0.785398f;
-        b.Shape(CircleDistance(b.x, b.y, 330.0f + 34.0f * std::cos(angle), 70.0f + 12.0f * std::sin(angle), 3.0f),
-                Rgb(140, 220, 255), 1.0f);
+        b.Shape(
+            CircleDistance(b.x, b.y, 330.0f + 34.0f * std::cos(angle), 70.0f + 12.0f * std::sin(angle), 3.0f),
+            Rgb(140, 220, 255), 1.0f);
     }
     // Ferns at its foot.
     for (int i = 0; i < 9; ++i)
     {
         const float fx = 190.0f + static_cast<float>(i) * 40.0f;
-        b.Fill(EllipseDistance(b.x, b.y, fx, 236.0f, 30.0f, 12.0f), i % 2 == 0 ? Rgb(52, 128, 52) : Rgb(40, 106, 44));
+        b.Fill(EllipseDistance(b.x, b.y, fx, 236.0f, 30.0f, 12.0f),
+               i % 2 == 0 ? Rgb(52, 128, 52) : Rgb(40, 106, 44));
     }
     if (b.y > 240.0f)
     {
@@ -448,12 +477,14 @@ void JungleGate(Brush& b)
     // Stone pillars, and an iron gate between them with a yellow stone in its lock.
     for (const float px : {220.0f, 420.0f})
     {
-        b.Shape(RoundedBoxDistance(b.x, b.y, px - 24.0f, 30.0f, px + 24.0f, 244.0f, 3.0f), Rgb(150, 146, 128), 1.6f);
+        b.Shape(RoundedBoxDistance(b.x, b.y, px - 24.0f, 30.0f, px + 24.0f, 244.0f, 3.0f), Rgb(150, 146, 128),
+                1.6f);
     }
     for (int bar = 0; bar < 8; ++bar)
     {
         const float bx = 256.0f + static_cast<float>(bar) * 18.0f;
-        b.Shape(RoundedBoxDistance(b.x, b.y, bx - 3.0f, 60.0f, bx + 3.0f, 244.0f, 1.5f), Rgb(48, 48, 56), 1.0f);
+        b.Shape(RoundedBoxDistance(b.x, b.y, bx - 3.0f, 60.0f, bx + 3.0f, 244.0f, 1.5f), Rgb(48, 48, 56),
+                1.0f);
     }
     b.Shape(RoundedBoxDistance(b.x, b.y, 244.0f, 80.0f, 396.0f, 90.0f, 2.0f), Rgb(56, 56, 64), 1.0f);
     b.Shape(RoundedBoxDistance(b.x, b.y, 300.0f, 130.0f, 340.0f, 176.0f, 4.0f), Rgb(64, 62, 70));
@@ -488,12 +519,14 @@ void JungleDeparture(Brush& b)
     for (int root = 0; root < 5; ++root)
     {
         const float rx = 250.0f + static_cast<float>(root) * 34.0f;
-        b.Shape(CapsuleDistance(b.x, b.y, rx, 150.0f, rx + 18.0f * std::sin(static_cast<float>(root)), 206.0f, 4.0f),
+        b.Shape(CapsuleDistance(b.x, b.y, rx, 150.0f, rx + 18.0f * std::sin(static_cast<float>(root)), 206.0f,
+                                4.0f),
                 Rgb(90, 70, 48), 1.0f);
     }
     DeadTree(b, 280.0f, 180.0f, 70.0f);
     // The boat with Pell in it, and Wren on the bank.
-    b.Shape(std::max(EllipseDistance(b.x, b.y, 420.0f, 244.0f, 70.0f, 20.0f), 238.0f - b.y), Rgb(120, 80, 48));
+    b.Shape(std::max(EllipseDistance(b.x, b.y, 420.0f, 244.0f, 70.0f, 20.0f), 238.0f - b.y),
+            Rgb(120, 80, 48));
     PaintPerson(b, Pell(420.0f, 242.0f));
     if (b.x < 180.0f && b.y > 236.0f - (180.0f - b.x) * 0.1f)
     {
@@ -593,8 +626,10 @@ void SwampHeron(Brush& b)
     const float neck = std::min(CapsuleDistance(b.x, b.y, hx - 26.0f, 136.0f, hx - 36.0f, 108.0f, 6.0f),
                                 CapsuleDistance(b.x, b.y, hx - 36.0f, 108.0f, hx - 28.0f, 80.0f, 5.0f));
     const float head = CircleDistance(b.x, b.y, hx - 30.0f, 74.0f, 9.0f);
-    const float beak = PolygonDistance(b.x, b.y, {{hx - 38.0f, 70.0f}, {hx - 84.0f, 80.0f}, {hx - 36.0f, 80.0f}});
-    const float tail = PolygonDistance(b.x, b.y, {{hx + 30.0f, 140.0f}, {hx + 66.0f, 170.0f}, {hx + 26.0f, 166.0f}});
+    const float beak =
+        PolygonDistance(b.x, b.y, {{hx - 38.0f, 70.0f}, {hx - 84.0f, 80.0f}, {hx - 36.0f, 80.0f}});
+    const float tail =
+        PolygonDistance(b.x, b.y, {{hx + 30.0f, 140.0f}, {hx + 66.0f, 170.0f}, {hx + 26.0f, 166.0f}});
     b.Shape(std::min({legs, body, neck, head, beak, tail}), Rgb(244, 244, 236));
     b.Fill(legs, Rgb(200, 170, 90));
     b.Fill(beak, Rgb(236, 190, 70));
@@ -610,7 +645,8 @@ void SwampSluice(Brush& b)
     // The sluice: two stone towers, the gate raised between them, water pouring out below it.
     for (const float tx : {200.0f, 330.0f})
     {
-        b.Shape(RoundedBoxDistance(b.x, b.y, tx - 18.0f, 70.0f, tx + 18.0f, 230.0f, 2.0f), Rgb(148, 140, 122), 1.6f);
+        b.Shape(RoundedBoxDistance(b.x, b.y, tx - 18.0f, 70.0f, tx + 18.0f, 230.0f, 2.0f), Rgb(148, 140, 122),
+                1.6f);
     }
     b.Shape(RoundedBoxDistance(b.x, b.y, 218.0f, 80.0f, 312.0f, 122.0f, 2.0f), Rgb(104, 84, 60), 1.4f);
     b.Shape(CircleDistance(b.x, b.y, 265.0f, 100.0f, 7.0f), Rgb(220, 70, 52), 1.0f);
@@ -659,7 +695,8 @@ void CaveBackdrop(Brush& b)
     {
         const float cx = 10.0f + static_cast<float>(i) * 54.0f;
         const float length = 30.0f + static_cast<float>((i * 37) % 40);
-        b.Shape(PolygonDistance(b.x, b.y, {{cx - 12.0f, 0.0f}, {cx + 12.0f, 0.0f}, {cx, length}}), Rgb(70, 60, 72), 1.0f);
+        b.Shape(PolygonDistance(b.x, b.y, {{cx - 12.0f, 0.0f}, {cx + 12.0f, 0.0f}, {cx, length}}),
+                Rgb(70, 60, 72), 1.0f);
     }
 }
 
@@ -676,7 +713,9 @@ void CaveArrival(Brush& b)
     for (int i = 0; i < 5; ++i)
     {
         const float cx = 60.0f + static_cast<float>(i) * 100.0f;
-        b.Shape(PolygonDistance(b.x, b.y, {{cx - 14.0f, 250.0f}, {cx + 14.0f, 250.0f}, {cx + 2.0f, 200.0f - (i % 2) * 20.0f}}),
+        b.Shape(PolygonDistance(
+                    b.x, b.y,
+                    {{cx - 14.0f, 250.0f}, {cx + 14.0f, 250.0f}, {cx + 2.0f, 200.0f - (i % 2) * 20.0f}}),
                 Rgb(84, 72, 80), 1.0f);
     }
     Person wren = Wren(120.0f, 246.0f, 1.1f);
@@ -697,7 +736,8 @@ void CaveLookout(Brush& b)
             b.colour = Rgb(50, 60, 84);
         }
     }
-    b.Shape(std::max(EllipseDistance(b.x, b.y, 330.0f, 152.0f, 150.0f, 16.0f), b.y - 152.0f), Rgb(60, 54, 64), 1.0f);
+    b.Shape(std::max(EllipseDistance(b.x, b.y, 330.0f, 152.0f, 150.0f, 16.0f), b.y - 152.0f), Rgb(60, 54, 64),
+            1.0f);
     b.Shape(RoundedBoxDistance(b.x, b.y, 320.0f, 112.0f, 348.0f, 150.0f, 4.0f), Rgb(92, 76, 64), 1.2f);
     b.Glow(CircleDistance(b.x, b.y, 334.0f, 130.0f, 3.0f), Rgb(200, 60, 40), 16.0f);
     b.Shape(CircleDistance(b.x, b.y, 334.0f, 130.0f, 3.0f), Rgb(230, 72, 52), 1.0f);
@@ -716,7 +756,8 @@ void CaveCrystal(Brush& b)
 {
     CaveBackdrop(b);
     // The crystal lights the cavern blue; in its heart the temple stands on its mountain.
-    const std::array<CVector2, 4> crystal = {{{256.0f, 20.0f}, {326.0f, 120.0f}, {256.0f, 236.0f}, {186.0f, 120.0f}}};
+    const std::array<CVector2, 4> crystal = {
+        {{256.0f, 20.0f}, {326.0f, 120.0f}, {256.0f, 236.0f}, {186.0f, 120.0f}}};
     const float d = PolygonDistance(b.x, b.y, crystal);
     b.Glow(d, Rgb(60, 140, 180), 200.0f);
     b.Shape(d, b.x < 256.0f ? Rgb(170, 236, 250) : Rgb(110, 200, 230), 2.0f);
@@ -744,7 +785,8 @@ void CaveDoor(Brush& b)
     b.Shape(door, Vertical(b.y, 40.0f, 246.0f, Rgb(70, 110, 170), Rgb(40, 64, 110)), 2.0f);
     for (const float ry : {90.0f, 200.0f})
     {
-        b.Shape(RoundedBoxDistance(b.x, b.y, 204.0f, ry - 6.0f, 356.0f, ry + 6.0f, 2.0f), Rgb(56, 84, 130), 1.0f);
+        b.Shape(RoundedBoxDistance(b.x, b.y, 204.0f, ry - 6.0f, 356.0f, ry + 6.0f, 2.0f), Rgb(56, 84, 130),
+                1.0f);
     }
     b.Shape(CircleDistance(b.x, b.y, 280.0f, 146.0f, 20.0f), Rgb(90, 136, 200), 1.6f);
     b.Fill(CircleDistance(b.x, b.y, 280.0f, 146.0f, 7.0f), Rgb(12, 12, 20));
@@ -793,7 +835,8 @@ void TempleArrival(Brush& b)
     for (int step = 0; step < 8; ++step)
     {
         const float top = 170.0f + static_cast<float>(step) * 10.0f;
-        if (b.y > top && b.y <= top + 10.0f && std::abs(b.x - 300.0f) < 90.0f + static_cast<float>(step) * 20.0f)
+        if (b.y > top && b.y <= top + 10.0f &&
+            std::abs(b.x - 300.0f) < 90.0f + static_cast<float>(step) * 20.0f)
         {
             b.colour = b.y < top + 2.0f ? kTempleStone * 1.1f : kTempleStone * 0.85f;
         }
@@ -805,7 +848,8 @@ void TempleArrival(Brush& b)
             Rgb(120, 84, 52), 1.2f);
     for (const float px : {216.0f, 384.0f})
     {
-        b.Shape(RoundedBoxDistance(b.x, b.y, px - 10.0f, 40.0f, px + 10.0f, 170.0f, 2.0f), kTempleStone * 0.95f, 1.2f);
+        b.Shape(RoundedBoxDistance(b.x, b.y, px - 10.0f, 40.0f, px + 10.0f, 170.0f, 2.0f),
+                kTempleStone * 0.95f, 1.2f);
     }
     if (b.y > 250.0f)
     {
@@ -863,8 +907,9 @@ void TempleSeal(Brush& b)
         const float angle = static_cast<float>(piece) * 1.57f + 0.4f;
         const float px = 310.0f + 40.0f * std::cos(angle) * (1.6f + 0.2f * piece);
         const float py = 150.0f + 30.0f * std::sin(angle) * 1.6f;
-        b.Shape(PolygonDistance(b.x, b.y, {{px, py - 10.0f}, {px + 10.0f, py + 4.0f}, {px - 6.0f, py + 8.0f}}),
-                Rgb(80, 130, 210), 1.0f);
+        b.Shape(
+            PolygonDistance(b.x, b.y, {{px, py - 10.0f}, {px + 10.0f, py + 4.0f}, {px - 6.0f, py + 8.0f}}),
+            Rgb(80, 130, 210), 1.0f);
     }
     const float dust = 0.5f + 0.5f * std::sin(b.x * 0.31f) * std::sin(b.y * 0.17f + b.x * 0.05f);
     if (b.y < 240.0f && std::abs(b.x - 310.0f) < 80.0f && dust > 0.9f)
@@ -883,7 +928,8 @@ void TempleGuardian(Brush& b)
     b.colour = Vertical(b.y, 0.0f, 250.0f, Rgb(90, 70, 56), Rgb(50, 40, 34));
     for (const float cx : {40.0f, 230.0f})
     {
-        b.Shape(RoundedBoxDistance(b.x, b.y, cx - 14.0f, 0.0f, cx + 14.0f, 250.0f, 2.0f), Rgb(110, 88, 66), 1.2f);
+        b.Shape(RoundedBoxDistance(b.x, b.y, cx - 14.0f, 0.0f, cx + 14.0f, 250.0f, 2.0f), Rgb(110, 88, 66),
+                1.2f);
     }
     // The guardian: a seated figure of stone blocks with glowing eyes.
     const CVector3 stone = Rgb(150, 140, 120);
@@ -969,7 +1015,8 @@ bool WriteStoryImages(const std::string& media)
     for (const char* region : {"jungle", "swamp", "cave", "temple"})
     {
         std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(media) / "interface" / "sequences" / region, error);
+        std::filesystem::create_directories(std::filesystem::path(media) / "interface" / "sequences" / region,
+                                            error);
     }
     for (const StoryPicture& picture : pictures)
     {

@@ -56,12 +56,13 @@ CVector3 StoneWall(float x, float y, float rowHeight, float blockWidth, const CV
 struct Heap
 {
     float cx, base, halfWidth;
-    int firstStep;    // the picture the heap first appears in
-    float growth;     // height gained per step after the first
+    int firstStep; // the picture the heap first appears in
+    float growth;  // height gained per step after the first
     float maxHeight;
     float Height(int step) const
     {
-        return step < firstStep ? 0.0f : std::min(maxHeight, 6.0f + growth * static_cast<float>(step - firstStep));
+        return step < firstStep ? 0.0f
+                                : std::min(maxHeight, 6.0f + growth * static_cast<float>(step - firstStep));
     }
     // The heap's top at x in the picture of that step.
     float Top(float x, int step) const
@@ -75,9 +76,9 @@ struct Heap
 const std::vector<Heap>& Heaps()
 {
     static const std::vector<Heap> heaps = {
-        {220.0f, 186.0f, 66.0f, 1, 8.0f, 52.0f},   {118.0f, 292.0f, 88.0f, 4, 10.0f, 64.0f},
-        {326.0f, 292.0f, 88.0f, 5, 11.0f, 62.0f},  {220.0f, 322.0f, 150.0f, 8, 16.0f, 48.0f},
-        {60.0f, 318.0f, 70.0f, 9, 14.0f, 30.0f},   {384.0f, 318.0f, 70.0f, 9, 14.0f, 30.0f},
+        {220.0f, 186.0f, 66.0f, 1, 8.0f, 52.0f},  {118.0f, 292.0f, 88.0f, 4, 10.0f, 64.0f},
+        {326.0f, 292.0f, 88.0f, 5, 11.0f, 62.0f}, {220.0f, 322.0f, 150.0f, 8, 16.0f, 48.0f},
+        {60.0f, 318.0f, 70.0f, 9, 14.0f, 30.0f},  {384.0f, 318.0f, 70.0f, 9, 14.0f, 30.0f},
     };
     return heaps;
 }
@@ -115,7 +116,8 @@ std::vector<Piece> HoardPieces()
         for (std::size_t h = 0; h < heaps.size(); ++h)
         {
             const Heap& heap = heaps[h];
-            if (step < heap.firstStep || (step > heap.firstStep && heap.Height(step) == heap.Height(step - 1)))
+            if (step < heap.firstStep ||
+                (step > heap.firstStep && heap.Height(step) == heap.Height(step - 1)))
             {
                 continue;
             }
@@ -126,7 +128,8 @@ std::vector<Piece> HoardPieces()
                 const float top = heap.Top(x, step);
                 const float y = top + (heap.base - top) * Uniform() * 0.4f + 2.0f;
                 const float warmth = 0.9f + 0.2f * Uniform();
-                layer.push_back({Kind::Coin, step, static_cast<int>(h), x, y, 8.0f + 2.0f * Uniform(), kGold * warmth});
+                layer.push_back(
+                    {Kind::Coin, step, static_cast<int>(h), x, y, 8.0f + 2.0f * Uniform(), kGold * warmth});
             }
             if (step >= 3)
             {
@@ -148,13 +151,14 @@ std::vector<Piece> HoardPieces()
         {
             layer.push_back({Kind::Crown, step, 0, 220.0f, Heaps()[0].Top(220.0f, 9) + 6.0f, 1.0f, kGold});
         }
-        std::stable_sort(layer.begin(), layer.end(), [](const Piece& a, const Piece& b) { return a.y < b.y; });
+        std::stable_sort(layer.begin(), layer.end(),
+                         [](const Piece& a, const Piece& b) { return a.y < b.y; });
         pieces.insert(pieces.end(), layer.begin(), layer.end());
     }
     for (int i = 0; i < 9; ++i)
     {
-        pieces.push_back({Kind::Sparkle, kHoardSteps, -1, 40.0f + Uniform() * 360.0f, 120.0f + Uniform() * 170.0f,
-                          5.0f + 5.0f * Uniform(), Rgb(255, 250, 220)});
+        pieces.push_back({Kind::Sparkle, kHoardSteps, -1, 40.0f + Uniform() * 360.0f,
+                          120.0f + Uniform() * 170.0f, 5.0f + 5.0f * Uniform(), Rgb(255, 250, 220)});
     }
     return pieces;
 }
@@ -168,15 +172,19 @@ void PaintPiece(Picture& picture, const Piece& piece)
     case Kind::Coin: {
         const float rx = piece.size;
         const float ry = piece.size * 0.5f;
-        PaintOver(picture, static_cast<int>(x0 - rx - 3), static_cast<int>(y0 - ry - 3), static_cast<int>(x0 + rx + 3),
-                  static_cast<int>(y0 + ry + 5), [&](float x, float y) {
+        PaintOver(picture, static_cast<int>(x0 - rx - 3), static_cast<int>(y0 - ry - 3),
+                  static_cast<int>(x0 + rx + 3), static_cast<int>(y0 + ry + 5), [&](float x, float y) {
                       const float face = EllipseDistance(x, y, x0, y0, rx, ry);
-                      const float side = std::min(EllipseDistance(x, y, x0, y0 + 2.0f, rx, ry),
-                                                  std::max(std::abs(x - x0) - rx, std::abs(y - y0 - 1.0f) - 1.0f));
+                      const float side =
+                          std::min(EllipseDistance(x, y, x0, y0 + 2.0f, rx, ry),
+                                   std::max(std::abs(x - x0) - rx, std::abs(y - y0 - 1.0f) - 1.0f));
                       if (face < 0.0f)
                       {
-                          const bool shine = EllipseDistance(x, y, x0 - rx * 0.3f, y0 - ry * 0.3f, rx * 0.35f, ry * 0.3f) < 0.0f;
-                          return Sample{shine ? Rgb(255, 245, 200) : (face > -1.3f ? piece.colour * 0.8f : piece.colour * 1.08f), 1.0f};
+                          const bool shine = EllipseDistance(x, y, x0 - rx * 0.3f, y0 - ry * 0.3f, rx * 0.35f,
+                                                             ry * 0.3f) < 0.0f;
+                          return Sample{shine ? Rgb(255, 245, 200)
+                                              : (face > -1.3f ? piece.colour * 0.8f : piece.colour * 1.08f),
+                                        1.0f};
                       }
                       return Outlined(std::min(face, side), piece.colour * 0.62f, kInk, 1.0f);
                   });
@@ -184,9 +192,10 @@ void PaintPiece(Picture& picture, const Piece& piece)
     }
     case Kind::Gem: {
         const float s = piece.size;
-        const std::array<CVector2, 4> gem = {{{x0, y0 - s}, {x0 + s, y0 - s * 0.25f}, {x0, y0 + s * 0.8f}, {x0 - s, y0 - s * 0.25f}}};
-        PaintOver(picture, static_cast<int>(x0 - s - 3), static_cast<int>(y0 - s - 3), static_cast<int>(x0 + s + 3),
-                  static_cast<int>(y0 + s + 3), [&](float x, float y) {
+        const std::array<CVector2, 4> gem = {
+            {{x0, y0 - s}, {x0 + s, y0 - s * 0.25f}, {x0, y0 + s * 0.8f}, {x0 - s, y0 - s * 0.25f}}};
+        PaintOver(picture, static_cast<int>(x0 - s - 3), static_cast<int>(y0 - s - 3),
+                  static_cast<int>(x0 + s + 3), static_cast<int>(y0 + s + 3), [&](float x, float y) {
                       const float d = PolygonDistance(x, y, gem);
                       if (d < 0.0f)
                       {
@@ -201,7 +210,8 @@ void PaintPiece(Picture& picture, const Piece& piece)
     case Kind::Goblet: {
         PaintOver(picture, static_cast<int>(x0 - 22), static_cast<int>(y0 - 52), static_cast<int>(x0 + 22),
                   static_cast<int>(y0 + 4), [&](float x, float y) {
-                      const float bowl = std::max(EllipseDistance(x, y, x0, y0 - 40.0f, 17.0f, 16.0f), y0 - 40.0f - y);
+                      const float bowl =
+                          std::max(EllipseDistance(x, y, x0, y0 - 40.0f, 17.0f, 16.0f), y0 - 40.0f - y);
                       const float rim = EllipseDistance(x, y, x0, y0 - 40.0f, 17.0f, 4.0f);
                       const float stem = CapsuleDistance(x, y, x0, y0 - 26.0f, x0, y0 - 6.0f, 2.5f);
                       const float foot = EllipseDistance(x, y, x0, y0 - 3.0f, 12.0f, 3.5f);
@@ -217,13 +227,16 @@ void PaintPiece(Picture& picture, const Piece& piece)
     case Kind::Crown: {
         PaintOver(picture, static_cast<int>(x0 - 34), static_cast<int>(y0 - 46), static_cast<int>(x0 + 34),
                   static_cast<int>(y0 + 4), [&](float x, float y) {
-                      const float band = RoundedBoxDistance(x, y, x0 - 28.0f, y0 - 16.0f, x0 + 28.0f, y0, 2.0f);
+                      const float band =
+                          RoundedBoxDistance(x, y, x0 - 28.0f, y0 - 16.0f, x0 + 28.0f, y0, 2.0f);
                       float points = 1e9f;
                       for (int i = 0; i < 5; ++i)
                       {
                           const float px = x0 - 28.0f + static_cast<float>(i) * 14.0f;
-                          const std::array<CVector2, 3> spike = {{{px - 7.0f, y0 - 14.0f}, {px + 7.0f, y0 - 14.0f}, {px, y0 - 38.0f}}};
-                          points = std::min({points, PolygonDistance(x, y, spike), CircleDistance(x, y, px, y0 - 39.0f, 3.0f)});
+                          const std::array<CVector2, 3> spike = {
+                              {{px - 7.0f, y0 - 14.0f}, {px + 7.0f, y0 - 14.0f}, {px, y0 - 38.0f}}};
+                          points = std::min({points, PolygonDistance(x, y, spike),
+                                             CircleDistance(x, y, px, y0 - 39.0f, 3.0f)});
                       }
                       for (const float gx : {x0 - 14.0f, x0, x0 + 14.0f})
                       {
@@ -232,14 +245,15 @@ void PaintPiece(Picture& picture, const Piece& piece)
                               return Sample{gx == x0 ? Rgb(220, 40, 60) : Rgb(60, 110, 240), 1.0f};
                           }
                       }
-                      return Outlined(std::min(band, points), y < y0 - 16.0f ? kGold * 1.12f : kGold * 0.9f, kInk, 1.4f);
+                      return Outlined(std::min(band, points), y < y0 - 16.0f ? kGold * 1.12f : kGold * 0.9f,
+                                      kInk, 1.4f);
                   });
         break;
     }
     case Kind::Sparkle: {
         const float s = piece.size;
-        PaintOver(picture, static_cast<int>(x0 - s - 1), static_cast<int>(y0 - s - 1), static_cast<int>(x0 + s + 2),
-                  static_cast<int>(y0 + s + 2), [&](float x, float y) {
+        PaintOver(picture, static_cast<int>(x0 - s - 1), static_cast<int>(y0 - s - 1),
+                  static_cast<int>(x0 + s + 2), static_cast<int>(y0 + s + 2), [&](float x, float y) {
                       const float dx = std::abs(x - x0);
                       const float dy = std::abs(y - y0);
                       // A four-pointed glint: thin arms that taper to the ends.
@@ -278,8 +292,10 @@ Picture VaultPicture()
 // at its place in the order of the hoard.
 void PaintChestBack(Picture& picture)
 {
-    const std::array<CVector2, 4> lid = {{{150.0f, 186.0f}, {290.0f, 186.0f}, {280.0f, 122.0f}, {160.0f, 122.0f}}};
-    const std::array<CVector2, 4> opening = {{{156.0f, 176.0f}, {284.0f, 176.0f}, {290.0f, 192.0f}, {150.0f, 192.0f}}};
+    const std::array<CVector2, 4> lid = {
+        {{150.0f, 186.0f}, {290.0f, 186.0f}, {280.0f, 122.0f}, {160.0f, 122.0f}}};
+    const std::array<CVector2, 4> opening = {
+        {{156.0f, 176.0f}, {284.0f, 176.0f}, {290.0f, 192.0f}, {150.0f, 192.0f}}};
     PaintOver(picture, 140, 110, 300, 200, [&](float x, float y) {
         const float inside = PolygonDistance(x, y, opening);
         if (inside < 0.0f)
@@ -289,7 +305,8 @@ void PaintChestBack(Picture& picture)
         const float lidDistance = PolygonDistance(x, y, lid);
         if (lidDistance < 0.0f)
         {
-            const bool band = std::abs(x - 172.0f - (y - 122.0f) * 0.15f) < 4.0f || std::abs(x - 268.0f + (y - 122.0f) * 0.15f) < 4.0f;
+            const bool band = std::abs(x - 172.0f - (y - 122.0f) * 0.15f) < 4.0f ||
+                              std::abs(x - 268.0f + (y - 122.0f) * 0.15f) < 4.0f;
             const bool plank = std::fmod(y - 122.0f, 16.0f) < 1.2f;
             return Sample{band ? kGold * 0.8f : Rgb(96, 58, 30) * (plank ? 0.7f : 0.85f), 1.0f};
         }

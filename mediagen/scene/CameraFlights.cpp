@@ -47,7 +47,7 @@ XMatrix CameraPose(float yaw, float pitch, float distance)
     const CVector3 position = kFocus - forward * distance;
     // The game turns the animated frame half-way about its up direction (right and forward negated),
     // so the file holds the turned pose.
-    return {-right.x, -right.y, -right.z, 0.0f, up.x, up.y, up.z, 0.0f,
+    return {-right.x,   -right.y,   -right.z,   0.0f, up.x,       up.y,       up.z,       0.0f,
             -forward.x, -forward.y, -forward.z, 0.0f, position.x, position.y, position.z, 1.0f};
 }
 
@@ -55,7 +55,8 @@ XMatrix CameraPose(float yaw, float pitch, float distance)
 // pose where the orbit takes over; eased at both ends. Sets turn the other way round than each other.
 XFileModel CameraFlight(const BoardSize& size, float turnDirection)
 {
-    const float endDistance = static_cast<float>(std::max(size.width, size.height) + 2) * kRingCellsToDistance;
+    const float endDistance =
+        static_cast<float>(std::max(size.width, size.height) + 2) * kRingCellsToDistance;
     const float startDistance = endDistance * 1.6f + 8.0f;
     const float endYaw = kEndYaw;
     const float startYaw = endYaw + turnDirection * 0.75f * kPi;
@@ -66,8 +67,9 @@ XFileModel CameraFlight(const BoardSize& size, float turnDirection)
     {
         const float t = static_cast<float>(k) / kKeys;
         const float s = t * t * (3.0f - 2.0f * t);
-        const XMatrix pose = CameraPose(startYaw + (endYaw - startYaw) * s, kStartPitch + (kEndPitch - kStartPitch) * s,
-                                        startDistance + (endDistance - startDistance) * s);
+        const XMatrix pose =
+            CameraPose(startYaw + (endYaw - startYaw) * s, kStartPitch + (kEndPitch - kStartPitch) * s,
+                       startDistance + (endDistance - startDistance) * s);
         keys.times.push_back(static_cast<std::uint32_t>(std::lround(kSeconds * kTicksPerSecond * t)));
         keys.values.insert(keys.values.end(), pose.begin(), pose.end());
     }

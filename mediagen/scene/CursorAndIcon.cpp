@@ -35,8 +35,7 @@ bool Inside(const std::vector<Point2>& polygon, float x, float y)
 }
 
 // The share of the pixel (4 × 4 samples) that the test covers.
-template <typename Test>
-float Coverage(int x, int y, const Test& test)
+template <typename Test> float Coverage(int x, int y, const Test& test)
 {
     int hits = 0;
     for (int sy = 0; sy < 4; ++sy)
@@ -61,9 +60,11 @@ void Blend(std::uint32_t& pixel, const CVector3& colour, float coverage)
     }
     const float oldAlpha = static_cast<float>(pixel >> 24) / 255.0f;
     const CVector3 old = {static_cast<float>((pixel >> 16) & 0xFF) / 255.0f,
-                          static_cast<float>((pixel >> 8) & 0xFF) / 255.0f, static_cast<float>(pixel & 0xFF) / 255.0f};
+                          static_cast<float>((pixel >> 8) & 0xFF) / 255.0f,
+                          static_cast<float>(pixel & 0xFF) / 255.0f};
     const float alpha = coverage + oldAlpha * (1.0f - coverage);
-    const CVector3 mixed = alpha > 0.0f ? (colour * coverage + old * (oldAlpha * (1.0f - coverage))) * (1.0f / alpha) : colour;
+    const CVector3 mixed =
+        alpha > 0.0f ? (colour * coverage + old * (oldAlpha * (1.0f - coverage))) * (1.0f / alpha) : colour;
     pixel = PixelOf(mixed, static_cast<std::uint32_t>(std::lround(alpha * 255.0f)));
 }
 
@@ -76,15 +77,16 @@ Picture CursorPicture()
 {
     const std::vector<Point2> outer = {{1.0f, 1.0f},   {1.0f, 24.0f},  {7.0f, 18.5f}, {11.0f, 27.5f},
                                        {15.0f, 26.0f}, {11.2f, 17.0f}, {18.5f, 17.0f}};
-    const std::vector<Point2> inner = {{2.6f, 4.6f},   {2.6f, 20.4f},  {7.6f, 15.9f}, {11.8f, 25.4f},
-                                       {13.0f, 24.9f}, {8.9f, 15.5f},  {15.0f, 15.5f}};
+    const std::vector<Point2> inner = {{2.6f, 4.6f},   {2.6f, 20.4f}, {7.6f, 15.9f}, {11.8f, 25.4f},
+                                       {13.0f, 24.9f}, {8.9f, 15.5f}, {15.0f, 15.5f}};
     Picture picture(kCursorSize, kCursorSize);
     for (int y = 0; y < kCursorSize; ++y)
     {
         for (int x = 0; x < kCursorSize; ++x)
         {
             std::uint32_t& pixel = picture.At(x, y);
-            Blend(pixel, {0.16f, 0.1f, 0.04f}, Coverage(x, y, [&](float px, float py) { return Inside(outer, px, py); }));
+            Blend(pixel, {0.16f, 0.1f, 0.04f},
+                  Coverage(x, y, [&](float px, float py) { return Inside(outer, px, py); }));
             const float shade = 1.0f - 0.3f * static_cast<float>(y) / kCursorSize;
             Blend(pixel, CVector3{1.0f, 0.86f, 0.4f} * shade,
                   Coverage(x, y, [&](float px, float py) { return Inside(inner, px, py); }));
@@ -174,7 +176,9 @@ Picture IconPicture()
         };
     };
     auto disc = [](float cx, float cy, float radius) {
-        return [cx, cy, radius](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius; };
+        return [cx, cy, radius](float x, float y) {
+            return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
+        };
     };
     for (int y = 0; y < kIconSize; ++y)
     {
@@ -197,7 +201,8 @@ Picture IconPicture()
 
 bool WriteCursorAndIcon(const std::string& media)
 {
-    const bool cursor = WriteMediaFile(media, "ombrel.cur", CursorBytes(CursorPicture(), kHotSpotX, kHotSpotY));
+    const bool cursor =
+        WriteMediaFile(media, "ombrel.cur", CursorBytes(CursorPicture(), kHotSpotX, kHotSpotY));
     const bool icon = WritePngMediaFile(media, "ombrel.png", IconPicture());
     return cursor && icon;
 }

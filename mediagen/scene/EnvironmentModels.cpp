@@ -48,8 +48,8 @@ void AddGround(MeshBuilder& builder, const CVector3& colour, const std::string& 
 {
     builder.AddMaterial(colour, 0.0f, CVector3::Zero, texture);
     builder.SetPlacement(Placement::TurnedAbout(0.0f, {kCentre.x, kCentre.y, kGround}));
-    AddLathe(builder, {{kGroundRadius, 0.0f}, {34.0f, 0.0f}, {22.0f, 0.0f}, {12.0f, 0.0f}, {0.0f, 0.0f}}, 24, 0.0f,
-             0.25f);
+    AddLathe(builder, {{kGroundRadius, 0.0f}, {34.0f, 0.0f}, {22.0f, 0.0f}, {12.0f, 0.0f}, {0.0f, 0.0f}}, 24,
+             0.0f, 0.25f);
 }
 
 // A squashed ball resting on the ground at `spot`.
@@ -104,7 +104,8 @@ void Meadow(MeshBuilder& builder)
     builder.AddMaterial({0.5f, 0.48f, 0.46f}, 4.0f, {0.1f, 0.1f, 0.1f});
     for (int i = 0; i < 20; ++i)
     {
-        AddBoulder(builder, GroundSpot(kClearRadius + 1.0f, 40.0f), Between(0.5f, 1.6f), Between(0.4f, 0.7f), 9);
+        AddBoulder(builder, GroundSpot(kClearRadius + 1.0f, 40.0f), Between(0.5f, 1.6f), Between(0.4f, 0.7f),
+                   9);
     }
     const std::uint32_t bark = builder.AddMaterial({0.42f, 0.3f, 0.2f});
     const std::uint32_t leaves = builder.AddMaterial({0.3f, 0.55f, 0.22f});
@@ -115,7 +116,8 @@ void Meadow(MeshBuilder& builder)
         builder.UseMaterial(bark);
         AddTrunk(builder, spot, height, 0.25f, 0.15f, 7);
         builder.UseMaterial(leaves);
-        AddCone(builder, {spot.x, spot.y, spot.z + height * 0.6f}, Between(1.2f, 1.8f), Between(3.0f, 4.5f), 9);
+        AddCone(builder, {spot.x, spot.y, spot.z + height * 0.6f}, Between(1.2f, 1.8f), Between(3.0f, 4.5f),
+                9);
     }
 }
 
@@ -133,7 +135,8 @@ void Jungle(MeshBuilder& builder)
         AddTrunk(builder, spot, height, 0.35f, 0.18f, 6);
         builder.UseMaterial(i % 3 == 0 ? pale : leaves);
         AddBoulder(builder, {spot.x, spot.y, spot.z + height - 0.6f}, Between(1.6f, 2.4f), 0.45f, 8);
-        AddBoulder(builder, {spot.x + 0.4f, spot.y - 0.3f, spot.z + height * 0.65f}, Between(1.0f, 1.5f), 0.5f, 7);
+        AddBoulder(builder, {spot.x + 0.4f, spot.y - 0.3f, spot.z + height * 0.65f}, Between(1.0f, 1.5f),
+                   0.5f, 7);
     }
     builder.UseMaterial(leaves);
     for (int i = 0; i < 12; ++i)
@@ -159,7 +162,8 @@ void Swamp(MeshBuilder& builder)
         {
             const float angle = Between(0.0f, 2.0f * kPi);
             const CVector3 start = {spot.x, spot.y, spot.z + height * Between(0.5f, 0.8f)};
-            const CVector3 end = {start.x + 1.2f * std::cos(angle), start.y + 1.2f * std::sin(angle), start.z + 0.9f};
+            const CVector3 end = {start.x + 1.2f * std::cos(angle), start.y + 1.2f * std::sin(angle),
+                                  start.z + 0.9f};
             builder.SetPlacement(Placement{});
             AddTube(builder, {start, end}, 0.07f, 5, false);
         }
@@ -183,7 +187,8 @@ void Cave(MeshBuilder& builder)
     builder.AddMaterial({0.4f, 0.37f, 0.34f}, 4.0f, {0.1f, 0.1f, 0.1f}, "ground_rock.tga");
     builder.SetPlacement(Placement::TurnedAbout(0.0f, {kCentre.x, kCentre.y, kGround}));
     AddLathe(builder,
-             {{30.0f, 14.0f}, {33.0f, 11.0f}, {31.0f, 8.0f}, {34.0f, 5.0f}, {32.0f, 2.0f}, {35.0f, 0.0f}}, 28);
+             {{30.0f, 14.0f}, {33.0f, 11.0f}, {31.0f, 8.0f}, {34.0f, 5.0f}, {32.0f, 2.0f}, {35.0f, 0.0f}},
+             28);
     builder.AddMaterial({0.46f, 0.42f, 0.38f}, 12.0f, {0.2f, 0.2f, 0.2f});
     for (int i = 0; i < 30; ++i)
     {
@@ -203,7 +208,8 @@ void Temple(MeshBuilder& builder)
     for (int i = 0; i < kColumns; ++i)
     {
         const float angle = 2.0f * kPi * (static_cast<float>(i) + 0.5f) / kColumns;
-        const CVector3 spot = {kCentre.x + 15.0f * std::cos(angle), kCentre.y + 15.0f * std::sin(angle), kGround};
+        const CVector3 spot = {kCentre.x + 15.0f * std::cos(angle), kCentre.y + 15.0f * std::sin(angle),
+                               kGround};
         // Every fourth column has fallen to a stump.
         AddColumn(builder, spot, i % 4 == 3 ? 2.0f : 6.5f, 0.45f);
     }
@@ -226,7 +232,8 @@ void Studio(MeshBuilder& builder)
     {
         builder.AddMaterial(colours[i % 3], 24.0f, {0.4f, 0.4f, 0.4f});
         const float angle = 2.0f * kPi * static_cast<float>(i) / 9.0f;
-        const CVector3 spot = {kCentre.x + 18.0f * std::cos(angle), kCentre.y + 18.0f * std::sin(angle), kGround};
+        const CVector3 spot = {kCentre.x + 18.0f * std::cos(angle), kCentre.y + 18.0f * std::sin(angle),
+                               kGround};
         AddBoulder(builder, spot, 2.0f, 1.0f, 16);
     }
 }
@@ -305,8 +312,10 @@ bool WriteEnvironmentModels(const std::string& media)
                                         regions.at(region)) &&
                   written;
     }
-    written = WriteEnvironmentModel(media, "models/jungle/environment.x", "environment", 102, Jungle) && written;
-    written = WriteEnvironmentModel(media, "models/gs_plastic/environment.x", "environment", 200, Studio) && written;
+    written =
+        WriteEnvironmentModel(media, "models/jungle/environment.x", "environment", 102, Jungle) && written;
+    written = WriteEnvironmentModel(media, "models/gs_plastic/environment.x", "environment", 200, Studio) &&
+              written;
     return written;
 }
 

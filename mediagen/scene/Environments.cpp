@@ -30,13 +30,19 @@ struct RegionLights
 const std::vector<RegionLights>& Lights()
 {
     static const std::vector<RegionLights> lights = {
-        {"basic", {{{-0.35f, 0.45f, -0.82f}, {1.0f, 0.96f, 0.88f}, true}, {{0.5f, -0.3f, -0.8f}, {0.3f, 0.35f, 0.45f}, false}}},
+        {"basic",
+         {{{-0.35f, 0.45f, -0.82f}, {1.0f, 0.96f, 0.88f}, true},
+          {{0.5f, -0.3f, -0.8f}, {0.3f, 0.35f, 0.45f}, false}}},
         {"jungle",
          {{{0.3f, 0.5f, -0.81f}, {0.95f, 1.0f, 0.8f}, true},
           {{-0.4f, -0.5f, -0.77f}, {0.2f, 0.35f, 0.25f}, false},
           {{0.8f, -0.2f, -0.55f}, {0.25f, 0.2f, 0.1f}, false}}},
-        {"swamp", {{{-0.2f, 0.6f, -0.77f}, {0.7f, 0.8f, 0.65f}, true}, {{0.5f, -0.4f, -0.77f}, {0.2f, 0.25f, 0.3f}, false}}},
-        {"cave", {{{0.4f, 0.2f, -0.9f}, {1.0f, 0.7f, 0.4f}, true}, {{-0.6f, -0.3f, -0.74f}, {0.15f, 0.2f, 0.35f}, false}}},
+        {"swamp",
+         {{{-0.2f, 0.6f, -0.77f}, {0.7f, 0.8f, 0.65f}, true},
+          {{0.5f, -0.4f, -0.77f}, {0.2f, 0.25f, 0.3f}, false}}},
+        {"cave",
+         {{{0.4f, 0.2f, -0.9f}, {1.0f, 0.7f, 0.4f}, true},
+          {{-0.6f, -0.3f, -0.74f}, {0.15f, 0.2f, 0.35f}, false}}},
         {"temple",
          {{{-0.5f, -0.4f, -0.77f}, {1.0f, 0.85f, 0.6f}, true},
           {{0.3f, 0.5f, -0.81f}, {0.3f, 0.35f, 0.5f}, false},
@@ -48,8 +54,8 @@ const std::vector<RegionLights>& Lights()
 std::string Triple(const float (&values)[3])
 {
     char text[96];
-    std::snprintf(text, sizeof text, "%f %f %f", static_cast<double>(values[0]), static_cast<double>(values[1]),
-                  static_cast<double>(values[2]));
+    std::snprintf(text, sizeof text, "%f %f %f", static_cast<double>(values[0]),
+                  static_cast<double>(values[1]), static_cast<double>(values[2]));
     return text;
 }
 

@@ -15,7 +15,8 @@ namespace MediaGen
 namespace
 {
 
-constexpr const char* kSharedEffect = R"(// The light table of the lit scene. Every parameter here is shared: one value for every effect of the
+constexpr const char* kSharedEffect =
+    R"(// The light table of the lit scene. Every parameter here is shared: one value for every effect of the
 // pool, which the game's renderer sets on the shared effect, and no material default, so no material's
 // Apply puts a value of this file back. The pool is compiled from this file alone: it includes nothing.
 // Effects that light or shadow a model include it by the name "_shared.fx".
@@ -41,7 +42,8 @@ shared int c_iNumLights;
 shared texture c_tShadowMap;
 )";
 
-constexpr const char* kSceneEffect = R"(// The techniques the game's renderer begins around each pass over the scene. Each has one pass that
+constexpr const char* kSceneEffect =
+    R"(// The techniques the game's renderer begins around each pass over the scene. Each has one pass that
 // only sets states and draws nothing: inside it every node draws with its own effect's technique named
 // after it (ambientpass_staticmesh, lightpass_skinnedmesh, ...), whose pass runs last and sets the same
 // states itself. These are the states for a node effect that leaves one of them unassigned.
@@ -93,7 +95,8 @@ technique shadowmap
 }
 )";
 
-constexpr const char* kStandardScenePasses = R"(// The passes of the lit scene for the standard mesh effects, named after the renderer's techniques:
+constexpr const char* kStandardScenePasses =
+    R"(// The passes of the lit scene for the standard mesh effects, named after the renderer's techniques:
 // the ambient pass, the light pass and the shadow-map pass, each for static and for skinned meshes,
 // with the vertex programs and the skinning of std_mesh.fxh; the light pass's own vertex programs also
 // place each vertex in the batch's shadow maps.
@@ -350,7 +353,8 @@ technique shadowmap_skinnedmesh
 }
 )";
 
-constexpr const char* kParticleEffect = R"(// Soft floating particles: the particle node's camera-facing quads, each vertex with its colour and
+constexpr const char* kParticleEffect =
+    R"(// Soft floating particles: the particle node's camera-facing quads, each vertex with its colour and
 // alpha, times the texture "g_tTexture" of the node's material. They glow in the ambient pass only.
 
 float4x4 mWorldViewProjection : WORLDVIEWPROJECTION;

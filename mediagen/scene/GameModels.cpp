@@ -106,14 +106,40 @@ struct SetStyle
 const std::vector<SetStyle>& SetStyles()
 {
     static const std::vector<SetStyle> styles = {
-        {"gs_plastic", "", 24.0f, {0.45f, 0.45f, 0.45f}, "plastic_tile.tga", "plastic_rim.tga",
-         {0.72f, 0.76f, 0.86f}, {0.98f, 0.62f, 0.12f}, {0.36f, 0.38f, 0.44f}, {0.82f, 0.84f, 0.88f},
-         {0.86f, 0.16f, 0.16f}, {0.18f, 0.36f, 0.9f}, {0.3f, 0.72f, 0.4f}, {0.88f, 0.78f, 0.55f},
-         {0.7f, 0.7f, 0.7f}, {0.9f, 0.9f, 0.94f}, {0.3f, 0.6f, 1.0f}},
-        {"jungle", "jungle_wood.tga", 6.0f, {0.12f, 0.12f, 0.1f}, "jungle_tile.tga", "jungle_rim.tga",
-         {0.86f, 0.66f, 0.42f}, {0.98f, 0.56f, 0.14f}, {0.46f, 0.44f, 0.4f}, {0.7f, 0.62f, 0.46f},
-         {0.78f, 0.2f, 0.14f}, {0.2f, 0.36f, 0.78f}, {0.42f, 0.66f, 0.3f}, {0.62f, 0.46f, 0.3f},
-         {0.7f, 0.62f, 0.52f}, {0.78f, 0.74f, 0.6f}, {0.35f, 1.0f, 0.5f}},
+        {"gs_plastic",
+         "",
+         24.0f,
+         {0.45f, 0.45f, 0.45f},
+         "plastic_tile.tga",
+         "plastic_rim.tga",
+         {0.72f, 0.76f, 0.86f},
+         {0.98f, 0.62f, 0.12f},
+         {0.36f, 0.38f, 0.44f},
+         {0.82f, 0.84f, 0.88f},
+         {0.86f, 0.16f, 0.16f},
+         {0.18f, 0.36f, 0.9f},
+         {0.3f, 0.72f, 0.4f},
+         {0.88f, 0.78f, 0.55f},
+         {0.7f, 0.7f, 0.7f},
+         {0.9f, 0.9f, 0.94f},
+         {0.3f, 0.6f, 1.0f}},
+        {"jungle",
+         "jungle_wood.tga",
+         6.0f,
+         {0.12f, 0.12f, 0.1f},
+         "jungle_tile.tga",
+         "jungle_rim.tga",
+         {0.86f, 0.66f, 0.42f},
+         {0.98f, 0.56f, 0.14f},
+         {0.46f, 0.44f, 0.4f},
+         {0.7f, 0.62f, 0.46f},
+         {0.78f, 0.2f, 0.14f},
+         {0.2f, 0.36f, 0.78f},
+         {0.42f, 0.66f, 0.3f},
+         {0.62f, 0.46f, 0.3f},
+         {0.7f, 0.62f, 0.52f},
+         {0.78f, 0.74f, 0.6f},
+         {0.35f, 1.0f, 0.5f}},
     };
     return styles;
 }
@@ -258,7 +284,8 @@ XMesh PickCube()
     // Each side: its four corners counter-clockwise seen from outside, and its normal.
     const std::uint32_t sides[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                        {3, 2, 6, 7}, {2, 0, 4, 6}, {1, 3, 7, 5}};
-    const Platform::GfxKit::XFloat3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+    const Platform::GfxKit::XFloat3 normals[6] = {{0, 0, -1}, {0, 0, 1},  {0, -1, 0},
+                                                  {0, 1, 0},  {-1, 0, 0}, {1, 0, 0}};
     mesh.normals.emplace();
     for (int side = 0; side < 6; ++side)
     {
@@ -296,8 +323,9 @@ XMesh Board(const SetStyle& style, const BoardSize& size)
         {
             const auto x = static_cast<float>(column);
             const auto y = -static_cast<float>(row);
-            builder.AddFlatQuad({x - 0.5f, y - 0.5f, 0.0f}, {x + 0.5f, y - 0.5f, 0.0f}, {x + 0.5f, y + 0.5f, 0.0f},
-                                {x - 0.5f, y + 0.5f, 0.0f}, 0.0f, 1.0f, 1.0f, 0.0f);
+            builder.AddFlatQuad({x - 0.5f, y - 0.5f, 0.0f}, {x + 0.5f, y - 0.5f, 0.0f},
+                                {x + 0.5f, y + 0.5f, 0.0f}, {x - 0.5f, y + 0.5f, 0.0f}, 0.0f, 1.0f, 1.0f,
+                                0.0f);
         }
     }
     builder.AddMaterial({1.0f, 1.0f, 1.0f}, 0.0f, CVector3::Zero, style.rimTexture);
@@ -329,7 +357,10 @@ XMesh Board(const SetStyle& style, const BoardSize& size)
             }
             else
             {
-                AddLathe(builder, {{0.0f, 0.0f}, {0.3f, 0.0f, true}, {0.3f, 0.1f, true}, {0.24f, 0.16f}, {0.0f, 0.16f}}, 16);
+                AddLathe(
+                    builder,
+                    {{0.0f, 0.0f}, {0.3f, 0.0f, true}, {0.3f, 0.1f, true}, {0.24f, 0.16f}, {0.0f, 0.16f}},
+                    16);
             }
         }
     }
@@ -340,7 +371,8 @@ XMesh Board(const SetStyle& style, const BoardSize& size)
 void AddArrow(MeshBuilder& builder)
 {
     AddLathe(builder,
-             {{0.0f, 0.0f}, {0.22f, 0.34f, true}, {0.09f, 0.34f, true}, {0.09f, 0.8f, true}, {0.0f, 0.8f}}, 12);
+             {{0.0f, 0.0f}, {0.22f, 0.34f, true}, {0.09f, 0.34f, true}, {0.09f, 0.8f, true}, {0.0f, 0.8f}},
+             12);
 }
 
 // A marker: a frame that bobs over one second, first and last key equal, so the loop never jumps.
@@ -371,7 +403,8 @@ XFileModel MarkerModel(const std::string& name, const CVector3& tip, const CVect
         const float phase = 2.0f * kPi * static_cast<float>(k % kKeys) / kKeys;
         const float amount = 0.5f * (1.0f - std::cos(phase));
         keys.times.push_back(static_cast<std::uint32_t>(4800 * k / kKeys));
-        const float values[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, bob.x * amount, bob.y * amount, bob.z * amount, 1};
+        const float values[16] = {
+            1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, bob.x * amount, bob.y * amount, bob.z * amount, 1};
         keys.values.insert(keys.values.end(), values, values + 16);
     }
     XAnimation animation;
@@ -398,7 +431,8 @@ Picture BoardTile(const CVector3& face, const CVector3& edge, float roughness, s
         for (int x = 0; x < kSize; ++x)
         {
             const int border = std::min(std::min(x, kSize - 1 - x), std::min(y, kSize - 1 - y));
-            const float shade = 1.0f + roughness * (noise.At(static_cast<float>(x), static_cast<float>(y)) - 0.5f);
+            const float shade =
+                1.0f + roughness * (noise.At(static_cast<float>(x), static_cast<float>(y)) - 0.5f);
             CVector3 colour = border < 2 ? edge : face;
             if (border == 2)
             {
@@ -440,7 +474,8 @@ Picture Grain(std::uint32_t seed)
         for (int x = 0; x < kSize; ++x)
         {
             const float warp = 6.0f * noise.At(static_cast<float>(x), static_cast<float>(y));
-            const float rings = 0.5f + 0.5f * std::sin((static_cast<float>(x) + warp) * 2.0f * kPi * 6.0f / kSize);
+            const float rings =
+                0.5f + 0.5f * std::sin((static_cast<float>(x) + warp) * 2.0f * kPi * 6.0f / kSize);
             const float shade = 0.78f + 0.22f * rings;
             picture.At(x, y) = PixelOf({shade, shade * 0.97f, shade * 0.93f});
         }
@@ -470,7 +505,8 @@ bool WriteTextures(const std::string& media)
 bool WriteGameModels(const std::string& media)
 {
     bool written = WriteTextures(media);
-    written = WriteModelFile(media, "models/plastic_cube.x", OneMeshModel("plastic_cube", PickCube())) && written;
+    written =
+        WriteModelFile(media, "models/plastic_cube.x", OneMeshModel("plastic_cube", PickCube())) && written;
     for (const SetStyle& style : SetStyles())
     {
         std::vector<std::pair<std::string, XMesh>> parts = {
@@ -508,7 +544,8 @@ bool WriteGameModels(const std::string& media)
         const std::string folder = "models/" + style.name + "/";
         for (auto& [name, mesh] : parts)
         {
-            written = WriteModelFile(media, folder + name + ".x", OneMeshModel(name, std::move(mesh))) && written;
+            written =
+                WriteModelFile(media, folder + name + ".x", OneMeshModel(name, std::move(mesh))) && written;
         }
         if (style.name != "jungle")
         {
@@ -517,10 +554,12 @@ bool WriteGameModels(const std::string& media)
         // The markers the game always takes from this set: pointing along −Y from a cell's middle, and
         // pointing down onto it; both bob towards their tip.
         written = WriteModelFile(media, folder + "pointer.x",
-                                 MarkerModel("pointer", {0.0f, -0.42f, 1.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, -0.06f, 0.0f})) &&
+                                 MarkerModel("pointer", {0.0f, -0.42f, 1.0f}, {0.0f, 1.0f, 0.0f},
+                                             {0.0f, -0.06f, 0.0f})) &&
                   written;
         written = WriteModelFile(media, folder + "pointer_down.x",
-                                 MarkerModel("pointer_down", {0.0f, 0.0f, 0.9f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -0.15f})) &&
+                                 MarkerModel("pointer_down", {0.0f, 0.0f, 0.9f}, {0.0f, 0.0f, 1.0f},
+                                             {0.0f, 0.0f, -0.15f})) &&
                   written;
     }
     return written;

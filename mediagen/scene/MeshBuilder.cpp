@@ -97,8 +97,8 @@ void MeshBuilder::AddQuad(const MeshVertex& a, const MeshVertex& b, const MeshVe
     AddTriangle(a, c, d);
 }
 
-void MeshBuilder::AddFlatQuad(const CVector3& a, const CVector3& b, const CVector3& c, const CVector3& d, float u0,
-                              float v0, float u1, float v1)
+void MeshBuilder::AddFlatQuad(const CVector3& a, const CVector3& b, const CVector3& c, const CVector3& d,
+                              float u0, float v0, float u1, float v1)
 {
     const CVector3 normal = Normalized((b - a).Cross(d - a));
     AddQuad({a, normal, u0, v0}, {b, normal, u1, v0}, {c, normal, u1, v1}, {d, normal, u0, v1});
@@ -121,10 +121,11 @@ XMesh MeshBuilder::Build(const std::string& name) const
         for (int i = 0; i < 3; ++i)
         {
             const MeshVertex& source = triangle.corners[i];
-            corners[i] = {Rounded(source.position, m_steps), Rounded(source.normal, m_steps), Rounded(source.u, m_steps),
-                          Rounded(source.v, m_steps)};
+            corners[i] = {Rounded(source.position, m_steps), Rounded(source.normal, m_steps),
+                          Rounded(source.u, m_steps), Rounded(source.v, m_steps)};
         }
-        const CVector3 area = (corners[1].position - corners[0].position).Cross(corners[2].position - corners[0].position);
+        const CVector3 area =
+            (corners[1].position - corners[0].position).Cross(corners[2].position - corners[0].position);
         if (!(area.Length() > 1e-7f) || corners[0].position == corners[1].position ||
             corners[1].position == corners[2].position || corners[0].position == corners[2].position)
         {
@@ -167,7 +168,8 @@ void AddBox(MeshBuilder& builder, const CVector3& low, const CVector3& high)
     builder.AddFlatQuad({h.x, l.y, l.z}, {h.x, h.y, l.z}, {h.x, h.y, h.z}, {h.x, l.y, h.z}, 0, 0, dy, dz);
 }
 
-void AddLathe(MeshBuilder& builder, const std::vector<ProfilePoint>& profile, int sides, float turn, float planarScale)
+void AddLathe(MeshBuilder& builder, const std::vector<ProfilePoint>& profile, int sides, float turn,
+              float planarScale)
 {
     const std::size_t count = profile.size();
     if (count < 2 || sides < 3)
@@ -212,7 +214,8 @@ void AddLathe(MeshBuilder& builder, const std::vector<ProfilePoint>& profile, in
                                              profile[i].height - profile[i - 1].height);
     }
     auto vertex = [&](std::size_t point, std::size_t stretch, int side) {
-        const float angle = turn + 2.0f * std::numbers::pi_v<float> * static_cast<float>(side) / static_cast<float>(sides);
+        const float angle =
+            turn + 2.0f * std::numbers::pi_v<float> * static_cast<float>(side) / static_cast<float>(sides);
         const float c = std::cos(angle);
         const float s = std::sin(angle);
         const auto [nr, nh] = smooth(point, stretch);
@@ -303,7 +306,8 @@ void AddRoundedTile(MeshBuilder& builder, float lowX, float lowY, float highX, f
         {
             for (int step = 0; step <= kArcSteps; ++step)
             {
-                entries.push_back({corner, start + 0.5f * pi * static_cast<float>(step) / kArcSteps, true, true});
+                entries.push_back(
+                    {corner, start + 0.5f * pi * static_cast<float>(step) / kArcSteps, true, true});
             }
         }
         else
@@ -346,7 +350,8 @@ void AddRoundedTile(MeshBuilder& builder, float lowX, float lowY, float highX, f
         const float slope = entry.free ? level.slope : 0.0f;
         MeshVertex v;
         v.position = {x, y, level.z};
-        v.normal = {std::cos(entry.angle) * std::cos(slope), std::sin(entry.angle) * std::cos(slope), std::sin(slope)};
+        v.normal = {std::cos(entry.angle) * std::cos(slope), std::sin(entry.angle) * std::cos(slope),
+                    std::sin(slope)};
         v.u = u;
         v.v = level.z;
         return v;
@@ -370,10 +375,12 @@ void AddRoundedTile(MeshBuilder& builder, float lowX, float lowY, float highX, f
     {
         const MeshVertex a = vertex(i, top, 0.0f);
         const MeshVertex b = vertex(i + 1, top, 0.0f);
-        builder.AddTriangle(capVertex(middleTop, 1.0f), capVertex(a.position, 1.0f), capVertex(b.position, 1.0f));
+        builder.AddTriangle(capVertex(middleTop, 1.0f), capVertex(a.position, 1.0f),
+                            capVertex(b.position, 1.0f));
         const MeshVertex c = vertex(i, levels[0], 0.0f);
         const MeshVertex d = vertex(i + 1, levels[0], 0.0f);
-        builder.AddTriangle(capVertex(middleFoot, -1.0f), capVertex(d.position, -1.0f), capVertex(c.position, -1.0f));
+        builder.AddTriangle(capVertex(middleFoot, -1.0f), capVertex(d.position, -1.0f),
+                            capVertex(c.position, -1.0f));
     }
 }
 
@@ -403,9 +410,11 @@ void AddTube(MeshBuilder& builder, const std::vector<CVector3>& path, float radi
         third[i] = tangent[i].Cross(across[i]);
     }
     auto vertex = [&](std::size_t i, int side, float v) {
-        const float angle = 2.0f * std::numbers::pi_v<float> * static_cast<float>(side) / static_cast<float>(sides);
+        const float angle =
+            2.0f * std::numbers::pi_v<float> * static_cast<float>(side) / static_cast<float>(sides);
         const CVector3 out = across[i] * std::cos(angle) + third[i] * std::sin(angle);
-        return MeshVertex{path[i] + out * radius, out, static_cast<float>(side) / static_cast<float>(sides), v};
+        return MeshVertex{path[i] + out * radius, out, static_cast<float>(side) / static_cast<float>(sides),
+                          v};
     };
     const std::size_t segments = closed ? count : count - 1;
     for (std::size_t i = 0; i < segments; ++i)
@@ -415,7 +424,8 @@ void AddTube(MeshBuilder& builder, const std::vector<CVector3>& path, float radi
         const float v1 = static_cast<float>(i + 1) / static_cast<float>(segments);
         for (int side = 0; side < sides; ++side)
         {
-            builder.AddQuad(vertex(i, side, v0), vertex(i, side + 1, v0), vertex(j, side + 1, v1), vertex(j, side, v1));
+            builder.AddQuad(vertex(i, side, v0), vertex(i, side + 1, v0), vertex(j, side + 1, v1),
+                            vertex(j, side, v1));
         }
     }
 }

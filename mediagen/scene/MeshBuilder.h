@@ -94,10 +94,10 @@ void AddBox(MeshBuilder& builder, const CVector3& low, const CVector3& high);
 
 // A solid of revolution about the placement's z axis: the profile's points (radius, height), `sides`
 // around, starting at angle `turn`. Each stretch of the profile faces where (Δheight, −Δradius)
-// points: a profile that climbs faces away from the axis, one that runs back down faces the axis. A point of radius 0 closes the shape there. Normals follow the profile's slope, smooth
-// around the axis; a point marked `crease` ends one smooth run and starts the next. With
-// `planarScale` above 0 the texture coordinates are the placed x and y times it, else u runs around
-// and v along the profile.
+// points: a profile that climbs faces away from the axis, one that runs back down faces the axis. A point of
+// radius 0 closes the shape there. Normals follow the profile's slope, smooth around the axis; a point marked
+// `crease` ends one smooth run and starts the next. With `planarScale` above 0 the texture coordinates are
+// the placed x and y times it, else u runs around and v along the profile.
 struct ProfilePoint
 {
     float radius;

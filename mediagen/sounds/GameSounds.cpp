@@ -395,7 +395,8 @@ Signal Chime(int notes)
     for (int i = 0; i < notes; ++i)
     {
         const double hz = NoteFrequency(pitches[i]);
-        Signal bell = Modes(SampleCount(0.9), {{hz, 1.0, 0.3}, {hz * 2.76, 0.3, 0.09}, {hz * 5.4, 0.12, 0.04}});
+        Signal bell =
+            Modes(SampleCount(0.9), {{hz, 1.0, 0.3}, {hz * 2.76, 0.3, 0.09}, {hz * 5.4, 0.12, 0.04}});
         FadeEdges(bell, 0.002, 0.08);
         Mix(sound, bell, 1.0, SampleCount(step * i));
     }

@@ -39,7 +39,8 @@ Signal Drums()
         double at;
         double hz;
         double gain;
-    } hits[] = {{0.0, 110.0, 1.0}, {0.25, 110.0, 0.6}, {0.5, 82.0, 0.9}, {0.75, 110.0, 0.6}, {0.88, 110.0, 0.5}};
+    } hits[] = {
+        {0.0, 110.0, 1.0}, {0.25, 110.0, 0.6}, {0.5, 82.0, 0.9}, {0.75, 110.0, 0.6}, {0.88, 110.0, 0.5}};
     std::uint32_t seed = 401;
     for (const auto& hit : hits)
     {
@@ -70,7 +71,8 @@ Signal Rumble()
 Signal Rattle()
 {
     Signal sound;
-    const std::vector<Mode> iron = {{312.0, 1.0, 0.09}, {587.0, 0.6, 0.06}, {1243.0, 0.4, 0.04}, {2071.0, 0.2, 0.02}};
+    const std::vector<Mode> iron = {
+        {312.0, 1.0, 0.09}, {587.0, 0.6, 0.06}, {1243.0, 0.4, 0.04}, {2071.0, 0.2, 0.02}};
     Mix(sound, Modes(SampleCount(0.3), iron));
     Mix(sound, Modes(SampleCount(0.3), iron), 0.7, SampleCount(0.16));
     FadeEdges(sound, 0.0005, 0.05);
@@ -132,8 +134,7 @@ Signal Chime()
     {
         const double base = strike == 0 ? 1318.5 : 1975.5;
         Mix(sound,
-            Modes(SampleCount(0.9),
-                  {{base, 1.0, 0.35}, {base * 2.76, 0.35, 0.15}, {base * 5.4, 0.15, 0.07}}),
+            Modes(SampleCount(0.9), {{base, 1.0, 0.35}, {base * 2.76, 0.35, 0.15}, {base * 5.4, 0.15, 0.07}}),
             strike == 0 ? 1.0 : 0.8, SampleCount(0.12 * strike));
     }
     FadeEdges(sound, 0.001, 0.1);
@@ -144,8 +145,8 @@ Signal Chime()
 // The temple's guardian waking: a deep gong with a slow beat between its partials.
 Signal Gong()
 {
-    const std::vector<Mode> modes = {{98.0, 1.0, 0.7}, {99.5, 0.6, 0.7}, {231.0, 0.5, 0.4},
-                                     {377.0, 0.3, 0.25}, {612.0, 0.2, 0.15}};
+    const std::vector<Mode> modes = {
+        {98.0, 1.0, 0.7}, {99.5, 0.6, 0.7}, {231.0, 0.5, 0.4}, {377.0, 0.3, 0.25}, {612.0, 0.2, 0.15}};
     Signal sound = Modes(SampleCount(1.4), modes);
     Signal strike = Noise(SampleCount(0.04), 441);
     Filter(strike, FilterKind::LowPass, Constant(1500.0), 0.7);
@@ -200,7 +201,8 @@ bool WriteStorySounds(const std::string& media)
     bool written = true;
     for (const auto& [name, signal] : sounds)
     {
-        written = WriteMediaFile(media, std::string("sounds/story/") + name, WaveFileBytes(ToPcm16(signal), SoundRate)) &&
+        written = WriteMediaFile(media, std::string("sounds/story/") + name,
+                                 WaveFileBytes(ToPcm16(signal), SoundRate)) &&
                   written;
     }
     return written;

@@ -38,10 +38,10 @@ struct DialogFont
 
 // Dark letters on a light halo for the map and tutorial boxes; white ones on a dark halo for the extro.
 // The halo is 3 pixels wide with a smoothed outer edge; the font's kerning of -6 lays neighbouring halos
-// over each other, so letters keep their own ground without standing far apart. The top of each glyph leans 3 pixels right, the lean the bitmap
-// font follows for cursivity -3, and at least 4 empty slanted columns part neighbouring glyphs. The "L"
-// keeps a short foot: the font knows no pairs, and a full foot would leave a word's gap above it before
-// the next letter.
+// over each other, so letters keep their own ground without standing far apart. The top of each glyph leans 3
+// pixels right, the lean the bitmap font follows for cursivity -3, and at least 4 empty slanted columns part
+// neighbouring glyphs. The "L" keeps a short foot: the font knows no pairs, and a full foot would leave a
+// word's gap above it before the next letter.
 const DialogFont DialogFonts[] = {
     {"interface/fonts/adventure17.png", true, "40,25,10", "250,240,215"},
     {"interface/fonts/adventure17_white.png", false, "255,255,255", "20,14,8"},
@@ -58,8 +58,8 @@ bool WriteDialogFont(const std::string& media, const DialogFont& font)
     const std::filesystem::path target = std::filesystem::path(media) / font.file;
     const std::string part = target.string() + ".strip";
     StripMetrics metrics;
-    const int status = MakeStrip({part, "DejaVu Sans", "23", characters, font.fill, "--outline", font.outline, "3",
-                                  "--slant", "3", "--gap", "5", "--clip", "L", "8"},
+    const int status = MakeStrip({part, "DejaVu Sans", "23", characters, font.fill, "--outline", font.outline,
+                                  "3", "--slant", "3", "--gap", "5", "--clip", "L", "8"},
                                  metrics);
     std::string bytes;
     if (status == 0)
@@ -95,8 +95,9 @@ Picture MapBox(Tail tail)
         {
             const float tip = tail == Tail::Left ? 40.0f : width - 40.0f;
             const float side = tail == Tail::Left ? 1.0f : -1.0f;
-            shape = std::min(shape, PolygonDistance(x, y, {{tip, 2.0f}, {tip + side * 46.0f, 22.0f},
-                                                           {tip + side * 14.0f, 22.0f}}));
+            shape = std::min(
+                shape, PolygonDistance(
+                           x, y, {{tip, 2.0f}, {tip + side * 46.0f, 22.0f}, {tip + side * 14.0f, 22.0f}}));
         }
         const float inner = std::clamp(-shape / 14.0f, 0.0f, 1.0f);
         return Outlined(shape, Mix(kParchmentEdge, kParchment, inner), kInk, 2.5f);
@@ -168,7 +169,8 @@ bool WriteDialogMedia(const std::string& media)
         written = WriteDialogFont(media, font) && written;
     }
     written = WritePngMediaFile(media, "interface/mapscreen_seq_textbox1.png", MapBox(Tail::Left)) && written;
-    written = WritePngMediaFile(media, "interface/mapscreen_seq_textbox2.png", MapBox(Tail::Right)) && written;
+    written =
+        WritePngMediaFile(media, "interface/mapscreen_seq_textbox2.png", MapBox(Tail::Right)) && written;
     written = WritePngMediaFile(media, "interface/mapscreen_seq_textbox3.png", MapBox(Tail::None)) && written;
     written = WritePngMediaFile(media, "interface/ingame_seq_textbox.png", TutorialBox(true)) && written;
     written = WritePngMediaFile(media, "interface/ingame_seq_textbox2.png", TutorialBox(false)) && written;

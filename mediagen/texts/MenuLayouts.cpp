@@ -1,7 +1,7 @@
 // The layouts of the book menus and the profile page (interface/): the book with its four page frames
 // and six page turns, and one layout per page in the coordinates of the book's 1024 x 768 picture (the
-// page panels lie at the top left of their frame, which the book keeps in the middle of the screen). Every word is a label's text drawn with a font;
-// the book and the profile page carry none.
+// page panels lie at the top left of their frame, which the book keeps in the middle of the screen). Every
+// word is a label's text drawn with a font; the book and the profile page carry none.
 
 #include "mediagen/common/MediaFile.h"
 #include "mediagen/pictures/MenuArt.h"
@@ -28,10 +28,13 @@ constexpr float kTurnSeconds = 0.7f;
 // The leaf and the blank page appear just after the start, so that time 0 shows the page untouched.
 constexpr float kLeafShown = 0.01f;
 
-const std::string kTitleFont = "<font type='alphabitmapfont' facename='DejaVu Serif' height='40' weight='10'/>";
-const std::string kButtonFont = "<font type='alphabitmapfont' facename='DejaVu Serif' height='24' weight='10'/>";
+const std::string kTitleFont =
+    "<font type='alphabitmapfont' facename='DejaVu Serif' height='40' weight='10'/>";
+const std::string kButtonFont =
+    "<font type='alphabitmapfont' facename='DejaVu Serif' height='24' weight='10'/>";
 const std::string kTextFont = "<font type='alphabitmapfont' facename='DejaVu Serif' height='22' weight='5'/>";
-const std::string kNumberFont = "<font type='alphabitmapfont' facename='DejaVu Serif' height='26' weight='10'/>";
+const std::string kNumberFont =
+    "<font type='alphabitmapfont' facename='DejaVu Serif' height='26' weight='10'/>";
 
 const char* const kInk = "(64, 38, 22, 255)";
 const char* const kButtonInk = "(250, 226, 160, 255)";
@@ -43,8 +46,8 @@ std::string Pair(int a, int b)
 
 std::string Colour(int r, int g, int b, int a)
 {
-    return "(" + std::to_string(r) + ", " + std::to_string(g) + ", " + std::to_string(b) + ", " + std::to_string(a) +
-           ")";
+    return "(" + std::to_string(r) + ", " + std::to_string(g) + ", " + std::to_string(b) + ", " +
+           std::to_string(a) + ")";
 }
 
 std::string Seconds(float seconds)
@@ -114,7 +117,8 @@ public:
         for (const Track& track : tracks)
         {
             Line("<track name=\"" + std::string(track.property) + "\"" +
-                 (track.interpolation >= 0 ? " interpolation=\"" + std::to_string(track.interpolation) + "\"" : "") +
+                 (track.interpolation >= 0 ? " interpolation=\"" + std::to_string(track.interpolation) + "\""
+                                           : "") +
                  ">");
             ++m_depth;
             for (const Key& key : track.keys)
@@ -285,7 +289,8 @@ void PageTitle(LayoutText& layout, const std::string& text)
 }
 
 // A column of menu buttons down the middle of the right page.
-void ButtonColumn(LayoutText& layout, int top, int step, const std::vector<std::pair<std::string, std::string>>& buttons)
+void ButtonColumn(LayoutText& layout, int top, int step,
+                  const std::vector<std::pair<std::string, std::string>>& buttons)
 {
     int y = top;
     for (const auto& [name, text] : buttons)
@@ -322,12 +327,13 @@ std::string TurnName(const std::pair<int, int>& turn)
 
 std::string BigBook()
 {
-    LayoutText layout("The book of the menus, 1024 x 768 in the middle of the screen over the table's colour, "
-                      "which fills the rest of it at any size. The page layouts go into \"frame1\" to "
-                      "\"frame4\" inside \"pages\", which has a canvas of its own so that the clear page "
-                      "panels let the book show through. Each turn \"AtoB\" shows frame A at its start and "
-                      "frame B from half of it on; a leaf of paper folds over from the right page to the left "
-                      "while a blank page hides the half that is not yet turned.");
+    LayoutText layout(
+        "The book of the menus, 1024 x 768 in the middle of the screen over the table's colour, "
+        "which fills the rest of it at any size. The page layouts go into \"frame1\" to "
+        "\"frame4\" inside \"pages\", which has a canvas of its own so that the clear page "
+        "panels let the book show through. Each turn \"AtoB\" shows frame A at its start and "
+        "frame B from half of it on; a leaf of paper folds over from the right page to the left "
+        "while a blank page hides the half that is not yet turned.");
     const int width = BookPages::Spine - BookPages::Left;
     const int height = BookPages::Bottom - BookPages::Top;
     const std::string paper = Colour(BookPages::Paper[0], BookPages::Paper[1], BookPages::Paper[2], 255);
@@ -356,7 +362,8 @@ std::string BigBook()
     }
     const std::string hidden = "false";
     const std::string shown = "true";
-    const std::vector<LayoutText::Key> duringTheTurn = {{0.0f, hidden}, {kLeafShown, shown}, {kTurnSeconds, hidden}};
+    const std::vector<LayoutText::Key> duringTheTurn = {
+        {0.0f, hidden}, {kLeafShown, shown}, {kTurnSeconds, hidden}};
 
     // A sheet of paper over the right page, hidden but during the turns, each turn moving it by the tracks.
     const auto turningSheet = [&](const char* name, const std::vector<LayoutText::Track>& tracks) {
@@ -380,15 +387,16 @@ std::string BigBook()
                                 0}});
     // The leaf: it narrows to the spine over the right page, darkening as it rises, then widens over the
     // left page and lies down.
-    turningSheet("leaf", {{"Position",
-                           {{0.0f, Pair(BookPages::Spine, BookPages::Top)},
-                            {kTurnSeconds / 2.0f, Pair(BookPages::Spine, BookPages::Top)},
-                            {kTurnSeconds, Pair(BookPages::Left, BookPages::Top)}}},
-                          {"Size",
-                           {{0.0f, Pair(width, height)},
-                            {kTurnSeconds / 2.0f, Pair(1, height)},
-                            {kTurnSeconds, Pair(width, height)}}},
-                          {"Color", {{0.0f, paper}, {kTurnSeconds / 2.0f, shadedPaper}, {kTurnSeconds, paper}}}});
+    turningSheet("leaf",
+                 {{"Position",
+                   {{0.0f, Pair(BookPages::Spine, BookPages::Top)},
+                    {kTurnSeconds / 2.0f, Pair(BookPages::Spine, BookPages::Top)},
+                    {kTurnSeconds, Pair(BookPages::Left, BookPages::Top)}}},
+                  {"Size",
+                   {{0.0f, Pair(width, height)},
+                    {kTurnSeconds / 2.0f, Pair(1, height)},
+                    {kTurnSeconds, Pair(width, height)}}},
+                  {"Color", {{0.0f, paper}, {kTurnSeconds / 2.0f, shadedPaper}, {kTurnSeconds, paper}}}});
     layout.Close(); // pages
     layout.Close(); // the book in the middle
     layout.Close(); // book
@@ -405,7 +413,9 @@ std::string MainMenu()
               "<font type='alphabitmapfont' facename='DejaVu Serif' height='64' weight='10'/>", kInk);
     PictureLabel(layout, "", kLeftMiddle - 32, 320, 64, 64, "menu_gold.png");
     ButtonColumn(layout, 200, 96,
-                 {{"playbutton", "Play"}, {"optionsbutton", "Options"}, {"savegamebutton", "Profiles"},
+                 {{"playbutton", "Play"},
+                  {"optionsbutton", "Options"},
+                  {"savegamebutton", "Profiles"},
                   {"quitbutton", "Quit"}});
     layout.Close();
     return layout.Finish();
@@ -419,8 +429,9 @@ std::string GameMenu()
     TextLabel(layout, "", kLeftInner, 260, kInnerWidth, 120,
               "Follow the adventure across the map, or replay the puzzles you have opened in free play.",
               kTextFont, kInk, "Center", true);
-    ButtonColumn(layout, 200, 96,
-                 {{"adventurebutton", "Adventure"}, {"freeplaybutton", "Free Play"}, {"treasurebutton", "Treasury"}});
+    ButtonColumn(
+        layout, 200, 96,
+        {{"adventurebutton", "Adventure"}, {"freeplaybutton", "Free Play"}, {"treasurebutton", "Treasury"}});
     BackButton(layout);
     layout.Close();
     return layout.Finish();
@@ -441,7 +452,8 @@ std::string FreePlayMenu()
         MenuButton(layout, region + "button", kRightMiddle - 140, y, text);
         if (region != "basic")
         {
-            PictureLabel(layout, region + "_hidden", kRightMiddle - 140, y, 280, 56, "menu_button_locked.png", false);
+            PictureLabel(layout, region + "_hidden", kRightMiddle - 140, y, 280, 56, "menu_button_locked.png",
+                         false);
         }
         y += 84;
     }
@@ -452,8 +464,9 @@ std::string FreePlayMenu()
 
 std::string LevelSelect()
 {
-    LayoutText layout("The level selection (the book's second page): twenty level buttons in four rows of five "
-                      "with their gold below them, scrolled a row at a time.");
+    LayoutText layout(
+        "The level selection (the book's second page): twenty level buttons in four rows of five "
+        "with their gold below them, scrolled a row at a time.");
     OpenPage(layout, "levelselectpage");
     PageTitle(layout, "Levels");
     TextLabel(layout, "levelrangelabel", kLeftInner, 190, kInnerWidth, 40, "1 - 20 / 20", kTextFont, kInk);
@@ -489,9 +502,10 @@ std::string LevelSelect()
 
 std::string GameResult()
 {
-    LayoutText layout("The result of a level (the book's fourth page): this run against the best, the moves "
-                      "for each gold piece, the gold won, and the ways on. \"continuebutton\" (adventure) and "
-                      "\"nextbutton\" (free play) share a place: only one of them is shown.");
+    LayoutText layout(
+        "The result of a level (the book's fourth page): this run against the best, the moves "
+        "for each gold piece, the gold won, and the ways on. \"continuebutton\" (adventure) and "
+        "\"nextbutton\" (free play) share a place: only one of them is shown.");
     OpenPage(layout, "gameresultpage");
     PageTitle(layout, "Level");
     TextLabel(layout, "levellabel", kLeftInner, 170, kInnerWidth, 44, "0-01", kNumberFont, kInk);
@@ -518,17 +532,18 @@ std::string GameResult()
     // The gold won, revealed one piece after another.
     for (int piece = 1; piece <= 3; ++piece)
     {
-        PictureLabel(layout, "goldlabel" + std::to_string(piece), kRightMiddle - 32 + (piece - 2) * 84, 110, 64, 64,
-                     "menu_gold.png");
+        PictureLabel(layout, "goldlabel" + std::to_string(piece), kRightMiddle - 32 + (piece - 2) * 84, 110,
+                     64, 64, "menu_gold.png");
     }
     // The moves for three, two and one gold.
     TextLabel(layout, "", kRightInner, 200, kInnerWidth, 36, "Moves for gold", kTextFont, kInk);
     y = 244;
     for (int gold = 3; gold >= 1; --gold)
     {
-        PictureLabel(layout, "", kRightMiddle - 100, y + 9, 64, 22, "menu_levelselect_gold" + std::to_string(gold) + ".png");
-        TextLabel(layout, std::to_string(gold) + "goldmoveslabel", kRightMiddle + 10, y, 90, 40, "0", kNumberFont, kInk,
-                  "Right");
+        PictureLabel(layout, "", kRightMiddle - 100, y + 9, 64, 22,
+                     "menu_levelselect_gold" + std::to_string(gold) + ".png");
+        TextLabel(layout, std::to_string(gold) + "goldmoveslabel", kRightMiddle + 10, y, 90, 40, "0",
+                  kNumberFont, kInk, "Right");
         y += 44;
     }
     MenuButton(layout, "retrybutton", kRightMiddle - 140, 420, "Retry");
@@ -560,13 +575,17 @@ std::string Options()
 
 std::string LanguageSelection()
 {
-    LayoutText layout("The choice of language (the book's second page), shown before any language applies: each "
-                      "language is named in its own words.");
+    LayoutText layout(
+        "The choice of language (the book's second page), shown before any language applies: each "
+        "language is named in its own words.");
     OpenPage(layout, "languagepage");
     PictureLabel(layout, "", kLeftMiddle - 32, 320, 64, 64, "menu_gold.png");
     ButtonColumn(layout, 150, 88,
-                 {{"englishbutton", "English"}, {"germanbutton", "Deutsch"}, {"frenchbutton", "Français"},
-                  {"spanishbutton", "Español"}, {"italianbutton", "Italiano"}});
+                 {{"englishbutton", "English"},
+                  {"germanbutton", "Deutsch"},
+                  {"frenchbutton", "Français"},
+                  {"spanishbutton", "Español"},
+                  {"italianbutton", "Italiano"}});
     layout.Close();
     return layout.Finish();
 }
@@ -618,7 +637,8 @@ std::string FileMenu()
     const int dialogWidth = 340;
     const int dialogHeight = 260;
     layout.Open("CPanel", "confirmdialog");
-    layout.Place((kScreenWidth - dialogWidth) / 2, (kScreenHeight - dialogHeight) / 2, dialogWidth, dialogHeight);
+    layout.Place((kScreenWidth - dialogWidth) / 2, (kScreenHeight - dialogHeight) / 2, dialogWidth,
+                 dialogHeight);
     layout.Property("Color", Colour(122, 76, 40, 255));
     // Its own canvas lays it over the darkening, which has one of its own.
     layout.Property("Own Canvas", "true");
@@ -640,24 +660,27 @@ std::string FileMenu()
 
 std::string SavedGamesDamaged()
 {
-    LayoutText layout("What the start tells the player when the saved games were damaged (the book's third page): "
-                      "how many profiles were kept and where the damaged file went. The screen fills in "
-                      "\"keptlabel\" and \"pathlabel\" and shows \"movedlabel\" or, when the file could not be "
-                      "moved, \"notmovedlabel\".");
+    LayoutText layout(
+        "What the start tells the player when the saved games were damaged (the book's third page): "
+        "how many profiles were kept and where the damaged file went. The screen fills in "
+        "\"keptlabel\" and \"pathlabel\" and shows \"movedlabel\" or, when the file could not be "
+        "moved, \"notmovedlabel\".");
     OpenPage(layout, "savedgamesdamagedpage");
     PageTitle(layout, "Saved Games");
-    TextLabel(layout, "", kLeftInner, 190, kInnerWidth, 150,
-              "The saved games were damaged. The profiles stored whole before the damage were kept; what came "
-              "after it could not be read.",
-              kTextFont, kInk, "Center", true);
+    TextLabel(
+        layout, "", kLeftInner, 190, kInnerWidth, 150,
+        "The saved games were damaged. The profiles stored whole before the damage were kept; what came "
+        "after it could not be read.",
+        kTextFont, kInk, "Center", true);
     TextLabel(layout, "", kLeftInner, 370, kInnerWidth, 36, "Profiles kept", kTextFont, kInk);
     TextLabel(layout, "keptlabel", kLeftInner, 410, kInnerWidth, 44, "0", kNumberFont, kInk);
-    TextLabel(layout, "movedlabel", kRightInner, 110, kInnerWidth, 90, "The damaged file was kept for you as:",
-              kTextFont, kInk, "Center", true);
+    TextLabel(layout, "movedlabel", kRightInner, 110, kInnerWidth, 90,
+              "The damaged file was kept for you as:", kTextFont, kInk, "Center", true);
     TextLabel(layout, "notmovedlabel", kRightInner, 110, kInnerWidth, 90,
-              "The damaged file could not be moved and stays where it was:", kTextFont, kInk, "Center", true, nullptr,
-              false);
-    TextLabel(layout, "pathlabel", kRightInner, 210, kInnerWidth, 300, "", kTextFont, kInk, "Center", false, "Top");
+              "The damaged file could not be moved and stays where it was:", kTextFont, kInk, "Center", true,
+              nullptr, false);
+    TextLabel(layout, "pathlabel", kRightInner, 210, kInnerWidth, 300, "", kTextFont, kInk, "Center", false,
+              "Top");
     MenuButton(layout, "okbutton", kRightMiddle - 140, 560, "OK");
     layout.Close();
     return layout.Finish();

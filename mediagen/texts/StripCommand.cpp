@@ -27,8 +27,8 @@ bool ParseColour(const std::string& text, BaseLib::CColor& colour)
     {
         return false;
     }
-    colour = BaseLib::CColor(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
-                             static_cast<std::uint8_t>(a));
+    colour = BaseLib::CColor(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                             static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a));
     return true;
 }
 
@@ -107,7 +107,8 @@ const char* StripUsage()
            "        [--outline r,g,b[,a] <width>] [--slant <pixels>] [--gap <pixels>]\n"
            "        [--clip <character> <pixels>]...\n"
            "      draws the characters (UTF-8) side by side on a transparent strip for a bitmap font and\n"
-           "      prints the baseline row and a suggested space width; --clip keeps a character's ink within\n"
+           "      prints the baseline row and a suggested space width; --clip keeps a character's ink "
+           "within\n"
            "      that many columns (a letter open on its right, such as L, would read as a word's end)\n";
 }
 
@@ -195,13 +196,15 @@ int MakeStrip(const std::vector<std::string>& arguments, StripMetrics& metrics)
             std::vector<BaseLib::CColor> row(static_cast<std::size_t>(width));
             for (int y = 0; y < height; ++y)
             {
-                const int shift = options.slant * (height - 1 - y) / (height - 1) - (options.slant < 0 ? options.slant : 0);
+                const int shift =
+                    options.slant * (height - 1 - y) / (height - 1) - (options.slant < 0 ? options.slant : 0);
                 std::fill(row.begin(), row.end(), BaseLib::CColor(0, 0, 0, 0));
                 for (int x = 0; x + shift < width; ++x)
                 {
                     if (x + shift >= 0)
                     {
-                        row[static_cast<std::size_t>(x + shift)] = pixels[static_cast<std::size_t>(y) * width + x];
+                        row[static_cast<std::size_t>(x + shift)] =
+                            pixels[static_cast<std::size_t>(y) * width + x];
                     }
                 }
                 std::copy(row.begin(), row.end(), pixels + static_cast<std::size_t>(y) * width);

@@ -62,7 +62,8 @@ struct TextPlace
 
 // Finds the text places of a file in document order by reading its tags; comments, declarations and
 // character data are stepped over. Answers false when a tag does not end or a text element is not closed.
-bool FindTextPlaces(const std::string& contents, bool script, std::vector<TextPlace>& places, std::string& problem)
+bool FindTextPlaces(const std::string& contents, bool script, std::vector<TextPlace>& places,
+                    std::string& problem)
 {
     std::size_t at = 0;
     while ((at = contents.find('<', at)) != std::string::npos)
@@ -205,7 +206,8 @@ bool ContentText(const TiXmlElement& element, std::string& text, std::string& pr
             const std::string value = words->Value();
             if (value.find_first_of("{}") != std::string::npos)
             {
-                problem = "the text " + Quoted(value) + " holds \"{\" or \"}\", which the tables use for their marks";
+                problem = "the text " + Quoted(value) +
+                          " holds \"{\" or \"}\", which the tables use for their marks";
                 return false;
             }
             text += value;
@@ -222,7 +224,8 @@ bool ContentText(const TiXmlElement& element, std::string& text, std::string& pr
         }
         else
         {
-            problem = std::string("a text element holds <") + node->Value() + ">, which is neither \"br\" nor \"space\"";
+            problem = std::string("a text element holds <") + node->Value() +
+                      ">, which is neither \"br\" nor \"space\"";
             return false;
         }
     }
@@ -247,12 +250,14 @@ template <typename Visit> void VisitTextElements(TiXmlElement* element, bool scr
 {
     const std::string name = element->Value();
     const char* property = element->Attribute("name");
-    if (script ? ShowsText(name) : (name == "property" && property != nullptr && std::string(property) == "Text"))
+    if (script ? ShowsText(name)
+               : (name == "property" && property != nullptr && std::string(property) == "Text"))
     {
         visit(*element);
         return;
     }
-    for (TiXmlElement* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
+    for (TiXmlElement* child = element->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement())
     {
         VisitTextElements(child, script, visit);
     }
@@ -363,9 +368,9 @@ const std::vector<TranslationLanguage>& TranslationLanguages()
 const std::vector<std::string>& TranslatedLayouts()
 {
     static const std::vector<std::string> layouts = {
-        "mainmenuscreen.xml",     "gamemenuscreen.xml",       "freeplaymenuscreen.xml",
-        "levelselectscreen.xml",  "gameresultscreen.xml",     "optionsscreen.xml",
-        "treasurescreen.xml",     "mapscreen.xml",            "mapscreen_cutscenewindow.xml",
+        "mainmenuscreen.xml",         "gamemenuscreen.xml",   "freeplaymenuscreen.xml",
+        "levelselectscreen.xml",      "gameresultscreen.xml", "optionsscreen.xml",
+        "treasurescreen.xml",         "mapscreen.xml",        "mapscreen_cutscenewindow.xml",
         "mapscreen_mapselection.xml", "ingamescreen3d.xml",   "ingamescreen_menu.xml",
         "savedgamesdamagedscreen.xml"};
     return layouts;
@@ -447,7 +452,8 @@ TranslationTable ReadTranslationTable(const fs::path& file, const TranslationLan
         {
             if (keyLine != 0)
             {
-                fault(keyLine, "the text " + Quoted(key) + " has no \"" + language.prefix + "\" line after it");
+                fault(keyLine,
+                      "the text " + Quoted(key) + " has no \"" + language.prefix + "\" line after it");
             }
             key = text.substr(4);
             keyLine = line;
@@ -459,7 +465,8 @@ TranslationTable ReadTranslationTable(const fs::path& file, const TranslationLan
                 fault(line, "a translation without an \"en: \" line before it");
                 continue;
             }
-            const auto [entry, added] = table.entries.emplace(key, TranslationEntry{text.substr(language.prefix.size()), keyLine});
+            const auto [entry, added] =
+                table.entries.emplace(key, TranslationEntry{text.substr(language.prefix.size()), keyLine});
             if (!added)
             {
                 fault(keyLine, "the text " + Quoted(key) + " has an entry already at line " +
@@ -502,7 +509,8 @@ std::set<std::string> ReadTranslationNames(const fs::path& file, std::vector<std
     return names;
 }
 
-bool CollectTexts(const std::string& contents, bool script, std::vector<std::string>& texts, std::string& problem)
+bool CollectTexts(const std::string& contents, bool script, std::vector<std::string>& texts,
+                  std::string& problem)
 {
     TiXmlDocument document;
     std::vector<std::string> all;
@@ -511,12 +519,14 @@ bool CollectTexts(const std::string& contents, bool script, std::vector<std::str
         return false;
     }
     texts.clear();
-    std::copy_if(all.begin(), all.end(), std::back_inserter(texts), [](const std::string& text) { return !text.empty(); });
+    std::copy_if(all.begin(), all.end(), std::back_inserter(texts),
+                 [](const std::string& text) { return !text.empty(); });
     return true;
 }
 
-bool TranslateContents(const std::string& contents, bool script, const std::map<std::string, std::string>& translations,
-                       std::string& copy, std::string& problem)
+bool TranslateContents(const std::string& contents, bool script,
+                       const std::map<std::string, std::string>& translations, std::string& copy,
+                       std::string& problem)
 {
     TiXmlDocument base;
     std::vector<std::string> texts;
@@ -579,7 +589,8 @@ bool TranslateContents(const std::string& contents, bool script, const std::map<
             return false;
         }
     }
-    if (readBack.size() != expected.size() || FormWithoutTexts(base, script) != FormWithoutTexts(translated, script))
+    if (readBack.size() != expected.size() ||
+        FormWithoutTexts(base, script) != FormWithoutTexts(translated, script))
     {
         problem = "the copy would differ from its base in more than its texts";
         return false;
@@ -652,7 +663,8 @@ std::vector<std::string> FindTranslationProblems(const fs::path& media, const fs
             }
             if (text[0] == '@')
             {
-                problems.push_back(where + "the text " + Quoted(text) + " starts with \"@\" and would show as a localizer key");
+                problems.push_back(where + "the text " + Quoted(text) +
+                                   " starts with \"@\" and would show as a localizer key");
             }
             if (translations.count(text) == 0)
             {
@@ -660,7 +672,8 @@ std::vector<std::string> FindTranslationProblems(const fs::path& media, const fs
             }
         }
         std::string copy;
-        if (std::all_of(texts.begin(), texts.end(), [&](const std::string& text) { return translations.count(text) > 0; }) &&
+        if (std::all_of(texts.begin(), texts.end(),
+                        [&](const std::string& text) { return translations.count(text) > 0; }) &&
             !TranslateContents(contents, IsScriptPath(file), translations, copy, problem))
         {
             problems.push_back(where + problem);
@@ -670,8 +683,8 @@ std::vector<std::string> FindTranslationProblems(const fs::path& media, const fs
     {
         if (used.count(key) == 0)
         {
-            problems.push_back(table.file + ":" + std::to_string(entry.line) + ": the entry for " + Quoted(key) +
-                               " is used by no file");
+            problems.push_back(table.file + ":" + std::to_string(entry.line) + ": the entry for " +
+                               Quoted(key) + " is used by no file");
         }
     }
     return problems;
@@ -714,7 +727,8 @@ int RunTranslateCommand(const std::vector<std::string>& arguments)
     {
         std::vector<std::string> problems;
         std::map<std::string, std::string> translations;
-        for (const auto& [key, entry] : ReadTranslationTable(tables / language.name, language, problems).entries)
+        for (const auto& [key, entry] :
+             ReadTranslationTable(tables / language.name, language, problems).entries)
         {
             translations[key] = entry.translation;
         }
@@ -730,7 +744,8 @@ int RunTranslateCommand(const std::vector<std::string>& arguments)
                 !TranslateContents(contents, IsScriptPath(file), translations, copy, problem) ||
                 !WriteMediaFile(media.string(), TranslatedCopyPath(file, language.name), copy))
             {
-                std::fprintf(stderr, "%s: %s: not written %s\n", language.name.c_str(), file.c_str(), problem.c_str());
+                std::fprintf(stderr, "%s: %s: not written %s\n", language.name.c_str(), file.c_str(),
+                             problem.c_str());
                 failed = true;
                 continue;
             }

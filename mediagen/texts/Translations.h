@@ -71,11 +71,13 @@ TranslationTable ReadTranslationTable(const std::filesystem::path& file, const T
                                       std::vector<std::string>& problems);
 
 // Reads the list of names that may stand untranslated (blank lines and "#" comments skipped).
-std::set<std::string> ReadTranslationNames(const std::filesystem::path& file, std::vector<std::string>& problems);
+std::set<std::string> ReadTranslationNames(const std::filesystem::path& file,
+                                           std::vector<std::string>& problems);
 
 // The texts of a base file in document order, in the table's form (empty texts left out). Answers false
 // with the reason when the file does not read as XML or holds a text the table cannot carry.
-bool CollectTexts(const std::string& contents, bool script, std::vector<std::string>& texts, std::string& problem);
+bool CollectTexts(const std::string& contents, bool script, std::vector<std::string>& texts,
+                  std::string& problem);
 
 // The copy of a base file: its bytes with each text replaced by translations[text]. Answers false with
 // the reason when a text has no translation (the reason then starts with "no entry for"), a translation

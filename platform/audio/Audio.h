@@ -188,7 +188,8 @@ public:
     virtual AudioResult SetAllParameters(const AudioListenerParameters& parameters, std::uint32_t apply) = 0;
     virtual AudioResult SetPosition(const AudioVector& position, std::uint32_t apply) = 0;
     virtual AudioResult GetPosition(AudioVector& position) = 0;
-    virtual AudioResult SetOrientation(const AudioVector& front, const AudioVector& top, std::uint32_t apply) = 0;
+    virtual AudioResult SetOrientation(const AudioVector& front, const AudioVector& top,
+                                       std::uint32_t apply) = 0;
     virtual AudioResult GetOrientation(AudioVector& front, AudioVector& top) = 0;
     virtual AudioResult SetVelocity(const AudioVector& velocity, std::uint32_t apply) = 0;
     virtual AudioResult SetDistanceFactor(float metresPerUnit, std::uint32_t apply) = 0;

@@ -55,15 +55,15 @@ void ToAl(const AudioVector& v, ALfloat out[3])
 }
 
 const EFXEAXREVERBPROPERTIES ReverbPresets[AudioReverbEnvironmentCount] = {
-    EFX_REVERB_PRESET_GENERIC,     EFX_REVERB_PRESET_PADDEDCELL,     EFX_REVERB_PRESET_ROOM,
-    EFX_REVERB_PRESET_BATHROOM,    EFX_REVERB_PRESET_LIVINGROOM,     EFX_REVERB_PRESET_STONEROOM,
-    EFX_REVERB_PRESET_AUDITORIUM,  EFX_REVERB_PRESET_CONCERTHALL,    EFX_REVERB_PRESET_CAVE,
-    EFX_REVERB_PRESET_ARENA,       EFX_REVERB_PRESET_HANGAR,         EFX_REVERB_PRESET_CARPETEDHALLWAY,
-    EFX_REVERB_PRESET_HALLWAY,     EFX_REVERB_PRESET_STONECORRIDOR,  EFX_REVERB_PRESET_ALLEY,
-    EFX_REVERB_PRESET_FOREST,      EFX_REVERB_PRESET_CITY,           EFX_REVERB_PRESET_MOUNTAINS,
-    EFX_REVERB_PRESET_QUARRY,      EFX_REVERB_PRESET_PLAIN,          EFX_REVERB_PRESET_PARKINGLOT,
-    EFX_REVERB_PRESET_SEWERPIPE,   EFX_REVERB_PRESET_UNDERWATER,     EFX_REVERB_PRESET_DRUGGED,
-    EFX_REVERB_PRESET_DIZZY,       EFX_REVERB_PRESET_PSYCHOTIC,
+    EFX_REVERB_PRESET_GENERIC,    EFX_REVERB_PRESET_PADDEDCELL,    EFX_REVERB_PRESET_ROOM,
+    EFX_REVERB_PRESET_BATHROOM,   EFX_REVERB_PRESET_LIVINGROOM,    EFX_REVERB_PRESET_STONEROOM,
+    EFX_REVERB_PRESET_AUDITORIUM, EFX_REVERB_PRESET_CONCERTHALL,   EFX_REVERB_PRESET_CAVE,
+    EFX_REVERB_PRESET_ARENA,      EFX_REVERB_PRESET_HANGAR,        EFX_REVERB_PRESET_CARPETEDHALLWAY,
+    EFX_REVERB_PRESET_HALLWAY,    EFX_REVERB_PRESET_STONECORRIDOR, EFX_REVERB_PRESET_ALLEY,
+    EFX_REVERB_PRESET_FOREST,     EFX_REVERB_PRESET_CITY,          EFX_REVERB_PRESET_MOUNTAINS,
+    EFX_REVERB_PRESET_QUARRY,     EFX_REVERB_PRESET_PLAIN,         EFX_REVERB_PRESET_PARKINGLOT,
+    EFX_REVERB_PRESET_SEWERPIPE,  EFX_REVERB_PRESET_UNDERWATER,    EFX_REVERB_PRESET_DRUGGED,
+    EFX_REVERB_PRESET_DIZZY,      EFX_REVERB_PRESET_PSYCHOTIC,
 };
 
 // The EFX entry points, looked up once the context exists.
@@ -85,10 +85,13 @@ struct Efx
         effecti = reinterpret_cast<LPALEFFECTI>(alGetProcAddress("alEffecti"));
         effectf = reinterpret_cast<LPALEFFECTF>(alGetProcAddress("alEffectf"));
         effectfv = reinterpret_cast<LPALEFFECTFV>(alGetProcAddress("alEffectfv"));
-        genSlots = reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(alGetProcAddress("alGenAuxiliaryEffectSlots"));
-        deleteSlots = reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(alGetProcAddress("alDeleteAuxiliaryEffectSlots"));
+        genSlots =
+            reinterpret_cast<LPALGENAUXILIARYEFFECTSLOTS>(alGetProcAddress("alGenAuxiliaryEffectSlots"));
+        deleteSlots = reinterpret_cast<LPALDELETEAUXILIARYEFFECTSLOTS>(
+            alGetProcAddress("alDeleteAuxiliaryEffectSlots"));
         sloti = reinterpret_cast<LPALAUXILIARYEFFECTSLOTI>(alGetProcAddress("alAuxiliaryEffectSloti"));
-        return genEffects && deleteEffects && effecti && effectf && effectfv && genSlots && deleteSlots && sloti;
+        return genEffects && deleteEffects && effecti && effectf && effectfv && genSlots && deleteSlots &&
+               sloti;
     }
 };
 
@@ -249,7 +252,8 @@ public:
         position = m_values.position;
         return AudioOk;
     }
-    AudioResult SetOrientation(const AudioVector& front, const AudioVector& top, std::uint32_t apply) override;
+    AudioResult SetOrientation(const AudioVector& front, const AudioVector& top,
+                               std::uint32_t apply) override;
     AudioResult GetOrientation(AudioVector& front, AudioVector& top) override
     {
         front = m_values.front;
@@ -293,7 +297,8 @@ private:
 class AlDevice final : public IAudioDevice
 {
 public:
-    AlDevice(ALCdevice* device, ALCcontext* context) : m_alcDevice(device), m_context(context), m_listener(*this), m_primary(m_listener)
+    AlDevice(ALCdevice* device, ALCcontext* context)
+        : m_alcDevice(device), m_context(context), m_listener(*this), m_primary(m_listener)
     {
         alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
         alGetError();
@@ -452,7 +457,10 @@ public:
     }
 
     void Add(AlBuffer* buffer) { m_buffers.push_back(buffer); }
-    void Remove(AlBuffer* buffer) { m_buffers.erase(std::remove(m_buffers.begin(), m_buffers.end(), buffer), m_buffers.end()); }
+    void Remove(AlBuffer* buffer)
+    {
+        m_buffers.erase(std::remove(m_buffers.begin(), m_buffers.end(), buffer), m_buffers.end());
+    }
     const std::vector<AlBuffer*>& Buffers() const { return m_buffers; }
     AlListener& Listener() { return m_listener; }
 
@@ -614,7 +622,8 @@ AudioResult AlListener::CommitDeferredSettings()
 // ---- buffers ----
 
 AlBuffer::AlBuffer(AlDevice& device, const WaveFormat& format, std::uint32_t bytes, std::uint32_t flags)
-    : m_device(device), m_format(format), m_size(bytes), m_is3D((flags & AudioBufferCtrl3D) != 0), m_bytes(bytes, 0)
+    : m_device(device), m_format(format), m_size(bytes), m_is3D((flags & AudioBufferCtrl3D) != 0),
+      m_bytes(bytes, 0)
 {
     alGenSources(1, &m_source);
     alGenBuffers(1, &m_staticName);
@@ -832,7 +841,8 @@ std::uint32_t AlBuffer::PlayCursor()
     }
     if (m_mode == Mode::Ring && !m_queue.empty())
     {
-        const std::uint64_t played = std::max(m_consumed + static_cast<std::uint64_t>(std::max(offset, 0)), m_lastReported);
+        const std::uint64_t played =
+            std::max(m_consumed + static_cast<std::uint64_t>(std::max(offset, 0)), m_lastReported);
         m_lastReported = played;
         return static_cast<std::uint32_t>((m_ringOrigin + played) % PlayableSize());
     }
@@ -961,7 +971,8 @@ void AlBuffer::ApplyPan()
     alSourcei(m_source, AL_DIRECT_CHANNELS_SOFT, m_pan == 0 ? AL_TRUE : AL_FALSE);
     const float side = t > 0.0f ? -Pi / 2.0f : Pi / 2.0f;
     const float amount = std::fabs(t);
-    const ALfloat angles[2] = {Pi / 6.0f + (side - Pi / 6.0f) * amount, -Pi / 6.0f + (side + Pi / 6.0f) * amount};
+    const ALfloat angles[2] = {Pi / 6.0f + (side - Pi / 6.0f) * amount,
+                               -Pi / 6.0f + (side + Pi / 6.0f) * amount};
     alSourcefv(m_source, AL_STEREO_ANGLES, angles);
 }
 
@@ -987,7 +998,8 @@ AudioResult AlBuffer::SetFrequency(std::uint32_t hertz)
         return AudioErrInvalidParam;
     }
     m_frequency = hertz;
-    const float pitch = hertz == 0 ? 1.0f : static_cast<float>(hertz) / static_cast<float>(m_format.samplesPerSec);
+    const float pitch =
+        hertz == 0 ? 1.0f : static_cast<float>(hertz) / static_cast<float>(m_format.samplesPerSec);
     alSourcef(m_source, AL_PITCH, pitch);
     return ResultOfAlError();
 }
@@ -1046,25 +1058,25 @@ void AlBuffer::ApplyRolloff(float rolloff)
     }
 }
 
-#define QUARROW_AUDIO_3D_SETTER(Name, Field, Member, Type)                                                          \
-    AudioResult AlBuffer::Set##Name(Type value, std::uint32_t apply)                                                 \
-    {                                                                                                                \
-        if (!m_is3D)                                                                                                 \
-        {                                                                                                            \
-            return AudioErrControlUnavail;                                                                           \
-        }                                                                                                            \
-        Member = value;                                                                                              \
-        Pending3D change;                                                                                            \
-        change.Field = value;                                                                                        \
-        if (apply == AudioApplyDeferred)                                                                             \
-        {                                                                                                            \
-            m_pending.Field = value;                                                                                 \
-            return AudioOk;                                                                                          \
-        }                                                                                                            \
-        m_pending.Field.reset();                                                                                     \
-        alGetError();                                                                                                \
-        Apply3D(change);                                                                                             \
-        return ResultOfAlError();                                                                                    \
+#define QUARROW_AUDIO_3D_SETTER(Name, Field, Member, Type)                                                   \
+    AudioResult AlBuffer::Set##Name(Type value, std::uint32_t apply)                                         \
+    {                                                                                                        \
+        if (!m_is3D)                                                                                         \
+        {                                                                                                    \
+            return AudioErrControlUnavail;                                                                   \
+        }                                                                                                    \
+        Member = value;                                                                                      \
+        Pending3D change;                                                                                    \
+        change.Field = value;                                                                                \
+        if (apply == AudioApplyDeferred)                                                                     \
+        {                                                                                                    \
+            m_pending.Field = value;                                                                         \
+            return AudioOk;                                                                                  \
+        }                                                                                                    \
+        m_pending.Field.reset();                                                                             \
+        alGetError();                                                                                        \
+        Apply3D(change);                                                                                     \
+        return ResultOfAlError();                                                                            \
     }
 
 QUARROW_AUDIO_3D_SETTER(Position, position, m_position3D, const AudioVector&)
@@ -1170,7 +1182,8 @@ AudioResult AlBuffer::QueryPropertySet(std::unique_ptr<IAudioPropertySet>& set)
     }
     if (m_device.Slot() != 0)
     {
-        alSource3i(m_source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(m_device.Slot()), 0, AL_FILTER_NULL);
+        alSource3i(m_source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(m_device.Slot()), 0,
+                   AL_FILTER_NULL);
         alGetError();
     }
     set = std::make_unique<AlBufferPropertySet>();

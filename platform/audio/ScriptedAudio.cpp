@@ -36,7 +36,8 @@ public:
     }
     AudioResult Set(std::uint32_t property, std::int32_t value) override
     {
-        m_device.calls.push_back("SetProperty(" + std::to_string(property) + "," + std::to_string(value) + ")");
+        m_device.calls.push_back("SetProperty(" + std::to_string(property) + "," + std::to_string(value) +
+                                 ")");
         if (property != AudioReverbEnvironment || value < 0 || value >= AudioReverbEnvironmentCount)
         {
             return AudioErrInvalidParam;
@@ -60,13 +61,15 @@ public:
     AudioResult Set(std::uint32_t, std::int32_t) override { return AudioErrInvalidCall; }
 };
 
-}
+} // namespace
 
 // ---- buffer ----
 
-ScriptedAudioBuffer::ScriptedAudioBuffer(ScriptedAudioDevice& device, int bufferId, const WaveFormat& bufferFormat,
-                                         std::uint32_t bufferSize, std::uint32_t bufferFlags)
-    : id(bufferId), format(bufferFormat), size(bufferSize), flags(bufferFlags), bytes(bufferSize, 0), m_device(device)
+ScriptedAudioBuffer::ScriptedAudioBuffer(ScriptedAudioDevice& device, int bufferId,
+                                         const WaveFormat& bufferFormat, std::uint32_t bufferSize,
+                                         std::uint32_t bufferFlags)
+    : id(bufferId), format(bufferFormat), size(bufferSize), flags(bufferFlags), bytes(bufferSize, 0),
+      m_device(device)
 {
     m_device.buffers.push_back(this);
 }
@@ -287,7 +290,8 @@ AudioResult ScriptedAudioBuffer::GetConeOrientation(AudioVector& direction)
     return (flags & AudioBufferCtrl3D) != 0 ? AudioOk : AudioErrControlUnavail;
 }
 
-AudioResult ScriptedAudioBuffer::SetConeAngles(std::uint32_t inside, std::uint32_t outside, std::uint32_t apply)
+AudioResult ScriptedAudioBuffer::SetConeAngles(std::uint32_t inside, std::uint32_t outside,
+                                               std::uint32_t apply)
 {
     set.coneInside = inside;
     set.coneOutside = outside;
@@ -370,12 +374,12 @@ AudioResult ScriptedAudioDevice::CreatePrimaryBuffer(IAudioPrimaryBuffer*& prima
     return AudioOk;
 }
 
-AudioResult ScriptedAudioDevice::CreateBuffer(const WaveFormat& format, std::uint32_t bytes, std::uint32_t flags,
-                                              std::unique_ptr<IAudioBuffer>& buffer)
+AudioResult ScriptedAudioDevice::CreateBuffer(const WaveFormat& format, std::uint32_t bytes,
+                                              std::uint32_t flags, std::unique_ptr<IAudioBuffer>& buffer)
 {
-    calls.push_back("CreateBuffer(" + std::to_string(format.channels) + "," + std::to_string(format.samplesPerSec) +
-                    "," + std::to_string(format.bitsPerSample) + "," + std::to_string(bytes) + "," +
-                    std::to_string(flags) + ")");
+    calls.push_back("CreateBuffer(" + std::to_string(format.channels) + "," +
+                    std::to_string(format.samplesPerSec) + "," + std::to_string(format.bitsPerSample) + "," +
+                    std::to_string(bytes) + "," + std::to_string(flags) + ")");
     AudioResult result = createBufferResult;
     if (result == AudioOk)
     {
@@ -415,8 +419,8 @@ AudioResult ScriptedAudioDevice::SetSpeakerConfig(std::uint32_t combined)
 
 AudioResult ScriptedAudioDevice::SetFormat(const WaveFormat& format)
 {
-    calls.push_back("SetFormat(" + std::to_string(format.channels) + "," + std::to_string(format.samplesPerSec) + "," +
-                    std::to_string(format.bitsPerSample) + ")");
+    calls.push_back("SetFormat(" + std::to_string(format.channels) + "," +
+                    std::to_string(format.samplesPerSec) + "," + std::to_string(format.bitsPerSample) + ")");
     return AudioOk;
 }
 
@@ -443,11 +447,12 @@ AudioResult ScriptedAudioDevice::GetAllParameters(AudioListenerParameters& param
     return AudioOk;
 }
 
-AudioResult ScriptedAudioDevice::SetAllParameters(const AudioListenerParameters& parameters, std::uint32_t apply)
+AudioResult ScriptedAudioDevice::SetAllParameters(const AudioListenerParameters& parameters,
+                                                  std::uint32_t apply)
 {
     listenerSet = parameters;
-    return StoreListener("SetAllParameters(rolloff " + std::to_string(parameters.rolloffFactor) + ",doppler " +
-                             std::to_string(parameters.dopplerFactor),
+    return StoreListener("SetAllParameters(rolloff " + std::to_string(parameters.rolloffFactor) +
+                             ",doppler " + std::to_string(parameters.dopplerFactor),
                          apply);
 }
 
@@ -463,7 +468,8 @@ AudioResult ScriptedAudioDevice::GetPosition(AudioVector& position)
     return AudioOk;
 }
 
-AudioResult ScriptedAudioDevice::SetOrientation(const AudioVector& front, const AudioVector& top, std::uint32_t apply)
+AudioResult ScriptedAudioDevice::SetOrientation(const AudioVector& front, const AudioVector& top,
+                                                std::uint32_t apply)
 {
     listenerSet.front = front;
     listenerSet.top = top;

@@ -134,7 +134,8 @@ public:
     AudioResult SetAllParameters(const AudioListenerParameters& parameters, std::uint32_t apply) override;
     AudioResult SetPosition(const AudioVector& position, std::uint32_t apply) override;
     AudioResult GetPosition(AudioVector& position) override;
-    AudioResult SetOrientation(const AudioVector& front, const AudioVector& top, std::uint32_t apply) override;
+    AudioResult SetOrientation(const AudioVector& front, const AudioVector& top,
+                               std::uint32_t apply) override;
     AudioResult GetOrientation(AudioVector& front, AudioVector& top) override;
     AudioResult SetVelocity(const AudioVector& velocity, std::uint32_t apply) override;
     AudioResult SetDistanceFactor(float metresPerUnit, std::uint32_t apply) override;

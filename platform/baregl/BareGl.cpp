@@ -87,7 +87,8 @@ void SetMatrices(int location, const float* matrices, int count)
 
 void SetColour(const std::uint32_t colour)
 {
-    glClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+    glClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
                  static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>(colour >> 24) / 255.0f);
 }
 
@@ -114,7 +115,8 @@ GLuint MakeNearestTexture(int width, int height, const std::vector<std::uint32_t
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 pixels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -256,7 +258,8 @@ TileFrame::TileFrame(BareWindow& window, int tileSize) : window_(window)
 
     std::vector<float> vertices;
     std::vector<std::uint32_t> indices;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(tileSize) * static_cast<std::size_t>(tileSize));
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(tileSize) *
+                                      static_cast<std::size_t>(tileSize));
     for (int top = 0; top < window_.Height(); top += tileSize)
     {
         for (int left = 0; left < window_.Width(); left += tileSize)
@@ -266,14 +269,16 @@ TileFrame::TileFrame(BareWindow& window, int tileSize) : window_(window)
             const auto y0 = static_cast<float>(top);
             const auto x1 = static_cast<float>(left + tileSize);
             const auto y1 = static_cast<float>(top + tileSize);
-            vertices.insert(vertices.end(), {x0, y0, 0.0f, 0.0f, x1, y0, 1.0f, 0.0f, x1, y1, 1.0f, 1.0f, x0, y1, 0.0f, 1.0f});
+            vertices.insert(vertices.end(),
+                            {x0, y0, 0.0f, 0.0f, x1, y0, 1.0f, 0.0f, x1, y1, 1.0f, 1.0f, x0, y1, 0.0f, 1.0f});
             indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
             // A see-through tile with a box, as the window layer of a plain screen holds.
             for (int y = 0; y < tileSize; ++y)
             {
                 for (int x = 0; x < tileSize; ++x)
                 {
-                    const bool box = (x + left) >= 20 && (x + left) < 120 && (y + top) >= 20 && (y + top) < 80;
+                    const bool box =
+                        (x + left) >= 20 && (x + left) < 120 && (y + top) >= 20 && (y + top) < 80;
                     pixels[static_cast<std::size_t>(y * tileSize + x)] = box ? 0x00C82828u : 0xFF000000u;
                 }
             }
@@ -308,7 +313,8 @@ void TileFrame::Draw()
     for (std::size_t i = 0; i < textures_.size(); ++i)
     {
         glBindTexture(GL_TEXTURE_2D, textures_[i]);
-        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, reinterpret_cast<const void*>(i * 6 * sizeof(std::uint32_t)));
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(i * 6 * sizeof(std::uint32_t)));
     }
     glDisable(GL_BLEND);
     window_.Swap();
@@ -369,7 +375,8 @@ SceneFrame::SceneFrame(BareWindow& window, const BareScene& scene) : window_(win
                      source.vertices.data(), GL_STATIC_DRAW);
         glGenBuffers(1, &mesh.indexBuffer);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(source.indices.size() * sizeof(std::uint32_t)),
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(source.indices.size() * sizeof(std::uint32_t)),
                      source.indices.data(), GL_STATIC_DRAW);
         const GLsizei stride = static_cast<GLsizei>((source.skinned ? 11 : 8) * sizeof(float));
         const int sizes[5] = {3, 3, 2, 1, 2};
@@ -405,7 +412,8 @@ void SceneFrame::MakeProgram(Program& program, bool skinned, bool textured)
     }
     else
     {
-        vertex += "    vec4 modelPosition = vec4(position, 1.0);\n    vec4 modelNormal = vec4(normal, 0.0);\n";
+        vertex +=
+            "    vec4 modelPosition = vec4(position, 1.0);\n    vec4 modelNormal = vec4(normal, 0.0);\n";
     }
     vertex += "    gl_Position = worldViewProjection * modelPosition;\n"
               "    worldPosition = (world * modelPosition).xyz;\n"
@@ -422,7 +430,8 @@ void SceneFrame::MakeProgram(Program& program, bool skinned, bool textured)
     }
     else
     {
-        fragment += "void main()\n{\n    colour = vec4(LitColour(worldNormal, worldPosition, diffuse.rgb), diffuse.a);\n}\n";
+        fragment += "void main()\n{\n    colour = vec4(LitColour(worldNormal, worldPosition, diffuse.rgb), "
+                    "diffuse.a);\n}\n";
     }
     program.program = Link(vertex, fragment);
     const GLuint id = program.program;
@@ -540,7 +549,8 @@ void SceneFrame::Draw(float time, std::vector<std::uint32_t>* picture)
         {
             const int count = std::min(PaletteSize, scene_.bones - draw.firstBone);
             SetMatrices(program.palette,
-                        palettes[static_cast<std::size_t>(draw.chain * scene_.bones + draw.firstBone)].data(), count);
+                        palettes[static_cast<std::size_t>(draw.chain * scene_.bones + draw.firstBone)].data(),
+                        count);
         }
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(draw.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(draw.firstIndex * sizeof(std::uint32_t)));
@@ -587,7 +597,8 @@ LitSceneFrame::LitSceneFrame(BareWindow& window, const LitScene& scene) : window
                      source.vertices.data(), GL_STATIC_DRAW);
         glGenBuffers(1, &mesh.indexBuffer);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(source.indices.size() * sizeof(std::uint32_t)),
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(source.indices.size() * sizeof(std::uint32_t)),
                      source.indices.data(), GL_STATIC_DRAW);
         const int sizes[3] = {3, 3, 2};
         std::size_t offset = 0;
@@ -673,8 +684,10 @@ void main()
     {
         const LitLight& light = scene_.lights[static_cast<std::size_t>(i)];
         const std::string index = "[" + std::to_string(i) + "]";
-        glUniform3fv(glGetUniformLocation(lightProgram_, ("lightDirection" + index).c_str()), 1, light.direction.data());
-        glUniform3fv(glGetUniformLocation(lightProgram_, ("lightColour" + index).c_str()), 1, light.colour.data());
+        glUniform3fv(glGetUniformLocation(lightProgram_, ("lightDirection" + index).c_str()), 1,
+                     light.direction.data());
+        glUniform3fv(glGetUniformLocation(lightProgram_, ("lightColour" + index).c_str()), 1,
+                     light.colour.data());
         SetMatrices(glGetUniformLocation(lightProgram_, ("shadowTransform" + index).c_str()),
                     light.shadowTransform.data(), 1);
     }
@@ -725,7 +738,8 @@ void LitSceneFrame::MakeOverlays()
         const auto y0 = static_cast<float>(quad.y);
         const auto x1 = static_cast<float>(quad.x + quad.width);
         const auto y1 = static_cast<float>(quad.y + quad.height);
-        vertices.insert(vertices.end(), {x0, y0, 0.0f, 0.0f, x1, y0, 1.0f, 0.0f, x1, y1, 1.0f, 1.0f, x0, y1, 0.0f, 1.0f});
+        vertices.insert(vertices.end(),
+                        {x0, y0, 0.0f, 0.0f, x1, y0, 1.0f, 0.0f, x1, y1, 1.0f, 1.0f, x0, y1, 0.0f, 1.0f});
         indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
         const int width = std::max(quad.width, 1);
         const int height = std::max(quad.height, 1);
@@ -752,7 +766,8 @@ void LitSceneFrame::DrawOverlays()
     for (std::size_t i = 0; i < overlayTextures_.size(); ++i)
     {
         glBindTexture(GL_TEXTURE_2D, overlayTextures_[i]);
-        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, reinterpret_cast<const void*>(i * 6 * sizeof(std::uint32_t)));
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(i * 6 * sizeof(std::uint32_t)));
         triangles_ += 2;
         ++draws_;
     }
@@ -786,7 +801,8 @@ LitSceneFrame::~LitSceneFrame()
     }
 }
 
-void LitSceneFrame::DrawPass(std::uint32_t program, int drawLocation, bool shadowPass, const float* viewProjection)
+void LitSceneFrame::DrawPass(std::uint32_t program, int drawLocation, bool shadowPass,
+                             const float* viewProjection)
 {
     glUseProgram(program);
     Matrix projection;

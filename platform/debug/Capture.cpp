@@ -42,7 +42,8 @@ void PrepareCapture(CaptureBlock& capture, std::uint32_t options)
 {
     capture.options = options;
     capture.pid = static_cast<int>(getpid());
-    const ssize_t length = readlink("/proc/self/exe", capture.executablePath, sizeof(capture.executablePath) - 1);
+    const ssize_t length =
+        readlink("/proc/self/exe", capture.executablePath, sizeof(capture.executablePath) - 1);
     capture.executablePath[length > 0 ? length : 0] = '\0';
     static const char deleted[] = " (deleted)";
     const std::size_t pathLength = std::strlen(capture.executablePath);
@@ -58,7 +59,8 @@ void PrepareCapture(CaptureBlock& capture, std::uint32_t options)
     capture.testFaultOutside = SwitchSet("QUARROW_CRASH_TEST_FAULT_OUTSIDE");
     capture.testHang = SwitchSet("QUARROW_CRASH_TEST_HANG");
     const char* watchdog = std::getenv("QUARROW_CRASH_TEST_WATCHDOG");
-    capture.watchdogSeconds = watchdog != nullptr ? static_cast<unsigned>(std::strtoul(watchdog, nullptr, 10)) : 0;
+    capture.watchdogSeconds =
+        watchdog != nullptr ? static_cast<unsigned>(std::strtoul(watchdog, nullptr, 10)) : 0;
 }
 
 CaptureTime CivilTime(std::int64_t seconds)

@@ -298,8 +298,8 @@ void CollectRegions(CaptureBlock& capture, const DumpThread* threads, int thread
                 AddRegion(capture, line.start, line.end, SegmentFlags(line), true);
             }
         }
-        else if (line.pathLength == 0 && havePrevious && IsModuleFile(previous) && previous.end == line.start &&
-                 line.write && line.read)
+        else if (line.pathLength == 0 && havePrevious && IsModuleFile(previous) &&
+                 previous.end == line.start && line.write && line.read)
         {
             // The zero-filled data right after a module's last mapping.
             AddRegion(capture, line.start, line.end, SegmentFlags(line), true);
@@ -317,7 +317,8 @@ int CopyMemory(int fd, std::uint64_t start, std::uint64_t size)
     {
         // The system call itself: a sanitizer's wrapper of write() would check the memory it reads,
         // and the process's memory is copied as it is, red zones included.
-        const ssize_t written = syscall(SYS_write, fd, reinterpret_cast<const void*>(start + done), size - done);
+        const ssize_t written =
+            syscall(SYS_write, fd, reinterpret_cast<const void*>(start + done), size - done);
         if (written > 0)
         {
             done += static_cast<std::uint64_t>(written);
@@ -353,11 +354,13 @@ int WriteCoreDump(int fd, CaptureBlock& capture, const ucontext_t* callerContext
     int threadCount = 0;
     if (capture.hasException)
     {
-        threads[threadCount++] = DumpThread{capture.reportingTid, capture.reportingHandle, &capture.context.uc_mcontext};
+        threads[threadCount++] =
+            DumpThread{capture.reportingTid, capture.reportingHandle, &capture.context.uc_mcontext};
     }
     else if (callerContext != nullptr)
     {
-        threads[threadCount++] = DumpThread{capture.reportingTid, capture.reportingHandle, &callerContext->uc_mcontext};
+        threads[threadCount++] =
+            DumpThread{capture.reportingTid, capture.reportingHandle, &callerContext->uc_mcontext};
     }
     for (int i = 0; i < capture.listedCount && threadCount < MaxCapturedThreads + 1; ++i)
     {
@@ -370,7 +373,8 @@ int WriteCoreDump(int fd, CaptureBlock& capture, const ucontext_t* callerContext
         const auto state = static_cast<ThreadState>(thread.state.load());
         if (state == ThreadState::Stopped || state == ThreadState::Faulted)
         {
-            threads[threadCount++] = DumpThread{capture.listed[i].tid, thread.handle, &thread.context.uc_mcontext};
+            threads[threadCount++] =
+                DumpThread{capture.listed[i].tid, thread.handle, &thread.context.uc_mcontext};
         }
     }
 

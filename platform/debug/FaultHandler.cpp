@@ -240,7 +240,8 @@ void OnFault(int signal, siginfo_t* info, void* context)
         {
             g_CrashSignal.store(signal);
             CaptureBlock* capture = GetCaptureBlock();
-            ArmWatchdog(signal, capture != nullptr && capture->watchdogSeconds != 0 ? capture->watchdogSeconds : 60);
+            ArmWatchdog(signal,
+                        capture != nullptr && capture->watchdogSeconds != 0 ? capture->watchdogSeconds : 60);
             const FaultContext fault{signal, info, static_cast<ucontext_t*>(context)};
             if (g_Filter != nullptr)
             {
@@ -273,8 +274,9 @@ void OnFault(int signal, siginfo_t* info, void* context)
 
 CaptureBlock* GetCaptureBlock()
 {
-    static CaptureBlock* const block = [] () -> CaptureBlock* {
-        void* memory = mmap(nullptr, sizeof(CaptureBlock), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    static CaptureBlock* const block = []() -> CaptureBlock* {
+        void* memory =
+            mmap(nullptr, sizeof(CaptureBlock), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
         {
             return nullptr;
@@ -306,7 +308,8 @@ bool InstallFaultHandlers(FaultFilter filter, std::size_t alternateStackSize)
         return false;
     }
 
-    void* stack = mmap(nullptr, alternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* stack =
+        mmap(nullptr, alternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (stack != MAP_FAILED)
     {
         stack_t alternate{};
@@ -563,7 +566,8 @@ bool StopOtherThreads(CaptureBlock& capture)
         for (int i = 0; i < capture.listedCount && !pending; ++i)
         {
             const int slot = capture.listed[i].slot;
-            pending = slot >= 0 && capture.threads[slot].state.load() == static_cast<int>(ThreadState::Listed);
+            pending =
+                slot >= 0 && capture.threads[slot].state.load() == static_cast<int>(ThreadState::Listed);
         }
         clock_gettime(CLOCK_MONOTONIC, &now);
         const std::int64_t remaining = deadline - (now.tv_sec * 1000000000LL + now.tv_nsec);
@@ -571,7 +575,8 @@ bool StopOtherThreads(CaptureBlock& capture)
         {
             break;
         }
-        const timespec wait{static_cast<time_t>(remaining / 1000000000LL), static_cast<long>(remaining % 1000000000LL)};
+        const timespec wait{static_cast<time_t>(remaining / 1000000000LL),
+                            static_cast<long>(remaining % 1000000000LL)};
         Futex(g_Answers, FUTEX_WAIT, seen, &wait);
     }
     for (int i = 0; i < capture.listedCount; ++i)
@@ -580,7 +585,8 @@ bool StopOtherThreads(CaptureBlock& capture)
         if (slot >= 0)
         {
             int expected = static_cast<int>(ThreadState::Listed);
-            capture.threads[slot].state.compare_exchange_strong(expected, static_cast<int>(ThreadState::NotAnswered));
+            capture.threads[slot].state.compare_exchange_strong(expected,
+                                                                static_cast<int>(ThreadState::NotAnswered));
         }
     }
     return true;

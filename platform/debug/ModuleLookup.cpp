@@ -62,7 +62,8 @@ bool ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset)
     std::size_t done = 0;
     while (done < size)
     {
-        const ssize_t got = pread(fd, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(offset + done));
+        const ssize_t got =
+            pread(fd, static_cast<char*>(buffer) + done, size - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
         {
             continue;
@@ -176,7 +177,8 @@ void FindModuleAddress(const char* maps, std::size_t mapsLength, std::uint64_t a
         MapsLine line;
         at = ParseMapsLine(at, end, line);
         if (line.offset == 0 && line.pathLength == holder.pathLength &&
-            std::memcmp(line.path, holder.path, holder.pathLength) == 0 && (!haveBase || line.start < fileBase))
+            std::memcmp(line.path, holder.path, holder.pathLength) == 0 &&
+            (!haveBase || line.start < fileBase))
         {
             fileBase = line.start;
             haveBase = true;
@@ -191,7 +193,8 @@ void FindModuleAddress(const char* maps, std::size_t mapsLength, std::uint64_t a
         return;
     }
     Elf64_Ehdr header;
-    const bool elf = ReadAt(fd, &header, sizeof(header), 0) && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+    const bool elf = ReadAt(fd, &header, sizeof(header), 0) &&
+                     std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
                      header.e_ident[EI_CLASS] == ELFCLASS64;
     std::uint64_t bias = fileBase;
     if (elf && header.e_phentsize == sizeof(Elf64_Phdr) &&
@@ -204,7 +207,8 @@ void FindModuleAddress(const char* maps, std::size_t mapsLength, std::uint64_t a
             std::memcpy(&program, scratch + i * sizeof(Elf64_Phdr), sizeof(program));
             if (program.p_type == PT_LOAD && program.p_offset == 0)
             {
-                bias = fileBase - (program.p_vaddr & ~static_cast<std::uint64_t>(program.p_align > 0 ? program.p_align - 1 : 0));
+                bias = fileBase - (program.p_vaddr & ~static_cast<std::uint64_t>(
+                                                         program.p_align > 0 ? program.p_align - 1 : 0));
                 break;
             }
         }

@@ -20,7 +20,7 @@ namespace Platform
 namespace
 {
 
-int g_Socket = -1;  // the program's end of the connection
+int g_Socket = -1; // the program's end of the connection
 pid_t g_Child = 0;
 bool g_KillBeforeReport = false;
 

@@ -103,7 +103,8 @@ FrameSymbols SymbolReader::Lookup(std::uint64_t address) const
         return symbols;
     }
     const char* mainFile = nullptr;
-    const char* name = dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, &mainFile, nullptr);
+    const char* name =
+        dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, &mainFile, nullptr);
     symbols.module = mainFile != nullptr ? mainFile : (name != nullptr ? name : "");
 
     Dwarf_Addr bias = 0;

@@ -17,7 +17,6 @@ namespace Platform
 namespace
 {
 
-
 constexpr std::size_t MaxStringLength = 1024;
 
 void Trace(const std::string& text)
@@ -41,7 +40,8 @@ bool AttributeNumber(Dwarf_Die* die, int name, Dwarf_Word& value)
 bool TypeOf(Dwarf_Die* die, Dwarf_Die& type)
 {
     Dwarf_Attribute attribute;
-    return dwarf_attr_integrate(die, DW_AT_type, &attribute) != nullptr && dwarf_formref_die(&attribute, &type) != nullptr;
+    return dwarf_attr_integrate(die, DW_AT_type, &attribute) != nullptr &&
+           dwarf_formref_die(&attribute, &type) != nullptr;
 }
 
 // Follows typedefs and qualifiers; false when they end in void.
@@ -55,8 +55,7 @@ bool Strip(Dwarf_Die& type)
         case DW_TAG_const_type:
         case DW_TAG_volatile_type:
         case DW_TAG_restrict_type:
-        case DW_TAG_atomic_type:
-        {
+        case DW_TAG_atomic_type: {
             Dwarf_Die next;
             if (!TypeOf(&type, next))
             {
@@ -65,7 +64,8 @@ bool Strip(Dwarf_Die& type)
             type = next;
             break;
         }
-        default: return true;
+        default:
+            return true;
         }
     }
     return true;
@@ -75,7 +75,8 @@ bool IsCharacter(Dwarf_Die& type)
 {
     Dwarf_Word encoding = 0;
     const int size = dwarf_bytesize(&type);
-    return dwarf_tag(&type) == DW_TAG_base_type && size == 1 && AttributeNumber(&type, DW_AT_encoding, encoding) &&
+    return dwarf_tag(&type) == DW_TAG_base_type && size == 1 &&
+           AttributeNumber(&type, DW_AT_encoding, encoding) &&
            (encoding == DW_ATE_signed_char || encoding == DW_ATE_unsigned_char || encoding == DW_ATE_UTF);
 }
 
@@ -104,16 +105,23 @@ struct TypeWalker
         }
         switch (dwarf_tag(&type))
         {
-        case DW_TAG_base_type: Base(type, address, out); break;
+        case DW_TAG_base_type:
+            Base(type, address, out);
+            break;
         case DW_TAG_pointer_type:
         case DW_TAG_reference_type:
-        case DW_TAG_rvalue_reference_type: Pointer(type, address, out); break;
+        case DW_TAG_rvalue_reference_type:
+            Pointer(type, address, out);
+            break;
         case DW_TAG_structure_type:
         case DW_TAG_class_type:
-        case DW_TAG_union_type: Structure(type, address, out); break;
-        case DW_TAG_array_type: Array(type, address, out); break;
-        default:
-        {
+        case DW_TAG_union_type:
+            Structure(type, address, out);
+            break;
+        case DW_TAG_array_type:
+            Array(type, address, out);
+            break;
+        default: {
             const char* name = AttributeText(&type, DW_AT_name);
             out.typeName = name != nullptr ? name : "";
             out.kind = KindNone;
@@ -146,7 +154,8 @@ struct TypeWalker
             return;
         }
         const bool integer = encoding == DW_ATE_signed || encoding == DW_ATE_unsigned ||
-                             encoding == DW_ATE_signed_char || encoding == DW_ATE_unsigned_char || encoding == DW_ATE_UTF;
+                             encoding == DW_ATE_signed_char || encoding == DW_ATE_unsigned_char ||
+                             encoding == DW_ATE_UTF;
         if (encoding == DW_ATE_boolean)
         {
             out.kind = KindBool;
@@ -180,11 +189,13 @@ struct TypeWalker
         else
         {
             // Named with its encoding, length and bytes, printed as a type name without value.
-            std::string text = "unhandled basic data type: " + std::to_string(encoding) + "; Length=" + std::to_string(size);
+            std::string text =
+                "unhandled basic data type: " + std::to_string(encoding) + "; Length=" + std::to_string(size);
             for (int at = 0; at < size && at < 64; at += 4)
             {
                 std::uint32_t word = 0;
-                reader.Read(address + static_cast<std::uint64_t>(at), &word, size - at < 4 ? static_cast<std::size_t>(size - at) : 4);
+                reader.Read(address + static_cast<std::uint64_t>(at), &word,
+                            size - at < 4 ? static_cast<std::size_t>(size - at) : 4);
                 char hex[9];
                 FormatHex(hex, word, 8);
                 hex[8] = '\0';
@@ -224,8 +235,9 @@ struct TypeWalker
             targetSize = 1;
         }
         std::uint8_t probe[64];
-        const bool usable = signedValue >= 1024 &&
-                            reader.Read(out.value, probe, targetSize < sizeof(probe) ? targetSize : sizeof(probe));
+        const bool usable =
+            signedValue >= 1024 &&
+            reader.Read(out.value, probe, targetSize < sizeof(probe) ? targetSize : sizeof(probe));
         if (!usable)
         {
             return;
@@ -387,8 +399,7 @@ struct TypeWalker
 
 VariableReader::VariableReader(const SymbolReader& symbols, int pid, int maxPointerDepth)
     : m_Symbols(symbols), m_Pid(pid), m_MaxDepth(maxPointerDepth)
-{
-}
+{}
 
 bool VariableReader::Read(std::uint64_t address, void* out, std::size_t size)
 {
@@ -499,7 +510,8 @@ bool FrameBase(Dwarf_Die* function, Dwarf_Addr pc, const FrameRegisters& registe
     if (op.atom >= DW_OP_breg0 && op.atom <= DW_OP_breg31 && op.atom - DW_OP_breg0 < FrameRegisters::Count &&
         registers.known[op.atom - DW_OP_breg0])
     {
-        base = registers.value[op.atom - DW_OP_breg0] + static_cast<std::uint64_t>(static_cast<std::int64_t>(op.number));
+        base = registers.value[op.atom - DW_OP_breg0] +
+               static_cast<std::uint64_t>(static_cast<std::int64_t>(op.number));
         return true;
     }
     return false;

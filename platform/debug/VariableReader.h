@@ -62,8 +62,8 @@ public:
 
     // The parameters and the local variables visible at `lookupAddress`, from the innermost block out
     // to the function.
-    void ReadFrame(std::uint64_t lookupAddress, const FrameRegisters& registers, std::vector<DebugValue>& parameters,
-                   std::vector<DebugValue>& locals);
+    void ReadFrame(std::uint64_t lookupAddress, const FrameRegisters& registers,
+                   std::vector<DebugValue>& parameters, std::vector<DebugValue>& locals);
 
     // The variables at compile-unit and namespace level of the module whose file is `modulePath`.
     void ReadGlobals(const std::string& modulePath, std::vector<DebugValue>& globals);

@@ -64,9 +64,9 @@ Result ReadWindowPixels(WindowHandle window, std::vector<std::uint32_t>& pixels,
                 const int shift = std::countr_zero(mask);
                 return static_cast<std::uint32_t>(((pixel & mask) >> shift) * 255 / (mask >> shift));
             };
-            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-                0xFF000000u | channel(image->red_mask) << 16 | channel(image->green_mask) << 8 |
-                channel(image->blue_mask);
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)] = 0xFF000000u | channel(image->red_mask) << 16 |
+                                                  channel(image->green_mask) << 8 | channel(image->blue_mask);
         }
     }
     XDestroyImage(image);

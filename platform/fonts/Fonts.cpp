@@ -46,10 +46,10 @@ bool libraryFailed = false;
 bool noFaceTraced = false;
 
 // Windows-1252 bytes 0x80 … 0x9F; the five unassigned bytes keep their own value.
-constexpr std::uint16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::uint16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 std::uint32_t UnicodeOfCp1252(std::uint32_t byte)
 {
@@ -151,8 +151,8 @@ bool ReadMatch(FcPattern* font, MatchedFace& out)
         out.matrix.xy = static_cast<FT_Fixed>(std::lround(matrix->xy * 65536.0));
         out.matrix.yx = static_cast<FT_Fixed>(std::lround(matrix->yx * 65536.0));
         out.matrix.yy = static_cast<FT_Fixed>(std::lround(matrix->yy * 65536.0));
-        out.transformed = out.matrix.xx != 0x10000 || out.matrix.xy != 0 || out.matrix.yx != 0 ||
-                          out.matrix.yy != 0x10000;
+        out.transformed =
+            out.matrix.xx != 0x10000 || out.matrix.xy != 0 || out.matrix.yx != 0 || out.matrix.yy != 0x10000;
     }
     return true;
 }
@@ -535,13 +535,15 @@ bool GetTextMetrics(DeviceContext context, TextMetrics* metrics)
 }
 
 std::uint32_t GetGlyphOutlineA(DeviceContext context, std::uint32_t character, std::uint32_t format,
-                               GlyphMetrics* metrics, std::uint32_t bufferSize, void* buffer, const GlyphMatrix*)
+                               GlyphMetrics* metrics, std::uint32_t bufferSize, void* buffer,
+                               const GlyphMatrix*)
 {
     return GlyphOutline(context, UnicodeOfCp1252(character & 0xFF), format, metrics, bufferSize, buffer);
 }
 
 std::uint32_t GetGlyphOutlineW(DeviceContext context, std::uint32_t character, std::uint32_t format,
-                               GlyphMetrics* metrics, std::uint32_t bufferSize, void* buffer, const GlyphMatrix*)
+                               GlyphMetrics* metrics, std::uint32_t bufferSize, void* buffer,
+                               const GlyphMatrix*)
 {
     return GlyphOutline(context, character & 0xFFFF, format, metrics, bufferSize, buffer);
 }

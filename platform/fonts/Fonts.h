@@ -83,8 +83,8 @@ struct GlyphMetrics
 {
     std::uint32_t blackBoxX = 0;
     std::uint32_t blackBoxY = 0;
-    std::int32_t originX = 0; // from the pen to the black box's left column
-    std::int32_t originY = 0; // from the baseline up to the black box's top row
+    std::int32_t originX = 0;  // from the pen to the black box's left column
+    std::int32_t originY = 0;  // from the baseline up to the black box's top row
     std::int16_t cellIncX = 0; // the rounded advance
     std::int16_t cellIncY = 0;
 };
@@ -139,8 +139,8 @@ constexpr std::uint32_t TRUETYPE_FONTTYPE = 4;
 
 struct EnumLogFont
 {
-    FontRecord logFont;           // the face name and character set of the family
-    char fullName[64] = {};       // the family's name
+    FontRecord logFont;     // the face name and character set of the family
+    char fullName[64] = {}; // the family's name
     char style[32] = {};
     char script[32] = {};
 };

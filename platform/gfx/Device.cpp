@@ -163,7 +163,8 @@ Device::~Device()
         {
             child->FreeGlObjects();
         }
-        const GLuint framebuffers[] = {drawFramebuffer_, readFramebuffer_, copyFramebuffer_, depthFramebuffer_};
+        const GLuint framebuffers[] = {drawFramebuffer_, readFramebuffer_, copyFramebuffer_,
+                                       depthFramebuffer_};
         glDeleteFramebuffers(4, framebuffers);
         context_.reset();
     }
@@ -715,7 +716,8 @@ Result Device::ReadPixels(Surface* surface, std::vector<std::uint32_t>& pixels)
     EndReading();
     if (surface->RowsBottomFirst())
     {
-        TurnRowsOver(reinterpret_cast<std::uint8_t*>(pixels.data()), desc.Width * sizeof(std::uint32_t), desc.Height);
+        TurnRowsOver(reinterpret_cast<std::uint8_t*>(pixels.data()), desc.Width * sizeof(std::uint32_t),
+                     desc.Height);
     }
     if (!HasAlpha(desc.Format))
     {
@@ -889,7 +891,8 @@ bool Device::BindTargets()
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     // A multisampled target whose picture is in its texture alone draws there, without its depth
     // buffer (whose samples would not match): such draws use neither depth nor stencil.
-    const bool intoSamples = renderTarget_->GlSamples() > 0 && renderTarget_->PictureHolder() != Holder::Texture;
+    const bool intoSamples =
+        renderTarget_->GlSamples() > 0 && renderTarget_->PictureHolder() != Holder::Texture;
     if (intoSamples)
     {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
@@ -1023,13 +1026,15 @@ Result Device::Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags
         {
             // The picture is one colour now: it can stay single-sample until a draw needs samples, and a
             // back buffer drawn where it is shown takes it in its window.
-            SetTargetHolder(DrawsInWindow(*renderTarget_) ? Surface::Holder::Window : Surface::Holder::Texture);
+            SetTargetHolder(DrawsInWindow(*renderTarget_) ? Surface::Holder::Window
+                                                          : Surface::Holder::Texture);
             renderTarget_->SetUniformColour(true, color);
         }
         else if (wholeColour)
         {
             // The depth buffer goes with the target's own storage; its old colour is all cleared away.
-            SetTargetHolder(renderTarget_->GlSamples() > 0 ? Surface::Holder::Samples : Surface::Holder::Texture);
+            SetTargetHolder(renderTarget_->GlSamples() > 0 ? Surface::Holder::Samples
+                                                           : Surface::Holder::Texture);
         }
         else
         {

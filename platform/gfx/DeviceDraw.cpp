@@ -268,7 +268,8 @@ void Device::CreateDrawObjects()
     glBindBuffer(GL_UNIFORM_BUFFER, constantBuffer_);
     glBufferData(GL_UNIFORM_BUFFER, 2 * kConstantBytes, nullptr, GL_DYNAMIC_DRAW);
     glBindBufferRange(GL_UNIFORM_BUFFER, kVertexConstantBinding, constantBuffer_, 0, kConstantBytes);
-    glBindBufferRange(GL_UNIFORM_BUFFER, kPixelConstantBinding, constantBuffer_, kConstantBytes, kConstantBytes);
+    glBindBufferRange(GL_UNIFORM_BUFFER, kPixelConstantBinding, constantBuffer_, kConstantBytes,
+                      kConstantBytes);
     glBindBuffer(GL_UNIFORM_BUFFER, constantBuffer_);
     for (ConstantBlock* block : {&vertexConstants_, &pixelConstants_})
     {
@@ -504,7 +505,8 @@ Result Device::CreatePixelShader(const char* source, Shader** shader, std::strin
     return *shader ? Ok : InvalidCall;
 }
 
-Device::Program* Device::ProgramFor(Shader* vertexShader, Shader* pixelShader, std::string* log, bool alphaTest)
+Device::Program* Device::ProgramFor(Shader* vertexShader, Shader* pixelShader, std::string* log,
+                                    bool alphaTest)
 {
     const auto key = std::make_pair(vertexShader, pixelShader);
     for (auto& [shaders, program] : programs_)
@@ -1206,13 +1208,13 @@ void Device::ApplyRenderStates()
     now.targetWidth = target.Width;
     now.targetHeight = target.Height;
     now.rowsBottomFirst = renderTarget_->RowsBottomFirst();
-    const bool same = appliedStatesValid_ && now.rowsBottomFirst == appliedStates_.rowsBottomFirst &&
-                      std::memcmp(&now.renderStates, &appliedStates_.renderStates, sizeof now.renderStates) == 0 &&
-                      std::memcmp(&now.viewport, &appliedStates_.viewport, sizeof now.viewport) == 0 &&
-                      std::memcmp(&now.scissor, &appliedStates_.scissor, sizeof now.scissor) == 0 &&
-                      now.depthStencil == appliedStates_.depthStencil &&
-                      now.targetWidth == appliedStates_.targetWidth &&
-                      now.targetHeight == appliedStates_.targetHeight;
+    const bool same =
+        appliedStatesValid_ && now.rowsBottomFirst == appliedStates_.rowsBottomFirst &&
+        std::memcmp(&now.renderStates, &appliedStates_.renderStates, sizeof now.renderStates) == 0 &&
+        std::memcmp(&now.viewport, &appliedStates_.viewport, sizeof now.viewport) == 0 &&
+        std::memcmp(&now.scissor, &appliedStates_.scissor, sizeof now.scissor) == 0 &&
+        now.depthStencil == appliedStates_.depthStencil && now.targetWidth == appliedStates_.targetWidth &&
+        now.targetHeight == appliedStates_.targetHeight;
     if (same)
     {
         return;
@@ -1306,8 +1308,8 @@ void Device::ApplyRenderStates()
         const std::int32_t right = std::clamp(scissor_.right, left, static_cast<std::int32_t>(whole.Width));
         const std::int32_t bottom = std::clamp(scissor_.bottom, top, static_cast<std::int32_t>(whole.Height));
         glEnable(GL_SCISSOR_TEST);
-        glScissor(left, now.rowsBottomFirst ? static_cast<std::int32_t>(whole.Height) - bottom : top, right - left,
-                  bottom - top);
+        glScissor(left, now.rowsBottomFirst ? static_cast<std::int32_t>(whole.Height) - bottom : top,
+                  right - left, bottom - top);
     }
     else
     {
@@ -1340,8 +1342,8 @@ void Device::ApplyRenderStates()
     const auto viewportTop = static_cast<std::int64_t>(viewport_.Y);
     const std::int64_t viewportY =
         now.rowsBottomFirst ? std::int64_t{target.Height} - viewportTop - viewport_.Height : viewportTop;
-    glViewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewportY), static_cast<GLsizei>(viewport_.Width),
-               static_cast<GLsizei>(viewport_.Height));
+    glViewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewportY),
+               static_cast<GLsizei>(viewport_.Width), static_cast<GLsizei>(viewport_.Height));
     glDepthRange(viewport_.MinZ, viewport_.MaxZ);
 }
 
@@ -1362,9 +1364,9 @@ std::uint32_t Device::SamplerFor(const std::array<std::uint32_t, SamplerStateCou
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, AddressMode(s[SamplerState::AddressV], hasMirrorOnce_));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, AddressMode(s[SamplerState::AddressW], hasMirrorOnce_));
     const std::uint32_t border = s[SamplerState::BorderColor];
-    const float color[4] = {static_cast<float>((border >> 16) & 0xFF) / 255.0f,
-                            static_cast<float>((border >> 8) & 0xFF) / 255.0f,
-                            static_cast<float>(border & 0xFF) / 255.0f, static_cast<float>(border >> 24) / 255.0f};
+    const float color[4] = {
+        static_cast<float>((border >> 16) & 0xFF) / 255.0f, static_cast<float>((border >> 8) & 0xFF) / 255.0f,
+        static_cast<float>(border & 0xFF) / 255.0f, static_cast<float>(border >> 24) / 255.0f};
     glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, color);
     const bool magLinear = s[SamplerState::MagFilter] >= TextureFilter::Linear;
     const bool minLinear = s[SamplerState::MinFilter] >= TextureFilter::Linear;
@@ -1390,7 +1392,8 @@ std::uint32_t Device::SamplerFor(const std::array<std::uint32_t, SamplerStateCou
         const bool anisotropic = s[SamplerState::MinFilter] == TextureFilter::Anisotropic ||
                                  s[SamplerState::MagFilter] == TextureFilter::Anisotropic;
         glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                            anisotropic ? static_cast<float>(std::max(1u, s[SamplerState::MaxAnisotropy])) : 1.0f);
+                            anisotropic ? static_cast<float>(std::max(1u, s[SamplerState::MaxAnisotropy]))
+                                        : 1.0f);
     }
     samplerObjects_.emplace_back(key, sampler);
     return sampler;
@@ -1519,7 +1522,8 @@ void Device::ApplyVertexInput()
             const AttributeFormat format = AttributeFormatOf(element.Type);
             glBindBuffer(GL_ARRAY_BUFFER, wanted.buffer);
             glVertexAttribPointer(static_cast<GLuint>(location), format.size, format.type, format.normalized,
-                                  static_cast<GLsizei>(wanted.stride), reinterpret_cast<const void*>(wanted.offset));
+                                  static_cast<GLsizei>(wanted.stride),
+                                  reinterpret_cast<const void*>(wanted.offset));
             bound = wanted;
         }
         enabled |= 1u << location;
@@ -1561,8 +1565,7 @@ namespace
 {
 
 // Copies value into shadow and answers true when it differs from what the shadow held.
-template <typename T>
-bool Changed(T& shadow, const T& value, bool known)
+template <typename T> bool Changed(T& shadow, const T& value, bool known)
 {
     if (known && std::memcmp(&shadow, &value, sizeof(T)) == 0)
     {
@@ -1703,7 +1706,8 @@ void Device::UploadConstants(Program& program)
         {
             glUniform4f(program.textureFactor, static_cast<float>((factor >> 16) & 0xFF) / 255.0f,
                         static_cast<float>((factor >> 8) & 0xFF) / 255.0f,
-                        static_cast<float>(factor & 0xFF) / 255.0f, static_cast<float>(factor >> 24) / 255.0f);
+                        static_cast<float>(factor & 0xFF) / 255.0f,
+                        static_cast<float>(factor >> 24) / 255.0f);
         }
     }
     const bool alphaTest = renderStates_[RenderState::AlphaTestEnable] != 0;
@@ -1796,12 +1800,13 @@ void Device::FillSamples(Surface& target)
         if (!fillProgram_)
         {
             // One triangle over the whole target; each sample takes its pixel's texel as stored.
-            const char* vertexSource = "#version 330 core\n"
-                                       "void main()\n"
-                                       "{\n"
-                                       "    vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
-                                       "    gl_Position = vec4(corner, 0.0, 1.0);\n"
-                                       "}\n";
+            const char* vertexSource =
+                "#version 330 core\n"
+                "void main()\n"
+                "{\n"
+                "    vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
+                "    gl_Position = vec4(corner, 0.0, 1.0);\n"
+                "}\n";
             const char* pixelSource = "#version 330 core\n"
                                       "uniform sampler2D picture;\n"
                                       "out vec4 colour;\n"

@@ -82,7 +82,8 @@ void Device::ResolveIntoWindow(Surface& target)
 {
     MakeCurrentOn(target.ShownIn());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.GlRenderbuffer());
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              target.GlRenderbuffer());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     const auto width = static_cast<GLint>(target.Desc().Width);
     const auto height = static_cast<GLint>(target.Desc().Height);
@@ -124,7 +125,8 @@ void Device::TakePictureFromWindow(Surface& backBuffer)
         return;
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer_);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer.GlTexture(), 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer.GlTexture(),
+                           0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     RenderStatesTouched();
@@ -165,8 +167,8 @@ void Device::BindForReading(Surface& surface)
     }
     surface.Resolve();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, surface.GlTextureTarget(), surface.GlTexture(),
-                           static_cast<GLint>(surface.GlLevel()));
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, surface.GlTextureTarget(),
+                           surface.GlTexture(), static_cast<GLint>(surface.GlLevel()));
 }
 
 void Device::EndReading()

@@ -26,8 +26,9 @@ void SetGlAttributes()
 
 void SetClearColour(std::uint32_t argb)
 {
-    glClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
-                 static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>((argb >> 24) & 0xFF) / 255.0f);
+    glClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((argb >> 8) & 0xFF) / 255.0f, static_cast<float>(argb & 0xFF) / 255.0f,
+                 static_cast<float>((argb >> 24) & 0xFF) / 255.0f);
 }
 
 std::unique_ptr<GlContext> GlContext::Make()

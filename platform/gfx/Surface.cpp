@@ -28,7 +28,8 @@ void TurnRowsOver(std::uint8_t* rows, std::size_t rowBytes, std::size_t count)
 {
     for (std::size_t top = 0; count > 1 && top < count - 1 - top; ++top)
     {
-        std::swap_ranges(rows + top * rowBytes, rows + (top + 1) * rowBytes, rows + (count - 1 - top) * rowBytes);
+        std::swap_ranges(rows + top * rowBytes, rows + (top + 1) * rowBytes,
+                         rows + (count - 1 - top) * rowBytes);
     }
 }
 

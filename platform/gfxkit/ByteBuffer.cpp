@@ -7,8 +7,7 @@ namespace Platform::GfxKit
 
 ByteBuffer::ByteBuffer(std::uint32_t bytes)
     : bytes_(bytes ? new std::uint8_t[bytes]() : nullptr), size_(bytes)
-{
-}
+{}
 
 ByteBuffer* ByteBuffer::Make(std::uint32_t bytes)
 {

@@ -31,8 +31,8 @@ struct InterfaceId
 };
 
 // {79AAB587-6DBC-4FA7-82DE-37FA1781C5CE}: the effect state manager's identifier.
-constexpr InterfaceId EffectStateManagerId = {0x79AAB587u, 0x6DBC, 0x4FA7,
-                                              {0x82, 0xDE, 0x37, 0xFA, 0x17, 0x81, 0xC5, 0xCE}};
+constexpr InterfaceId EffectStateManagerId = {
+    0x79AAB587u, 0x6DBC, 0x4FA7, {0x82, 0xDE, 0x37, 0xFA, 0x17, 0x81, 0xC5, 0xCE}};
 // {00000000-0000-0000-C000-000000000046}: the identifier of the counted base every interface has.
 constexpr InterfaceId UnknownInterfaceId = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
@@ -56,18 +56,21 @@ public:
     virtual Gfx::Result LightEnable(std::uint32_t index, bool enable) = 0;
     virtual Gfx::Result SetRenderState(std::uint32_t state, std::uint32_t value) = 0;
     virtual Gfx::Result SetTexture(std::uint32_t stage, Gfx::BaseTexture* texture) = 0;
-    virtual Gfx::Result SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) = 0;
+    virtual Gfx::Result SetTextureStageState(std::uint32_t stage, std::uint32_t type,
+                                             std::uint32_t value) = 0;
     virtual Gfx::Result SetSamplerState(std::uint32_t sampler, std::uint32_t type, std::uint32_t value) = 0;
     virtual Gfx::Result SetNPatchMode(float segments) = 0;
     virtual Gfx::Result SetFVF(std::uint32_t fvf) = 0;
     virtual Gfx::Result SetVertexShader(Gfx::Shader* shader) = 0;
-    virtual Gfx::Result SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) = 0;
+    virtual Gfx::Result SetVertexShaderConstantF(std::uint32_t start, const float* data,
+                                                 std::uint32_t count) = 0;
     virtual Gfx::Result SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data,
                                                  std::uint32_t count) = 0;
     virtual Gfx::Result SetVertexShaderConstantB(std::uint32_t start, const std::int32_t* data,
                                                  std::uint32_t count) = 0;
     virtual Gfx::Result SetPixelShader(Gfx::Shader* shader) = 0;
-    virtual Gfx::Result SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) = 0;
+    virtual Gfx::Result SetPixelShaderConstantF(std::uint32_t start, const float* data,
+                                                std::uint32_t count) = 0;
     virtual Gfx::Result SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data,
                                                 std::uint32_t count) = 0;
     virtual Gfx::Result SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data,

@@ -60,24 +60,27 @@ Gfx::Result Font::Make(Gfx::Device* device, const FontRecord& record, Font** fon
     made->cellHeight_ = std::max(made->metrics_.height, 1) + 2;
     made->atlasWidth_ = NextPowerOfTwo(made->cellWidth_ * kCellsPerRow);
     made->atlasHeight_ = NextPowerOfTwo(made->cellHeight_ * kCellsPerRow);
-    made->scratch_.resize(static_cast<std::size_t>(made->cellWidth_ + 4) * static_cast<std::size_t>(made->cellHeight_));
+    made->scratch_.resize(static_cast<std::size_t>(made->cellWidth_ + 4) *
+                          static_cast<std::size_t>(made->cellHeight_));
     Result result = device->CreateTexture(static_cast<std::uint32_t>(made->atlasWidth_),
-                                          static_cast<std::uint32_t>(made->atlasHeight_), 1, 0, Format::A8R8G8B8,
-                                          Pool::Managed, &made->atlas_, nullptr);
+                                          static_cast<std::uint32_t>(made->atlasHeight_), 1, 0,
+                                          Format::A8R8G8B8, Pool::Managed, &made->atlas_, nullptr);
     if (Succeeded(result))
     {
         LockedRect locked;
         result = made->atlas_->LockRect(0, &locked, nullptr, 0);
         if (Succeeded(result))
         {
-            std::memset(locked.pBits, 0, static_cast<std::size_t>(locked.Pitch) * static_cast<std::size_t>(made->atlasHeight_));
+            std::memset(locked.pBits, 0,
+                        static_cast<std::size_t>(locked.Pitch) *
+                            static_cast<std::size_t>(made->atlasHeight_));
             made->atlas_->UnlockRect(0);
         }
     }
     if (Succeeded(result))
     {
-        result = device->CreateVertexBuffer(kQuadsPerBatch * 6 * sizeof(TextVertex), Usage::WriteOnly, kTextFvf,
-                                            Pool::Managed, &made->quads_, nullptr);
+        result = device->CreateVertexBuffer(kQuadsPerBatch * 6 * sizeof(TextVertex), Usage::WriteOnly,
+                                            kTextFvf, Pool::Managed, &made->quads_, nullptr);
     }
     if (Failed(result))
     {
@@ -114,7 +117,8 @@ const Font::Glyph& Font::GlyphOf(std::uint8_t character)
     glyph.cached = true;
     ++glyphsCached_;
     GlyphMetrics metrics;
-    const std::uint32_t size = GetGlyphOutlineA(context_, character, GGO_GRAY8_BITMAP, &metrics, 0, nullptr, nullptr);
+    const std::uint32_t size =
+        GetGlyphOutlineA(context_, character, GGO_GRAY8_BITMAP, &metrics, 0, nullptr, nullptr);
     if (size == GDI_ERROR)
     {
         return glyph;
@@ -130,7 +134,8 @@ const Font::Glyph& Font::GlyphOf(std::uint8_t character)
     {
         scratch_.resize(size);
     }
-    if (GetGlyphOutlineA(context_, character, GGO_GRAY8_BITMAP, &metrics, size, scratch_.data(), nullptr) == GDI_ERROR)
+    if (GetGlyphOutlineA(context_, character, GGO_GRAY8_BITMAP, &metrics, size, scratch_.data(), nullptr) ==
+        GDI_ERROR)
     {
         return glyph;
     }
@@ -149,7 +154,8 @@ const Font::Glyph& Font::GlyphOf(std::uint8_t character)
     for (std::int32_t y = 0; y < height; ++y)
     {
         const std::uint8_t* from = scratch_.data() + static_cast<std::size_t>(y) * sourcePitch;
-        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch);
+        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.pBits) +
+                                                    static_cast<std::ptrdiff_t>(y) * locked.Pitch);
         for (std::int32_t x = 0; x < width; ++x)
         {
             const std::uint32_t alpha = std::min<std::uint32_t>(255u, from[x] * 255u / 64u);
@@ -172,8 +178,8 @@ void Font::Flush(std::uint32_t quads)
     }
 }
 
-std::int32_t Font::DrawTextA(void*, const char* text, std::int32_t count, Gfx::Rect* rect, std::uint32_t format,
-                             std::uint32_t color)
+std::int32_t Font::DrawTextA(void*, const char* text, std::int32_t count, Gfx::Rect* rect,
+                             std::uint32_t format, std::uint32_t color)
 {
     if (text == nullptr || rect == nullptr)
     {
@@ -331,7 +337,8 @@ std::int32_t Font::DrawTextA(void*, const char* text, std::int32_t count, Gfx::R
 
 Gfx::Result CreateFontA(Gfx::Device* device, std::int32_t height, std::uint32_t width, std::uint32_t weight,
                         std::uint32_t, bool italic, std::uint32_t charSet, std::uint32_t outputPrecision,
-                        std::uint32_t quality, std::uint32_t pitchAndFamily, const char* faceName, Font** font)
+                        std::uint32_t quality, std::uint32_t pitchAndFamily, const char* faceName,
+                        Font** font)
 {
     FontRecord record;
     record.height = height;

@@ -36,8 +36,8 @@ public:
     // DT_CALCRECT sets the rectangle's right and bottom to the widest line and the total height and
     // draws nothing. Colour 0xAARRGGBB: texel colour = the colour, alpha = coverage × its alpha.
     // Answers the text's height; 0 for a null text or rectangle. The sprite is not supported (null).
-    std::int32_t DrawTextA(void* sprite, const char* text, std::int32_t count, Gfx::Rect* rect, std::uint32_t format,
-                           std::uint32_t color);
+    std::int32_t DrawTextA(void* sprite, const char* text, std::int32_t count, Gfx::Rect* rect,
+                           std::uint32_t format, std::uint32_t color);
 
     const TextMetrics& GetMetrics() const { return metrics_; }
     // Characters rasterised into the atlas so far.
@@ -49,7 +49,7 @@ private:
     struct Glyph
     {
         bool cached = false;
-        bool visible = false; // has pixels in the atlas
+        bool visible = false;  // has pixels in the atlas
         std::int16_t left = 0; // black box from the pen
         std::int16_t top = 0;  // black box top from the line's top
         std::int16_t width = 0;
@@ -83,7 +83,8 @@ private:
 // character width; weight 0 means normal; the precisions and quality are kept by the font layer but do
 // not change the glyphs. A face that is not installed gets the font layer's substitute.
 Gfx::Result CreateFontA(Gfx::Device* device, std::int32_t height, std::uint32_t width, std::uint32_t weight,
-                        std::uint32_t mipLevels, bool italic, std::uint32_t charSet, std::uint32_t outputPrecision,
-                        std::uint32_t quality, std::uint32_t pitchAndFamily, const char* faceName, Font** font);
+                        std::uint32_t mipLevels, bool italic, std::uint32_t charSet,
+                        std::uint32_t outputPrecision, std::uint32_t quality, std::uint32_t pitchAndFamily,
+                        const char* faceName, Font** font);
 
 } // namespace Platform::GfxKit

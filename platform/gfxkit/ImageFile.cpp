@@ -424,7 +424,8 @@ bool ReadTgaHeader(const std::vector<std::uint8_t>& bytes, Header& header, std::
         }
         return TgaRunsCoverPicture(bytes, static_cast<std::size_t>(start), header, (bits + 7) / 8, error);
     }
-    const std::uint64_t pixelBytes = static_cast<std::uint64_t>(header.width) * header.height * ((bits + 7) / 8);
+    const std::uint64_t pixelBytes =
+        static_cast<std::uint64_t>(header.width) * header.height * ((bits + 7) / 8);
     if (start + pixelBytes > size)
     {
         error = "TGA shorter than the pixels it declares";

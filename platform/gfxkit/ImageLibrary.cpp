@@ -271,12 +271,12 @@ bool DecodeImage(std::uint32_t type, const std::uint8_t* bytes, std::size_t size
     ILuint image = 0;
     ilGenImages(1, &image);
     ilBindImage(image);
-    const bool decoded = DecodeBound(type, bytes, size, width, height, decodeSize, destination, jpegRgb, error);
+    const bool decoded =
+        DecodeBound(type, bytes, size, width, height, decodeSize, destination, jpegRgb, error);
     ilBindImage(0);
     ilDeleteImages(1, &image);
     while (ilGetError() != IL_NO_ERROR)
-    {
-    }
+    {}
     return decoded;
 }
 
@@ -292,12 +292,13 @@ bool DecodeWithImageLibrary(std::uint32_t type, const std::uint8_t* bytes, std::
                             std::uint32_t width, std::uint32_t height, std::vector<std::uint32_t>& pixels,
                             std::string& error)
 {
-    return DecodeImage(type, bytes, size, width, height, ImageDecodeSize{},
-                       [&pixels](std::uint32_t w, std::uint32_t h) {
-                           pixels.resize(static_cast<std::size_t>(w) * h);
-                           return pixels.data();
-                       },
-                       error);
+    return DecodeImage(
+        type, bytes, size, width, height, ImageDecodeSize{},
+        [&pixels](std::uint32_t w, std::uint32_t h) {
+            pixels.resize(static_cast<std::size_t>(w) * h);
+            return pixels.data();
+        },
+        error);
 }
 
 } // namespace Platform::GfxKit

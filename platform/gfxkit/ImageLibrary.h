@@ -54,10 +54,10 @@ using PixelDestination = std::function<std::uint32_t*(std::uint32_t width, std::
 // The one decode of the program through DevIL, under its lock: file bytes of a told type (never the
 // "unknown" type) whose header the checked step read as width × height become 0xAARRGGBB pixels, top
 // row first, optionally scaled. JPEG files are decoded by libjpeg (DecodeJpeg), which refuses every
-// damaged one in one pass over the bytes, and only their pixels go to DevIL. Nothing DevIL reports about sizes is trusted: the image it made must be
-// the declared size, its bytes per pixel must agree with its format and type, and its data must hold
-// every pixel, before a single byte is copied into the destination's own buffer. False with the reason
-// otherwise.
+// damaged one in one pass over the bytes, and only their pixels go to DevIL. Nothing DevIL reports about
+// sizes is trusted: the image it made must be the declared size, its bytes per pixel must agree with its
+// format and type, and its data must hold every pixel, before a single byte is copied into the destination's
+// own buffer. False with the reason otherwise.
 bool DecodeImage(std::uint32_t type, const std::uint8_t* bytes, std::size_t size, std::uint32_t width,
                  std::uint32_t height, const ImageDecodeSize& decodeSize, const PixelDestination& destination,
                  std::string& error);

@@ -24,8 +24,9 @@ void RefuseOnWarning(j_common_ptr info, int level)
 
 // The decode with its jump target; nothing in it has a destructor, so the jump skips none. The rows go
 // into rgb, which the caller sized.
-bool DecodeRows(jpeg_decompress_struct& info, JpegErrorJump& errors, const std::uint8_t* bytes, std::size_t size,
-                std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t>& rgb, const char*& refusal)
+bool DecodeRows(jpeg_decompress_struct& info, JpegErrorJump& errors, const std::uint8_t* bytes,
+                std::size_t size, std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t>& rgb,
+                const char*& refusal)
 {
     if (setjmp(errors.jump) != 0)
     {

@@ -20,7 +20,8 @@ bool ClipboardVideo()
     static const bool started = [] {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         {
-            WriteDebugOutput((std::string("Clipboard: cannot start SDL video: ") + SDL_GetError() + "\n").c_str());
+            WriteDebugOutput(
+                (std::string("Clipboard: cannot start SDL video: ") + SDL_GetError() + "\n").c_str());
             return false;
         }
         return true;

@@ -271,7 +271,8 @@ SDL_Surface* LoadIconSurface(const std::string& path)
     // checked before any decoder trusts its sizes.
     GfxKit::CheckedImageFile file;
     std::string error;
-    if (!GfxKit::ReadImageFileForLibrary(path, file, error) || file.libraryType != GfxKit::ImageLibraryType::Bmp)
+    if (!GfxKit::ReadImageFileForLibrary(path, file, error) ||
+        file.libraryType != GfxKit::ImageLibraryType::Bmp)
     {
         TraceWindowing("icon file " + path + " is neither PNG nor BMP" + (error.empty() ? "" : ": " + error));
         return nullptr;
@@ -290,7 +291,8 @@ SDL_Surface* LoadIconSurface(const std::string& path)
     {
         for (int y = 0; y < height; ++y)
         {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                                         y * surface->pitch);
             for (int x = 0; x < width; ++x)
             {
                 const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * width + x];
@@ -371,8 +373,9 @@ bool DestroyCursor(CursorHandle cursor)
     {
         return false;
     }
-    const auto found = std::find_if(store.files.begin(), store.files.end(),
-                                    [cursor](const std::unique_ptr<CursorRecord>& record) { return record.get() == cursor; });
+    const auto found = std::find_if(
+        store.files.begin(), store.files.end(),
+        [cursor](const std::unique_ptr<CursorRecord>& record) { return record.get() == cursor; });
     if (found == store.files.end())
     {
         return false;

@@ -68,18 +68,19 @@ std::string DecodeHexEscapes(const std::string& text)
 bool IsPseudoFileSystem(const std::string& type)
 {
     static const std::set<std::string> pseudo = {
-        "proc",       "sysfs",     "cgroup",   "cgroup2",  "devtmpfs",   "devpts",    "tmpfs",
-        "squashfs",   "securityfs", "debugfs", "tracefs",  "configfs",   "fusectl",   "mqueue",
-        "hugetlbfs",  "pstore",    "bpf",      "binfmt_misc", "autofs",  "efivarfs",  "ramfs",
-        "rpc_pipefs", "nsfs",      "fuse.gvfsd-fuse", "fuse.portal", "selinuxfs", "rootfs"};
+        "proc",        "sysfs",     "cgroup",     "cgroup2",    "devtmpfs", "devpts",
+        "tmpfs",       "squashfs",  "securityfs", "debugfs",    "tracefs",  "configfs",
+        "fusectl",     "mqueue",    "hugetlbfs",  "pstore",     "bpf",      "binfmt_misc",
+        "autofs",      "efivarfs",  "ramfs",      "rpc_pipefs", "nsfs",     "fuse.gvfsd-fuse",
+        "fuse.portal", "selinuxfs", "rootfs"};
     return pseudo.count(type) != 0;
 }
 
 bool IsNetworkFileSystem(const std::string& type)
 {
-    static const std::set<std::string> network = {"nfs",  "nfs4",     "cifs",       "smb3",       "smbfs",
-                                                  "ncpfs", "afs",     "9p",         "fuse.sshfs", "sshfs",
-                                                  "davfs", "fuse.davfs2", "ceph",   "glusterfs",  "fuse.glusterfs"};
+    static const std::set<std::string> network = {
+        "nfs",        "nfs4",  "cifs",  "smb3",        "smbfs", "ncpfs",     "afs",           "9p",
+        "fuse.sshfs", "sshfs", "davfs", "fuse.davfs2", "ceph",  "glusterfs", "fuse.glusterfs"};
     return network.count(type) != 0;
 }
 
@@ -173,13 +174,15 @@ std::vector<DriveInfo> ListDrives(const DriveSources& sources)
         }
         roots.insert(root);
         rootListed = rootListed || root == "/";
-        drives.push_back({root, KindOf(root, type), LabelOf(DecodeOctalEscapes(device), sources.labelFolder)});
+        drives.push_back(
+            {root, KindOf(root, type), LabelOf(DecodeOctalEscapes(device), sources.labelFolder)});
     }
     if (!rootListed)
     {
         drives.push_back({"/", DriveKind::Fixed, {}});
     }
-    std::sort(drives.begin(), drives.end(), [](const DriveInfo& a, const DriveInfo& b) { return a.root < b.root; });
+    std::sort(drives.begin(), drives.end(),
+              [](const DriveInfo& a, const DriveInfo& b) { return a.root < b.root; });
     return drives;
 }
 

@@ -64,8 +64,9 @@ std::string ResolveTarget(const std::string& located, bool exists)
 int CreateTemporary(const std::string& finalPath, mode_t mode, std::string& temporary)
 {
     static std::atomic<std::uint64_t> counter{0};
-    std::uint64_t seed = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
-                         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::uint64_t seed =
+        static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         std::uint64_t value = seed + counter.fetch_add(1) * 0xBF58476D1CE4E5B9ull;

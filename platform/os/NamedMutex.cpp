@@ -57,8 +57,8 @@ void TraceUnusableFolder(const std::string& path, int error)
             return;
         }
     }
-    const std::string text = "Named mutex: cannot make a lock file in " + folder + " (" + std::strerror(error) +
-                             "); the single-instance check is skipped\n";
+    const std::string text = "Named mutex: cannot make a lock file in " + folder + " (" +
+                             std::strerror(error) + "); the single-instance check is skipped\n";
     WriteDebugOutput(text.c_str());
 }
 

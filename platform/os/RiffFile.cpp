@@ -16,7 +16,7 @@ std::uint32_t ReadLittle32(const unsigned char* bytes)
            (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
-}
+} // namespace
 
 bool RiffFile::Open(const std::string& path)
 {

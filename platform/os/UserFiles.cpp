@@ -215,8 +215,9 @@ std::size_t RemoveStaleProbes()
     for (std::filesystem::directory_iterator it(".", error), end; !error && it != end; it.increment(error))
     {
         const std::string name = it->path().filename().string();
-        if (name.size() == sizeof ProbePrefix - 1 + 6 && name.compare(0, sizeof ProbePrefix - 1, ProbePrefix) == 0 &&
-            it->is_regular_file(error) && ::unlink(it->path().c_str()) == 0)
+        if (name.size() == sizeof ProbePrefix - 1 + 6 &&
+            name.compare(0, sizeof ProbePrefix - 1, ProbePrefix) == 0 && it->is_regular_file(error) &&
+            ::unlink(it->path().c_str()) == 0)
         {
             ++removed;
         }

@@ -35,7 +35,7 @@ struct WindowRecord
     bool invalid = true; // WM_PAINT pending
     bool destroying = false;
     bool minimised = false; // from the system's minimise until its restore
-    int pictureWidth = 0; // 0: no scaling of mouse points
+    int pictureWidth = 0;   // 0: no scaling of mouse points
     int pictureHeight = 0;
     CursorHandle cursor = nullptr; // current cursor while the pointer is over the window
 };

@@ -89,7 +89,9 @@ std::unique_ptr<XDisplayDriver> XDisplayDriver::Connect(std::string& error)
     return std::unique_ptr<XDisplayDriver>(new XDisplayDriver(display, damageEvent));
 }
 
-XDisplayDriver::XDisplayDriver(void* display, int damageEvent) : m_display(display), m_damageEvent(damageEvent) {}
+XDisplayDriver::XDisplayDriver(void* display, int damageEvent)
+    : m_display(display), m_damageEvent(damageEvent)
+{}
 
 XDisplayDriver::~XDisplayDriver()
 {
@@ -219,8 +221,7 @@ void XDisplayDriver::WatchFrames(const TopLevelWindow& window)
     XSync(display, False);
     XEvent event;
     while (XCheckTypedEvent(display, m_damageEvent + XDamageNotify, &event))
-    {
-    }
+    {}
     XDamageSubtract(display, m_damage, None, None);
     XSync(display, False);
     m_frames = 0;
@@ -272,9 +273,10 @@ bool XDisplayDriver::Capture(const TopLevelWindow& window, std::vector<std::uint
         for (int x = 0; x < width; ++x)
         {
             const unsigned long pixel = XGetPixel(image, x, y);
-            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-                0xFF000000u | channel(pixel, image->red_mask) << 16 | channel(pixel, image->green_mask) << 8 |
-                channel(pixel, image->blue_mask);
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)] = 0xFF000000u | channel(pixel, image->red_mask) << 16 |
+                                                  channel(pixel, image->green_mask) << 8 |
+                                                  channel(pixel, image->blue_mask);
         }
     }
     XDestroyImage(image);

@@ -46,7 +46,8 @@ CoreLayout ReadLayout(const std::string& path)
         {
             continue;
         }
-        for (std::size_t at = program.p_offset; at + sizeof(Elf64_Nhdr) <= program.p_offset + program.p_filesz;)
+        for (std::size_t at = program.p_offset;
+             at + sizeof(Elf64_Nhdr) <= program.p_offset + program.p_filesz;)
         {
             Elf64_Nhdr note;
             std::memcpy(&note, bytes.data() + at, sizeof(note));
@@ -95,12 +96,14 @@ TEST_F(CrashDump, DumpHoldsEveryAnsweringThreadAndTheCrash)
     const std::string report = OnlyReport(result);
     EXPECT_EQ(result.dumps[0].stem(), result.reports[0].stem());
 
-    const Platform::CoreFileThreads core = Platform::ReadCoreFileThreads(result.dumps[0].string(), VictimPath());
+    const Platform::CoreFileThreads core =
+        Platform::ReadCoreFileThreads(result.dumps[0].string(), VictimPath());
     ASSERT_TRUE(core.opened);
     // The listed threads less the one that could not be opened.
     EXPECT_EQ(static_cast<int>(core.functions.size()), CountOf(report, "ThreadID: "));
     ASSERT_FALSE(core.functions.empty());
-    EXPECT_TRUE(Contains(core.functions[0], "CrashingFunction", 3)) << testing::PrintToString(core.functions[0]);
+    EXPECT_TRUE(Contains(core.functions[0], "CrashingFunction", 3))
+        << testing::PrintToString(core.functions[0]);
     int parked = 0;
     for (const auto& thread : core.functions)
     {
@@ -140,7 +143,8 @@ TEST_F(CrashDump, OverflowDumpUnwindsIntoTheRecursion)
     EXPECT_EQ(result.exitSignal, SIGSEGV);
     ASSERT_EQ(result.dumps.size(), 1u) << result.err;
     EXPECT_TRUE(result.reports.empty()) << "bit 24 alone writes no text";
-    const Platform::CoreFileThreads core = Platform::ReadCoreFileThreads(result.dumps[0].string(), VictimPath());
+    const Platform::CoreFileThreads core =
+        Platform::ReadCoreFileThreads(result.dumps[0].string(), VictimPath());
     ASSERT_TRUE(core.opened);
     ASSERT_FALSE(core.functions.empty());
     EXPECT_TRUE(Contains(core.functions[0], "Recurse", 2)) << testing::PrintToString(core.functions[0]);
@@ -173,7 +177,8 @@ TEST_F(CrashDump, DumpOnDemandHasNoSignalAndTheCallingThreadFirst)
     const CoreLayout layout = ReadLayout(result.dumps[0].string());
     EXPECT_EQ(layout.siginfoSignal, 0);
     EXPECT_EQ(layout.firstStatusSignal, 0);
-    const Platform::CoreFileThreads core = Platform::ReadCoreFileThreads(result.dumps[0].string(), VictimPath());
+    const Platform::CoreFileThreads core =
+        Platform::ReadCoreFileThreads(result.dumps[0].string(), VictimPath());
     ASSERT_TRUE(core.opened);
     ASSERT_EQ(core.functions.size(), 3u); // the caller and the two parked workers
     EXPECT_TRUE(Contains(core.functions[0], "main", 40)) << testing::PrintToString(core.functions[0]);

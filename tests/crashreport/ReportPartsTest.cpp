@@ -13,7 +13,8 @@
 namespace
 {
 
-std::string ExceptionText(int signal, int code, std::uint64_t address = 0x1000, std::uint64_t stack = 0x7FFF00000000)
+std::string ExceptionText(int signal, int code, std::uint64_t address = 0x1000,
+                          std::uint64_t stack = 0x7FFF00000000)
 {
     char storage[256];
     CrashReport::FixedText text(storage, sizeof(storage));
@@ -57,9 +58,12 @@ TEST(CrashReportParts, ExceptionCodesAndNamesBySignalAndCode)
         EXPECT_EQ(ExceptionText(c.signal, c.code), c.expected) << c.signal << " " << c.code;
     }
     // A fault next to the stack pointer is a stack overflow, on either side and up to 64 KiB.
-    EXPECT_EQ(ExceptionText(SIGSEGV, SEGV_ACCERR, 0x7FFF00000000 - 8), "Exception code: C00000FD\r\nSTACK_OVERFLOW\r\n");
-    EXPECT_EQ(ExceptionText(SIGSEGV, SEGV_ACCERR, 0x7FFF00000000 - 65536), "Exception code: C00000FD\r\nSTACK_OVERFLOW\r\n");
-    EXPECT_EQ(ExceptionText(SIGSEGV, SEGV_ACCERR, 0x7FFF00000000 - 65537), "Exception code: C0000005\r\nACCESS_VIOLATION\r\n");
+    EXPECT_EQ(ExceptionText(SIGSEGV, SEGV_ACCERR, 0x7FFF00000000 - 8),
+              "Exception code: C00000FD\r\nSTACK_OVERFLOW\r\n");
+    EXPECT_EQ(ExceptionText(SIGSEGV, SEGV_ACCERR, 0x7FFF00000000 - 65536),
+              "Exception code: C00000FD\r\nSTACK_OVERFLOW\r\n");
+    EXPECT_EQ(ExceptionText(SIGSEGV, SEGV_ACCERR, 0x7FFF00000000 - 65537),
+              "Exception code: C0000005\r\nACCESS_VIOLATION\r\n");
 }
 
 TEST(CrashReportParts, FixedTextStopsAtItsEndAndFormatsNumbers)

@@ -82,7 +82,8 @@ TEST_P(CrashScenario, WritesOneReportAndEndsByItsSignal)
 
         // "Fault address:  <rip in hex> <section> <offset> <module>" against the register part.
         std::smatch fault;
-        ASSERT_TRUE(std::regex_match(lines[2], fault, std::regex(R"(Fault address:  ([0-9A-F]{16}) (\d+) (-?\d+) (.*))")))
+        ASSERT_TRUE(std::regex_match(lines[2], fault,
+                                     std::regex(R"(Fault address:  ([0-9A-F]{16}) (\d+) (-?\d+) (.*))")))
             << lines[2];
         const std::string csRip = RegisterValue(report, "CS:RIP: ");
         const std::string rip = csRip.substr(csRip.find(':') + 1);
@@ -99,22 +100,24 @@ TEST_P(CrashScenario, WritesOneReportAndEndsByItsSignal)
         }
 
         // The register lines, in their order.
-        const char* const names[] = {"RAX: ", "RBX: ", "RCX: ", "RDX: ", "RSI: ", "RDI: ", "RBP: ", "R8: ",
-                                     "R9: ", "R10: ", "R11: ", "R12: ", "R13: ", "R14: ", "R15: ", "CS:RIP: ",
-                                     "SS:RSP: ", "DS: ", "ES: ", "FS: ", "GS: ", "Flags: "};
+        const char* const names[] = {
+            "RAX: ",    "RBX: ", "RCX: ", "RDX: ", "RSI: ", "RDI: ",  "RBP: ", "R8: ",
+            "R9: ",     "R10: ", "R11: ", "R12: ", "R13: ", "R14: ",  "R15: ", "CS:RIP: ",
+            "SS:RSP: ", "DS: ",  "ES: ",  "FS: ",  "GS: ",  "Flags: "};
         ASSERT_GE(lines.size(), 5u + std::size(names));
         EXPECT_EQ(lines[3], "");
         EXPECT_EQ(lines[4], "Registers:");
         for (std::size_t i = 0; i < std::size(names); ++i)
         {
-            EXPECT_TRUE(std::regex_match(lines[5 + i], std::regex(std::string(names[i]) + R"(-?\d+(:-?\d+)?)")))
+            EXPECT_TRUE(
+                std::regex_match(lines[5 + i], std::regex(std::string(names[i]) + R"(-?\d+(:-?\d+)?)")))
                 << lines[5 + i];
         }
         EXPECT_EQ(CountOf(report, "Crashing Thread: \r\n"), 1);
 
         // One block per answering thread; the crashing one only with bit 26; the blocker cannot be opened.
-        const std::vector<int> crashers = result.Threads("crasher").empty() ? result.Threads("main")
-                                                                            : result.Threads("crasher");
+        const std::vector<int> crashers =
+            result.Threads("crasher").empty() ? result.Threads("main") : result.Threads("crasher");
         ASSERT_EQ(crashers.size(), 1u);
         const bool repeatCrashing = std::string(options) == "0x073F0000";
         EXPECT_EQ(CountOf(report, "ThreadID: " + std::to_string(crashers[0]) + "  ThreadHandle: "),
@@ -124,9 +127,12 @@ TEST_P(CrashScenario, WritesOneReportAndEndsByItsSignal)
             EXPECT_EQ(CountOf(report, "ThreadID: " + std::to_string(worker) + "  ThreadHandle: "), 1);
         }
         ASSERT_EQ(result.Threads("blocker").size(), 1u);
-        EXPECT_EQ(CountOf(report, "<< Cannot open Thread " + std::to_string(result.Threads("blocker")[0]) + "\r\n"), 1);
-        EXPECT_EQ(CountOf(report, "ThreadID: "), 2 + (repeatCrashing ? 1 : 0) +
-                                                     (std::string(scenario.mode).find("worker") != std::string::npos));
+        EXPECT_EQ(
+            CountOf(report, "<< Cannot open Thread " + std::to_string(result.Threads("blocker")[0]) + "\r\n"),
+            1);
+        EXPECT_EQ(CountOf(report, "ThreadID: "),
+                  2 + (repeatCrashing ? 1 : 0) +
+                      (std::string(scenario.mode).find("worker") != std::string::npos));
     }
 }
 
@@ -200,5 +206,6 @@ TEST_F(VictimTest, ReportOnDemandListsEveryThreadAndLetsThemRunOn)
     {
         EXPECT_EQ(CountOf(report, "ThreadID: " + std::to_string(thread) + "  ThreadHandle: "), 1);
     }
-    EXPECT_EQ(CountOf(report, "ThreadID: " + std::to_string(result.Threads("main").at(0)) + "  ThreadHandle: "), 1);
+    EXPECT_EQ(
+        CountOf(report, "ThreadID: " + std::to_string(result.Threads("main").at(0)) + "  ThreadHandle: "), 1);
 }

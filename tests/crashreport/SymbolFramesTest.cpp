@@ -38,8 +38,8 @@ std::vector<std::string> Functions(const ReportBlock& block)
 
 bool IsInternal(const ReportFrame& frame)
 {
-    return frame.function.size() > 36 &&
-           frame.function.compare(frame.function.size() - 36, 36, " <internal hidden debuging function>") == 0;
+    return frame.function.size() > 36 && frame.function.compare(frame.function.size() - 36, 36,
+                                                                " <internal hidden debuging function>") == 0;
 }
 
 std::string SourceName(const std::string& path)
@@ -62,11 +62,13 @@ protected:
             bool named = false;
             for (const ReportFrame& frame : block->frames)
             {
-                named = named || (frame.function == "ParkedWorker" && SourceName(frame.source) == "CrashVictim.cpp");
+                named = named ||
+                        (frame.function == "ParkedWorker" && SourceName(frame.source) == "CrashVictim.cpp");
             }
             EXPECT_TRUE(named) << block->text;
         }
-        EXPECT_EQ(CountOf(report, "<< Cannot open Thread " + std::to_string(result.Threads("blocker").at(0))), 1);
+        EXPECT_EQ(CountOf(report, "<< Cannot open Thread " + std::to_string(result.Threads("blocker").at(0))),
+                  1);
         EXPECT_EQ(CountOf(result.err, "Set new SymbolPath: "), 1) << result.err;
         EXPECT_NE(result.err.find("/crash_victim_debug\r\n"), std::string::npos) << result.err;
     }
@@ -162,7 +164,8 @@ TEST_F(SymbolFrames, OnDemandReportStartsInsideTheReporterAndLeavesNoProcessBehi
     EXPECT_EQ(result.exitCode, 0) << result.out;
     const std::string report = OnlyReport(result);
     const std::vector<ReportBlock> blocks = ThreadBlocks(report);
-    const ReportBlock* own = FindBlock(blocks, "ThreadID: " + std::to_string(result.Threads("main").at(0)) + " ");
+    const ReportBlock* own =
+        FindBlock(blocks, "ThreadID: " + std::to_string(result.Threads("main").at(0)) + " ");
     ASSERT_NE(own, nullptr);
     std::size_t firstOutside = 0;
     while (firstOutside < own->frames.size() && IsInternal(own->frames[firstOutside]))
@@ -177,5 +180,6 @@ TEST_F(SymbolFrames, OnDemandReportStartsInsideTheReporterAndLeavesNoProcessBehi
     const std::vector<int> reporter = result.Threads("reporter");
     ASSERT_EQ(reporter.size(), 1u);
     EXPECT_GT(reporter[0], 0);
-    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(reporter[0]))) << "the reporter outlived the program";
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(reporter[0])))
+        << "the reporter outlived the program";
 }

@@ -88,7 +88,8 @@ TEST(VariablePrinter, StructuresArraysAndPointers)
     VariableRecord pointer = Make(KindPointer, "", "p", 0x7F0000002000);
     pointer.validPointer = true;
     pointer.children.push_back(PairStructure(""));
-    EXPECT_EQ(Print(pointer), "Pair* p(0x00007F0000002000)  *= {\r\n    int first = 1\r\n    int second = 2\r\n  }");
+    EXPECT_EQ(Print(pointer),
+              "Pair* p(0x00007F0000002000)  *= {\r\n    int first = 1\r\n    int second = 2\r\n  }");
 
     VariableRecord deeper = Make(KindPointer, "", "next", 0x7F0000003000);
     deeper.overLimit = true;
@@ -97,9 +98,11 @@ TEST(VariablePrinter, StructuresArraysAndPointers)
     VariableRecord head = Make(KindPointer, "", "head", 0x7F0000002000);
     head.validPointer = true;
     head.children.push_back(node);
-    EXPECT_NE(Print(head).find("<Unknown>* next(0x00007F0000003000) <max pointer recursion reached>"), std::string::npos)
+    EXPECT_NE(Print(head).find("<Unknown>* next(0x00007F0000003000) <max pointer recursion reached>"),
+              std::string::npos)
         << Print(head);
-    EXPECT_EQ(Print(Make(KindPointer, "", "bad", 16)), "<Unknown>* bad(0x0000000000000010) <invalid pointer>");
+    EXPECT_EQ(Print(Make(KindPointer, "", "bad", 16)),
+              "<Unknown>* bad(0x0000000000000010) <invalid pointer>");
 
     VariableRecord array = Make(KindArray, "int[]", "values");
     for (int i = 0; i < 3; ++i)

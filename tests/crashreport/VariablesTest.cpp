@@ -29,8 +29,10 @@ TEST_F(ReportVariables, FramesShowParametersAndLocalsWithTheirValues)
     EXPECT_NE(top.find("CrashingFunction(int depth = 1)\r\n{\r\n"), std::string::npos) << top;
     EXPECT_NE(top.find("\r\n  int answer = 42\r\n"), std::string::npos) << top;
     EXPECT_NE(top.find("\r\n  char letter = 'A' (65)\r\n"), std::string::npos) << top;
-    EXPECT_TRUE(std::regex_search(top, std::regex(R"(\r\n  char\* text = \(0x[0-9A-F]{16}\) "hello"\r\n)"))) << top;
-    EXPECT_NE(top.find("\r\n  Pair pair = {\r\n    int first = 1\r\n    int second = 2\r\n  }\r\n"), std::string::npos)
+    EXPECT_TRUE(std::regex_search(top, std::regex(R"(\r\n  char\* text = \(0x[0-9A-F]{16}\) "hello"\r\n)")))
+        << top;
+    EXPECT_NE(top.find("\r\n  Pair pair = {\r\n    int first = 1\r\n    int second = 2\r\n  }\r\n"),
+              std::string::npos)
         << top;
 
     for (const int worker : result.Threads("worker"))
@@ -59,7 +61,8 @@ TEST_F(ReportVariables, GlobalsSectionListsTheVictimsGlobalsWithoutReservedNames
     const std::string section = report.substr(globals);
     EXPECT_NE(section.find("\r\n  int g_VictimGlobal = 1234\r\n"), std::string::npos);
     // The foundation's start-up filters hide every global whose name begins with "__".
-    EXPECT_FALSE(std::regex_search(section, std::regex(R"(\r\n  [^ \r\n][^\r\n]* __[^\r\n]*)"))) << section.substr(0, 2000);
+    EXPECT_FALSE(std::regex_search(section, std::regex(R"(\r\n  [^ \r\n][^\r\n]* __[^\r\n]*)")))
+        << section.substr(0, 2000);
 }
 
 TEST_F(ReportVariables, OptimisedVictimStillGivesACompleteReport)
@@ -75,6 +78,7 @@ TEST_F(ReportVariables, OptimisedVictimStillGivesACompleteReport)
         EXPECT_EQ(CountOf(report, "Crashing Thread: "), 1);
         EXPECT_EQ(CountOf(report, "Globals:\r\n"), 1);
         EXPECT_NE(report.find("ParkedWorker"), std::string::npos);
-        EXPECT_EQ(report.find("\r\nCrashReport: Unexpected Failure in Parsing DWARF-Info("), std::string::npos);
+        EXPECT_EQ(report.find("\r\nCrashReport: Unexpected Failure in Parsing DWARF-Info("),
+                  std::string::npos);
     }
 }

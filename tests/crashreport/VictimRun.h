@@ -24,8 +24,8 @@
 // its executable land there, and reads back what it left.
 struct VictimResult
 {
-    int exitSignal = 0;  // the signal that ended it, 0 when it exited
-    int exitCode = -1;   // its exit status when it exited
+    int exitSignal = 0; // the signal that ended it, 0 when it exited
+    int exitCode = -1;  // its exit status when it exited
     bool timedOut = false;
     double seconds = 0;
     std::string out;

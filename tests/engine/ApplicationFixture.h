@@ -189,10 +189,11 @@ protected:
     }
     void SetUp() override
     {
-        m_previousAnswerer = Platform::SetMessageBoxAnswerer([this](const char* text, const char* caption, std::uint32_t) {
-            boxes.push_back(std::string(caption) + "|" + text);
-            return Platform::MessageBoxAnswerOk;
-        });
+        m_previousAnswerer =
+            Platform::SetMessageBoxAnswerer([this](const char* text, const char* caption, std::uint32_t) {
+                boxes.push_back(std::string(caption) + "|" + text);
+                return Platform::MessageBoxAnswerOk;
+            });
     }
     void TearDown() override { Platform::SetMessageBoxAnswerer(m_previousAnswerer); }
 

@@ -19,10 +19,10 @@ namespace
 using namespace Platform::Gfx;
 
 const std::vector<std::string> kLostThenReset = {
-    "devicelost:texture",   "devicelost:second",    "devicelost:indexbuffer",  "devicelost:vertexbuffer",
-    "devicelost:surface",   "devicelost:material",  "devicelost:model",        "devicelost:animation",
-    "devicereset:texture",  "devicereset:surface",  "devicereset:model",       "devicereset:indexbuffer",
-    "devicereset:vertexbuffer", "devicereset:second", "devicereset:material",  "devicereset:animation"};
+    "devicelost:texture",       "devicelost:second",   "devicelost:indexbuffer", "devicelost:vertexbuffer",
+    "devicelost:surface",       "devicelost:material", "devicelost:model",       "devicelost:animation",
+    "devicereset:texture",      "devicereset:surface", "devicereset:model",      "devicereset:indexbuffer",
+    "devicereset:vertexbuffer", "devicereset:second",  "devicereset:material",   "devicereset:animation"};
 
 int Count(const std::vector<std::string>& calls, const std::string& name)
 {
@@ -40,7 +40,9 @@ TEST_F(ApplicationTest, AQuitBeforeTheStartRunsNothing)
 TEST_F(ApplicationTest, ARefusedDeviceShowsTheErrorAndOnlyShutdownFollows)
 {
     TestApplication application;
-    application.onSelectAdapter = [](TestApplication& a) { a.GetDisplaySettings().SetBackBufferFormat(Format::R5G6B5); };
+    application.onSelectAdapter = [](TestApplication& a) {
+        a.GetDisplaySettings().SetBackBufferFormat(Format::R5G6B5);
+    };
     EXPECT_EQ(0, Qen::RunApplication(&application));
     EXPECT_EQ((std::vector<std::string>{"Init", "Shutdown"}), application.calls);
     EXPECT_FALSE(application.initResult);
@@ -76,7 +78,8 @@ TEST_F(ApplicationTest, NoInputObjectShowsTheInputBoxAndInitFails)
     Platform::Input::FailInputCreation(false);
     EXPECT_FALSE(application.initResult);
     EXPECT_EQ((std::vector<std::string>{"Init", "Shutdown"}), application.calls);
-    EXPECT_EQ((std::vector<std::string>{"critical error|SDL2Create failed !\nthis program needs SDL2"}), boxes);
+    EXPECT_EQ((std::vector<std::string>{"critical error|SDL2Create failed !\nthis program needs SDL2"}),
+              boxes);
 }
 
 TEST_F(ApplicationTest, ARequestedResetHappensAtTheNextIdlePassInTheDocumentedOrders)
@@ -132,8 +135,8 @@ TEST_F(ApplicationTest, AFailedResetIsTracedOnceAndRetriedUntilItWorks)
     application.onTick = [&](TestApplication& a) {
         if (a.ticks == 1)
         {
-            ASSERT_EQ(Ok, a.GetDevice()->CreateTexture(4, 4, 1, Usage::RenderTarget, Format::A8R8G8B8, Pool::Default,
-                                                       &held, nullptr));
+            ASSERT_EQ(Ok, a.GetDevice()->CreateTexture(4, 4, 1, Usage::RenderTarget, Format::A8R8G8B8,
+                                                       Pool::Default, &held, nullptr));
             a.RequestDeviceReset();
         }
     };

@@ -42,7 +42,11 @@ TEST_F(DeviceCreationTest, PreparedRecordsFollowTheAdapterAndTheHeads)
     fourLevels.multiSampleLevels = levels;
 
     const std::vector<PreparationCase> cases = {
-        {"one windowed head", {}, 1, true, nullptr,
+        {"one windowed head",
+         {},
+         1,
+         true,
+         nullptr,
          [](const Qen::CDisplaySettings& s, const Qen::CAdapterRecord& a) {
              EXPECT_EQ(0u, s.behaviorFlags & CreateFlag::AdapterGroupDevice);
              EXPECT_EQ(0x50u, s.behaviorFlags);
@@ -50,7 +54,10 @@ TEST_F(DeviceCreationTest, PreparedRecordsFollowTheAdapterAndTheHeads)
              EXPECT_EQ(a.monitors[0].currentMode.Format, s.records[0].BackBufferFormat);
              EXPECT_EQ(Format::D24X8, s.records[0].AutoDepthStencilFormat);
          }},
-        {"two full-screen heads on a two-adapter group", {GroupMember(0, 0, 2), GroupMember(0, 1, 2)}, 2, false,
+        {"two full-screen heads on a two-adapter group",
+         {GroupMember(0, 0, 2), GroupMember(0, 1, 2)},
+         2,
+         false,
          nullptr,
          [](const Qen::CDisplaySettings& s, const Qen::CAdapterRecord& a) {
              EXPECT_NE(0u, s.behaviorFlags & CreateFlag::AdapterGroupDevice);
@@ -59,35 +66,55 @@ TEST_F(DeviceCreationTest, PreparedRecordsFollowTheAdapterAndTheHeads)
              EXPECT_EQ(&a.monitors[1], a.MonitorFor(s.MonitorIndexOf(1)));
              EXPECT_EQ(Format::X8R8G8B8, s.records[1].BackBufferFormat);
          }},
-        {"two full-screen heads on one adapter", {}, 2, false, nullptr,
+        {"two full-screen heads on one adapter",
+         {},
+         2,
+         false,
+         nullptr,
          [](const Qen::CDisplaySettings& s, const Qen::CAdapterRecord& a) {
              EXPECT_NE(0u, s.behaviorFlags & CreateFlag::AdapterGroupDevice);
              ASSERT_EQ(1u, a.monitors.size());
              EXPECT_EQ(&a.monitors[0], a.MonitorFor(s.MonitorIndexOf(1)));
              EXPECT_EQ(Format::X8R8G8B8, s.records[1].BackBufferFormat);
          }},
-        {"quality above the levels is clamped", {fourLevels}, 1, true,
+        {"quality above the levels is clamped",
+         {fourLevels},
+         1,
+         true,
          [](Qen::CDisplaySettings& s) { s.SetMultiSampling(true, 7, 0); },
          [levels](const Qen::CDisplaySettings& s, const Qen::CAdapterRecord&) {
              EXPECT_EQ(MultiSample::NonMaskable, s.records[0].MultiSampleType);
              EXPECT_EQ(levels - 1, s.records[0].MultiSampleQuality);
              EXPECT_EQ(MultiSample::None, s.records[1].MultiSampleType); // other heads untouched
          }},
-        {"a failed multisample check switches it off", {noMultisampling}, 1, true,
+        {"a failed multisample check switches it off",
+         {noMultisampling},
+         1,
+         true,
          [](Qen::CDisplaySettings& s) { s.SetMultiSampling(true, 2, -1); },
          [](const Qen::CDisplaySettings& s, const Qen::CAdapterRecord&) {
              EXPECT_EQ(MultiSample::None, s.records[0].MultiSampleType);
              EXPECT_EQ(0u, s.records[0].MultiSampleQuality);
          }},
-        {"a refused depth format makes every record D16", {noD24X8}, 1, true, nullptr,
+        {"a refused depth format makes every record D16",
+         {noD24X8},
+         1,
+         true,
+         nullptr,
          [](const Qen::CDisplaySettings& s, const Qen::CAdapterRecord&) {
              for (const PresentParameters& record : s.records)
              {
                  EXPECT_EQ(Format::D16, record.AutoDepthStencilFormat);
              }
          }},
-        {"no hardware transform means software processing", {noTransform}, 1, true, nullptr,
-         [](const Qen::CDisplaySettings& s, const Qen::CAdapterRecord&) { EXPECT_EQ(0x20u, s.behaviorFlags); }},
+        {"no hardware transform means software processing",
+         {noTransform},
+         1,
+         true,
+         nullptr,
+         [](const Qen::CDisplaySettings& s, const Qen::CAdapterRecord&) {
+             EXPECT_EQ(0x20u, s.behaviorFlags);
+         }},
     };
 
     for (const PreparationCase& c : cases)
@@ -224,9 +251,11 @@ TEST_F(DeviceCreationTest, TwoWindowedHeadsClearAndPresentTheirOwnPictures)
         std::vector<std::uint32_t> pixels;
         ASSERT_EQ(Ok, ReadSurfacePixels(backBuffer, pixels));
         ASSERT_EQ(160u * 120u, pixels.size());
-        EXPECT_EQ(pixels.size(), static_cast<std::size_t>(std::count(pixels.begin(), pixels.end(), colours[i])))
+        EXPECT_EQ(pixels.size(),
+                  static_cast<std::size_t>(std::count(pixels.begin(), pixels.end(), colours[i])))
             << "head " << i;
-        EXPECT_TRUE(WritePng(OutputPath("device_head" + std::to_string(i) + ".png"), 160, 120, pixels, false));
+        EXPECT_TRUE(
+            WritePng(OutputPath("device_head" + std::to_string(i) + ".png"), 160, 120, pixels, false));
         backBuffer->Release();
     }
     device->SetRenderTarget(0, nullptr);

@@ -93,8 +93,8 @@ protected:
             EXPECT_TRUE(classRegistered);
         }
         Platform::WindowHandle window =
-            Platform::CreateWindowExA(0, kClassName, kClassName, Platform::WS_OVERLAPPEDWINDOW, 0, 0, width, height,
-                                      Platform::GetDesktopWindow(), nullptr, nullptr, nullptr);
+            Platform::CreateWindowExA(0, kClassName, kClassName, Platform::WS_OVERLAPPEDWINDOW, 0, 0, width,
+                                      height, Platform::GetDesktopWindow(), nullptr, nullptr, nullptr);
         EXPECT_NE(nullptr, window);
         windows.push_back(window);
         return window;

@@ -68,7 +68,8 @@ technique _skinnedmesh
 {
     pass p0 { VertexProgram = vsSkin; FragmentProgram = fsWhite; StencilRef = 1; }
     pass p1 { VertexProgram = vsSkin; FragmentProgram = fsWhite; StencilRef = 2; }
-)") + (restore ? "    pass restore { StencilRef = 3; }\n" : "") + "}\n";
+)") + (restore ? "    pass restore { StencilRef = 3; }\n" : "") +
+           "}\n";
 }
 
 class MeshDrawingTest : public MeshFixture
@@ -99,11 +100,15 @@ protected:
 
     std::uint32_t Pixel(const std::vector<std::uint32_t>& pixels, int x, int y) const
     {
-        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(headWidth) + static_cast<std::size_t>(x)];
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(headWidth) +
+                      static_cast<std::size_t>(x)];
     }
 
     // A square of half size 0.5 around the origin in the xy plane.
-    Mesh* Square() { return MakeMesh({-0.5f, -0.5f, 0, -0.5f, 0.5f, 0, 0.5f, 0.5f, 0, 0.5f, -0.5f, 0}, {0, 1, 2, 0, 2, 3}); }
+    Mesh* Square()
+    {
+        return MakeMesh({-0.5f, -0.5f, 0, -0.5f, 0.5f, 0, 0.5f, 0.5f, 0, 0.5f, -0.5f, 0}, {0, 1, 2, 0, 2, 3});
+    }
 
     // The square in a container of one slot on a new root, its material the solid effect; the context's
     // view-projection the identity.
@@ -122,8 +127,9 @@ protected:
     // withoutBone5, its share going to bone 4). Each bone's offset moves by its number along x.
     Mesh* SkinnedTriangles(bool withoutBone5, SkinInfo** skin)
     {
-        Mesh* mesh = MakeMesh({0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 0, 0, 2, 1, 0, 3, 0, 0, 4, 0, 0, 4, 1, 0, 5, 0, 0},
-                              {0, 1, 2, 3, 4, 5, 6, 7, 8});
+        Mesh* mesh =
+            MakeMesh({0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 0, 0, 2, 1, 0, 3, 0, 0, 4, 0, 0, 4, 1, 0, 5, 0, 0},
+                     {0, 1, 2, 3, 4, 5, 6, 7, 8});
         VertexElement declaration[Qen::kVertexDeclarationRoom];
         mesh->GetDeclaration(declaration);
         EXPECT_EQ(Ok, Platform::GfxKit::CreateSkinInfo(9, declaration, 6, skin));
@@ -153,11 +159,10 @@ protected:
         Mesh* mesh = SkinnedTriangles(withoutBone5, &skin);
         Mesh* blended = nullptr;
         CMeshContainer* container = AddContainer(root, nullptr, 1, "skinned");
-        EXPECT_EQ(Ok, skin->ConvertToIndexedBlendedMesh(mesh, Platform::GfxKit::MeshOption::Managed, paletteSize,
-                                                         nullptr, nullptr, nullptr, nullptr,
-                                                         &container->maxVertexInfluences,
-                                                         &container->numBoneCombinations,
-                                                         &container->boneCombinations, &blended));
+        EXPECT_EQ(Ok, skin->ConvertToIndexedBlendedMesh(
+                          mesh, Platform::GfxKit::MeshOption::Managed, paletteSize, nullptr, nullptr, nullptr,
+                          nullptr, &container->maxVertexInfluences, &container->numBoneCombinations,
+                          &container->boneCombinations, &blended));
         mesh->Release();
         Qen::SetMeshContainerMesh(*container, blended);
         blended->Release();
@@ -275,7 +280,8 @@ TEST_F(MeshDrawingTest, StaticMeshesDrawAtTheirFramesMatrixTimesTheWorld)
     Qen::DrawMeshContainer(*container, world, context.Get());
     const std::vector<std::uint32_t> pixels = EndDrawing("mesh_frame_world.png");
     // (2, 1) lies at column 48 and row 18 of the 64 × 48 target.
-    EXPECT_TRUE(GfxTesting::NearColor(0xFFFF0000, Pixel(pixels, 48, 18), 2)) << std::hex << Pixel(pixels, 48, 18);
+    EXPECT_TRUE(GfxTesting::NearColor(0xFFFF0000, Pixel(pixels, 48, 18), 2))
+        << std::hex << Pixel(pixels, 48, 18);
     EXPECT_EQ(0xFF000000u, Pixel(pixels, 48, 24));
     EXPECT_EQ(0xFF000000u, Pixel(pixels, 32, 18));
     EXPECT_EQ(0xFF000000u, Pixel(pixels, 32, 24));
@@ -479,8 +485,8 @@ TEST_F(XFilePictureTest, ATexturedCubeFromAnXFile)
 
     Qen::CFrameHierarchyAllocator allocator(&controller, nullptr);
     Qen::CModelLoadOptions options;
-    ASSERT_TRUE(controller.GetXFileLoader()->LoadMeshHierarchy(allocator, std::string(QUARROW_TEST_DATA_DIR) + "/cube.x",
-                                                               options));
+    ASSERT_TRUE(controller.GetXFileLoader()->LoadMeshHierarchy(
+        allocator, std::string(QUARROW_TEST_DATA_DIR) + "/cube.x", options));
     auto* root = controller.GetXFileLoader()->GetFrameRoot();
     roots.push_back(root);
     Qen::LinkFrames(root);

@@ -48,12 +48,13 @@ public:
                                    {right, bottom, 0.5f, 1.0f, argb}};
         const std::uint16_t triangles[6] = {0, 1, 2, 2, 1, 3};
         void* data = nullptr;
-        EXPECT_EQ(Ok, device->CreateVertexBuffer(sizeof corners, 0, kFvf, Pool::Managed, &m_vertices, nullptr));
+        EXPECT_EQ(Ok,
+                  device->CreateVertexBuffer(sizeof corners, 0, kFvf, Pool::Managed, &m_vertices, nullptr));
         EXPECT_EQ(Ok, m_vertices->Lock(0, 0, &data, 0));
         std::memcpy(data, corners, sizeof corners);
         m_vertices->Unlock();
-        EXPECT_EQ(Ok, device->CreateIndexBuffer(sizeof triangles, 0, Format::Index16, Pool::Managed, &m_indices,
-                                                nullptr));
+        EXPECT_EQ(Ok, device->CreateIndexBuffer(sizeof triangles, 0, Format::Index16, Pool::Managed,
+                                                &m_indices, nullptr));
         EXPECT_EQ(Ok, m_indices->Lock(0, 0, &data, 0));
         std::memcpy(data, triangles, sizeof triangles);
         m_indices->Unlock();
@@ -92,8 +93,9 @@ public:
         states.SetTextureStageState(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
         states.SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Diffuse);
         states.SetTextureStageState(1, TextureStageState::ColorOp, TextureOp::Disable);
-        for (const std::uint32_t off : {RenderState::ZEnable, RenderState::StencilEnable, RenderState::AlphaTestEnable,
-                                        RenderState::AlphaBlendEnable, RenderState::FogEnable})
+        for (const std::uint32_t off :
+             {RenderState::ZEnable, RenderState::StencilEnable, RenderState::AlphaTestEnable,
+              RenderState::AlphaBlendEnable, RenderState::FogEnable})
         {
             states.SetRenderState(off, 0);
         }
@@ -158,14 +160,17 @@ protected:
 
     // A triangle-list mesh of float3 positions, one attribute per face (0 when not given), with its
     // attribute table. The caller holds the one reference.
-    Platform::GfxKit::Mesh* MakeMesh(const std::vector<float>& positions, const std::vector<std::uint32_t>& indices,
+    Platform::GfxKit::Mesh* MakeMesh(const std::vector<float>& positions,
+                                     const std::vector<std::uint32_t>& indices,
                                      std::vector<std::uint32_t> attributes = {})
     {
-        const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}, DeclarationEnd};
+        const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},
+                                          DeclarationEnd};
         const auto faces = static_cast<std::uint32_t>(indices.size() / 3);
         Platform::GfxKit::Mesh* mesh = nullptr;
         EXPECT_EQ(Ok, Platform::GfxKit::CreateMesh(faces, static_cast<std::uint32_t>(positions.size() / 3),
-                                                   Platform::GfxKit::MeshOption::Managed | Platform::GfxKit::MeshOption::Use32Bit,
+                                                   Platform::GfxKit::MeshOption::Managed |
+                                                       Platform::GfxKit::MeshOption::Use32Bit,
                                                    elements, device, &mesh));
         std::vector<std::uint8_t> bytes(positions.size() * 4);
         std::memcpy(bytes.data(), positions.data(), bytes.size());

@@ -66,7 +66,8 @@ protected:
                 Platform::GfxKit::MatrixMultiply(&m, skin.GetBoneOffsetMatrix(b), &frame->combinedMatrix);
                 Vector3 moved;
                 Platform::GfxKit::Vec3TransformCoord(&moved, &p, &m);
-                sum = {sum.x + moved.x * weights[k], sum.y + moved.y * weights[k], sum.z + moved.z * weights[k]};
+                sum = {sum.x + moved.x * weights[k], sum.y + moved.y * weights[k],
+                       sum.z + moved.z * weights[k]};
             }
         }
         return sum;
@@ -184,9 +185,11 @@ TEST_F(MeshMergingTest, RepeatedFrameNamesWarnOnceAndTraceEachRepeat)
     Platform::DebugOutputCapture trace;
     Merge(root);
     ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("warning|frame names in model are not unique!\n(see debug output for details)\tmodelfile = dup.x",
-              boxes[0]);
-    EXPECT_NE(std::string::npos, trace.Text().find("WARNING: frame name \"arm\" exists multiple times in model dup.x\n"));
+    EXPECT_EQ(
+        "warning|frame names in model are not unique!\n(see debug output for details)\tmodelfile = dup.x",
+        boxes[0]);
+    EXPECT_NE(std::string::npos,
+              trace.Text().find("WARNING: frame name \"arm\" exists multiple times in model dup.x\n"));
     std::size_t repeats = 0;
     for (std::size_t at = trace.Text().find("exists multiple times"); at != std::string::npos;
          at = trace.Text().find("exists multiple times", at + 1))

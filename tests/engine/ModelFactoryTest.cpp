@@ -81,7 +81,8 @@ protected:
         std::vector<std::uint32_t> pixels;
         EXPECT_EQ(Ok, device->ReadPixels(backBuffer, pixels));
         backBuffer->Release();
-        EXPECT_NE(std::count(pixels.begin(), pixels.end(), 0xFF000000u), static_cast<std::ptrdiff_t>(pixels.size()))
+        EXPECT_NE(std::count(pixels.begin(), pixels.end(), 0xFF000000u),
+                  static_cast<std::ptrdiff_t>(pixels.size()))
             << "something drawn";
         return pixels;
     }
@@ -227,7 +228,8 @@ TEST_F(ModelFactoryTest, ReloadsRefillTheKeptFramesAndClonesShareTheMeshes)
 TEST_F(ModelFactoryTest, PrimitivesDrawWithTheStandardEffectAndUnknownKindsFail)
 {
     std::vector<CResourcePtr<CModel>> models;
-    for (std::int32_t kind : {Qen::ModelBox, Qen::ModelSphere, Qen::ModelCylinder, Qen::ModelTorus, Qen::ModelTeapot})
+    for (std::int32_t kind :
+         {Qen::ModelBox, Qen::ModelSphere, Qen::ModelCylinder, Qen::ModelTorus, Qen::ModelTeapot})
     {
         models.push_back(Primitive(kind, "kind" + std::to_string(kind)));
         const CResourcePtr<CModel>& model = models.back();
@@ -273,7 +275,8 @@ protected:
 TEST_F(ModelKindsPictureTest, EveryKindSideBySide)
 {
     std::vector<CResourcePtr<CModel>> models;
-    for (std::int32_t kind : {Qen::ModelBox, Qen::ModelSphere, Qen::ModelCylinder, Qen::ModelTorus, Qen::ModelTeapot})
+    for (std::int32_t kind :
+         {Qen::ModelBox, Qen::ModelSphere, Qen::ModelCylinder, Qen::ModelTorus, Qen::ModelTeapot})
     {
         models.push_back(Primitive(kind, "kind" + std::to_string(kind)));
         ASSERT_TRUE(models.back() && models.back()->GetFrameRoot() != nullptr);
@@ -308,8 +311,8 @@ TEST_F(ModelKindsPictureTest, EveryKindSideBySide)
     std::vector<std::uint32_t> pixels;
     ASSERT_EQ(Ok, device->ReadPixels(backBuffer, pixels));
     EXPECT_EQ(Ok, Platform::GfxKit::SaveSurfaceToFile(OutputPath("model_kinds.png").c_str(),
-                                                      Platform::GfxKit::ImageFileFormat::Png, backBuffer, nullptr,
-                                                      nullptr));
+                                                      Platform::GfxKit::ImageFileFormat::Png, backBuffer,
+                                                      nullptr, nullptr));
     backBuffer->Release();
     // Each fifth of the picture shows its model in its own green.
     for (int i = 0; i < 5; ++i)
@@ -338,9 +341,13 @@ TEST_F(ModelFactoryTest, FinishingSortsByPriorityAndPrunesEmptyLeaves)
     {
         const char* name;
         std::int32_t priority;
-    } priorities[] = {{nullptr, 50}, {"glass_renderpriority70", 70}, {"renderpriority", 50},
-                      {"xrenderpriorityx", 50}, {"renderpriority-5", -5},
-                      {"renderpriority99999999999", INT_MAX}, {"b", 50}};
+    } priorities[] = {{nullptr, 50},
+                      {"glass_renderpriority70", 70},
+                      {"renderpriority", 50},
+                      {"xrenderpriorityx", 50},
+                      {"renderpriority-5", -5},
+                      {"renderpriority99999999999", INT_MAX},
+                      {"b", 50}};
     for (const auto& p : priorities)
     {
         EXPECT_EQ(p.priority, Qen::GetRenderPriority(p.name)) << (p.name ? p.name : "null");
@@ -357,7 +364,8 @@ TEST_F(ModelFactoryTest, FinishingSortsByPriorityAndPrunesEmptyLeaves)
     every.pruneEmptyLeafFrames = true;
     const CResourcePtr<CModel> pruned = factory->GetModel(&every, "models>priorities.x", false);
     ASSERT_TRUE(pruned && pruned.Get() != model.Get());
-    EXPECT_EQ((std::vector<std::string>{"b", "c_renderpriority", "a_renderpriority10", "d_renderpriority99999999999"}),
+    EXPECT_EQ((std::vector<std::string>{"b", "c_renderpriority", "a_renderpriority10",
+                                        "d_renderpriority99999999999"}),
               ChildNames(pruned->GetFrameRoot()));
 }
 
@@ -401,8 +409,8 @@ TEST_F(ModelFactoryTest, FinishingKeepsBonesAnimatedFramesAndLargeIndices)
     const VertexElement positionsOnly[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},
                                            {0, 12, DeclType::Float3, 0, DeclUsage::Normal, 0},
                                            DeclarationEnd};
-    ASSERT_EQ(Ok, Platform::GfxKit::CreateMesh(1, 3, Platform::GfxKit::MeshOption::Managed, positionsOnly, device,
-                                               &small));
+    ASSERT_EQ(Ok, Platform::GfxKit::CreateMesh(1, 3, Platform::GfxKit::MeshOption::Managed, positionsOnly,
+                                               device, &small));
     small->SetIndices({0, 1, 2});
     CMeshContainer* narrow = AddContainer(hand, small, 1);
     small->Release();

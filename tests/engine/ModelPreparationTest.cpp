@@ -48,8 +48,8 @@ std::vector<std::string> Layout(Mesh* mesh)
     for (std::uint32_t i = 0; declaration[i].Stream != 0xFF; ++i)
     {
         const VertexElement& e = declaration[i];
-        layout.push_back(std::to_string(e.Usage) + "." + std::to_string(e.UsageIndex) + "@" + std::to_string(e.Offset) +
-                         ":" + std::to_string(e.Type));
+        layout.push_back(std::to_string(e.Usage) + "." + std::to_string(e.UsageIndex) + "@" +
+                         std::to_string(e.Offset) + ":" + std::to_string(e.Type));
     }
     return layout;
 }
@@ -75,8 +75,8 @@ protected:
         }
         elements.push_back(DeclarationEnd);
         Mesh* mesh = nullptr;
-        EXPECT_EQ(Ok, Platform::GfxKit::CreateMesh(2, 4, Platform::GfxKit::MeshOption::Managed, elements.data(), device,
-                                                   &mesh));
+        EXPECT_EQ(Ok, Platform::GfxKit::CreateMesh(2, 4, Platform::GfxKit::MeshOption::Managed,
+                                                   elements.data(), device, &mesh));
         const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
         std::vector<float> values;
         for (const auto& c : corners)
@@ -138,7 +138,8 @@ TEST_F(ModelPreparationTest, EffectsRequiringStreamsGetTangentsAppendedAndComput
               Layout(container->mesh));
     EXPECT_EQ((std::vector<float>{0, 0, -1}), Floats(container->mesh, 2, DeclUsage::Normal));
     EXPECT_EQ((std::vector<float>{1, 0, 0}), Floats(container->mesh, 2, DeclUsage::Tangent));
-    EXPECT_EQ((std::vector<float>{0, 0, 0}), Floats(container->mesh, 2, DeclUsage::Binormal)) << "not asked for";
+    EXPECT_EQ((std::vector<float>{0, 0, 0}), Floats(container->mesh, 2, DeclUsage::Binormal))
+        << "not asked for";
     EXPECT_EQ(" / Lid / Box", Qen::DescribeMesh(*container));
 
     // Without texture coordinates: the box, and the mesh as cleaning left it.
@@ -146,7 +147,8 @@ TEST_F(ModelPreparationTest, EffectsRequiringStreamsGetTangentsAppendedAndComput
     CMeshContainer* bare = WithEffect(other, Square(true, false), "streams.fx", kStreamsEffect);
     Qen::PrepareModel(&controller, options, other);
     ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ("error|missing texture coordinates in mesh!\n  model = crate.x\n  mesh = crate / Box\n", boxes[0]);
+    EXPECT_EQ("error|missing texture coordinates in mesh!\n  model = crate.x\n  mesh = crate / Box\n",
+              boxes[0]);
     EXPECT_EQ((std::vector<std::string>{"0.0@0:2", "3.0@12:2"}), Layout(bare->mesh));
 }
 
@@ -157,7 +159,8 @@ TEST_F(ModelPreparationTest, MissingNormalsAreComputedForTheEffectThatAsks)
     Qen::PrepareModel(&controller, options, root);
     EXPECT_TRUE(boxes.empty());
     // BLENDWEIGHT is no stream semantic: ignored. Normal, tangent and binormal appended in that order.
-    EXPECT_EQ((std::vector<std::string>{"0.0@0:2", "3.0@12:2", "6.0@24:2", "7.0@36:2"}), Layout(container->mesh));
+    EXPECT_EQ((std::vector<std::string>{"0.0@0:2", "3.0@12:2", "6.0@24:2", "7.0@36:2"}),
+              Layout(container->mesh));
     const std::vector<float> normal = Floats(container->mesh, 1, DeclUsage::Normal);
     ASSERT_EQ(3u, normal.size());
     EXPECT_FLOAT_EQ(1.0f, std::fabs(normal[2]));
@@ -180,9 +183,9 @@ TEST_F(ModelPreparationTest, SemanticsIndexPairsAndSimplificationTargets)
         bool accepted;
         std::uint32_t usage;
         std::uint32_t index;
-    } cases[] = {{"NORMAL", true, 3, 0},    {"TEXCOORD1", true, 5, 1}, {"BINORMAL", true, 7, 0},
-                 {"COLOR12", true, 10, 12}, {"POSITION", true, 0, 0},  {"TANGENT0", true, 6, 0},
-                 {"NORMALS", false, 0, 0},  {"normal", false, 0, 0},   {"TEXCOORD-1", false, 0, 0},
+    } cases[] = {{"NORMAL", true, 3, 0},       {"TEXCOORD1", true, 5, 1}, {"BINORMAL", true, 7, 0},
+                 {"COLOR12", true, 10, 12},    {"POSITION", true, 0, 0},  {"TANGENT0", true, 6, 0},
+                 {"NORMALS", false, 0, 0},     {"normal", false, 0, 0},   {"TEXCOORD-1", false, 0, 0},
                  {"BLENDWEIGHT", false, 0, 0}, {"", false, 0, 0}};
     for (const auto& c : cases)
     {

@@ -60,7 +60,8 @@ public:
     BaseLib::CResource* Create(const BaseLib::CResourceParameters& parameters) override
     {
         auto* model = new CModel(m_engine, this);
-        model->SetParameters(std::make_unique<TFixtureParameters>(static_cast<const TFixtureParameters&>(parameters)));
+        model->SetParameters(
+            std::make_unique<TFixtureParameters>(static_cast<const TFixtureParameters&>(parameters)));
         return model;
     }
 
@@ -92,8 +93,8 @@ public:
         Qen::CModelLoadOptions options;
         options.name = parameters.fileName;
         Qen::CXFileLoader& loader = *m_engine->GetXFileLoader();
-        if (!loader.LoadMeshHierarchy(allocator, std::string(QUARROW_TEST_DATA_DIR) + "/" + parameters.fileName,
-                                      options))
+        if (!loader.LoadMeshHierarchy(
+                allocator, std::string(QUARROW_TEST_DATA_DIR) + "/" + parameters.fileName, options))
         {
             return false;
         }
@@ -103,7 +104,8 @@ public:
             VertexElement declaration[Qen::kVertexDeclarationRoom];
             container.mesh->GetDeclaration(declaration);
             Platform::GfxKit::Mesh* clone = nullptr;
-            ASSERT_EQ(Ok, container.mesh->CloneMesh(parameters.meshOptions, declaration, m_engine->GetDevice(), &clone));
+            ASSERT_EQ(Ok, container.mesh->CloneMesh(parameters.meshOptions, declaration,
+                                                    m_engine->GetDevice(), &clone));
             Qen::SetMeshContainerMesh(container, clone);
             clone->Release();
         });
@@ -114,14 +116,16 @@ public:
             CResourcePtr<CAnimation> animation;
             if (set != nullptr)
             {
-                m_engine->GetAnimationFactory()->GetAnimation(animation, set, true, 0, 0.02f, parameters.fileName);
+                m_engine->GetAnimationFactory()->GetAnimation(animation, set, true, 0, 0.02f,
+                                                              parameters.fileName);
             }
             model.SetHierarchy(root, controller, animation.Get());
         }
         else
         {
             std::vector<CMeshContainer*> kept;
-            Qen::ForEachMeshContainer(model.GetFrameRoot(), [&kept](CMeshContainer& c) { kept.push_back(&c); });
+            Qen::ForEachMeshContainer(model.GetFrameRoot(),
+                                      [&kept](CMeshContainer& c) { kept.push_back(&c); });
             std::size_t i = 0;
             Qen::ForEachMeshContainer(root, [&kept, &i](CMeshContainer& fresh) {
                 if (i < kept.size())
@@ -166,14 +170,15 @@ protected:
         MeshFixture::TearDown();
     }
 
-    CResourcePtr<CModel> Walker(bool animated = true, std::uint32_t meshOptions = Platform::GfxKit::MeshOption::Managed)
+    CResourcePtr<CModel> Walker(bool animated = true,
+                                std::uint32_t meshOptions = Platform::GfxKit::MeshOption::Managed)
     {
         TFixtureParameters parameters;
         parameters.fileName = "walker.x";
         parameters.animated = animated;
         parameters.meshOptions = meshOptions;
-        CResourcePtr<CModel> model = factory->Get("walker" + std::to_string(animated) + std::to_string(meshOptions),
-                                                  parameters);
+        CResourcePtr<CModel> model =
+            factory->Get("walker" + std::to_string(animated) + std::to_string(meshOptions), parameters);
         EXPECT_TRUE(model && model->GetState() == BaseLib::ResourceLoaded);
         return model;
     }
@@ -288,8 +293,11 @@ TEST_F(ModelTest, ThePlayerMapsElapsedEngineTimeIntoTheAnimation)
         bool looping;
         double t;
         double expected;
-    } cases[] = {{false, 1.5, 1.5}, {false, 5.0, 2.0 - static_cast<double>(0.0001f)}, {true, 5.0, 1.0},
-                 {true, 1.99995, 1.99995}, {false, -0.5, -0.5}};
+    } cases[] = {{false, 1.5, 1.5},
+                 {false, 5.0, 2.0 - static_cast<double>(0.0001f)},
+                 {true, 5.0, 1.0},
+                 {true, 1.99995, 1.99995},
+                 {false, -0.5, -0.5}};
     for (const auto& c : cases)
     {
         player.looping = c.looping;
@@ -353,7 +361,8 @@ TEST_F(ModelTest, AnimationSizesCompressionAndRestPoses)
     EXPECT_EQ(7500u, plain->GetSize());
     EXPECT_EQ(three, plain->GetAnimationSet());
     void* kind = nullptr;
-    ASSERT_EQ(Ok, compressed->GetAnimationSet()->QueryInterface(Platform::GfxKit::CompressedAnimationSetId, &kind));
+    ASSERT_EQ(
+        Ok, compressed->GetAnimationSet()->QueryInterface(Platform::GfxKit::CompressedAnimationSetId, &kind));
     static_cast<AnimationSet*>(kind)->Release();
     EXPECT_EQ(7500u, compressed->GetSize());
     EXPECT_EQ(three, refused->GetAnimationSet()) << "a failing compression keeps the uncompressed set";

@@ -11,8 +11,8 @@
 
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -115,8 +115,8 @@ protected:
         if (picture != nullptr)
         {
             EXPECT_EQ(Ok, Platform::GfxKit::SaveSurfaceToFile(OutputPath(picture).c_str(),
-                                                              Platform::GfxKit::ImageFileFormat::Png, backBuffer,
-                                                              nullptr, nullptr));
+                                                              Platform::GfxKit::ImageFileFormat::Png,
+                                                              backBuffer, nullptr, nullptr));
         }
         backBuffer->Release();
         return pixels;

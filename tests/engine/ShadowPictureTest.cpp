@@ -139,7 +139,8 @@ protected:
         Mesh* mesh = nullptr;
         EXPECT_EQ(Ok, Platform::GfxKit::CreateMesh(static_cast<std::uint32_t>(indices.size() / 3),
                                                    static_cast<std::uint32_t>(values.size() / 6),
-                                                   Platform::GfxKit::MeshOption::Managed, elements, device, &mesh));
+                                                   Platform::GfxKit::MeshOption::Managed, elements, device,
+                                                   &mesh));
         std::vector<std::uint8_t> bytes(values.size() * 4);
         std::memcpy(bytes.data(), values.data(), bytes.size());
         mesh->SetVertexBytes(bytes);
@@ -196,7 +197,8 @@ protected:
             std::memcpy(&p, sided->Vertex(v), sizeof p);
             std::uint32_t found = 0;
             while (found < corners.size() / 3 &&
-                   !(corners[3 * found] == p.x && corners[3 * found + 1] == p.y && corners[3 * found + 2] == p.z))
+                   !(corners[3 * found] == p.x && corners[3 * found + 1] == p.y &&
+                     corners[3 * found + 2] == p.z))
             {
                 ++found;
             }
@@ -224,7 +226,8 @@ protected:
         Surface* oldTarget = nullptr;
         Surface* oldDepth = nullptr;
         EXPECT_EQ(Ok, device->CreateRenderTarget(128, 128, Format::A8R8G8B8, 0, 0, true, &target, nullptr));
-        EXPECT_EQ(Ok, device->CreateDepthStencilSurface(128, 128, Format::D24S8, 0, 0, false, &depth, nullptr));
+        EXPECT_EQ(Ok,
+                  device->CreateDepthStencilSurface(128, 128, Format::D24S8, 0, 0, false, &depth, nullptr));
         device->GetRenderTarget(0, &oldTarget);
         device->GetDepthStencilSurface(&oldDepth);
         device->SetRenderTarget(0, target);
@@ -243,8 +246,8 @@ protected:
         std::vector<std::uint32_t> pixels;
         EXPECT_EQ(Ok, device->ReadPixels(target, pixels));
         EXPECT_EQ(Ok, Platform::GfxKit::SaveSurfaceToFile(OutputPath(picture).c_str(),
-                                                          Platform::GfxKit::ImageFileFormat::Png, target, nullptr,
-                                                          nullptr));
+                                                          Platform::GfxKit::ImageFileFormat::Png, target,
+                                                          nullptr, nullptr));
         device->SetRenderTarget(0, oldTarget);
         device->SetDepthStencilSurface(oldDepth);
         for (Surface* surface : {target, depth, oldTarget, oldDepth})
@@ -295,8 +298,8 @@ protected:
         light = {s, 0.0f, -s};
 
         root = AddFrame("scene");
-        Mesh* ground = WithNormals({-5, -5, 0, 0, 0, 1, -5, 5, 0, 0, 0, 1, 5, 5, 0, 0, 0, 1, 5, -5, 0, 0, 0, 1},
-                                   {0, 1, 2, 0, 2, 3});
+        Mesh* ground = WithNormals(
+            {-5, -5, 0, 0, 0, 1, -5, 5, 0, 0, 0, 1, 5, 5, 0, 0, 0, 1, 5, -5, 0, 0, 0, 1}, {0, 1, 2, 0, 2, 3});
         AddContainer(root, ground, 1)->materials[0] = Material("ground.fx", Coloured("0.9, 0.9, 0.8, 1"));
         ground->Release();
         block = AddFrame("block", root);
@@ -309,7 +312,8 @@ protected:
         AddContainer(block, cube, 1)->materials[0] = Material("block.fx", Coloured("0.3, 0.6, 1.0, 1"));
         cube->Release();
         Qen::UpdateFrameMatrices(root, Matrix{});
-        Qen::ForEachMeshContainer(root, [this](CMeshContainer& c) { Qen::BindBoneMatrices(c, root, "scene"); });
+        Qen::ForEachMeshContainer(root,
+                                  [this](CMeshContainer& c) { Qen::BindBoneMatrices(c, root, "scene"); });
 
         Mesh* quad = MakeMesh({-1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0}, {0, 1, 2, 0, 2, 3});
         screen = AddContainer(AddFrame("screen"), quad, 1);

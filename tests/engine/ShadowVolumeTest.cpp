@@ -47,7 +47,8 @@ std::vector<std::uint32_t> CubeTriangles(std::size_t skip = 0)
                 const Qen::Vector3 n = Platform::GfxKit::Vec3Cross({p1.x - p0.x, p1.y - p0.y, p1.z - p0.z},
                                                                    {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z});
                 const float outward = (axis == 0 ? n.x : axis == 1 ? n.y : n.z) * (side != 0 ? 1.0f : -1.0f);
-                triangles.insert(triangles.end(), {t[0], outward > 0 ? t[1] : t[2], outward > 0 ? t[2] : t[1]});
+                triangles.insert(triangles.end(),
+                                 {t[0], outward > 0 ? t[1] : t[2], outward > 0 ? t[2] : t[1]});
             }
         }
     }
@@ -114,12 +115,14 @@ TEST_F(ShadowVolumeTest, SkinnedSourcesKeepTheirWeightsWhole)
                                       DeclarationEnd};
     const std::vector<std::uint32_t> triangles = CubeTriangles();
     Mesh* mesh = nullptr;
-    ASSERT_EQ(Ok, Platform::GfxKit::CreateMesh(12, 8, Platform::GfxKit::MeshOption::Managed, elements, device, &mesh));
+    ASSERT_EQ(Ok, Platform::GfxKit::CreateMesh(12, 8, Platform::GfxKit::MeshOption::Managed, elements, device,
+                                               &mesh));
     std::vector<std::uint8_t> bytes(8 * 24);
     const std::vector<float> corners = CubeCorners();
     for (std::uint32_t v = 0; v < 8; ++v)
     {
-        const float weights[2] = {0.1f * static_cast<float>(v) + 0.0123456789f, 1.0f / static_cast<float>(v + 3)};
+        const float weights[2] = {0.1f * static_cast<float>(v) + 0.0123456789f,
+                                  1.0f / static_cast<float>(v + 3)};
         const std::uint8_t indices[4] = {static_cast<std::uint8_t>(v), 9, 8, 7};
         std::memcpy(bytes.data() + v * 24, corners.data() + 3 * v, 12);
         std::memcpy(bytes.data() + v * 24 + 12, weights, 8);
@@ -165,7 +168,8 @@ TEST_F(ShadowVolumeTest, TheLightBoundVolumeExtrudesTheFacesTurnedAwayFromTheLig
     for (const float pullIn : {0.0f, 0.001f})
     {
         CMeshContainer* container = Cube();
-        Qen::BuildShrunkShadowVolume(*container, {0, 0, -1}, {FLT_MAX, FLT_MAX, FLT_MAX}, 2.0f, pullIn, "cube.x");
+        Qen::BuildShrunkShadowVolume(*container, {0, 0, -1}, {FLT_MAX, FLT_MAX, FLT_MAX}, 2.0f, pullIn,
+                                     "cube.x");
         Mesh* volume = container->mesh;
         EXPECT_EQ(20u, volume->GetNumFaces()) << pullIn;
         EXPECT_EQ(12u, volume->GetNumVertices());
@@ -230,11 +234,13 @@ TEST_F(ShadowVolumeTest, MoreThan65535CornersGetLongIndices)
                     }
                     if (side != 0)
                     {
-                        triangles.insert(triangles.end(), {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]});
+                        triangles.insert(triangles.end(),
+                                         {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]});
                     }
                     else
                     {
-                        triangles.insert(triangles.end(), {quad[0], quad[2], quad[1], quad[0], quad[3], quad[2]});
+                        triangles.insert(triangles.end(),
+                                         {quad[0], quad[2], quad[1], quad[0], quad[3], quad[2]});
                     }
                 }
             }

@@ -80,7 +80,8 @@ protected:
     CResourcePtr<CModel> Model(const char* file)
     {
         options = Qen::CModelLoadOptions();
-        CResourcePtr<CModel> model = controller.GetModelFactory()->GetModel(&options, std::string("models>") + file, false);
+        CResourcePtr<CModel> model =
+            controller.GetModelFactory()->GetModel(&options, std::string("models>") + file, false);
         EXPECT_TRUE(model && model->GetState() == BaseLib::ResourceLoaded) << file;
         EXPECT_TRUE(boxes.empty()) << boxes.front();
         return model;
@@ -143,7 +144,8 @@ protected:
 
     // Whether a pixel within `reach` of the place passes the test.
     template <typename Test>
-    bool FoundNear(const std::vector<std::uint32_t>& pixels, std::pair<int, int> place, int reach, Test test) const
+    bool FoundNear(const std::vector<std::uint32_t>& pixels, std::pair<int, int> place, int reach,
+                   Test test) const
     {
         for (int dy = -reach; dy <= reach; ++dy)
         {
@@ -169,7 +171,8 @@ protected:
         }
         for (int registry = 0; registry < Qen::EngineRegistryCount; ++registry)
         {
-            if (BaseLib::CResourceRegistry* r = controller.GetRegistry(static_cast<Qen::EngineRegistry>(registry)))
+            if (BaseLib::CResourceRegistry* r =
+                    controller.GetRegistry(static_cast<Qen::EngineRegistry>(registry)))
             {
                 r->SendEvent("devicelost");
             }
@@ -182,7 +185,8 @@ protected:
         swapChain->Release();
         for (int registry = 0; registry < Qen::EngineRegistryCount; ++registry)
         {
-            if (BaseLib::CResourceRegistry* r = controller.GetRegistry(static_cast<Qen::EngineRegistry>(registry)))
+            if (BaseLib::CResourceRegistry* r =
+                    controller.GetRegistry(static_cast<Qen::EngineRegistry>(registry)))
             {
                 r->SendEvent("devicereset");
             }
@@ -198,7 +202,8 @@ protected:
         const char* macro = nullptr;
         for (std::size_t i = 0; i + 1 < controller.GetMaterialFactory()->GetShaderMacroCount(); ++i)
         {
-            if (std::string(controller.GetMaterialFactory()->GetShaderMacros()[i].Name) == "MAXVERTEXSHADERCONST")
+            if (std::string(controller.GetMaterialFactory()->GetShaderMacros()[i].Name) ==
+                "MAXVERTEXSHADERCONST")
             {
                 macro = controller.GetMaterialFactory()->GetShaderMacros()[i].Definition;
             }
@@ -211,11 +216,11 @@ protected:
             const char* file;
             std::vector<std::string> rows;
         } effects[] = {{"std_default.fx",
-                        {"c_vMaterialAmbient", "c_vMaterialDiffuse", "c_vMaterialSpecular", "c_vMaterialEmissive",
-                         "c_fSpecularPower", "c_tDiffuseMap"}},
+                        {"c_vMaterialAmbient", "c_vMaterialDiffuse", "c_vMaterialSpecular",
+                         "c_vMaterialEmissive", "c_fSpecularPower", "c_tDiffuseMap"}},
                        {"std_untextured.fx",
-                        {"c_vMaterialAmbient", "c_vMaterialDiffuse", "c_vMaterialSpecular", "c_vMaterialEmissive",
-                         "c_fSpecularPower"}}};
+                        {"c_vMaterialAmbient", "c_vMaterialDiffuse", "c_vMaterialSpecular",
+                         "c_vMaterialEmissive", "c_fSpecularPower"}}};
         for (const auto& e : effects)
         {
             CResourcePtr<CMaterial> material;
@@ -227,12 +232,13 @@ protected:
             {
                 if (h != CEffectShader::WorldView)
                 {
-                    EXPECT_NE(nullptr, shader.GetSemanticHandle(static_cast<CEffectShader::SemanticHandle>(h)))
+                    EXPECT_NE(nullptr,
+                              shader.GetSemanticHandle(static_cast<CEffectShader::SemanticHandle>(h)))
                         << e.file << " semantic " << h;
                 }
             }
-            for (CEffectShader::NamedHandle h : {CEffectShader::NumBonesPerVertex, CEffectShader::LightDir,
-                                                 CEffectShader::Time})
+            for (CEffectShader::NamedHandle h :
+                 {CEffectShader::NumBonesPerVertex, CEffectShader::LightDir, CEffectShader::Time})
             {
                 EXPECT_NE(nullptr, shader.GetNamedHandle(h)) << e.file << " name " << h;
             }
@@ -252,7 +258,8 @@ protected:
 
             Platform::GfxKit::Effect& effect = *shader.GetEffect();
             Platform::GfxKit::ParameterDesc palette;
-            ASSERT_EQ(Ok, effect.GetParameterDesc(shader.GetSemanticHandle(CEffectShader::BoneMatrixPalette), &palette));
+            ASSERT_EQ(Ok, effect.GetParameterDesc(shader.GetSemanticHandle(CEffectShader::BoneMatrixPalette),
+                                                  &palette));
             EXPECT_EQ(paletteSize, palette.Elements) << e.file;
             EXPECT_LE(effect.Constants().registers, constants) << e.file;
         }
@@ -380,7 +387,8 @@ TEST_F(StandardEffectsTest, MeshesWithoutNormalsGetThemComputedAndLit)
             VertexElement declaration[Qen::kVertexDeclarationRoom];
             Qen::ReadMeshDeclaration(*container.mesh, declaration);
             EXPECT_GE(Qen::FindVertexElement(declaration, DeclUsage::Normal, 0), 0) << c.file;
-            EXPECT_EQ(c.texCoords, Qen::FindVertexElement(declaration, DeclUsage::TexCoord, 0) >= 0) << c.file;
+            EXPECT_EQ(c.texCoords, Qen::FindVertexElement(declaration, DeclUsage::TexCoord, 0) >= 0)
+                << c.file;
         });
         EXPECT_GT(containers, 0) << c.file;
     }
@@ -426,7 +434,8 @@ TEST_F(StandardEffectsTest, ArmBendsAtTheElbowAndTheUpperArmStays)
     for (const float x : {0.2f, 0.8f, 1.4f})
     {
         EXPECT_TRUE(blue(At(rest, Project(x, 0.0f, -0.25f)))) << x;
-        EXPECT_EQ(Brightness(At(rest, Project(x, 0.0f, -0.25f))), Brightness(At(bent, Project(x, 0.0f, -0.25f))))
+        EXPECT_EQ(Brightness(At(rest, Project(x, 0.0f, -0.25f))),
+                  Brightness(At(bent, Project(x, 0.0f, -0.25f))))
             << x;
         EXPECT_FALSE(blue(At(bent, Project(x, 0.6f, -0.25f)))) << "nothing above the upper arm " << x;
     }

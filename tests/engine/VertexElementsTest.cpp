@@ -47,7 +47,7 @@ TEST(VertexElementsTest, AFullDeclarationRefusesAnotherElement)
     for (int i = 0; i < 64; ++i)
     {
         ASSERT_EQ(i, Qen::AddVertexElement(d.elements, {0, 0, DeclType::Float1, 0, DeclUsage::TexCoord,
-                                                         static_cast<std::uint8_t>(i)}));
+                                                        static_cast<std::uint8_t>(i)}));
     }
     EXPECT_EQ(252, d.elements[63].Offset);
     EXPECT_TRUE(Same(DeclarationEnd, d.elements[64]));

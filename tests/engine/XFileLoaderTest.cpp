@@ -194,7 +194,8 @@ TEST_F(XFileLoaderTest, AnimationsLoadAloneWithARestPoseForFilesWithoutSets)
     EXPECT_EQ(Platform::GfxKit::PlaybackType::Once, set->GetPlaybackType());
     ASSERT_EQ(3u, set->GetNumAnimations());
     Platform::GfxKit::KeyframedAnimationSet* keyed = nullptr;
-    ASSERT_EQ(Ok, set->QueryInterface(Platform::GfxKit::KeyframedAnimationSetId, reinterpret_cast<void**>(&keyed)));
+    ASSERT_EQ(
+        Ok, set->QueryInterface(Platform::GfxKit::KeyframedAnimationSetId, reinterpret_cast<void**>(&keyed)));
     const char* expectedNames[] = {"body", "arm", "hidden"};
     for (std::uint32_t a = 0; a < 3; ++a)
     {

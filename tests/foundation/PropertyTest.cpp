@@ -255,20 +255,21 @@ TEST(PropertyDescription, TextsReadWholeOnlyInTheirExactForm)
         bool whole;
     };
     const Case cases[] = {
-        {boolean, "true", true},     {boolean, "false", true},          {boolean, "TRUE", false},
-        {boolean, "true ", false},   {boolean, "yes", false},           {integer, " -12", true},
-        {integer, "+7", true},       {integer, "12 ", false},           {integer, "3x", false},
-        {integer, "", false},        {integer, "x", false},             {real, "0.5", true},
-        {real, "-1e-3", true},       {real, "0.5x", false},             {real, ".", false},
-        {size, "(30, 40)", true},    {size, "(30)", false},             {size, "(30, 40", false},
-        {size, "(30, 40) ", false},  {size, "30, 40", false},           {vector, "(0.5, 2)", true},
-        {vector, "(0.5)", false},    {colour, "(1, 2, 3, 4)", true},    {colour, "(255, 0, 0)", false},
-        {mode, "Linear", true},      {mode, "linear", false},           {text, "", true},
+        {boolean, "true", true},        {boolean, "false", true},       {boolean, "TRUE", false},
+        {boolean, "true ", false},      {boolean, "yes", false},        {integer, " -12", true},
+        {integer, "+7", true},          {integer, "12 ", false},        {integer, "3x", false},
+        {integer, "", false},           {integer, "x", false},          {real, "0.5", true},
+        {real, "-1e-3", true},          {real, "0.5x", false},          {real, ".", false},
+        {size, "(30, 40)", true},       {size, "(30)", false},          {size, "(30, 40", false},
+        {size, "(30, 40) ", false},     {size, "30, 40", false},        {vector, "(0.5, 2)", true},
+        {vector, "(0.5)", false},       {colour, "(1, 2, 3, 4)", true}, {colour, "(255, 0, 0)", false},
+        {mode, "Linear", true},         {mode, "linear", false},        {text, "", true},
         {text, "any text (1, 2", true},
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(c.description.ReadsWhole(c.text), c.whole) << c.description.GetName() << " \"" << c.text << "\"";
+        EXPECT_EQ(c.description.ReadsWhole(c.text), c.whole)
+            << c.description.GetName() << " \"" << c.text << "\"";
     }
     // The value stays as read: a colour without alpha reads alpha 0.
     CColor read(9, 9, 9, 9);

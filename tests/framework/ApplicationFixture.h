@@ -24,7 +24,8 @@ using TestSupport::ApplicationTest;
 class RecordingWorld : public GameLib::CWorld
 {
 public:
-    RecordingWorld(Qen::CEngineController* owner, std::vector<std::string>& log) : CWorld(owner), m_log(log) {}
+    RecordingWorld(Qen::CEngineController* owner, std::vector<std::string>& log) : CWorld(owner), m_log(log)
+    {}
     ~RecordingWorld() override { m_log.push_back("world deleted"); }
     void Initialize() override
     {
@@ -192,7 +193,10 @@ public:
         CGameLibApplication::DeleteConfiguration();
     }
 
-    RecordingUserInterface* RecordingUI() const { return static_cast<RecordingUserInterface*>(m_userInterface); }
+    RecordingUserInterface* RecordingUI() const
+    {
+        return static_cast<RecordingUserInterface*>(m_userInterface);
+    }
     Platform::WindowHandle Window(int head) { return m_displaySettings.records[head].hDeviceWindow; }
 
     std::vector<std::string> calls;
@@ -208,13 +212,15 @@ inline void RecordingUserInterface::OnDeviceLost()
 {
     // The heads still hold their swap chains until the engine's part runs.
     auto& heads = m_application->GetHeads();
-    m_log.push_back(std::string("ui OnDeviceLost") + (heads[0]->swapChain != nullptr ? ", heads attached" : ""));
+    m_log.push_back(std::string("ui OnDeviceLost") +
+                    (heads[0]->swapChain != nullptr ? ", heads attached" : ""));
 }
 
 inline void RecordingUserInterface::OnDeviceReset()
 {
     auto& heads = m_application->GetHeads();
-    m_log.push_back(std::string("ui OnDeviceReset") + (heads[0]->swapChain != nullptr ? ", heads attached" : ""));
+    m_log.push_back(std::string("ui OnDeviceReset") +
+                    (heads[0]->swapChain != nullptr ? ", heads attached" : ""));
 }
 
 } // namespace FrameworkTesting

@@ -3,8 +3,8 @@
 #include "tests/engine/ResourceFixture.h"
 
 #include "framework/QenUILibCanvas.h"
-#include "tests/framework/ColourNear.h"
 #include "platform/gfx/Picture.h"
+#include "tests/framework/ColourNear.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,8 @@ protected:
         return ColourNear(actual, expected, tolerance);
     }
 
-    ::testing::AssertionResult PixelNear(std::int32_t x, std::int32_t y, std::uint32_t expected, int tolerance = 2) const
+    ::testing::AssertionResult PixelNear(std::int32_t x, std::int32_t y, std::uint32_t expected,
+                                         int tolerance = 2) const
     {
         ::testing::AssertionResult result = Near(At(x, y), expected, tolerance);
         if (!result)

@@ -1,9 +1,9 @@
 #include "tests/engine/ResourceFixture.h"
 
 #include "engine/ModelFactory.h"
-#include "platform/gfxkit/mesh/Mesh.h"
 #include "framework/CollisionNode.h"
 #include "framework/SceneManager.h"
+#include "platform/gfxkit/mesh/Mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +24,10 @@ std::string QuadFrame(const std::string& name, float x0, float depth, float shif
     const std::string a = std::to_string(x0);
     const std::string b = std::to_string(x0 + 1.0f);
     const std::string z = std::to_string(depth);
-    return "Frame " + name + " {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0," + std::to_string(shift) +
-           ",1;; }\n Mesh {\n  4;\n  " + a + ";0;" + z + ";,\n  " + b + ";0;" + z + ";,\n  " + b + ";1;" + z +
-           ";,\n  " + a + ";1;" + z + ";;\n  1;\n  4;0,1,2,3;;\n }\n" + children + "}\n";
+    return "Frame " + name + " {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0," +
+           std::to_string(shift) + ",1;; }\n Mesh {\n  4;\n  " + a + ";0;" + z + ";,\n  " + b + ";0;" + z +
+           ";,\n  " + b + ";1;" + z + ";,\n  " + a + ";1;" + z + ";;\n  1;\n  4;0,1,2,3;;\n }\n" + children +
+           "}\n";
 }
 
 Qen::CFrame* FindFrame(Qen::CFrame* frame, const std::string& name)
@@ -96,7 +97,8 @@ protected:
 TEST_F(CollisionMeshFileTest, EveryMeshCountsInThePoseOfItsFrames)
 {
     // The second mesh's indices must be offset by the first mesh's vertices; B's frame lifts it by 2.
-    node->SetMesh(Write("two.x", QuadFrame("A", 0, 1) + QuadFrame("B", 5, 1, 2.0f, QuadFrame("BChild", 8, 4))));
+    node->SetMesh(
+        Write("two.x", QuadFrame("A", 0, 1) + QuadFrame("B", 5, 1, 2.0f, QuadFrame("BChild", 8, 4))));
     EXPECT_FLOAT_EQ(1.0f, DepthAt(0.5f));
     EXPECT_FLOAT_EQ(3.0f, DepthAt(5.5f));
     EXPECT_FLOAT_EQ(6.0f, DepthAt(8.5f)) << "a child combines its parent's matrix";
@@ -124,8 +126,9 @@ TEST_F(CollisionMeshFileTest, AMeshWith32BitIndicesReachesItsLastVertices)
     // 16,385 unit quads side by side, 2 apart along x: 65,540 corners need 32-bit indices; read as 16-bit
     // the last quad's indices would wrap round to the first quad's corners.
     constexpr int Quads = 16385;
-    std::string text = "Frame Wide {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n Mesh {\n" +
-                       std::to_string(4 * Quads) + ";\n";
+    std::string text =
+        "Frame Wide {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n Mesh {\n" +
+        std::to_string(4 * Quads) + ";\n";
     for (int q = 0; q < Quads; ++q)
     {
         const std::string a = std::to_string(2 * q);
@@ -157,7 +160,8 @@ TEST_F(CollisionMeshFileTest, AMeshWith32BitIndicesReachesItsLastVertices)
 
 TEST_F(CollisionMeshFileTest, FilesWithoutTrianglesMissAndANewFileReplacesTheOld)
 {
-    node->SetMesh(Write("empty.x", "Frame Empty {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n}\n"));
+    node->SetMesh(Write(
+        "empty.x", "Frame Empty {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n}\n"));
     EXPECT_TRUE(std::isnan(DepthAt(0.5f)));
     node->SetMesh((folder / "missing.x").string());
     EXPECT_TRUE(std::isnan(DepthAt(0.5f)));
@@ -187,7 +191,8 @@ TEST_F(CollisionMeshFileTest, APickLoopOverNodesSharingOneFileFindsTheNearestCub
     for (int i = 0; i < 16; ++i)
     {
         GameLib::CTransformNode* place = GameLib::CTransformNode::Create();
-        place->SetPosition(CVector3(2.0f * static_cast<float>(i % 4), 0.0f, 2.0f * static_cast<float>(i / 4)));
+        place->SetPosition(
+            CVector3(2.0f * static_cast<float>(i % 4), 0.0f, 2.0f * static_cast<float>(i / 4)));
         place->SetName("cube " + std::to_string(i));
         manager.GetRootNode()->AddChild(place);
         CCollisionMeshNode* cubeNode = CCollisionMeshNode::Create();

@@ -233,9 +233,12 @@ TEST_F(CollisionNodeTest, AKeptInverseFollowsEveryMoveOfTheNodeAndItsParent)
         bool invertible;
     };
     const Move moves[] = {
-        {inner, Translation(0.3f, 0.2f, 0), true},  {outer, turned, true},
-        {inner, Scaling(1.5f), true},               {outer, Scaling(0), false},
-        {outer, Translation(-0.4f, 0.1f, 2), true}, {inner, Scaling(0), false},
+        {inner, Translation(0.3f, 0.2f, 0), true},
+        {outer, turned, true},
+        {inner, Scaling(1.5f), true},
+        {outer, Scaling(0), false},
+        {outer, Translation(-0.4f, 0.1f, 2), true},
+        {inner, Scaling(0), false},
         {inner, Translation(0, 0, -1), true},
     };
     for (const Move& move : moves)

@@ -106,7 +106,8 @@ public:
         }
         for (const Screen& screen : screens)
         {
-            m_screenStateMachine->AddScreen(screen.name, new TestScreen(screen.name, screen.hidesScene, screen.box, &onScreenUpdate));
+            m_screenStateMachine->AddScreen(
+                screen.name, new TestScreen(screen.name, screen.hidesScene, screen.box, &onScreenUpdate));
         }
         if (!firstScreen.empty())
         {
@@ -224,7 +225,8 @@ struct LossRun
     std::string trace;
 };
 
-inline LossRun RunWithLoss(int lossFrame, int frames, const std::function<void(ControllerApplication&)>& eachFrame,
+inline LossRun RunWithLoss(int lossFrame, int frames,
+                           const std::function<void(ControllerApplication&)>& eachFrame,
                            const std::string& commandLine = "")
 {
     LossRun run;

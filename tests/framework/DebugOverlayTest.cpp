@@ -56,10 +56,12 @@ TEST_F(Statistics, EachLetterFormatsItsValueAndBadEntriesGiveEmptyLines)
     static const char kNull[] = "i null=%d";
     static const char kShort[] = "i";
     const std::vector<Case> cases = {
-        {kBool, &flag, "flag=1"},       {kChar, &letter, "c=-3"},          {kInt, &integer, "i=-42"},
-        {kUnsigned, &unsignedValue, "u=4000000000"}, {kFloat, &single, "f=2.50"}, {kDouble, &wide, "d=0.125"},
-        {kString, name, "s=scene"},     {kVector, vector, "1.0 -2.0 0.5"}, {kUnknown, &integer, ""},
-        {kNull, nullptr, ""},           {kShort, &integer, ""},
+        {kBool, &flag, "flag=1"},    {kChar, &letter, "c=-3"},
+        {kInt, &integer, "i=-42"},   {kUnsigned, &unsignedValue, "u=4000000000"},
+        {kFloat, &single, "f=2.50"}, {kDouble, &wide, "d=0.125"},
+        {kString, name, "s=scene"},  {kVector, vector, "1.0 -2.0 0.5"},
+        {kUnknown, &integer, ""},    {kNull, nullptr, ""},
+        {kShort, &integer, ""},
     };
     std::string expected;
     for (std::size_t i = 0; i < cases.size(); ++i)
@@ -86,7 +88,8 @@ TEST_F(Statistics, EntriesAreKeyedByTextObjectInRegistrationOrder)
     DebugStatistics::GetSlot(meshes) = &counts[3]; // replaced below
     DebugStatistics::GetSlot(groups) = &counts[2];
     DebugStatistics::GetSlot(meshes) = &counts[1];
-    EXPECT_EQ(std::string("fps: 59.9\npolycount = 1200\nmeshcount = 34\nvertexgroups = 56"), DebugStatistics::Format());
+    EXPECT_EQ(std::string("fps: 59.9\npolycount = 1200\nmeshcount = 34\nvertexgroups = 56"),
+              DebugStatistics::Format());
     DebugStatistics::GetSlot(sameText) = &counts[3];
     EXPECT_EQ(5u, DebugStatistics::GetCount());
     EXPECT_EQ(std::string("fps: 59.9\npolycount = 1200\nmeshcount = 34\nvertexgroups = 56\nmeshcount = 7"),
@@ -132,14 +135,16 @@ protected:
         EXPECT_EQ(Ok, texture->LockRect(0, &locked, nullptr, LockFlag::ReadOnly));
         for (std::int32_t y = 0; y < graph.GetHeight(); ++y)
         {
-            texels.push_back(reinterpret_cast<const std::uint16_t*>(static_cast<const std::uint8_t*>(locked.pBits) +
-                                                                    static_cast<std::ptrdiff_t>(y) * locked.Pitch)[column]);
+            texels.push_back(reinterpret_cast<const std::uint16_t*>(
+                static_cast<const std::uint8_t*>(locked.pBits) +
+                static_cast<std::ptrdiff_t>(y) * locked.Pitch)[column]);
         }
         texture->UnlockRect(0);
         return texels;
     }
 
-    void ExpectRows(const std::vector<std::uint16_t>& texels, std::int32_t from, std::int32_t to, std::uint16_t value)
+    void ExpectRows(const std::vector<std::uint16_t>& texels, std::int32_t from, std::int32_t to,
+                    std::uint16_t value)
     {
         for (std::int32_t y = from; y <= to; ++y)
         {
@@ -169,7 +174,8 @@ TEST_F(Graph, ColumnsShowTheBarTheBackgroundAndTheGridRows)
     for (std::int32_t y = 0; y < 128; ++y)
     {
         const bool isGrid = std::find(grid.begin(), grid.end(), y) != grid.end();
-        EXPECT_EQ(isGrid ? CFramerateGraph::kGrid : CFramerateGraph::kBackground, idle[static_cast<std::size_t>(y)])
+        EXPECT_EQ(isGrid ? CFramerateGraph::kGrid : CFramerateGraph::kBackground,
+                  idle[static_cast<std::size_t>(y)])
             << "row " << y;
     }
     ExpectRows(Column(graph, 3), 0, 127, 0); // never written
@@ -283,7 +289,8 @@ TEST_F(Graph, PictureOfTheOverlayAndTheGraph)
         {
             const std::uint32_t p = At(x, y);
             const int b = static_cast<int>(p & 0xFF);
-            blue += b > 64 && b > static_cast<int>((p >> 8) & 0xFF) + 32 && b > static_cast<int>((p >> 16) & 0xFF) + 32;
+            blue += b > 64 && b > static_cast<int>((p >> 8) & 0xFF) + 32 &&
+                    b > static_cast<int>((p >> 16) & 0xFF) + 32;
         }
     }
     EXPECT_GT(blue, 0);

@@ -32,11 +32,7 @@ public:
     ~FakeInputDevice() override = default;
 
     void SetKey(std::uint8_t key, bool down) { state[key] = down ? 0x80 : 0; }
-    template <typename T>
-    T& StateAs()
-    {
-        return *reinterpret_cast<T*>(state.data());
-    }
+    template <typename T> T& StateAs() { return *reinterpret_cast<T*>(state.data()); }
 
     Result SetDataFormat(DataFormat) override { return Ok; }
     Result SetCooperativeLevel(Platform::WindowHandle, std::uint32_t) override { return Ok; }

@@ -13,8 +13,8 @@
 
 #include <tinyxml.h>
 
-#include <dirent.h>
 #include <cstdlib>
+#include <dirent.h>
 #include <map>
 #include <sched.h>
 #include <sys/wait.h>
@@ -39,13 +39,33 @@ TEST_F(ApplicationTest, ARunGoesThroughStartupGameObjectsFramesAndCleanupInOrder
         EXPECT_NE(nullptr, a.GetConfiguration());
     };
     EXPECT_EQ(0, Qen::RunApplication(&application));
-    const std::vector<std::string> expected = {
-        "IsAlreadyRunning", "Initialize", "StartSound device bound", "StartUILib", "Startup true",
-        "CreateGameObjects", "RegisterPathAliases", "world Initialize", "ui Initialize",
-        "Tick", "ui Update", "world Update 0.250000", "ui Frame",
-        "Tick", "ui Update", "world Update 0.250000", "ui Frame",
-        "DestroyGameObjects", "ui Shutdown", "ui deleted", "world Shutdown", "world deleted",
-        "Cleanup", "StopSound", "StopUILib", "DeleteConfiguration, engine down", "no mutex"};
+    const std::vector<std::string> expected = {"IsAlreadyRunning",
+                                               "Initialize",
+                                               "StartSound device bound",
+                                               "StartUILib",
+                                               "Startup true",
+                                               "CreateGameObjects",
+                                               "RegisterPathAliases",
+                                               "world Initialize",
+                                               "ui Initialize",
+                                               "Tick",
+                                               "ui Update",
+                                               "world Update 0.250000",
+                                               "ui Frame",
+                                               "Tick",
+                                               "ui Update",
+                                               "world Update 0.250000",
+                                               "ui Frame",
+                                               "DestroyGameObjects",
+                                               "ui Shutdown",
+                                               "ui deleted",
+                                               "world Shutdown",
+                                               "world deleted",
+                                               "Cleanup",
+                                               "StopSound",
+                                               "StopUILib",
+                                               "DeleteConfiguration, engine down",
+                                               "no mutex"};
     EXPECT_EQ(expected, application.calls);
     EXPECT_EQ(nullptr, application.GetWorld());
     EXPECT_EQ(nullptr, application.GetUserInterface());
@@ -101,9 +121,11 @@ TEST_F(ApplicationTest, AFailedEngineStartStillStartsSoundAndWindowsAndCleansUpE
     EXPECT_FALSE(application.startupResult);
     EXPECT_TRUE(soundDevice);
     EXPECT_TRUE(windowSystem);
-    const std::vector<std::string> expected = {
-        "Initialize", "StartSound device bound", "StartUILib", "Startup false",
-        "Cleanup", "StopSound", "StopUILib", "DeleteConfiguration, engine down", "no mutex"};
+    const std::vector<std::string> expected = {"Initialize", "StartSound device bound",
+                                               "StartUILib", "Startup false",
+                                               "Cleanup",    "StopSound",
+                                               "StopUILib",  "DeleteConfiguration, engine down",
+                                               "no mutex"};
     EXPECT_EQ(expected, application.calls);
     EXPECT_EQ(nullptr, SoundLib::CSoundDeviceRegistry::GetExistingInstance());
     EXPECT_EQ(nullptr, UILib::CUILibSystem::GetInstance());
@@ -122,10 +144,10 @@ TEST_F(ApplicationTest, DeviceLossReachesTheUserInterfaceBeforeTheEngineAndReset
         }
     };
     Qen::RunApplication(&application);
-    const auto lost = std::find(application.calls.begin(), application.calls.end(),
-                                "ui OnDeviceLost, heads attached");
-    const auto reset = std::find(application.calls.begin(), application.calls.end(),
-                                 "ui OnDeviceReset, heads attached");
+    const auto lost =
+        std::find(application.calls.begin(), application.calls.end(), "ui OnDeviceLost, heads attached");
+    const auto reset =
+        std::find(application.calls.begin(), application.calls.end(), "ui OnDeviceReset, heads attached");
     EXPECT_NE(application.calls.end(), lost);
     EXPECT_NE(application.calls.end(), reset);
     EXPECT_LT(lost, reset);
@@ -227,7 +249,8 @@ TEST_F(ApplicationTest, AFirstStartWritesEveryKeyWithItsDescriptionAndDefault)
         {"application/tripplebuffering",
          {"enables/disables tripple buffering|Possible Values: true, false|Default Value: true", "true"}},
         {"application/monitoraspect",
-         {"sets the physical aspect ratio of the monitor|Possible Values: 4:3, 16:10, 16:9, autodetect|Default "
+         {"sets the physical aspect ratio of the monitor|Possible Values: 4:3, 16:10, 16:9, "
+          "autodetect|Default "
           "Value: autodetect",
           "autodetect"}},
         {"graphic/antialiasing",
@@ -237,7 +260,8 @@ TEST_F(ApplicationTest, AFirstStartWritesEveryKeyWithItsDescriptionAndDefault)
           "false|Default Value: true",
           "true"}},
         {"sound/eaxenabled",
-         {"Determines whether EAX 2.0 Extensions will be used if available|Possible Values: true, false|Default "
+         {"Determines whether EAX 2.0 Extensions will be used if available|Possible Values: true, "
+          "false|Default "
           "Value: false",
           "false"}},
     };
@@ -246,8 +270,9 @@ TEST_F(ApplicationTest, AFirstStartWritesEveryKeyWithItsDescriptionAndDefault)
 
 TEST_F(ApplicationTest, AFileIsReadAndWrittenBackWithEveryKey)
 {
-    std::ofstream("config.xml") << "<configuration><application><windowsize><cx>800</cx><cy>600</cy></windowsize>"
-                                   "</application><extra><unknown>1</unknown></extra></configuration>\n";
+    std::ofstream("config.xml")
+        << "<configuration><application><windowsize><cx>800</cx><cy>600</cy></windowsize>"
+           "</application><extra><unknown>1</unknown></extra></configuration>\n";
     TestApplication application;
     application.LoadConfiguration();
     EXPECT_EQ(BaseLib::CSize(800, 600), application.GetConfiguration()->GetSize("application/windowsize"));
@@ -307,7 +332,8 @@ TEST_F(ApplicationTest, TheThreeSwitchesSetDeveloperModeFullScreenAndTheSpecialA
         application.LoadConfiguration();
         application.ParseCommandLine();
         EXPECT_EQ(c.developer, application.IsDeveloperMode()) << c.commandLine;
-        EXPECT_EQ(c.fullScreen, application.GetConfiguration()->GetBool("application/fullscreen")) << c.commandLine;
+        EXPECT_EQ(c.fullScreen, application.GetConfiguration()->GetBool("application/fullscreen"))
+            << c.commandLine;
         EXPECT_EQ(c.special, application.GetPreferSpecialAdapter()) << c.commandLine;
     }
     // Without a text of its own the application reads the process's command line.
@@ -339,7 +365,8 @@ Platform::Gfx::SimulatedAdapter GroupMember(std::uint32_t master, std::uint32_t 
 
 TEST_F(ApplicationTest, ApplyConfigFillsEveryRecordOfEveryHeadAndAdapter)
 {
-    Platform::Gfx::SimulateAdapters({GroupMember(0, 0), GroupMember(0, 1), GroupMember(2, 0), GroupMember(2, 1)});
+    Platform::Gfx::SimulateAdapters(
+        {GroupMember(0, 0), GroupMember(0, 1), GroupMember(2, 0), GroupMember(2, 1)});
     Platform::Gfx::Graphics* graphics = Platform::Gfx::CreateGraphics(32);
     Platform::Gfx::StopSimulatingAdapters();
     ASSERT_NE(nullptr, graphics);
@@ -356,7 +383,12 @@ TEST_F(ApplicationTest, ApplyConfigFillsEveryRecordOfEveryHeadAndAdapter)
         {{}, 0, 0, 1, 2, 0},
         {{{"graphic/antialiasing", "0"}}, 0, 0, 1, 2, 0},
         {{{"graphic/antialiasing", "off"}, {"application/fullscreen", "false"}}, 0, 0, ~0u, 2, 1},
-        {{{"application/monitoraspect", "16:9"}, {"application/tripplebuffering", "false"}}, 160, 90, 1, 1, 0},
+        {{{"application/monitoraspect", "16:9"}, {"application/tripplebuffering", "false"}},
+         160,
+         90,
+         1,
+         1,
+         0},
         {{{"application/monitoraspect", "16:10"}}, 160, 100, 1, 2, 0},
         {{{"application/monitoraspect", "4:3"}, {"application/windowsize", "640x480"}}, 40, 30, 1, 2, 0},
     };
@@ -394,8 +426,9 @@ TEST_F(ApplicationTest, ApplyConfigFillsEveryRecordOfEveryHeadAndAdapter)
             {
                 for (const Qen::CMonitorEntry& monitor : adapter->monitors)
                 {
-                    const auto expected = c.physicalWidth != 0 ? std::make_pair(c.physicalWidth, c.physicalHeight)
-                                                               : detected[at];
+                    const auto expected = c.physicalWidth != 0
+                                              ? std::make_pair(c.physicalWidth, c.physicalHeight)
+                                              : detected[at];
                     EXPECT_EQ(expected, std::make_pair(monitor.widthMillimetres, monitor.heightMillimetres))
                         << label;
                     ++at;
@@ -410,7 +443,9 @@ TEST_F(ApplicationTest, ApplyConfigFillsEveryRecordOfEveryHeadAndAdapter)
                 EXPECT_EQ(c.backBuffers, record.BackBufferCount) << label;
                 EXPECT_EQ(c.multiSampleType == ~0u ? 0u : c.multiSampleType, record.MultiSampleType) << label;
                 const std::uint32_t quality =
-                    c.multiSampleType == ~0u ? 5u : static_cast<std::uint32_t>(std::stoi(config.GetString("graphic/antialiasing")));
+                    c.multiSampleType == ~0u
+                        ? 5u
+                        : static_cast<std::uint32_t>(std::stoi(config.GetString("graphic/antialiasing")));
                 EXPECT_EQ(quality, record.MultiSampleQuality) << label;
             }
         }
@@ -429,8 +464,9 @@ TEST_F(ApplicationTest, ASecondCopyIsRefusedWhileTheFirstHoldsTheName)
         EXPECT_EQ((std::vector<std::string>{"IsAlreadyRunning", "Startup false", "Cleanup", "StopSound",
                                             "StopUILib", "DeleteConfiguration, engine down", "no mutex"}),
                   second.calls);
-        EXPECT_EQ((std::vector<std::string>{"Error|another Instance of this application is already running!|16"}),
-                  boxes);
+        EXPECT_EQ(
+            (std::vector<std::string>{"Error|another Instance of this application is already running!|16"}),
+            boxes);
         EXPECT_EQ("Error", Platform::LastMessageBoxCaption());
         EXPECT_EQ(nullptr, second.Window(0)); // no window was made
     }

@@ -1,5 +1,5 @@
-#include "framework/AnimationController.h"
 #include "framework/ModelNode.h"
+#include "framework/AnimationController.h"
 #include "tests/engine/MeshFixture.h"
 #include "tests/framework/SceneRecorder.h"
 
@@ -69,7 +69,8 @@ AnimationSet Fly {
    2;
    2;
    0;3;0.0,0.0,0.0;;,
-   60;3;)") + std::to_string(end) + R"(.0,0.0,0.0;;;
+   60;3;)") +
+           std::to_string(end) + R"(.0,0.0,0.0;;;
   }
  }
 }
@@ -211,8 +212,8 @@ TEST_F(ModelNodeTest, RendersItsModelAtItsWorldPlaceAndNothingWithoutOne)
         if (png != nullptr)
         {
             EXPECT_EQ(Ok, Platform::GfxKit::SaveSurfaceToFile(OutputPath(png).c_str(),
-                                                              Platform::GfxKit::ImageFileFormat::Png, backBuffer,
-                                                              nullptr, nullptr));
+                                                              Platform::GfxKit::ImageFileFormat::Png,
+                                                              backBuffer, nullptr, nullptr));
         }
         backBuffer->Release();
     };
@@ -268,8 +269,9 @@ TEST_F(ModelNodeTest, TransformAnimatorFollowsItsFrameAndNeverReadsAMissingOne)
     animator.LoadAnimation("models>rig.x");
     ASSERT_TRUE(animator.GetModel());
     int meshes = 0;
-    Qen::ForEachMeshContainer(animator.GetModel()->GetFrameRoot(),
-                              [&meshes](Qen::CMeshContainer& container) { meshes += container.mesh != nullptr; });
+    Qen::ForEachMeshContainer(animator.GetModel()->GetFrameRoot(), [&meshes](Qen::CMeshContainer& container) {
+        meshes += container.mesh != nullptr;
+    });
     EXPECT_EQ(0, meshes) << "an animation file is loaded without its meshes";
     EXPECT_EQ(nullptr, animator.AttachToFrame("missing"));
     ASSERT_NE(nullptr, animator.AttachToFrame("CameraNode"));

@@ -259,7 +259,8 @@ TEST(ParticleSource, GeneratorsUseTheEmitterTransformAndTheSharedRandomSequence)
     ProbePtr source = Probe();
     source->SetFollowNode(false);
     // Emitter axes X = (0, 0, 1), Y = (1, 0, 0), Z = (0, 1, 0), origin (3, 4, 5).
-    const CMatrix emitter(CVector4(0, 0, 1, 0), CVector4(1, 0, 0, 0), CVector4(0, 1, 0, 0), CVector4(3, 4, 5, 1));
+    const CMatrix emitter(CVector4(0, 0, 1, 0), CVector4(1, 0, 0, 0), CVector4(0, 1, 0, 0),
+                          CVector4(3, 4, 5, 1));
     source->SetEmitterTransform(emitter);
     source->SetSpeed(2.5f);
     source->SetVelocitySpread(0.0f);
@@ -310,14 +311,16 @@ TEST(ParticleSource, EffectsPreRunFromTheStoredTimeAndEmptyStepsChangeNothing)
     source->SetEffect("smoke", 1.0f, false);
     source->SetEffect("smoke", 2.0f, true);
     source->SetEffect("fire", 2.5f, true);
-    EXPECT_EQ((std::vector<std::string>{"smoke", "fire"}), source->loaded) << "the same name is not loaded again";
+    EXPECT_EQ((std::vector<std::string>{"smoke", "fire"}), source->loaded)
+        << "the same name is not loaded again";
     EXPECT_EQ((std::vector<std::pair<float, float>>{{1.0f, 2.0f}, {2.0f, 2.5f}}), source->advances);
     EXPECT_EQ(2.5f, source->GetEffectTime());
     EXPECT_EQ("fire", source->GetEffectName());
     EXPECT_EQ(30, source->GetParticleCount()) << "20 from 1 to 2, 10 from 2 to 2.5";
 
     // Following, a real step copies the world matrix into the emitter; an empty or backward one does not.
-    const CMatrix marked(CVector4(2, 0, 0, 0), CVector4(0, 2, 0, 0), CVector4(0, 0, 2, 0), CVector4(7, 8, 9, 1));
+    const CMatrix marked(CVector4(2, 0, 0, 0), CVector4(0, 2, 0, 0), CVector4(0, 0, 2, 0),
+                         CVector4(7, 8, 9, 1));
     source->SetEmitterTransform(marked);
     const std::vector<float> ages = source->Ages();
     const float accumulator = source->Accumulator();
@@ -466,8 +469,10 @@ TEST_F(ParticleDrawingTest, QuadsTakeSizeColourAlphaAndOffsetFromTheTablesClampe
     const Case cases[] = {
         {"no tables", nullptr, nullptr, nullptr, nullptr, 3.0f, 2.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
         {"size inside its keys", &shrinking, nullptr, nullptr, nullptr, 5.0f, 1.5f, 0xFFFFFFFFu, 0.0f, 0.0f},
-        {"size past its last key", &shrinking, nullptr, nullptr, nullptr, 12.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
-        {"size before its first key", &shrinking, nullptr, nullptr, nullptr, -1.0f, 2.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
+        {"size past its last key", &shrinking, nullptr, nullptr, nullptr, 12.0f, 1.0f, 0xFFFFFFFFu, 0.0f,
+         0.0f},
+        {"size before its first key", &shrinking, nullptr, nullptr, nullptr, -1.0f, 2.0f, 0xFFFFFFFFu, 0.0f,
+         0.0f},
         {"alpha at 0.5", nullptr, &fadeOut, nullptr, nullptr, 5.0f, 2.0f, 0x7FFFFFFFu, 0.0f, 0.0f},
         {"alpha past its end", nullptr, &fadeOut, nullptr, nullptr, 12.0f, 2.0f, 0x00FFFFFFu, 0.0f, 0.0f},
         {"alpha above 1", nullptr, &tooBright, nullptr, nullptr, 1.0f, 2.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
@@ -558,7 +563,8 @@ protected:
     {
         ProbePtr source = Source(1);
         source->SetColourTable(&colour);
-        const_cast<BaseLib::CLookUpTable<BaseLib::CColor>&>(colour).AddKey(0.0f, BaseLib::CColor::FromArgb(argb));
+        const_cast<BaseLib::CLookUpTable<BaseLib::CColor>&>(colour).AddKey(0.0f,
+                                                                           BaseLib::CColor::FromArgb(argb));
         source->SetTexture(material.Get());
         source->Place({1.0f});
         source->At(0).position = position;
@@ -589,8 +595,8 @@ protected:
         if (png != nullptr)
         {
             EXPECT_EQ(Ok, Platform::GfxKit::SaveSurfaceToFile(OutputPath(png).c_str(),
-                                                              Platform::GfxKit::ImageFileFormat::Png, backBuffer,
-                                                              nullptr, nullptr));
+                                                              Platform::GfxKit::ImageFileFormat::Png,
+                                                              backBuffer, nullptr, nullptr));
         }
         backBuffer->Release();
         return pixels;
@@ -618,7 +624,8 @@ protected:
     void ExpectDiamond(const std::vector<std::uint32_t>& pixels, float x, float y, std::uint32_t argb,
                        const char* what) const
     {
-        const float inside[][2] = {{0.0f, 0.0f}, {0.8f, 0.0f}, {-0.8f, 0.0f}, {0.0f, 0.8f}, {0.0f, -0.8f}, {0.35f, 0.35f}};
+        const float inside[][2] = {{0.0f, 0.0f}, {0.8f, 0.0f},  {-0.8f, 0.0f},
+                                   {0.0f, 0.8f}, {0.0f, -0.8f}, {0.35f, 0.35f}};
         for (const auto& d : inside)
         {
             EXPECT_EQ(argb, At(pixels, x + d[0], y + d[1])) << what << " inside at " << d[0] << ", " << d[1];
@@ -626,7 +633,8 @@ protected:
         const float outside[][2] = {{1.2f, 0.0f}, {-1.2f, 0.0f}, {0.0f, 1.2f}, {0.0f, -1.2f}, {0.65f, 0.65f}};
         for (const auto& d : outside)
         {
-            EXPECT_EQ(0xFF000000u, At(pixels, x + d[0], y + d[1])) << what << " outside at " << d[0] << ", " << d[1];
+            EXPECT_EQ(0xFF000000u, At(pixels, x + d[0], y + d[1]))
+                << what << " outside at " << d[0] << ", " << d[1];
         }
     }
 
@@ -738,7 +746,9 @@ TEST_F(ParticlePictureTest, AFullPoolDrawsInOneCallAndReportsItsRenderTime)
         // Rows of `side` particles over x, y in [-3, 3); touching diamonds fill the rows they reach.
         const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
         const float spacing = 6.0f / float(side);
-        auto place = [&](int i) { return CVector3(-3.0f + spacing * float(i % side), -3.0f + spacing * float(i / side), 0.0f); };
+        auto place = [&](int i) {
+            return CVector3(-3.0f + spacing * float(i % side), -3.0f + spacing * float(i / side), 0.0f);
+        };
         for (int i = 0; i < count; ++i)
         {
             source->At(i).position = place(i);
@@ -754,10 +764,12 @@ TEST_F(ParticlePictureTest, AFullPoolDrawsInOneCallAndReportsItsRenderTime)
             source->Render(context);
         }
         const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+            kFrames;
         ASSERT_EQ(Ok, device->EndScene());
         EXPECT_EQ(std::uint64_t{kFrames}, DrawCalls() - before) << count;
-        const std::vector<std::uint32_t> pixels = Draw({source.get()}, count == 1000 ? "particles_1000.png" : "particles_16384.png");
+        const std::vector<std::uint32_t> pixels =
+            Draw({source.get()}, count == 1000 ? "particles_1000.png" : "particles_16384.png");
         // Each particle's diamond adds one grid cell (spacing²) to the white area, the edges a little.
         const float pixelsPerUnit = PixelX(1.0f) - PixelX(0.0f);
         const double expected = double(count) * spacing * spacing * pixelsPerUnit * pixelsPerUnit;

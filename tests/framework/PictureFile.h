@@ -11,7 +11,8 @@ namespace FrameworkTesting
 {
 
 // A picture file's pixels as 0xAARRGGBB, top row first; empty when it cannot be read.
-inline std::vector<std::uint32_t> ReadPicture(const std::string& path, std::uint32_t& width, std::uint32_t& height)
+inline std::vector<std::uint32_t> ReadPicture(const std::string& path, std::uint32_t& width,
+                                              std::uint32_t& height)
 {
     Platform::GfxKit::ImageInfo info;
     Platform::GfxKit::ImageLevels levels;

@@ -109,10 +109,9 @@ TEST_F(QenCanvas, TilesVerticesAndStagingSizeFollowTheCanvasSize)
     const std::uint32_t pow2 = TextureCapsBit::Pow2;
     const std::uint32_t square = TextureCapsBit::SquareOnly;
     const std::uint32_t conditional = TextureCapsBit::NonPow2Conditional;
-    for (const StagingCase& c : {StagingCase{0, 300, 200}, StagingCase{pow2, 512, 256},
-                                 StagingCase{pow2 | square, 512, 512},
-                                 StagingCase{pow2 | square | conditional, 300, 300},
-                                 StagingCase{pow2 | conditional, 300, 200}})
+    for (const StagingCase& c :
+         {StagingCase{0, 300, 200}, StagingCase{pow2, 512, 256}, StagingCase{pow2 | square, 512, 512},
+          StagingCase{pow2 | square | conditional, 300, 300}, StagingCase{pow2 | conditional, 300, 200}})
     {
         EXPECT_EQ(BaseLib::CSize(c.width, c.height), CQenUILibCanvas::StagingTextureSize(300, 200, c.caps))
             << "caps " << c.caps;
@@ -226,7 +225,8 @@ TEST_F(QenCanvas, AtScalingOneEveryScreenPixelIsTheCanvasPixel)
     {
         for (std::int32_t x = 0; x < 300 && wrong < 5; ++x)
         {
-            const std::uint32_t want = expected[static_cast<std::size_t>(y) * 300 + static_cast<std::size_t>(x)];
+            const std::uint32_t want =
+                expected[static_cast<std::size_t>(y) * 300 + static_cast<std::size_t>(x)];
             if ((At(x + 10, y + 20) & 0xFFFFFF) != (want & 0xFFFFFF))
             {
                 ADD_FAILURE() << "canvas pixel (" << x << ", " << y << ")";
@@ -491,7 +491,8 @@ TEST_F(QenCanvas, PictureOfTwoCanvasesWithTextRotationAndTransparency)
     BaseLib::CResourceRegistry registry;
     registry.SetMemoryLimit(3 * 1024 * 1024);
     auto fonts = std::make_unique<UILib::CFontFactory>(&registry);
-    BaseLib::CResourcePtr<UILib::CFont> font = UILib::CreateAlphaBitmapFont(fonts.get(), 16, "DejaVu Sans", 0, 0, 5, 0);
+    BaseLib::CResourcePtr<UILib::CFont> font =
+        UILib::CreateAlphaBitmapFont(fonts.get(), 16, "DejaVu Sans", 0, 0, 5, 0);
     ASSERT_TRUE(font);
 
     CQenUILibCanvas* a = MakeCanvas(300, 200);

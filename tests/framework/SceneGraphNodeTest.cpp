@@ -53,7 +53,8 @@ TEST(SceneNodeChanges, SettingAnEqualValueAgainNotifiesNobody)
         std::function<void(CTransformNode*, int)> set; // sets value number 0 or 1
     };
     const Case cases[] = {
-        {"local matrix", [](CTransformNode* n, int v) { n->SetLocalTransform(Translation(float(v + 1), 0, 0)); }},
+        {"local matrix",
+         [](CTransformNode* n, int v) { n->SetLocalTransform(Translation(float(v + 1), 0, 0)); }},
         {"position", [](CTransformNode* n, int v) { n->SetPosition(CVector3(0, float(v + 1), 0)); }},
         {"bounds", [](CTransformNode* n, int v) { n->SetBounds(CVector3(0, 0, float(v + 1)), 2.0f); }},
     };
@@ -110,12 +111,14 @@ TEST(SceneNodeChanges, OneReadAtTheLeafRefreshesADirtyChainTopDown)
     top->SetLocalTransform(Translation(1, 0, 0));
     middle->SetLocalTransform(Scaling(2));
     leaf->SetLocalTransform(Translation(0, 3, 0));
-    ASSERT_TRUE(top->IsWorldTransformDirty() && middle->IsWorldTransformDirty() && leaf->IsWorldTransformDirty());
+    ASSERT_TRUE(top->IsWorldTransformDirty() && middle->IsWorldTransformDirty() &&
+                leaf->IsWorldTransformDirty());
     log.clear();
 
     const CMatrix& world = leaf->GetWorldTransform();
     EXPECT_EQ(log, (Strings{"refreshed top", "refreshed middle", "refreshed leaf"}));
-    EXPECT_FALSE(top->IsWorldTransformDirty() || middle->IsWorldTransformDirty() || leaf->IsWorldTransformDirty());
+    EXPECT_FALSE(top->IsWorldTransformDirty() || middle->IsWorldTransformDirty() ||
+                 leaf->IsWorldTransformDirty());
     EXPECT_EQ(world, Translation(0, 3, 0) * Scaling(2) * Translation(1, 0, 0));
     EXPECT_EQ(world.m[3][0], 1.0f);
     EXPECT_EQ(world.m[3][1], 6.0f);
@@ -328,9 +331,9 @@ TEST(SceneNodeKinds, ACameraNodeIsACameraATransformAndANode)
         const std::type_info& type;
         bool expected;
     } cases[] = {
-        {typeid(GameLib::CCameraNode), true},         {typeid(CTransformNode), true},
-        {typeid(CSceneGraphNode), true},              {typeid(GameLib::CSceneGraphRootNode), false},
-        {typeid(GameLib::CGameEntityNode), false},    {typeid(GameLib::CLightSourceNode), false},
+        {typeid(GameLib::CCameraNode), true},      {typeid(CTransformNode), true},
+        {typeid(CSceneGraphNode), true},           {typeid(GameLib::CSceneGraphRootNode), false},
+        {typeid(GameLib::CGameEntityNode), false}, {typeid(GameLib::CLightSourceNode), false},
     };
     for (const auto& c : cases)
     {

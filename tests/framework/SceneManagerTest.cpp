@@ -161,7 +161,8 @@ TEST_F(QueryScene, ShapeQueriesTestTheRefreshedWorldSpheres)
          {}},
         {"type filter on a shape query",
          [](CSceneManager& m, CSceneManager::NodeArray& out) {
-             return m.GetNodesInBox({-100, -100, -100, 100, 100, 100}, typeid(GameLib::CLightSourceNode), out);
+             return m.GetNodesInBox({-100, -100, -100, 100, 100, 100}, typeid(GameLib::CLightSourceNode),
+                                    out);
          },
          {"B1"}},
     };

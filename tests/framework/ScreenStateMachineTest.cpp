@@ -95,8 +95,9 @@ TEST_F(ScreenMachineTest, ASwitchOutsideAnUpdateHappensAtOnce)
     EXPECT_EQ(machine->GetPreviousScreenName(), "menu");
     // Switching to the current screen leaves and enters it again.
     ASSERT_TRUE(machine->SwitchTo("loading"));
-    EXPECT_EQ(Take(), (std::vector<std::string>{"menu activate", "menu deactivate, next loading", "loading activate",
-                                                 "loading deactivate, next loading", "loading activate"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"menu activate", "menu deactivate, next loading", "loading activate",
+                                        "loading deactivate, next loading", "loading activate"}));
     EXPECT_EQ(machine->GetNextScreenName(), "");
 
     machine->DrawCurrentOverlay(1);
@@ -114,10 +115,10 @@ TEST_F(ScreenMachineTest, ASwitchDuringAnUpdateWaitsForItAndTheNewScreenUpdatesI
     };
     screens["loading"]->onUpdate = [this] { machine->SwitchTo("ingame"); };
     machine->UpdateCurrentScreen();
-    EXPECT_EQ(Take(), (std::vector<std::string>{"menu update", "still menu: menu", "menu deactivate, next loading",
-                                                 "loading activate", "loading update",
-                                                 "loading deactivate, next ingame", "ingame activate",
-                                                 "ingame update"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"menu update", "still menu: menu",
+                                                "menu deactivate, next loading", "loading activate",
+                                                "loading update", "loading deactivate, next ingame",
+                                                "ingame activate", "ingame update"}));
     EXPECT_EQ(machine->GetCurrentScreenName(), "ingame");
     EXPECT_EQ(machine->GetPreviousScreenName(), "loading");
     machine->UpdateCurrentScreen();
@@ -178,7 +179,8 @@ TEST(StateMachineTest, StatesAreLeftAndEnteredAndALaterRecordReplacesTheEarlier)
     states.SetState("A");
     states.SetState("B");
     states.UpdateState();
-    EXPECT_EQ(flow.log, (std::vector<std::string>{"enter A", "update A", "leave A", "enter A", "leave A", "update B"}));
+    EXPECT_EQ(flow.log,
+              (std::vector<std::string>{"enter A", "update A", "leave A", "enter A", "leave A", "update B"}));
     EXPECT_EQ(states.GetCurrentState(), states.FindState("B"));
     EXPECT_EQ(states.GetCurrentStateName(), "B");
 

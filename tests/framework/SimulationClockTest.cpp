@@ -75,7 +75,8 @@ TEST(SimulationClockTest, FramesRunTheStepsTheirScaledTimeAllows)
         EXPECT_EQ(world.log.lengths.size() - before, c.stepsInLastFrame);
         EXPECT_NEAR(world.clock.GetAccumulator(), c.accumulatorLeft, 1e-9);
         EXPECT_LT(world.clock.GetAccumulator(), c.mode == 2 ? 1.0 : 0.02) << "under one step length";
-        EXPECT_DOUBLE_EQ(world.clock.GetTime(), world.clock.GetSimulatedTime() + world.clock.GetAccumulator());
+        EXPECT_DOUBLE_EQ(world.clock.GetTime(),
+                         world.clock.GetSimulatedTime() + world.clock.GetAccumulator());
     }
 }
 

@@ -1,11 +1,11 @@
 // The framework's own screens run by the controller on a 320 × 240 head, 20 ms per frame, with the
 // layouts, levels and sounds of tests/framework/data. The runs driven by injected keys and mouse input
 // read the window's focus: they run as one test alone on the display (StockScreenInputTest).
+#include "framework/StockScreens.h"
 #include "framework/CommandQueue.h"
 #include "framework/DevMenuScreen.h"
 #include "framework/InputChannel.h"
 #include "framework/ScreenWindows.h"
-#include "framework/StockScreens.h"
 #include "platform/os/Cursor.h"
 #include "platform/os/EventInjection.h"
 #include "tests/framework/ControllerRunFixture.h"
@@ -121,7 +121,8 @@ protected:
     void Prepare(ControllerApplication& application, const std::string& first,
                  const std::map<std::string, std::string>& aliases = {})
     {
-        application.aliases = {{"interface", Data("interface")}, {"level", Data("level")}, {"sound", Data("sound")}};
+        application.aliases = {
+            {"interface", Data("interface")}, {"level", Data("level")}, {"sound", Data("sound")}};
         for (const auto& [alias, folder] : aliases)
         {
             application.aliases[alias] = folder;
@@ -272,7 +273,8 @@ TEST_F(StockScreenTest, DevMenuListsLevelFilesAndSelectsTheLastStarted)
     std::vector<std::string> items;
     std::string selected;
     eachFrame = [&](ControllerApplication& a, int) {
-        auto* devmenu = dynamic_cast<GameLib::CDevMenuScreen*>(a.ui->GetScreenStateMachine()->FindScreen("devmenu"));
+        auto* devmenu =
+            dynamic_cast<GameLib::CDevMenuScreen*>(a.ui->GetScreenStateMachine()->FindScreen("devmenu"));
         ASSERT_NE(nullptr, devmenu);
         ASSERT_NE(nullptr, devmenu->GetLevelList());
         items.clear();
@@ -313,7 +315,8 @@ protected:
         if (clicks == 2)
         {
             Platform::InjectMouseButton(application.Window(0), Platform::InjectedButton::Left, true, x, y, 2);
-            Platform::InjectMouseButton(application.Window(0), Platform::InjectedButton::Left, false, x, y, 2);
+            Platform::InjectMouseButton(application.Window(0), Platform::InjectedButton::Left, false, x, y,
+                                        2);
         }
     }
 };
@@ -340,7 +343,8 @@ TEST_F(StockScreenInputTest, InGameQuitWaitsForFadeInAndLeavesOnceTheWorldIsIdle
         {
             Key(a, "Escape", false);
         }
-        if (escapeFrame < 0 && frame.Name() == "ingame/Game" && FirstFrame(frames, "ingame/Game") + 3 == index)
+        if (escapeFrame < 0 && frame.Name() == "ingame/Game" &&
+            FirstFrame(frames, "ingame/Game") + 3 == index)
         {
             Key(a, "F2", true);
             Key(a, "Escape", true);
@@ -429,7 +433,8 @@ TEST_F(StockScreenInputTest, EscapeInTheMenuEndsTheProgramCursorOnlyInTheMenu)
             }
         };
         Qen::RunApplication(&application);
-        EXPECT_EQ((std::vector<std::string>{"menu/FadeIn", "menu/MainMenu", "menu/FadeOut", "shutdown/"}), Flow(frames));
+        EXPECT_EQ((std::vector<std::string>{"menu/FadeIn", "menu/MainMenu", "menu/FadeOut", "shutdown/"}),
+                  Flow(frames));
         EXPECT_LT(application.ticks, 150) << "the program ended by the menu's way";
         for (const FrameRecord& frame : frames)
         {
@@ -473,7 +478,8 @@ TEST_F(StockScreenInputTest, AHeldKeyOrTheStartButtonLeadsFromTheMenuToTheGame)
         };
         Qen::RunApplication(&application);
         const std::vector<std::string> flow = Flow(frames);
-        EXPECT_EQ((std::vector<std::string>{"menu/FadeIn", "menu/MainMenu", "menu/FadeOut", "ingame/FadeIn", "ingame/Game"}),
+        EXPECT_EQ((std::vector<std::string>{"menu/FadeIn", "menu/MainMenu", "menu/FadeOut", "ingame/FadeIn",
+                                            "ingame/Game"}),
                   flow);
         if (!click)
         {
@@ -499,7 +505,10 @@ TEST_F(StockScreenInputTest, DevMenuStartsTheGameOnEnterAndWritesNothingOnQuit)
     };
     const Case cases[] = {
         {"enter, no levels", true, "Return", "loading", {}},
-        {"enter with a level selected", false, "Return", "loading",
+        {"enter with a level selected",
+         false,
+         "Return",
+         "loading",
          {"bonus.level.xml", "start.level.xml", "tutorial.level.xml"}},
         {"quit", false, "Escape", "shutdown", {"bonus.level.xml", "start.level.xml", "tutorial.level.xml"}},
     };
@@ -523,7 +532,8 @@ TEST_F(StockScreenInputTest, DevMenuStartsTheGameOnEnterAndWritesNothingOnQuit)
             if (index == 0)
             {
                 Focus(a);
-                auto* devmenu = dynamic_cast<GameLib::CDevMenuScreen*>(a.ui->GetScreenStateMachine()->GetCurrentScreen());
+                auto* devmenu =
+                    dynamic_cast<GameLib::CDevMenuScreen*>(a.ui->GetScreenStateMachine()->GetCurrentScreen());
                 ASSERT_NE(nullptr, devmenu);
                 for (std::int32_t i = 0; i < devmenu->GetLevelList()->GetItemCount(); ++i)
                 {
@@ -599,7 +609,8 @@ TEST_F(StockScreenInputTest, ADoubleClickedLevelIsStoredAndLoadedAlone)
         }
         if (!clicked && frame.brightness == 255 && frame.screen == "devmenu")
         {
-            auto* devmenu = dynamic_cast<GameLib::CDevMenuScreen*>(a.ui->GetScreenStateMachine()->GetCurrentScreen());
+            auto* devmenu =
+                dynamic_cast<GameLib::CDevMenuScreen*>(a.ui->GetScreenStateMachine()->GetCurrentScreen());
             ASSERT_NE(nullptr, devmenu);
             UILib::CListBox* list = devmenu->GetLevelList();
             const BaseLib::CPoint origin = list->GetScreenPosition();
@@ -631,9 +642,10 @@ TEST_F(StockScreenInputTest, TheDevMenuWithoutLayoutIsBuiltInCodeAndStarts)
 {
     // The minimal menu reaches down to y = 460: a head of 640 × 480.
     constexpr int width = 640;
-    std::ofstream("config.xml") << "<configuration><application><windowsize><cx>640</cx><cy>480</cy></windowsize>"
-                                   "<fullscreen>false</fullscreen></application><graphic><antialiasing>off"
-                                   "</antialiasing></graphic></configuration>\n";
+    std::ofstream("config.xml")
+        << "<configuration><application><windowsize><cx>640</cx><cy>480</cy></windowsize>"
+           "<fullscreen>false</fullscreen></application><graphic><antialiasing>off"
+           "</antialiasing></graphic></configuration>\n";
     // The picture without the layouts.
     const std::string interface = MakeFolder("pictureonly");
     std::filesystem::copy_file(Data("interface") + "/std_harwen.png", interface + "/std_harwen.png");
@@ -651,7 +663,8 @@ TEST_F(StockScreenInputTest, TheDevMenuWithoutLayoutIsBuiltInCodeAndStarts)
         if (picture.empty() && frame.brightness == 255 && frame.screen == "devmenu")
         {
             picture = a.ReadBackBuffer();
-            auto* devmenu = dynamic_cast<GameLib::CDevMenuScreen*>(a.ui->GetScreenStateMachine()->GetCurrentScreen());
+            auto* devmenu =
+                dynamic_cast<GameLib::CDevMenuScreen*>(a.ui->GetScreenStateMachine()->GetCurrentScreen());
             noList = devmenu != nullptr && devmenu->GetLevelList() == nullptr;
             // "start game": 120 × 30 at (10, 300) in the inner panel at (10, 120).
             Click(a, 80, 435);
@@ -667,9 +680,11 @@ TEST_F(StockScreenInputTest, TheDevMenuWithoutLayoutIsBuiltInCodeAndStarts)
     EXPECT_EQ("game", frames.empty() ? "" : frames.back().mode);
     ASSERT_EQ(static_cast<std::size_t>(width) * 480, picture.size());
     std::filesystem::create_directories(QUARROW_TEST_OUTPUT_DIR);
-    EXPECT_TRUE(Platform::Gfx::WritePng(std::string(QUARROW_TEST_OUTPUT_DIR) + "/stock_devmenu_minimal.png", width,
-                                        480, picture, false));
-    const auto at = [&](int x, int y) { return picture[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] & 0xFFFFFF; };
+    EXPECT_TRUE(Platform::Gfx::WritePng(std::string(QUARROW_TEST_OUTPUT_DIR) + "/stock_devmenu_minimal.png",
+                                        width, 480, picture, false));
+    const auto at = [&](int x, int y) {
+        return picture[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)] & 0xFFFFFF;
+    };
     EXPECT_TRUE(Near(at(400, 200), 0x307090)) << "the main panel";
     EXPECT_TRUE(Near(at(100, 200), 0xB0C0D0)) << "the inner panel";
     EXPECT_TRUE(Near(at(35, 35), 0xE69628)) << "the picture's amber";

@@ -78,23 +78,33 @@ TEST_F(ControllerKeysTest, GuiEventsLastUntilTheScreensRanAndGameEventsUntilTheN
                       pending("right", "game"));
         switch (a.ticks)
         {
-        case 1: Focus(a); break;
-        case 2: Key(a, "Return", true); break;
-        case 3: Key(a, "Return", false); break;
-        case 5: Key(a, "D", true); break;
-        case 6: Key(a, "D", false); break;
+        case 1:
+            Focus(a);
+            break;
+        case 2:
+            Key(a, "Return", true);
+            break;
+        case 3:
+            Key(a, "Return", false);
+            break;
+        case 5:
+            Key(a, "D", true);
+            break;
+        case 6:
+            Key(a, "D", false);
+            break;
         }
     };
     Qen::RunApplication(&application);
     const std::vector<std::string> expected = {
-        "1 update right no", "1 screen enter no", "1 end enter no right no",
-        "2 update right no", "2 screen enter no", "2 end enter no right no",
-        "3 update right no", "3 screen enter yes", "3 end enter no right no",
-        "4 update right no", "4 screen enter no", "4 end enter no right no",
-        "5 update right no", "5 screen enter no", "5 end enter no right no",
-        "6 update right yes", "6 screen enter no", "6 end enter no right yes",
-        "7 update right no", "7 screen enter no", "7 end enter no right no",
-        "8 update right no", "8 screen enter no", "8 end enter no right no"};
+        "1 update right no",  "1 screen enter no",  "1 end enter no right no",
+        "2 update right no",  "2 screen enter no",  "2 end enter no right no",
+        "3 update right no",  "3 screen enter yes", "3 end enter no right no",
+        "4 update right no",  "4 screen enter no",  "4 end enter no right no",
+        "5 update right no",  "5 screen enter no",  "5 end enter no right no",
+        "6 update right yes", "6 screen enter no",  "6 end enter no right yes",
+        "7 update right no",  "7 screen enter no",  "7 end enter no right no",
+        "8 update right no",  "8 screen enter no",  "8 end enter no right no"};
     EXPECT_EQ(expected, log);
 }
 
@@ -106,7 +116,8 @@ TEST_F(ControllerKeysTest, TheWorldStepsSeeTheGameEventsOfTheirFrame)
     application.prepare = [&](TestInterface&) {
         application.world->onStep = [&] {
             steps[application.ticks].insert(
-                application.ui->GetInputManager()->IsActionTriggered("right", "game", false) ? "right" : "none");
+                application.ui->GetInputManager()->IsActionTriggered("right", "game", false) ? "right"
+                                                                                             : "none");
         };
     };
     application.onTick = [&](TestApplication& a) {
@@ -141,9 +152,13 @@ void PressPrintScreenTwice(TestApplication& a)
         Platform::InjectFocus(a.Window(0), true);
         break;
     case 2:
-    case 4: Platform::InjectKey(a.Window(0), key, true); break;
+    case 4:
+        Platform::InjectKey(a.Window(0), key, true);
+        break;
     case 3:
-    case 5: Platform::InjectKey(a.Window(0), key, false); break;
+    case 5:
+        Platform::InjectKey(a.Window(0), key, false);
+        break;
     }
 }
 
@@ -254,7 +269,8 @@ int BluePixels(const Pixels& pixels, int width, int left, int top, int right, in
         {
             const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
             const int b = static_cast<int>(p & 0xFF);
-            blue += b > 128 && b > static_cast<int>((p >> 8) & 0xFF) + 64 && b > static_cast<int>((p >> 16) & 0xFF) + 64;
+            blue += b > 128 && b > static_cast<int>((p >> 8) & 0xFF) + 64 &&
+                    b > static_cast<int>((p >> 16) & 0xFF) + 64;
         }
     }
     return blue;
@@ -265,10 +281,11 @@ TEST_F(ControllerKeysTest, ScrollLockShowsTheOverlayAndTheGraphInDeveloperMode)
     // A head wide enough for the whole 512-pixel graph.
     constexpr int width = 640;
     constexpr int height = 480;
-    std::ofstream("config.xml") << "<configuration><application><windowsize><cx>640</cx><cy>480</cy></windowsize>"
-                                   "<fullscreen>false</fullscreen></application><graphic><antialiasing>off"
-                                   "</antialiasing></graphic><sound><soundenabled>false</soundenabled></sound>"
-                                   "</configuration>\n";
+    std::ofstream("config.xml")
+        << "<configuration><application><windowsize><cx>640</cx><cy>480</cy></windowsize>"
+           "<fullscreen>false</fullscreen></application><graphic><antialiasing>off"
+           "</antialiasing></graphic><sound><soundenabled>false</soundenabled></sound>"
+           "</configuration>\n";
     for (const bool developer : {true, false})
     {
         SCOPED_TRACE(developer ? "developer mode" : "player mode");
@@ -293,7 +310,9 @@ TEST_F(ControllerKeysTest, ScrollLockShowsTheOverlayAndTheGraphInDeveloperMode)
         };
         Qen::RunApplication(&application);
         ASSERT_EQ(static_cast<std::size_t>(width) * height, pixels.size());
-        const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF; };
+        const auto at = [&](int x, int y) {
+            return pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF;
+        };
         if (!developer)
         {
             EXPECT_EQ(0, BluePixels(pixels, width, 0, 0, width, height));
@@ -301,8 +320,8 @@ TEST_F(ControllerKeysTest, ScrollLockShowsTheOverlayAndTheGraphInDeveloperMode)
             continue;
         }
         EXPECT_TRUE(std::filesystem::create_directories(QUARROW_TEST_OUTPUT_DIR) || true);
-        EXPECT_TRUE(Platform::Gfx::WritePng(std::string(QUARROW_TEST_OUTPUT_DIR) + "/controller_overlay.png", width,
-                                            height, pixels, false));
+        EXPECT_TRUE(Platform::Gfx::WritePng(std::string(QUARROW_TEST_OUTPUT_DIR) + "/controller_overlay.png",
+                                            width, height, pixels, false));
         EXPECT_GT(BluePixels(pixels, width, 10, 10, 200, 70), 20) << "the statistics text";
         EXPECT_EQ(0, BluePixels(pixels, width, 0, 70, width, height));
         // The newest columns at the strip's right edge: 50 ms frames are red over the lower half of the
@@ -333,10 +352,11 @@ TEST_F(ControllerKeysTest, ADeviceLossInAScreenshotFrameOrUnderTheOverlayIsReset
         SCOPED_TRACE("developer mode with the overlay and the graph");
         constexpr int width = 640;
         constexpr int height = 480;
-        std::ofstream("config.xml") << "<configuration><application><windowsize><cx>640</cx><cy>480</cy></windowsize>"
-                                       "<fullscreen>false</fullscreen></application><graphic><antialiasing>off"
-                                       "</antialiasing></graphic><sound><soundenabled>false</soundenabled></sound>"
-                                       "</configuration>\n";
+        std::ofstream("config.xml")
+            << "<configuration><application><windowsize><cx>640</cx><cy>480</cy></windowsize>"
+               "<fullscreen>false</fullscreen></application><graphic><antialiasing>off"
+               "</antialiasing></graphic><sound><soundenabled>false</soundenabled></sound>"
+               "</configuration>\n";
         const auto overlay = [](ControllerApplication& a) {
             if (a.ticks == 1)
             {
@@ -360,8 +380,9 @@ TEST_F(ControllerKeysTest, ADeviceLossInAScreenshotFrameOrUnderTheOverlayIsReset
                 << "row " << row / width;
         }
         EXPECT_GT(BluePixels(lost.pixels, width, 10, 10, 200, 70), 20) << "the overlay is drawn";
-        EXPECT_TRUE(Platform::Gfx::WritePng(std::string(QUARROW_TEST_OUTPUT_DIR) + "/controller_loss_overlay.png",
-                                            width, height, lost.pixels, false));
+        EXPECT_TRUE(
+            Platform::Gfx::WritePng(std::string(QUARROW_TEST_OUTPUT_DIR) + "/controller_loss_overlay.png",
+                                    width, height, lost.pixels, false));
     }
 }
 

@@ -2,10 +2,10 @@
 #include "framework/QenUILibCanvas.h"
 #include "platform/os/Cursor.h"
 #include "platform/os/DebugOutput.h"
+#include "sound/SoundDeviceRegistry.h"
 #include "tests/framework/ControllerRunFixture.h"
 #include "tests/framework/PictureFile.h"
 #include "tests/ui/UiFixture.h"
-#include "sound/SoundDeviceRegistry.h"
 #include "ui/BitmapFactory.h"
 
 #include <tinyxml.h>
@@ -40,7 +40,8 @@ std::string ConfigValue(const std::string& file, const std::string& key)
     if (const TiXmlElement* cx = element->FirstChildElement("cx"))
     {
         const TiXmlElement* cy = element->FirstChildElement("cy");
-        return std::string(cx->GetText()) + "x" + (cy != nullptr && cy->GetText() != nullptr ? cy->GetText() : "");
+        return std::string(cx->GetText()) + "x" +
+               (cy != nullptr && cy->GetText() != nullptr ? cy->GetText() : "");
     }
     return element->GetText() != nullptr ? element->GetText() : "";
 }
@@ -49,10 +50,11 @@ TEST_F(ControllerRunTest, StartMakesOneCanvasLayerOfTheHeadsSizeAndWritesEveryKe
 {
     // The file asks for full screen, which the command line overrides for this run only. Its start mode
     // belongs to a key the controller registers after the application has rewritten the file.
-    std::ofstream("config.xml") << "<configuration><application><windowsize><cx>320</cx><cy>240</cy></windowsize>"
-                                   "<fullscreen>true</fullscreen></application><graphic><antialiasing>off"
-                                   "</antialiasing></graphic><sound><soundenabled>false</soundenabled></sound>"
-                                   "<startup><mode>single_level</mode></startup></configuration>\n";
+    std::ofstream("config.xml")
+        << "<configuration><application><windowsize><cx>320</cx><cy>240</cy></windowsize>"
+           "<fullscreen>true</fullscreen></application><graphic><antialiasing>off"
+           "</antialiasing></graphic><sound><soundenabled>false</soundenabled></sound>"
+           "<startup><mode>single_level</mode></startup></configuration>\n";
     ControllerApplication application(true, "-fullscreen false");
     application.quitAfter = 1;
     const int cursorBefore = Platform::CursorDisplayCount();
@@ -70,7 +72,8 @@ TEST_F(ControllerRunTest, StartMakesOneCanvasLayerOfTheHeadsSizeAndWritesEveryKe
             UILib::CUILibSystem::GetInstance()->GetBitmapFactory()->GetSearchPaths();
         EXPECT_NE(paths.end(), std::find(paths.begin(), paths.end(), "media/interface/"));
         ASSERT_NE(nullptr, application.ui->GetScreenStateMachine());
-        EXPECT_EQ(application.ui->GetInputManager(), application.ui->GetScreenStateMachine()->GetInputManager());
+        EXPECT_EQ(application.ui->GetInputManager(),
+                  application.ui->GetScreenStateMachine()->GetInputManager());
         EXPECT_LT(Platform::CursorDisplayCount(), 0);
         const BaseLib::CConfigFile* config = application.GetConfiguration();
         EXPECT_FALSE(config->GetBool("application/fullscreen"));
@@ -81,12 +84,16 @@ TEST_F(ControllerRunTest, StartMakesOneCanvasLayerOfTheHeadsSizeAndWritesEveryKe
     {
         Platform::ShowCursor(true);
     }
-    const std::pair<const char*, const char*> keys[] = {
-        {"application/mediadir", "../media"},       {"application/windowsize", "320x240"},
-        {"application/fullscreen", "true"},         {"application/tripplebuffering", "true"},
-        {"application/monitoraspect", "autodetect"}, {"graphic/antialiasing", "off"},
-        {"sound/soundenabled", "false"},            {"sound/eaxenabled", "false"},
-        {"startup/level", "level>start.level.xml"}, {"startup/mode", "single_level"}};
+    const std::pair<const char*, const char*> keys[] = {{"application/mediadir", "../media"},
+                                                        {"application/windowsize", "320x240"},
+                                                        {"application/fullscreen", "true"},
+                                                        {"application/tripplebuffering", "true"},
+                                                        {"application/monitoraspect", "autodetect"},
+                                                        {"graphic/antialiasing", "off"},
+                                                        {"sound/soundenabled", "false"},
+                                                        {"sound/eaxenabled", "false"},
+                                                        {"startup/level", "level>start.level.xml"},
+                                                        {"startup/mode", "single_level"}};
     for (const auto& [key, value] : keys)
     {
         EXPECT_EQ(value, ConfigValue("config.xml", key)) << key;
@@ -128,7 +135,8 @@ TEST_F(ControllerRunTest, TimeStepsAreCappedResetAndCountedByTheFrameRate)
     EXPECT_NEAR(0.1, steps[3], 1e-9);
     // Half a second at factor 1 is 24 whole steps of 0.02 s, the rest kept for the next frame.
     EXPECT_EQ((std::vector<int>{0, 24, 0}), std::vector<int>(worldSteps.begin(), worldSteps.begin() + 3));
-    EXPECT_EQ(static_cast<float>(1.0 / ((1.0 / rates[2]) * 0.98333335f + 0.1 * 0.016666666666666666)), rates[3]);
+    EXPECT_EQ(static_cast<float>(1.0 / ((1.0 / rates[2]) * 0.98333335f + 0.1 * 0.016666666666666666)),
+              rates[3]);
 }
 
 TEST_F(ControllerRunTest, WithoutAnUpdateThreadTheFrameTicksTheSoundAndTheStatisticsShowThePreviousFrame)
@@ -158,7 +166,8 @@ TEST_F(ControllerRunTest, WithoutAnUpdateThreadTheFrameTicksTheSoundAndTheStatis
     EXPECT_EQ(100, soundTimes[2] - soundTimes[1]);
     char rate[16];
     std::snprintf(rate, sizeof rate, "%.1f", 1.0 / ((1.0 / 30.0f) * 0.98333335f));
-    EXPECT_EQ(std::string("fps: ") + rate + "\npolycount = 0\nmeshcount = 0\nvertexgroups = 0", statistics[0]);
+    EXPECT_EQ(std::string("fps: ") + rate + "\npolycount = 0\nmeshcount = 0\nvertexgroups = 0",
+              statistics[0]);
     EXPECT_NE(std::string::npos, statistics[1].find("\npolycount = 1234\nmeshcount = 56\nvertexgroups = 7"))
         << statistics[1];
 }
@@ -218,8 +227,12 @@ TEST_F(ControllerRunTest, MouseMessagesReachTheWindowsOnlyWhileTheScreenMachineE
         ASSERT_TRUE(RunningWindows()->AddToLayer(button, 0));
         const auto click = [&](std::vector<std::string>& log) {
             const Platform::MessageSecond point = (40 << 16) | 50;
-            log.push_back(application.ui->HandleMessage(a.Window(0), Platform::WM_LBUTTONDOWN, 1, point) ? "true" : "false");
-            log.push_back(application.ui->HandleMessage(a.Window(0), Platform::WM_LBUTTONUP, 0, point) ? "true" : "false");
+            log.push_back(application.ui->HandleMessage(a.Window(0), Platform::WM_LBUTTONDOWN, 1, point)
+                              ? "true"
+                              : "false");
+            log.push_back(application.ui->HandleMessage(a.Window(0), Platform::WM_LBUTTONUP, 0, point)
+                              ? "true"
+                              : "false");
             log.push_back(std::to_string(button->received.size()));
             button->received.clear();
         };
@@ -288,7 +301,8 @@ TEST_F(ControllerRunTest, ADeviceLossInTheFirstFrameIsResetAndDrawsAsWithoutIt)
     ExpectLossDrawsAsWithout("controller_loss_first.png", 1, nullptr);
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    const Pixels picture = ReadPicture(std::string(QUARROW_TEST_OUTPUT_DIR) + "/controller_loss_first.png", width, height);
+    const Pixels picture =
+        ReadPicture(std::string(QUARROW_TEST_OUTPUT_DIR) + "/controller_loss_first.png", width, height);
     ASSERT_EQ(static_cast<std::size_t>(kWidth) * kHeight, picture.size());
     EXPECT_TRUE(Near(At(picture, 60, 50), 0xC82828)) << "the box";
     EXPECT_TRUE(Near(At(picture, 200, 150), 0x105040)) << "the scene";

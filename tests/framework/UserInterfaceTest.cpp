@@ -34,12 +34,13 @@ TEST_F(ControllerTest, InitializeRegistersItsKeysBindsBothContextsAndHidesTheCur
     GameLib::CInputManager* input = ui->GetInputManager();
     ASSERT_NE(nullptr, input);
     const std::map<std::string, std::size_t> gui = {
-        {"quit", 1},      {"menu", 1},         {"enter", 3},      {"right", 2},       {"left", 2},
-        {"up", 2},        {"down", 2},         {"anybutton", 2},  {"showdebuggui", 1}, {"screenshot", 1},
-        {"recordvideo", 1}, {"editor", 1}};
+        {"quit", 1},         {"menu", 1},       {"enter", 3},       {"right", 2},
+        {"left", 2},         {"up", 2},         {"down", 2},        {"anybutton", 2},
+        {"showdebuggui", 1}, {"screenshot", 1}, {"recordvideo", 1}, {"editor", 1}};
     const std::map<std::string, std::size_t> game = {
         {"right", 3}, {"left", 3}, {"forward", 3}, {"backward", 3}, {"action", 2}};
-    for (const auto& [context, actions] : {std::make_pair(std::string("gui"), gui), std::make_pair(std::string("game"), game)})
+    for (const auto& [context, actions] :
+         {std::make_pair(std::string("gui"), gui), std::make_pair(std::string("game"), game)})
     {
         for (const auto& [name, count] : actions)
         {
@@ -158,7 +159,9 @@ TEST_F(ControllerTest, TheTimeStepIsTheFrameTimeCappedAtHalfASecondAndZeroAfterA
         bool reset;
         double step;
     };
-    const Case cases[] = {{second / 4, false, 0.25}, {second * 2, false, 0.5}, {second / 10, true, 0.0},
+    const Case cases[] = {{second / 4, false, 0.25},
+                          {second * 2, false, 0.5},
+                          {second / 10, true, 0.0},
                           {second / 10, false, 0.1}};
     for (const Case& c : cases)
     {

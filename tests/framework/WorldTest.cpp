@@ -1,8 +1,8 @@
+#include "framework/World.h"
 #include "framework/CommandQueue.h"
 #include "framework/InputChannel.h"
 #include "framework/SceneManager.h"
 #include "framework/SimulationClock.h"
-#include "framework/World.h"
 #include "platform/gfxkit/TextureFiles.h"
 #include "platform/os/DebugOutput.h"
 #include "tests/engine/EngineFixture.h"
@@ -91,7 +91,8 @@ TEST_F(WorldTest, InitializeMakesTheFixedStepClockAndShutdownReleasesInOrder)
 
     world.log.clear();
     world.Shutdown();
-    EXPECT_EQ(world.log, (std::vector<std::string>{"object deleted", "scene manager deleted", "channel deleted"}));
+    EXPECT_EQ(world.log,
+              (std::vector<std::string>{"object deleted", "scene manager deleted", "channel deleted"}));
     EXPECT_EQ(world.GetSceneManager(), nullptr);
     EXPECT_EQ(world.GetSimulationClock(), nullptr);
     EXPECT_EQ(world.GetInputChannel(), nullptr);
@@ -112,9 +113,10 @@ TEST_F(WorldTest, OnlyAFiniteTimeFactorOfZeroOrMoreIsTaken)
         double factor; // after the command; 1.0 when it is refused
         bool traced;
     } cases[] = {
-        {"5.0", 5.0, false}, {"0.2", double(0.2f), false}, {"0", 0.0, false},  {"2.5 fast", 2.5, false},
-        {"abc", 1.0, true},  {"-1", 1.0, true},            {"nan", 1.0, true}, {"inf", 1.0, true},
-        {"1e39", 1.0, true}, {"", 1.0, true},
+        {"5.0", 5.0, false},      {"0.2", double(0.2f), false}, {"0", 0.0, false},
+        {"2.5 fast", 2.5, false}, {"abc", 1.0, true},           {"-1", 1.0, true},
+        {"nan", 1.0, true},       {"inf", 1.0, true},           {"1e39", 1.0, true},
+        {"", 1.0, true},
     };
     for (const Case& c : cases)
     {
@@ -127,7 +129,8 @@ TEST_F(WorldTest, OnlyAFiniteTimeFactorOfZeroOrMoreIsTaken)
         EXPECT_EQ(trace.Text().empty(), !c.traced) << trace.Text();
         if (c.traced)
         {
-            EXPECT_NE(trace.Text().find(std::string("'") + c.argument + "'"), std::string::npos) << trace.Text();
+            EXPECT_NE(trace.Text().find(std::string("'") + c.argument + "'"), std::string::npos)
+                << trace.Text();
             EXPECT_EQ(trace.Text().back(), '\n');
         }
     }
@@ -224,7 +227,8 @@ TEST(CommandQueueTest, TakingByATestTakesEveryAcceptedNameInPostingOrderAndLeave
     {
         queue.PostCommand(name, name);
     }
-    const std::vector<TCommand> taken = queue.TakeCommandsWhere([](const std::string& name) { return name != "keep"; });
+    const std::vector<TCommand> taken =
+        queue.TakeCommandsWhere([](const std::string& name) { return name != "keep"; });
     ASSERT_EQ(taken.size(), 3u);
     EXPECT_EQ(taken[0].id, 0);
     EXPECT_EQ(taken[1].id, 2);

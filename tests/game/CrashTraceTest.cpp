@@ -45,8 +45,7 @@ ProbeRun RunProbe(const std::string& mode, const std::filesystem::path& folder)
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR)
-    {
-    }
+    {}
     if (WIFSIGNALED(status))
     {
         run.signal = WTERMSIG(status);

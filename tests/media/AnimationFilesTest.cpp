@@ -48,8 +48,8 @@ TEST_F(AnimationFilesTest, EveryCameraFlightEndsLookingNorthAtTheBoardFromTheOrb
     {
         for (const auto& [width, height] : kBoards)
         {
-            const std::string file =
-                "animation>camera_" + set + "_field_" + std::to_string(width) + "x" + std::to_string(height) + ".x";
+            const std::string file = "animation>camera_" + set + "_field_" + std::to_string(width) + "x" +
+                                     std::to_string(height) + ".x";
             CTransformAnimator animator(&controller);
             animator.LoadAnimation(file);
             ASSERT_NE(nullptr, animator.AttachToFrame("CameraNode")) << file;
@@ -67,11 +67,13 @@ TEST_F(AnimationFilesTest, EveryCameraFlightEndsLookingNorthAtTheBoardFromTheOrb
             }
             animator.ApplyAnimation(".default", length);
             const CMatrix pose = CameraPose(animator.GetTransform());
-            const float toFocus[3] = {kFocus[0] - pose.m[3][0], kFocus[1] - pose.m[3][1], kFocus[2] - pose.m[3][2]};
+            const float toFocus[3] = {kFocus[0] - pose.m[3][0], kFocus[1] - pose.m[3][1],
+                                      kFocus[2] - pose.m[3][2]};
             const float distance = std::hypot(toFocus[0], toFocus[1], toFocus[2]);
             const float forwardLength = std::hypot(pose.m[2][0], pose.m[2][1], pose.m[2][2]);
             const float cosine =
-                (toFocus[0] * pose.m[2][0] + toFocus[1] * pose.m[2][1] + toFocus[2] * pose.m[2][2]) / (distance * forwardLength);
+                (toFocus[0] * pose.m[2][0] + toFocus[1] * pose.m[2][1] + toFocus[2] * pose.m[2][2]) /
+                (distance * forwardLength);
             const float degrees = std::acos(std::min(1.0f, cosine)) * 180.0f / std::numbers::pi_v<float>;
             EXPECT_LE(degrees, 2.0f) << file << " looks past the board's middle";
             const float orbit = static_cast<float>(std::max(width, height) + 2) * 1.65f;

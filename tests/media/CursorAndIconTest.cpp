@@ -31,7 +31,8 @@ TEST(CursorAndIconTest, TheIconDecodesAsSixtyFourSquare)
     Platform::GfxKit::ImageInfo info;
     Platform::GfxKit::ImageLevels levels;
     std::string error;
-    ASSERT_TRUE(Platform::GfxKit::LoadImageFile((kMedia / "ombrel.png").string(), info, &levels, error)) << error;
+    ASSERT_TRUE(Platform::GfxKit::LoadImageFile((kMedia / "ombrel.png").string(), info, &levels, error))
+        << error;
     EXPECT_EQ(64u, info.Width);
     EXPECT_EQ(64u, info.Height);
     // Transparent corners, an opaque middle (bytes blue, green, red, alpha).

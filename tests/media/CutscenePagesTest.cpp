@@ -92,14 +92,15 @@ std::vector<int> ParagraphOfLines(const std::string& written, const std::string&
 struct ShownText
 {
     std::string scene;
-    int number = 0; // 1, 2, ... within its scene
+    int number = 0;    // 1, 2, ... within its scene
     std::string words; // as the script holds it, "{br}" for each line break
     std::vector<std::string> pages;
     std::string outside; // lines of a page that lie outside the box's text label
     std::string split;   // lines of a paragraph carried over to the next page
 };
 
-class CutscenePagesTest : public MediaTesting::WindowSystemFixture, public ::testing::WithParamInterface<Language>
+class CutscenePagesTest : public MediaTesting::WindowSystemFixture,
+                          public ::testing::WithParamInterface<Language>
 {
 protected:
     void SetUp() override
@@ -123,7 +124,8 @@ protected:
     CDialogBox* Box(const TiXmlElement* scene)
     {
         const TiXmlElement* resources = scene->FirstChildElement("resources");
-        const TiXmlElement* resource = resources != nullptr ? resources->FirstChildElement("dialogbox") : nullptr;
+        const TiXmlElement* resource =
+            resources != nullptr ? resources->FirstChildElement("dialogbox") : nullptr;
         const char* mode = resource != nullptr ? resource->Attribute("mode") : nullptr;
         const int style = CQuarrowSequencePlayer::DialogBoxStyle(mode != nullptr ? mode : "");
         if (boxes.count(style) == 0)
@@ -139,7 +141,8 @@ protected:
     {
         std::vector<ShownText> texts;
         TiXmlDocument document;
-        if (!document.LoadFile(script.string().c_str(), TIXML_ENCODING_UTF8) || document.RootElement() == nullptr)
+        if (!document.LoadFile(script.string().c_str(), TIXML_ENCODING_UTF8) ||
+            document.RootElement() == nullptr)
         {
             ADD_FAILURE() << script << " does not load";
             return texts;
@@ -149,7 +152,8 @@ protected:
         {
             const TiXmlElement* body = scene->FirstChildElement("script");
             int number = 0;
-            for (const TiXmlElement* action = body != nullptr ? body->FirstChildElement("dialogtextsequence") : nullptr;
+            for (const TiXmlElement* action = body != nullptr ? body->FirstChildElement("dialogtextsequence")
+                                                              : nullptr;
                  action != nullptr; action = action->NextSiblingElement("dialogtextsequence"))
             {
                 ShownText shown;
@@ -178,11 +182,13 @@ protected:
                     std::size_t first = line;
                     for (const std::string& words : Lines(shown.pages.back()))
                     {
-                        if (page > 1 && line < paragraphOf.size() && paragraphOf[line] == paragraphOf[first - 1])
+                        if (page > 1 && line < paragraphOf.size() &&
+                            paragraphOf[line] == paragraphOf[first - 1])
                         {
                             shown.split += "\n    page " + std::to_string(page) + ", line " +
-                                           std::to_string(line - first + 1) + " (its paragraph runs on from page " +
-                                           std::to_string(page - 1) + "): \"" + words + "\"";
+                                           std::to_string(line - first + 1) +
+                                           " (its paragraph runs on from page " + std::to_string(page - 1) +
+                                           "): \"" + words + "\"";
                         }
                         ++line;
                     }
@@ -219,9 +225,10 @@ protected:
             const bool below = static_cast<std::int32_t>(i + 1) * lineHeight > room.cy;
             if (below || width > room.cx)
             {
-                problem += "\n    page " + std::to_string(pageNumber) + ", line " + std::to_string(i + 1) + " (" +
-                           (below ? "below the box" : std::to_string(width) + " px wide of " +
-                                                           std::to_string(room.cx)) +
+                problem += "\n    page " + std::to_string(pageNumber) + ", line " + std::to_string(i + 1) +
+                           " (" +
+                           (below ? "below the box"
+                                  : std::to_string(width) + " px wide of " + std::to_string(room.cx)) +
                            "): \"" + lines[i] + "\"";
             }
         }
@@ -252,8 +259,8 @@ TEST_P(CutscenePagesTest, EveryPageHoldsItsLinesAndWholeParagraphs)
             const ShownText& text = shown[i];
             EXPECT_TRUE(text.outside.empty() && text.split.empty())
                 << copy << " (" << language.name << "), scene '" << text.scene << "', text " << text.number
-                << ", the lines that do not fit their page:" << text.outside << text.split << "\n  the text: "
-                << text.words;
+                << ", the lines that do not fit their page:" << text.outside << text.split
+                << "\n  the text: " << text.words;
         }
     }
     EXPECT_GE(texts, 100);

@@ -51,8 +51,8 @@ protected:
     // The font as the dialog box creates it: space width 15, baseline 0, kerning -6, cursivity -3, scale 1.
     static UILib::CBitmapFont* Font(const DialogFontCase& font, BaseLib::CResourcePtr<UILib::CFont>& holder)
     {
-        holder = UILib::CreateBitmapFont(UILib::CFontFactory::GetCurrent(), font.file, font.characters, 15, 0, -6,
-                                         -3, 1.0f);
+        holder = UILib::CreateBitmapFont(UILib::CFontFactory::GetCurrent(), font.file, font.characters, 15, 0,
+                                         -6, -3, 1.0f);
         return dynamic_cast<UILib::CBitmapFont*>(holder.Get());
     }
 
@@ -157,7 +157,8 @@ TEST_F(DialogMediaTest, LowerCaseAccentsDrawAsTheirCapitalsAndOnlySetAHasOGrave)
         BaseLib::CResourcePtr<UILib::CFont> holder;
         UILib::CBitmapFont* bitmapFont = Font(font, holder);
         ASSERT_NE(nullptr, bitmapFont);
-        for (const auto& [lower, upper] : {std::pair{"é", "É"}, std::pair{"ñ", "Ñ"}, std::pair{"hello", "HELLO"}})
+        for (const auto& [lower, upper] :
+             {std::pair{"é", "É"}, std::pair{"ñ", "Ñ"}, std::pair{"hello", "HELLO"}})
         {
             const UILib::CBitmap small = Drawn(holder, lower, 160);
             EXPECT_TRUE(HasInk(small)) << lower;
@@ -181,7 +182,8 @@ TEST_F(DialogMediaTest, TheLPairsWithEveryCapitalWithoutAWordsGapAndKeepsItsFoot
         ASSERT_NE(nullptr, bitmapFont);
         const auto spans = [&](char16_t c) {
             const UILib::CBitmap* glyph = bitmapFont->FindGlyph(c);
-            return glyph != nullptr ? LetterSpans(*glyph, font.whiteLetters) : std::vector<std::pair<int, int>>();
+            return glyph != nullptr ? LetterSpans(*glyph, font.whiteLetters)
+                                    : std::vector<std::pair<int, int>>();
         };
         // The mean gap between the letters' own pixels over the rows both ink, the second letter drawn
         // where the canvas draws it (the first glyph's width plus the kerning on).
@@ -219,7 +221,8 @@ TEST_F(DialogMediaTest, TheLPairsWithEveryCapitalWithoutAWordsGapAndKeepsItsFoot
         ASSERT_GT(bottom, top);
         const int middle = (top + bottom) / 2;
         const auto width = [](const std::pair<int, int>& span) { return span.second - span.first + 1; };
-        EXPECT_GE(width(letterRows[bottom]), 2 * width(letterRows[middle])) << "the foot of L against its stem";
+        EXPECT_GE(width(letterRows[bottom]), 2 * width(letterRows[middle]))
+            << "the foot of L against its stem";
     }
     // The pairs on the map's box, written for a person to look at.
     UILib::CBitmap page(512, 124, true);

@@ -53,10 +53,14 @@ protected:
     void CheckEveryEffectFile(const std::string& constants)
     {
         ASSERT_EQ(constants, Macro("MAXVERTEXSHADERCONST"));
-        const std::vector<std::string> mesh = {"_staticmesh",           "_skinnedmesh",
-                                               "ambientpass_staticmesh", "ambientpass_skinnedmesh",
-                                               "lightpass_staticmesh",   "lightpass_skinnedmesh",
-                                               "shadowmap_staticmesh",   "shadowmap_skinnedmesh"};
+        const std::vector<std::string> mesh = {"_staticmesh",
+                                               "_skinnedmesh",
+                                               "ambientpass_staticmesh",
+                                               "ambientpass_skinnedmesh",
+                                               "lightpass_staticmesh",
+                                               "lightpass_skinnedmesh",
+                                               "shadowmap_staticmesh",
+                                               "shadowmap_skinnedmesh"};
         const struct
         {
             std::vector<std::string> techniques;
@@ -90,8 +94,10 @@ protected:
                     << files[f] << " " << technique.Name;
                 for (const auto& pass : passes)
                 {
-                    EXPECT_EQ(expected[f].drawsItself, pass.vertexProgram >= 0) << files[f] << " " << technique.Name;
-                    EXPECT_EQ(expected[f].drawsItself, pass.fragmentProgram >= 0) << files[f] << " " << technique.Name;
+                    EXPECT_EQ(expected[f].drawsItself, pass.vertexProgram >= 0)
+                        << files[f] << " " << technique.Name;
+                    EXPECT_EQ(expected[f].drawsItself, pass.fragmentProgram >= 0)
+                        << files[f] << " " << technique.Name;
                 }
             }
             EXPECT_EQ(expected[f].techniques, techniques) << files[f];
@@ -100,8 +106,8 @@ protected:
             for (std::size_t i = 0; i < material->GetParameterCount(); ++i)
             {
                 const std::string row = material->GetParameterRow(i).name;
-                EXPECT_TRUE(row.rfind("c_axLights", 0) != 0 && row != "c_iLightIndex" && row != "c_iNumLights" &&
-                            row != "c_tShadowMap")
+                EXPECT_TRUE(row.rfind("c_axLights", 0) != 0 && row != "c_iLightIndex" &&
+                            row != "c_iNumLights" && row != "c_tShadowMap")
                     << files[f] << " has the row " << row;
             }
         }
@@ -152,8 +158,11 @@ TEST_F(EffectFilesTest, TheSharedPoolHoldsTheLightTableThatEveryMaterialSeesAfte
     {
         const char* name;
         std::uint32_t bytes;
-    } members[] = {{"c_axLights[2].vDirectionWS", 16}, {"c_axLights[2].vLightColor", 16},
-                   {"c_axLights[2].mShadowTransform", 64}, {"c_iLightIndex", 4}, {"c_iNumLights", 4}};
+    } members[] = {{"c_axLights[2].vDirectionWS", 16},
+                   {"c_axLights[2].vLightColor", 16},
+                   {"c_axLights[2].mShadowTransform", 64},
+                   {"c_iLightIndex", 4},
+                   {"c_iNumLights", 4}};
     for (const auto& m : members)
     {
         ASSERT_EQ(Ok, pool.GetParameterDesc(m.name, &desc)) << m.name;
@@ -230,7 +239,8 @@ TEST_F(EffectFilesTest, AHandDamagedEffectGivesOneBoxNamingFileAndLineAndTheMode
     ASSERT_EQ(Ok, device->BeginScene());
     model->Render(context.Get(), Qen::Matrix{});
     const std::vector<std::uint32_t> pixels = EndDrawing();
-    EXPECT_EQ(std::vector<std::uint32_t>(pixels.size(), 0xFF102030u), pixels) << "nothing drawn without the effect";
+    EXPECT_EQ(std::vector<std::uint32_t>(pixels.size(), 0xFF102030u), pixels)
+        << "nothing drawn without the effect";
     EXPECT_EQ(1u, boxes.size()) << "the material is not compiled again";
     // The platform keeps the last box's caption for the whole process; later checks in this process
     // read it as "no box was shown".
@@ -271,7 +281,8 @@ TEST_F(EffectFilesTest, TheSoftDotGlowsInTheAmbientPassAndTheLightPassDrawsNothi
         return static_cast<const std::uint32_t*>(locked.pBits)[y * locked.Pitch / 4 + x];
     };
     EXPECT_GE(texel(32, 32) >> 24, 250u) << "opaque at the centre";
-    for (const auto& corner : {std::pair{0, 0}, std::pair{63, 0}, std::pair{0, 63}, std::pair{63, 63}, std::pair{0, 32}})
+    for (const auto& corner :
+         {std::pair{0, 0}, std::pair{63, 0}, std::pair{0, 63}, std::pair{63, 63}, std::pair{0, 32}})
     {
         EXPECT_EQ(0u, texel(corner.first, corner.second) >> 24) << "clear at the rim";
     }

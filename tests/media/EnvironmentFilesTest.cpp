@@ -31,7 +31,8 @@ TEST(EnvironmentFilesTest, EveryRegionHasLightsFromAboveAndAModelThatExists)
         {
             model += ".x";
         }
-        EXPECT_TRUE(fs::is_regular_file(kMedia / "models" / model)) << file << ": element model names " << model;
+        EXPECT_TRUE(fs::is_regular_file(kMedia / "models" / model))
+            << file << ": element model names " << model;
         EXPECT_EQ(nullptr, root->FirstChildElement("sequence")) << file;
 
         const TiXmlElement* lights = root->FirstChildElement("lights");
@@ -47,7 +48,8 @@ TEST(EnvironmentFilesTest, EveryRegionHasLightsFromAboveAndAModelThatExists)
             EXPECT_NE(unset, dir) << where << " has no readable dir";
             EXPECT_GT(dir.Length(), 0.0f) << where;
             EXPECT_LT(dir.z, 0.0f) << where << " does not shine downwards";
-            EXPECT_NE(unset, BaseLib::XmlGetVector3Attribute(light, "color", unset)) << where << " has no readable color";
+            EXPECT_NE(unset, BaseLib::XmlGetVector3Attribute(light, "color", unset))
+                << where << " has no readable color";
             EXPECT_NE(nullptr, light->Attribute("shadow")) << where;
         }
         EXPECT_GE(count, 1) << file;

@@ -89,7 +89,8 @@ protected:
                 {
                     return false;
                 }
-                const GameLib::CStateMachine& states = screen == "map" ? Map().GetStates() : Treasury().GetStates();
+                const GameLib::CStateMachine& states =
+                    screen == "map" ? Map().GetStates() : Treasury().GetStates();
                 return states.GetCurrentStateName() == state;
             },
             screen + " in " + state, 1500);
@@ -97,7 +98,8 @@ protected:
 
     UILib::CWindow& Window(UILib::CWindow* panel, const char* name) const
     {
-        UILib::CWindow* window = panel != nullptr ? panel->FindChildByName(BaseLib::CString(name), true) : nullptr;
+        UILib::CWindow* window =
+            panel != nullptr ? panel->FindChildByName(BaseLib::CString(name), true) : nullptr;
         EXPECT_NE(nullptr, window) << name;
         return *window;
     }
@@ -171,7 +173,10 @@ TEST_F(GamePagesTest, TheJungleMapOnArrivalItsCutsceneAndTheMapSelection)
     UILib::CWindow& dialog = Window(panel, "mapselectiondialog");
     EXPECT_TRUE(dialog.IsVisible());
     UILib::CWindow& frame = Window(panel, "mapselectionframe");
-    Picture("map_selection", {{&frame, 1, 220}, {&frame, 14, 14}, {&frame, 585, 14}, {&frame, 598, 220},
+    Picture("map_selection", {{&frame, 1, 220},
+                              {&frame, 14, 14},
+                              {&frame, 585, 14},
+                              {&frame, 598, 220},
                               {&Window(panel, "templeplaceholder"), 120, 80}});
 
     // The jungle again: back to walking, the dialog out of sight.
@@ -192,8 +197,9 @@ TEST_F(GamePagesTest, TheTreasuryOfAFreshGameAndAtSixHundredAndAllTheGold)
         int gold;
         const char* hoard;
     };
-    for (const Visit& visit : {Visit{"treasury_fresh", 0, "treasure0"}, Visit{"treasury_600", 600, "treasure5"},
-                               Visit{"treasury_1252", 1252, "treasure10"}})
+    for (const Visit& visit :
+         {Visit{"treasury_fresh", 0, "treasure0"}, Visit{"treasury_600", 600, "treasure5"},
+          Visit{"treasury_1252", 1252, "treasure10"}})
     {
         SCOPED_TRACE(visit.picture);
         Progress().ResetProgress();
@@ -224,7 +230,9 @@ TEST_F(GamePagesTest, TheTreasuryOfAFreshGameAndAtSixHundredAndAllTheGold)
         EXPECT_NE(std::string::npos,
                   std::string(static_cast<UILib::CLabel*>(picture)->GetBitmapFile()).find(visit.hoard));
         UILib::CWindow* panel = Treasury().GetPanel();
-        Picture(visit.picture, {{picture, 220, 240}, {picture, 60, 300}, {picture, 220, 160},
+        Picture(visit.picture, {{picture, 220, 240},
+                                {picture, 60, 300},
+                                {picture, 220, 160},
                                 {&Window(panel, "treasury"), 300, 20}});
         ASSERT_TRUE(game->SwitchTo("gamemenu"));
         ASSERT_TRUE(game->RunFrames(1));

@@ -239,7 +239,8 @@ TEST_F(GameSounds, PlayTogetherOnDeviceZeroAndStopAfterTheirLength)
         {
             if (p.stoppedAfter < 0.0 && !p.voice->IsPlaying())
             {
-                p.stoppedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - p.started).count();
+                p.stoppedAfter =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - p.started).count();
             }
             any = any || p.stoppedAfter < 0.0;
         }

@@ -28,8 +28,8 @@
 #include <memory>
 #include <regex>
 #include <set>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -68,7 +68,8 @@ protected:
         panel->SetColor(CColor(60, 110, 70, 255)); // stands in for the map behind the cut-scene
         panel->SetSize(MediaTesting::ScreenWidth, MediaTesting::ScreenHeight);
         root->AddChild(panel->GetHandle());
-        EXPECT_TRUE(system->GetWindowFactory()->LoadLayoutWindows("interface>mapscreen_cutscenewindow.xml", panel, nullptr));
+        EXPECT_TRUE(system->GetWindowFactory()->LoadLayoutWindows("interface>mapscreen_cutscenewindow.xml",
+                                                                  panel, nullptr));
         UILib::CWindow* window = root->FindChildByName("cutscenewindow", true);
         UILib::CWindow* canvas = root->FindChildByName("cutscenecanvas", true);
         if (window == nullptr || canvas == nullptr)
@@ -161,7 +162,8 @@ std::vector<std::string> HintScripts()
     for (const char* region : kRegions)
     {
         std::set<std::string> own;
-        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(QUARROW_MEDIA_DIR) / "sequences" / region))
+        for (const fs::directory_entry& entry :
+             fs::directory_iterator(fs::path(QUARROW_MEDIA_DIR) / "sequences" / region))
         {
             const std::string file = entry.path().filename().string();
             if (entry.is_regular_file() && file.rfind("needkey_", 0) == 0)
@@ -218,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Hints, HintScriptsTest, ::testing::ValuesIn(HintScripts
 // The check itself finds each kind of fault in a script written to fail it.
 TEST_F(ScriptCheckTest, FindsEachKindOfFault)
 {
-    const fs::path script = fs::temp_directory_path() / ("faulty_script_" + std::to_string(::getpid()) + ".xml");
+    const fs::path script =
+        fs::temp_directory_path() / ("faulty_script_" + std::to_string(::getpid()) + ".xml");
     {
         std::ofstream file(script);
         file << "<sequence><scene id=\"a\"><resources><dialogbox/><fog/></resources><script>"
@@ -316,7 +319,8 @@ TEST_P(HintRunTest, PlaysToItsEndWithContinuePressedWhenOffered)
             if (run.script.find("jungle") != std::string::npos)
             {
                 EXPECT_TRUE(UILib::WriteBitmapPng(
-                    (output / ("hint_" + RunName({run, 0}) + "_page" + std::to_string(pages) + ".png")).string(),
+                    (output / ("hint_" + RunName({run, 0}) + "_page" + std::to_string(pages) + ".png"))
+                        .string(),
                     picture));
             }
         });
@@ -497,7 +501,8 @@ TEST_F(ScriptCheckTest, EveryKeyLockNamesItsColourWithEveryKeysAPlayerCanHoldInE
             std::string sets;
             for (const auto& [keys, hint] : lock.hints)
             {
-                sets += std::string(" ") + (keys[0] ? "Y" : "-") + (keys[1] ? "R" : "-") + (keys[2] ? "B" : "-");
+                sets +=
+                    std::string(" ") + (keys[0] ? "Y" : "-") + (keys[1] ? "R" : "-") + (keys[2] ? "B" : "-");
             }
             std::printf("%s (%d, %d), %s key: keys held%s\n", lock.region.c_str(), lock.cell.x, lock.cell.y,
                         ColourWords().at("english")[lock.kind], sets.c_str());

@@ -208,8 +208,9 @@ TEST_F(InterfaceLayoutsTest, EveryLayoutLoadsWithTheWindowsTheScreensLookUp)
 // The level timer runs on while the in-game menu is open: no language's menu may claim a pause.
 TEST_F(InterfaceLayoutsTest, TheInGameMenuClaimsNoPauseInAnyLanguage)
 {
-    for (const char* file : {"ingamescreen_menu.xml", "german/ingamescreen_menu.xml", "french/ingamescreen_menu.xml",
-                             "spanish/ingamescreen_menu.xml", "italian/ingamescreen_menu.xml"})
+    for (const char* file :
+         {"ingamescreen_menu.xml", "german/ingamescreen_menu.xml", "french/ingamescreen_menu.xml",
+          "spanish/ingamescreen_menu.xml", "italian/ingamescreen_menu.xml"})
     {
         SCOPED_TRACE(file);
         std::vector<UILib::CWindow*> windows;
@@ -220,7 +221,8 @@ TEST_F(InterfaceLayoutsTest, TheInGameMenuClaimsNoPauseInAnyLanguage)
             {
                 std::string text = static_cast<const char*>(static_cast<UILib::CLabel&>(window).GetText());
                 ++labels;
-                std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+                std::transform(text.begin(), text.end(), text.begin(),
+                               [](unsigned char c) { return std::tolower(c); });
                 EXPECT_EQ(std::string::npos, text.find("paus")) << text;
             }
         });

@@ -131,8 +131,10 @@ TEST_P(LanguagePagesTest, TheMainMenuAndTheJunglesArrivalShowTheLanguage)
     ASSERT_TRUE(game->RunFrames(1)); // the language page applies the configured language
     CFileTranslator* translator = game->UI().GetFileTranslator();
     ASSERT_NE(nullptr, translator);
-    EXPECT_EQ("interface>" + language + "/mainmenuscreen.xml", translator->Translate("interface>mainmenuscreen.xml"));
-    EXPECT_EQ("sequence>jungle/" + language + "/arrival.xml", translator->Translate("sequence>jungle/arrival.xml"));
+    EXPECT_EQ("interface>" + language + "/mainmenuscreen.xml",
+              translator->Translate("interface>mainmenuscreen.xml"));
+    EXPECT_EQ("sequence>jungle/" + language + "/arrival.xml",
+              translator->Translate("sequence>jungle/arrival.xml"));
 
     // The main menu, its play button's word in the language, drawn in the button's ink.
     game->AddProfile("Ann");
@@ -142,7 +144,8 @@ TEST_P(LanguagePagesTest, TheMainMenuAndTheJunglesArrivalShowTheLanguage)
     ASSERT_TRUE(game->RunUntil(
         [&] {
             return game->Screens().GetCurrentScreenName() == "mainmenu" &&
-                   menu->GetStates().GetCurrentStateName() == "MainMenu" && !game->UI().GetFader()->IsFading();
+                   menu->GetStates().GetCurrentStateName() == "MainMenu" &&
+                   !game->UI().GetFader()->IsFading();
         },
         "the main menu", 600));
     ASSERT_TRUE(game->RunFrames(static_cast<int>(0.8 / kFrameSeconds))); // the page turn's end
@@ -151,7 +154,8 @@ TEST_P(LanguagePagesTest, TheMainMenuAndTheJunglesArrivalShowTheLanguage)
     UILib::CLabel* word = nullptr;
     for (std::int32_t i = 0; i < play->GetChildCount() && word == nullptr; ++i)
     {
-        auto* label = dynamic_cast<UILib::CLabel*>(UILib::CWindowManager::GetInstance()->Resolve(play->GetChildHandle(i)));
+        auto* label = dynamic_cast<UILib::CLabel*>(
+            UILib::CWindowManager::GetInstance()->Resolve(play->GetChildHandle(i)));
         word = label != nullptr && label->GetText().GetLength() > 0 ? label : nullptr;
     }
     ASSERT_NE(nullptr, word) << "the play button holds no word";
@@ -179,7 +183,8 @@ TEST_P(LanguagePagesTest, TheMainMenuAndTheJunglesArrivalShowTheLanguage)
     CDialogBox* box = map->GetSequencePlayer()->GetDialogBox();
     const std::string shown = static_cast<const char*>(box->GetTextLabel()->GetText());
     // The jungle's start cell plays the arrival as the map opens.
-    const std::string expected = FirstText(kMedia / "sequences" / "jungle" / language / "arrival.xml", "arrival");
+    const std::string expected =
+        FirstText(kMedia / "sequences" / "jungle" / language / "arrival.xml", "arrival");
     ASSERT_GT(expected.size(), 20u);
     // The page is the text's start, broken into lines where the words wrap.
     std::string flat = shown;
@@ -195,4 +200,5 @@ TEST_P(LanguagePagesTest, TheMainMenuAndTheJunglesArrivalShowTheLanguage)
         << "the page's letters are not drawn";
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, LanguagePagesTest, ::testing::ValuesIn(MediaGen::TranslationLanguages()), Name);
+INSTANTIATE_TEST_SUITE_P(Languages, LanguagePagesTest, ::testing::ValuesIn(MediaGen::TranslationLanguages()),
+                         Name);

@@ -159,7 +159,8 @@ protected:
                                            CWindowMessage::PackPoint(x, y), 0);
                 const Handle target = manager->FindTarget(probe);
                 if (target != 0 && target != root->GetHandle() &&
-                    std::none_of(found.begin(), found.end(), [&](const auto& f) { return f.first == target; }))
+                    std::none_of(found.begin(), found.end(),
+                                 [&](const auto& f) { return f.first == target; }))
                 {
                     found.emplace_back(target, CPoint(x, y));
                 }

@@ -123,7 +123,8 @@ std::string StartPosition(const CEditablePuzzle& puzzle)
     const auto place = [](const CBlock* block) {
         const BaseLib::CRectF rect = block->GetRect();
         std::ostringstream text;
-        text << rect.left << "," << rect.top << " " << rect.right - rect.left << "x" << rect.bottom - rect.top;
+        text << rect.left << "," << rect.top << " " << rect.right - rect.left << "x"
+             << rect.bottom - rect.top;
         return text.str();
     };
     for (const CBlock* block : puzzle.GetBlocks())
@@ -201,9 +202,9 @@ TEST(LevelFilesTest, TheMapFilesListEveryLevelOnceInRisingDifficulty)
         if (region == "basic")
         {
             for (const char* type :
-                 {"normal", "player", "obstacle", "flex", "weakflex", "magnet_pulling", "magnet_pushing", "linked",
-                  "bridge", "colored_yellow", "colored_red", "colored_green", "colored_blue", "colored_orange",
-                  "colored_white", "colored_black"})
+                 {"normal", "player", "obstacle", "flex", "weakflex", "magnet_pulling", "magnet_pushing",
+                  "linked", "bridge", "colored_yellow", "colored_red", "colored_green", "colored_blue",
+                  "colored_orange", "colored_white", "colored_black"})
             {
                 EXPECT_EQ(1u, types.count(type)) << "no basic level has a " << type << " block";
             }
@@ -292,15 +293,17 @@ TEST_P(ListedLevelTest, LoadsResolvesSolvesAtParWithinBudgetAndReplays)
 
     const fs::path set = kMedia / "models" / puzzle->GetGfxSetName();
     EXPECT_TRUE(fs::is_directory(set)) << "gfx set " << puzzle->GetGfxSetName();
-    EXPECT_TRUE(fs::is_regular_file(set / (puzzle->GetBoardName() + ".x"))) << "board " << puzzle->GetBoardName();
+    EXPECT_TRUE(fs::is_regular_file(set / (puzzle->GetBoardName() + ".x")))
+        << "board " << puzzle->GetBoardName();
     EXPECT_EQ("field_" + std::to_string(puzzle->GetWidth()) + "x" + std::to_string(puzzle->GetHeight()),
               puzzle->GetBoardName());
     // The first four levels of the basic and jungle maps are the tutorials, each in its own environment
     // of the region's scene.
     const std::string stem = fs::path(level.file).stem().string();
-    const bool tutorial = (level.region == "basic" || level.region == "jungle") && stem.size() == 2 && stem >= "01" &&
-                          stem <= "04";
-    EXPECT_EQ(tutorial ? "tutorial_" + level.region + stem : level.region + "1", puzzle->GetEnvironmentName());
+    const bool tutorial = (level.region == "basic" || level.region == "jungle") && stem.size() == 2 &&
+                          stem >= "01" && stem <= "04";
+    EXPECT_EQ(tutorial ? "tutorial_" + level.region + stem : level.region + "1",
+              puzzle->GetEnvironmentName());
     EXPECT_TRUE(fs::is_regular_file(kMedia / "environments" / (puzzle->GetEnvironmentName() + ".xml")))
         << "environment " << puzzle->GetEnvironmentName();
     for (const CBlock* block : puzzle->GetBlocks())

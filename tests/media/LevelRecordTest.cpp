@@ -86,7 +86,8 @@ TEST(LevelRecordTest, EveryListedLevelHoldsTheParTheLevelStepProvedTheFewestMove
             ASSERT_NE(record.end(), entry) << file << " is not in the record";
             CEditablePuzzle puzzle;
             const std::string path = (kLevels / file).string();
-            ASSERT_TRUE(fs::path(file).extension() == ".blvl" ? puzzle.LoadBinary(path) : puzzle.LoadXml(path))
+            ASSERT_TRUE(fs::path(file).extension() == ".blvl" ? puzzle.LoadBinary(path)
+                                                              : puzzle.LoadXml(path))
                 << file;
             EXPECT_EQ(entry->second.par, puzzle.GetParSolveMoves()) << file;
             EXPECT_EQ(entry->second.par, puzzle.GetMinSolveMoves()) << file;
@@ -132,7 +133,8 @@ StartCells ReadStart(const std::string& file)
     start.file = file;
     CEditablePuzzle puzzle;
     const std::string path = (kLevels / file).string();
-    EXPECT_TRUE(fs::path(file).extension() == ".blvl" ? puzzle.LoadBinary(path) : puzzle.LoadXml(path)) << file;
+    EXPECT_TRUE(fs::path(file).extension() == ".blvl" ? puzzle.LoadBinary(path) : puzzle.LoadXml(path))
+        << file;
     start.width = puzzle.GetWidth();
     start.height = puzzle.GetHeight();
     for (const CBlock* block : puzzle.GetBlocks())
@@ -147,7 +149,8 @@ StartCells ReadStart(const std::string& file)
             links |= block->GetNeighbour(d) != nullptr ? 1 << d : 0;
         }
         const BaseLib::CRectF rect = block->GetRect();
-        start.cells[{static_cast<int>(rect.left), static_cast<int>(rect.top)}] = {block->GetTypeName(), links};
+        start.cells[{static_cast<int>(rect.left), static_cast<int>(rect.top)}] = {block->GetTypeName(),
+                                                                                  links};
     }
     for (int32_t i = 0; i < puzzle.GetNumExits(); ++i)
     {
@@ -196,8 +199,8 @@ StartCells Transformed(const StartCells& start, int symmetry)
             std::swap(north, west);
             std::swap(south, east);
         }
-        bits = (north ? 1 << DirectionNorth : 0) | (south ? 1 << DirectionSouth : 0) | (west ? 1 << DirectionWest : 0) |
-               (east ? 1 << DirectionEast : 0);
+        bits = (north ? 1 << DirectionNorth : 0) | (south ? 1 << DirectionSouth : 0) |
+               (west ? 1 << DirectionWest : 0) | (east ? 1 << DirectionEast : 0);
         out.cells[{x, y}] = {content.first, bits};
     }
     return out;
@@ -269,8 +272,8 @@ struct Chart
         for (int i = 0; i <= steps; ++i)
         {
             const double t = steps == 0 ? 0.0 : static_cast<double>(i) / steps;
-            Plot(static_cast<int>(std::lround(x0 + (x1 - x0) * t)), static_cast<int>(std::lround(y0 + (y1 - y0) * t)),
-                 colour);
+            Plot(static_cast<int>(std::lround(x0 + (x1 - x0) * t)),
+                 static_cast<int>(std::lround(y0 + (y1 - y0) * t)), colour);
         }
     }
 };
@@ -298,9 +301,12 @@ TEST(LevelRecordTest, TheParAndTheSolversWorkAgainstEachLevelsPlaceAreDrawn)
     const int right = kWidth - kMargin;
     const int parBottom = kMargin + kPanel;
     const int statesBottom = 2 * (kMargin + kPanel);
-    const auto parY = [&](double par) { return parBottom - static_cast<int>(std::lround(par / mostPar * (kPanel - 1))); };
+    const auto parY = [&](double par) {
+        return parBottom - static_cast<int>(std::lround(par / mostPar * (kPanel - 1)));
+    };
     const auto statesY = [&](double states) {
-        return statesBottom - static_cast<int>(std::lround(std::log10(std::max(states, 1.0)) / decades * (kPanel - 1)));
+        return statesBottom -
+               static_cast<int>(std::lround(std::log10(std::max(states, 1.0)) / decades * (kPanel - 1)));
     };
     for (int par = 0; par <= mostPar; par += 5)
     {
@@ -323,8 +329,9 @@ TEST(LevelRecordTest, TheParAndTheSolversWorkAgainstEachLevelsPlaceAreDrawn)
         {
             const auto entry = record.find(list[i]);
             ASSERT_NE(record.end(), entry) << list[i];
-            const int x = left + static_cast<int>(std::lround(static_cast<double>(i) / std::max<size_t>(1, list.size() - 1) *
-                                                              (right - left)));
+            const int x =
+                left + static_cast<int>(std::lround(static_cast<double>(i) /
+                                                    std::max<size_t>(1, list.size() - 1) * (right - left)));
             const int par = parY(entry->second.par);
             const int states = statesY(static_cast<double>(entry->second.solverStates));
             if (lastX >= 0)

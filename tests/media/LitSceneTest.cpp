@@ -77,11 +77,11 @@ protected:
         ASSERT_NE(nullptr, shared);
         sceneMaterial = Material("scene.fx");
         ASSERT_NE(nullptr, EffectOf(sceneMaterial));
-        ASSERT_EQ(Ok, device->CreateTexture(kShadowMapSize, kShadowMapSize, 1, Usage::RenderTarget, Format::X8R8G8B8,
-                                            Pool::Default, &shadowMap, nullptr));
+        ASSERT_EQ(Ok, device->CreateTexture(kShadowMapSize, kShadowMapSize, 1, Usage::RenderTarget,
+                                            Format::X8R8G8B8, Pool::Default, &shadowMap, nullptr));
         ASSERT_EQ(Ok, shadowMap->GetSurfaceLevel(0, &shadowSurface));
-        ASSERT_EQ(Ok, device->CreateDepthStencilSurface(kShadowMapSize, kShadowMapSize, Format::D24X8, 0, 0, true,
-                                                        &shadowDepth, nullptr));
+        ASSERT_EQ(Ok, device->CreateDepthStencilSurface(kShadowMapSize, kShadowMapSize, Format::D24X8, 0, 0,
+                                                        true, &shadowDepth, nullptr));
         // What the renderer binds with shadows off: one white texel, lit everywhere.
         ASSERT_EQ(Ok, device->CreateTexture(1, 1, 1, 0, Format::X8R8G8B8, Pool::Managed, &white, nullptr));
         LockedRect locked;
@@ -96,9 +96,8 @@ protected:
         {
             shared->GetEffect()->SetTexture("c_tShadowMap", nullptr);
         }
-        for (Platform::Gfx::CountedObject* object :
-             std::initializer_list<Platform::Gfx::CountedObject*>{shadowSurface, shadowMap, shadowDepth, white,
-                                                                   target, targetDepth})
+        for (Platform::Gfx::CountedObject* object : std::initializer_list<Platform::Gfx::CountedObject*>{
+                 shadowSurface, shadowMap, shadowDepth, white, target, targetDepth})
         {
             if (object != nullptr)
             {
@@ -114,8 +113,10 @@ protected:
     // An offscreen target of that size with its depth buffer, drawn into by every frame.
     void UseTarget(std::uint32_t width, std::uint32_t height)
     {
-        ASSERT_EQ(Ok, device->CreateRenderTarget(width, height, Format::X8R8G8B8, 0, 0, false, &target, nullptr));
-        ASSERT_EQ(Ok, device->CreateDepthStencilSurface(width, height, Format::D24X8, 0, 0, true, &targetDepth, nullptr));
+        ASSERT_EQ(Ok,
+                  device->CreateRenderTarget(width, height, Format::X8R8G8B8, 0, 0, false, &target, nullptr));
+        ASSERT_EQ(Ok, device->CreateDepthStencilSurface(width, height, Format::D24X8, 0, 0, true,
+                                                        &targetDepth, nullptr));
         targetWidth = width;
         targetHeight = height;
     }
@@ -166,7 +167,8 @@ protected:
         BaseLib::TransformVector4(clip, CVector4(x, y, z, 1.0f), camera.viewProjection);
         const auto px = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(targetWidth));
         const auto py = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(targetHeight));
-        EXPECT_TRUE(px >= 0 && py >= 0 && px < static_cast<int>(targetWidth) && py < static_cast<int>(targetHeight));
+        EXPECT_TRUE(px >= 0 && py >= 0 && px < static_cast<int>(targetWidth) &&
+                    py < static_cast<int>(targetHeight));
         return pixels[static_cast<std::size_t>(py) * targetWidth + static_cast<std::size_t>(px)];
     }
 
@@ -299,7 +301,8 @@ protected:
                 EXPECT_EQ(Ok, device->SetRenderTarget(0, target));
                 EXPECT_EQ(Ok, device->SetDepthStencilSurface(targetDepth));
             }
-            shared->GetEffect()->SetTexture("c_tShadowMap", shadows ? static_cast<BaseTexture*>(shadowMap) : white);
+            shared->GetEffect()->SetTexture("c_tShadowMap",
+                                            shadows ? static_cast<BaseTexture*>(shadowMap) : white);
             shared->GetEffect()->SetInt("c_iNumLights", static_cast<std::int32_t>(e - s));
             RenderPass("lightpass", 1, camera.view, camera.projection);
             shared->GetEffect()->SetTexture("c_tShadowMap", nullptr);
@@ -310,8 +313,8 @@ protected:
         if (picture != nullptr)
         {
             EXPECT_EQ(Ok, Platform::GfxKit::SaveSurfaceToFile(OutputPath(picture).c_str(),
-                                                              Platform::GfxKit::ImageFileFormat::Png, target, nullptr,
-                                                              nullptr));
+                                                              Platform::GfxKit::ImageFileFormat::Png, target,
+                                                              nullptr, nullptr));
         }
         return pixels;
     }
@@ -362,8 +365,8 @@ TEST_F(LitSceneTest, ABlockShadowsTheBoardWhereTheLightIsBlockedAndNowhereElse)
     std::vector<std::uint32_t> map;
     ASSERT_EQ(Ok, device->ReadPixels(shadowSurface, map));
     EXPECT_EQ(Ok, Platform::GfxKit::SaveSurfaceToFile(OutputPath("lit_block_shadow_map.png").c_str(),
-                                                      Platform::GfxKit::ImageFileFormat::Png, shadowSurface, nullptr,
-                                                      nullptr));
+                                                      Platform::GfxKit::ImageFileFormat::Png, shadowSurface,
+                                                      nullptr, nullptr));
     EXPECT_EQ("", Boxes());
 
     // The board: 0.8 × 255 × (the ambient share 0.3, plus the cosine towards the light where lit).
@@ -375,17 +378,18 @@ TEST_F(LitSceneTest, ABlockShadowsTheBoardWhereTheLightIsBlockedAndNowhereElse)
         const char* what;
         float x, y;
         bool shadowed;
-    } points[] = {{"beside the block, east", 2.8f, -2.0f, true},
-                  {"at the shadow's far end", 3.2f, -1.9f, true},
-                  {"west of the block", 1.2f, -2.0f, false},
-                  {"south of the shadow", 3.0f, -3.0f, false},
-                  {"a far corner", 5.0f, -5.0f, false},
-                  {"beyond the shadow's end", 3.6f, -2.0f, false}};
+    } points[] = {
+        {"beside the block, east", 2.8f, -2.0f, true}, {"at the shadow's far end", 3.2f, -1.9f, true},
+        {"west of the block", 1.2f, -2.0f, false},     {"south of the shadow", 3.0f, -3.0f, false},
+        {"a far corner", 5.0f, -5.0f, false},          {"beyond the shadow's end", 3.6f, -2.0f, false}};
     for (const auto& p : points)
     {
-        EXPECT_NEAR(ambientBoard, Brightness(At(ambient, p.x, p.y, 0.0f)), 6) << p.what << ": the ambient term";
-        EXPECT_NEAR(litBoard, Brightness(At(unshadowed, p.x, p.y, 0.0f)), 12) << p.what << ": lit without shadows";
-        EXPECT_NEAR(p.shadowed ? ambientBoard : litBoard, Brightness(At(lit, p.x, p.y, 0.0f)), p.shadowed ? 6 : 12)
+        EXPECT_NEAR(ambientBoard, Brightness(At(ambient, p.x, p.y, 0.0f)), 6)
+            << p.what << ": the ambient term";
+        EXPECT_NEAR(litBoard, Brightness(At(unshadowed, p.x, p.y, 0.0f)), 12)
+            << p.what << ": lit without shadows";
+        EXPECT_NEAR(p.shadowed ? ambientBoard : litBoard, Brightness(At(lit, p.x, p.y, 0.0f)),
+                    p.shadowed ? 6 : 12)
             << p.what;
     }
     // The block's top faces the light: red, lit; its west side is turned away: the ambient share only.
@@ -393,7 +397,8 @@ TEST_F(LitSceneTest, ABlockShadowsTheBoardWhereTheLightIsBlockedAndNowhereElse)
     EXPECT_NEAR(0.9f * 255.0f * (0.3f + cosine), static_cast<float>((top >> 16) & 0xFF), 8.0f);
     EXPECT_GT((top >> 16) & 0xFF, 3 * ((top >> 8) & 0xFF));
     const std::uint32_t front = At(lit, 2.0f, -2.5f, 0.5f);
-    EXPECT_NEAR(0.9f * 255.0f * 0.3f, static_cast<float>((front >> 16) & 0xFF), 6.0f) << "side along the light";
+    EXPECT_NEAR(0.9f * 255.0f * 0.3f, static_cast<float>((front >> 16) & 0xFF), 6.0f)
+        << "side along the light";
 
     // The map holds the light's depths in red only; the other channels stay white.
     std::size_t covered = 0;
@@ -423,8 +428,10 @@ TEST_F(LitSceneTest, ALightWithoutItsShadowFlagLightsEverythingItFaces)
 
     const float cosine = -east.z;
     const auto board = [](float light) { return static_cast<int>(3 * 0.8f * 255.0f * (0.3f + light)); };
-    EXPECT_NEAR(board(0.3f * cosine), Brightness(At(pixels, 2.8f, -2.0f, 0.0f)), 10) << "in the first light's shadow";
-    EXPECT_NEAR(board(0.8f * cosine), Brightness(At(pixels, 1.2f, -2.0f, 0.0f)), 10) << "where the second would cast";
+    EXPECT_NEAR(board(0.3f * cosine), Brightness(At(pixels, 2.8f, -2.0f, 0.0f)), 10)
+        << "in the first light's shadow";
+    EXPECT_NEAR(board(0.8f * cosine), Brightness(At(pixels, 1.2f, -2.0f, 0.0f)), 10)
+        << "where the second would cast";
     EXPECT_NEAR(board(0.8f * cosine), Brightness(At(pixels, 4.5f, -4.5f, 0.0f)), 10) << "in both lights";
 }
 
@@ -456,8 +463,10 @@ TEST_F(LitSceneTest, AFullBoardWithThreeShadowingLightsKeepsOneChannelPerLightAn
     // casting shadows, seen from where the intro flight ends.
     UseTarget(1024, 768);
     Place(Model("model>jungle/field_6x6.x"), 0.0f, 0.0f, 0.0f);
-    const char* parts[] = {"blk1_endb.x", "blkplay_end.x", "blkwall.x", "blkmagn_end.x", "blkmagp_end.x", "blkcol_red.x"};
-    const int cells[12][2] = {{0, 0}, {2, 0}, {5, 0}, {1, 1}, {4, 1}, {0, 2}, {3, 2}, {5, 3}, {1, 4}, {2, 4}, {4, 5}, {0, 5}};
+    const char* parts[] = {"blk1_endb.x",   "blkplay_end.x", "blkwall.x",
+                           "blkmagn_end.x", "blkmagp_end.x", "blkcol_red.x"};
+    const int cells[12][2] = {{0, 0}, {2, 0}, {5, 0}, {1, 1}, {4, 1}, {0, 2},
+                              {3, 2}, {5, 3}, {1, 4}, {2, 4}, {4, 5}, {0, 5}};
     for (int i = 0; i < 12; ++i)
     {
         Place(Model(std::string("model>jungle/") + parts[i % 6]), static_cast<float>(cells[i][0]),
@@ -478,8 +487,8 @@ TEST_F(LitSceneTest, AFullBoardWithThreeShadowingLightsKeepsOneChannelPerLightAn
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
-    std::cout << "one frame of the three passes, 6 x 6 board, 12 blocks, 3 shadowing lights at 1024 x 768: " << ms
-              << " ms\n";
+    std::cout << "one frame of the three passes, 6 x 6 board, 12 blocks, 3 shadowing lights at 1024 x 768: "
+              << ms << " ms\n";
     RecordProperty("frame_ms", std::to_string(ms));
 
     // Each light drew its own channel: every channel has depths, and they differ where the lights see

@@ -255,7 +255,8 @@ TEST_F(MapArt, FogPicturesFogTheirCornersAndJoinTheirNeighboursWithoutASeam)
         {
             for (int x = 1; x < 64; ++x)
             {
-                largestInside = std::max(largestInside, std::abs(Alpha(fog[a], x, y) - Alpha(fog[a], x - 1, y)));
+                largestInside =
+                    std::max(largestInside, std::abs(Alpha(fog[a], x, y) - Alpha(fog[a], x - 1, y)));
             }
         }
     }
@@ -268,10 +269,10 @@ TEST_F(MapArt, TheGoldCounterStripCutsIntoTenDigits)
 {
     UILib::CFontFactory* fonts = system->GetFontFactory();
     ASSERT_NE(fonts, nullptr);
-    const BaseLib::CResourcePtr<UILib::CFont> font =
-        UILib::LoadFontDescription(fonts, "<font type=\"bitmapfont\" file=\"interface&gt;map\\gold_counter.png\" "
-                                          "characters=\"1234567890\" spacewidth=\"0\" baseline=\"0\" "
-                                          "kerningbias=\"1\"/>");
+    const BaseLib::CResourcePtr<UILib::CFont> font = UILib::LoadFontDescription(
+        fonts, "<font type=\"bitmapfont\" file=\"interface&gt;map\\gold_counter.png\" "
+               "characters=\"1234567890\" spacewidth=\"0\" baseline=\"0\" "
+               "kerningbias=\"1\"/>");
     auto* bitmapFont = dynamic_cast<UILib::CBitmapFont*>(font.Get());
     ASSERT_NE(bitmapFont, nullptr);
     // Ten digits, and the space every bitmap font keeps (empty here: space width 0).
@@ -353,7 +354,8 @@ TEST_F(MapArt, ContactSheetIsWrittenForAPersonToLookAt)
     {
         for (int i = 0; i < width; ++i)
         {
-            sheet[static_cast<std::size_t>(j) * width + i] = ((i / 8 + j / 8) % 2 == 0) ? 0xFF9A9A9Au : 0xFF6E6E6Eu;
+            sheet[static_cast<std::size_t>(j) * width + i] =
+                ((i / 8 + j / 8) % 2 == 0) ? 0xFF9A9A9Au : 0xFF6E6E6Eu;
         }
     }
     for (const Placed& item : placed)
@@ -362,11 +364,13 @@ TEST_F(MapArt, ContactSheetIsWrittenForAPersonToLookAt)
         {
             for (int i = 0; i < item.bitmap.GetWidth(); ++i)
             {
-                const CColor c = item.bitmap.GetPixels()[static_cast<std::size_t>(j) * item.bitmap.GetWidth() + i];
+                const CColor c =
+                    item.bitmap.GetPixels()[static_cast<std::size_t>(j) * item.bitmap.GetWidth() + i];
                 std::uint32_t& out = sheet[static_cast<std::size_t>(item.y + j) * width + item.x + i];
                 const int a = c.GetAlpha();
                 const auto mix = [&](int top, int shift) {
-                    return static_cast<std::uint32_t>((top * a + static_cast<int>((out >> shift) & 0xFF) * (255 - a)) / 255)
+                    return static_cast<std::uint32_t>(
+                               (top * a + static_cast<int>((out >> shift) & 0xFF) * (255 - a)) / 255)
                            << shift;
                 };
                 out = 0xFF000000u | mix(c.GetRed(), 16) | mix(c.GetGreen(), 8) | mix(c.GetBlue(), 0);
@@ -441,13 +445,16 @@ TEST_F(MapArt, EachRegionDrawnByTheRendererIsWrittenForAPersonToLookAt)
                        std::abs(a.GetGreen() - b.GetGreen()) <= tolerance &&
                        std::abs(a.GetBlue() - b.GetBlue()) <= tolerance;
             };
-            const auto pictureAt = [&](int x, int y) { return picture.GetPixels()[static_cast<std::size_t>(y) * w + x]; };
+            const auto pictureAt = [&](int x, int y) {
+                return picture.GetPixels()[static_cast<std::size_t>(y) * w + x];
+            };
             // A corner of a cleared border cell shows the map picture itself.
             EXPECT_TRUE(near(presenter.GetPixel(2, h - 3), pictureAt(2, h - 3), 3));
             // In the fogged east, the border corner is veiled: lighter than the picture.
             const CColor veiled = presenter.GetPixel(w - 3, h - 3);
             const CColor bare = pictureAt(w - 3, h - 3);
-            EXPECT_GT(veiled.GetRed() + veiled.GetGreen() + veiled.GetBlue(), bare.GetRed() + bare.GetGreen() + bare.GetBlue() + 150);
+            EXPECT_GT(veiled.GetRed() + veiled.GetGreen() + veiled.GetBlue(),
+                      bare.GetRed() + bare.GetGreen() + bare.GetBlue() + 150);
             // Some cell of the cleared west shows a tile over the picture at its middle.
             int tilesShown = 0;
             for (int y = 1; y < map->GetSize().cy - 1; ++y)
@@ -455,7 +462,8 @@ TEST_F(MapArt, EachRegionDrawnByTheRendererIsWrittenForAPersonToLookAt)
                 for (int x = 1; x < map->GetSize().cx / 2; ++x)
                 {
                     if (map->GetCell(x, y).tile != "empty" && map->GetCell(x, y).tile != "path" &&
-                        !near(presenter.GetPixel(x * 64 + 32, y * 64 + 36), pictureAt(x * 64 + 32, y * 64 + 36), 3))
+                        !near(presenter.GetPixel(x * 64 + 32, y * 64 + 36),
+                              pictureAt(x * 64 + 32, y * 64 + 36), 3))
                     {
                         ++tilesShown;
                     }

@@ -40,7 +40,7 @@ using GameTesting::GameHarness;
 struct MapHint
 {
     std::string region;
-    int map; // the map index
+    int map;   // the map index
     bool gold; // a gold lock, else a key lock
 };
 
@@ -74,7 +74,7 @@ std::string KeyMissingHint(const MapCell& cell)
 {
     return cell.GetSequence1Trigger() == MapCell::TriggerKeyMissing   ? cell.cutscene
            : cell.GetSequence2Trigger() == MapCell::TriggerKeyMissing ? cell.cutscene2
-                                                                       : "";
+                                                                      : "";
 }
 
 // The first cell of the map that is locked by keys only and has its own hint (or locked by gold only and
@@ -88,7 +88,8 @@ std::optional<BaseLib::CPoint> FindLock(const CEditableMap& map, bool gold)
         {
             const MapCell& cell = map.GetCell(x, y);
             const bool keys = (cell.flags & MapCell::NeedsAnyKey) != 0;
-            const bool hinted = gold ? cell.cutscene.empty() && cell.cutscene2.empty() : !KeyMissingHint(cell).empty();
+            const bool hinted =
+                gold ? cell.cutscene.empty() && cell.cutscene2.empty() : !KeyMissingHint(cell).empty();
             if (hinted && keys != gold && (cell.goldreq > 0) == gold)
             {
                 return BaseLib::CPoint(x, y);
@@ -110,7 +111,8 @@ protected:
         GameTesting::GameSettings settings;
         settings.renderer = "2d";
         game = MediaTesting::StartForTheMap(settings);
-        return game != nullptr ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the game does not start";
+        return game != nullptr ? ::testing::AssertionSuccess()
+                               : ::testing::AssertionFailure() << "the game does not start";
     }
 
     CMapScreen& Screen() const { return *static_cast<CMapScreen*>(game->Screens().FindScreen("map")); }
@@ -136,7 +138,8 @@ protected:
             return ::testing::AssertionFailure() << "no screen \"map\"";
         }
         return game->RunUntil(
-            [&] { return game->Screens().GetCurrentScreenName() == "map" && State() == "Walking"; }, "walking");
+            [&] { return game->Screens().GetCurrentScreenName() == "map" && State() == "Walking"; },
+            "walking");
     }
 
     std::unique_ptr<GameHarness> game;
@@ -187,16 +190,17 @@ TEST_P(MapHintTest, ALockThatCannotBeOpenedPlaysTheRegionsHintThroughTheMapScree
         {
             ++pages;
             CDialogBox* box = player->GetDialogBox();
-            EXPECT_TRUE(box != nullptr && box->IsVisible() && !std::string(box->GetTextLabel()->GetText()).empty())
+            EXPECT_TRUE(box != nullptr && box->IsVisible() &&
+                        !std::string(box->GetTextLabel()->GetText()).empty())
                 << "page " << pages << " shows no text";
             if (pages == 1 && hint.region == "jungle")
             {
                 int width = 0;
                 int height = 0;
                 const GameTesting::Pixels frame = game->ReadFrame(width, height);
-                EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR,
-                                                      std::string("maphint_jungle_") + (hint.gold ? "gold" : "key"),
-                                                      width, height, frame));
+                EXPECT_TRUE(GameHarness::WritePicture(
+                    QUARROW_TEST_OUTPUT_DIR, std::string("maphint_jungle_") + (hint.gold ? "gold" : "key"),
+                    width, height, frame));
             }
             dialog->GetContinueButton()->NotifyClick();
         }
@@ -214,7 +218,8 @@ TEST_P(MapHintTest, ALockThatCannotBeOpenedPlaysTheRegionsHintThroughTheMapScree
     ASSERT_TRUE(game->RunUntil([&] { return State() == "Sequence"; }, "the hint playing", 300));
     // Sixty seconds of play at most.
     ASSERT_TRUE(game->RunUntil([&] { return State() == "Walking"; }, "walking again after the hint", 3000));
-    EXPECT_EQ(hint.gold ? "needgold_" + hint.region + ".xml" : KeyMissingHint(map.GetCell(lock->x, lock->y)), played);
+    EXPECT_EQ(hint.gold ? "needgold_" + hint.region + ".xml" : KeyMissingHint(map.GetCell(lock->x, lock->y)),
+              played);
     EXPECT_GE(pages, 1);
     EXPECT_EQ(std::string::npos, game->Trace().find("failed to load xml file")) << game->Trace();
     EXPECT_TRUE(map.IsCellLocked(lock->x, lock->y)) << "the lock stays shut";
@@ -231,7 +236,8 @@ class LevelNameTest : public ShippedMapTest, public ::testing::WithParamInterfac
 
 std::string LevelLabel(UILib::CWindow* panel)
 {
-    auto* label = panel != nullptr ? dynamic_cast<UILib::CLabel*>(panel->FindChildByName("levellabel", true)) : nullptr;
+    auto* label =
+        panel != nullptr ? dynamic_cast<UILib::CLabel*>(panel->FindChildByName("levellabel", true)) : nullptr;
     return label != nullptr ? std::string(static_cast<const char*>(label->GetText())) : "(no level label)";
 }
 
@@ -254,7 +260,8 @@ TEST_P(LevelNameTest, TheResultPageNamesALevelChosenOnTheMapAsTheMapDoes)
     {
         for (int x = 0; x < map.GetSize().cx; ++x)
         {
-            first = map.GetCell(x, y).HasPuzzle() && map.GetCell(x, y).puzzle == 0 ? BaseLib::CPoint(x, y) : first;
+            first = map.GetCell(x, y).HasPuzzle() && map.GetCell(x, y).puzzle == 0 ? BaseLib::CPoint(x, y)
+                                                                                   : first;
         }
     }
     ASSERT_TRUE(first.has_value());
@@ -267,7 +274,8 @@ TEST_P(LevelNameTest, TheResultPageNamesALevelChosenOnTheMapAsTheMapDoes)
     auto* play = dynamic_cast<UILib::CBasicButton*>(Screen().GetPanel()->FindChildByName("playbutton", true));
     ASSERT_NE(nullptr, play);
     play->NotifyClick();
-    ASSERT_TRUE(game->RunUntil([&] { return game->Screens().GetCurrentScreenName() == "ingame2d"; }, "the level"));
+    ASSERT_TRUE(
+        game->RunUntil([&] { return game->Screens().GetCurrentScreenName() == "ingame2d"; }, "the level"));
     ASSERT_TRUE(game->SwitchTo("gameresult"));
     auto& result = *static_cast<CGameResultScreen*>(game->Screens().FindScreen("gameresult"));
     ASSERT_TRUE(game->RunUntil([&] { return result.GetStates().GetCurrentStateName() == "MainMenu"; },

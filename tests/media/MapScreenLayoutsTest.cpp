@@ -20,8 +20,8 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -37,7 +37,8 @@ constexpr int kScreenWidth = MediaTesting::ScreenWidth;
 constexpr int kScreenHeight = MediaTesting::ScreenHeight;
 const fs::path kInterface = fs::path(QUARROW_MEDIA_DIR) / "interface";
 
-const char* const kMapLayouts[] = {"mapscreen.xml", "mapscreen_cutscenewindow.xml", "mapscreen_mapselection.xml"};
+const char* const kMapLayouts[] = {"mapscreen.xml", "mapscreen_cutscenewindow.xml",
+                                   "mapscreen_mapselection.xml"};
 
 std::string HoardLayout(int step)
 {
@@ -174,7 +175,8 @@ protected:
     ::testing::AssertionResult Load(const std::string& file, UILib::CWindow* parent)
     {
         Platform::DebugOutputCapture capture;
-        const bool loaded = system->GetWindowFactory()->LoadLayoutWindows("interface>" + file, parent, nullptr);
+        const bool loaded =
+            system->GetWindowFactory()->LoadLayoutWindows("interface>" + file, parent, nullptr);
         if (!loaded || !capture.Text().empty())
         {
             return ::testing::AssertionFailure()
@@ -188,8 +190,7 @@ protected:
         return root->FindChildByName(name.c_str(), true, className);
     }
 
-    template <typename T>
-    T* FindAs(const std::string& name, const char* className)
+    template <typename T> T* FindAs(const std::string& name, const char* className)
     {
         return static_cast<T*>(Find(name, className));
     }
@@ -257,8 +258,8 @@ TEST_F(MapScreenLayoutsTest, EveryWindowTheScreensLookUpIsThereWithItsClass)
     // The HUD and the playing field lie on the screen side by side.
     const CRect field = ScreenRect(*Find("playingfield"));
     EXPECT_TRUE(InsideScreen(field));
-    for (const char* hud : {"menubutton", "playbutton", "goldlabel", "levellabel", "mood1", "pylon8", "coin3",
-                            "bluekeylabel"})
+    for (const char* hud :
+         {"menubutton", "playbutton", "goldlabel", "levellabel", "mood1", "pylon8", "coin3", "bluekeylabel"})
     {
         const CRect rect = ScreenRect(*Find(hud));
         EXPECT_TRUE(InsideScreen(rect)) << hud;
@@ -315,8 +316,8 @@ TEST_F(MapScreenLayoutsTest, TheDialogAndTheCutsceneWindowComeInAndGoOutOfSight)
     panel->SetAnimationTime("cutscene", 0.0f, true);
     closed("at time 0");
 
-    for (const auto& [in, out, window, speed] :
-         {std::tuple{"mapchange", "mapchange_out", dialog, 1.0f}, std::tuple{"cutscene", "cutscene_out", cutscene, 2.0f}})
+    for (const auto& [in, out, window, speed] : {std::tuple{"mapchange", "mapchange_out", dialog, 1.0f},
+                                                 std::tuple{"cutscene", "cutscene_out", cutscene, 2.0f}})
     {
         SCOPED_TRACE(in);
         panel->PlayAnimation(in, true, speed, false);
@@ -334,7 +335,8 @@ TEST_F(MapScreenLayoutsTest, TheDialogAndTheCutsceneWindowComeInAndGoOutOfSight)
                 UILib::CWindow* child = manager->Resolve(parent->GetChildHandle(i));
                 if (child != nullptr && child->IsVisible() && child->GetName().GetLength() > 0)
                 {
-                    EXPECT_TRUE(InsideScreen(ScreenRect(*child))) << static_cast<const char*>(child->GetName());
+                    EXPECT_TRUE(InsideScreen(ScreenRect(*child)))
+                        << static_cast<const char*>(child->GetName());
                     inside(child);
                 }
             }
@@ -387,8 +389,9 @@ TEST_F(MapScreenLayoutsTest, EveryNamedPictureLoadsAndNoTextIsALocalizerKey)
                 EXPECT_NE('@', value.empty() ? ' ' : value[0]) << value;
                 if (hoard)
                 {
-                    EXPECT_TRUE(std::none_of(value.begin(), value.end(), [](unsigned char c) { return std::isalpha(c); }))
-                        << value;
+                    EXPECT_TRUE(std::none_of(value.begin(), value.end(), [](unsigned char c) {
+                        return std::isalpha(c);
+                    })) << value;
                 }
             }
             if (name == "Font")
@@ -445,7 +448,8 @@ TEST_F(MapScreenLayoutsTest, TheHoardPicturesLoadIntoThePictureLabelAndGrowStepB
     for (int step = 0; step <= 10; ++step)
     {
         SCOPED_TRACE(HoardLayout(step));
-        UILib::CWindow* picture = system->GetWindowFactory()->LoadLayout("interface>" + HoardLayout(step), label);
+        UILib::CWindow* picture =
+            system->GetWindowFactory()->LoadLayout("interface>" + HoardLayout(step), label);
         ASSERT_NE(nullptr, picture);
         ASSERT_EQ(std::string("CLabel"), picture->GetClassName());
         EXPECT_EQ(label->GetHandle(), picture->GetParentHandle());
@@ -469,8 +473,9 @@ TEST_F(MapScreenLayoutsTest, TheHoardPicturesLoadIntoThePictureLabelAndGrowStepB
     EXPECT_GT(lastGold, 440 * 330 / 20) << "the full hoard shines with gold";
 }
 
-// The pages at 1024 x 768, written as layout_mapscreen_*.png and layout_treasury_*.png: the map screen with a full HUD, the
-// map selection and the cut-scene window open over it, and the treasury with the hoard of 0, 600 and 1252 gold.
+// The pages at 1024 x 768, written as layout_mapscreen_*.png and layout_treasury_*.png: the map screen with a
+// full HUD, the map selection and the cut-scene window open over it, and the treasury with the hoard of 0,
+// 600 and 1252 gold.
 TEST_F(MapScreenLayoutsTest, EachPageDrawnAtTheScreenSize)
 {
     const fs::path output = QUARROW_TEST_OUTPUT_DIR;
@@ -521,7 +526,8 @@ TEST_F(MapScreenLayoutsTest, EachPageDrawnAtTheScreenSize)
     Find("swampbutton")->SetVisible(false);
     Find("swampplaceholder")->SetVisible(true);
     draw("layout_mapscreen_mapselection");
-    const UILib::CBitmap& jungle = FindAs<UILib::CButton>("junglebutton", "CButton")->GetStateBitmap(UILib::CButton::StateNormal);
+    const UILib::CBitmap& jungle =
+        FindAs<UILib::CButton>("junglebutton", "CButton")->GetStateBitmap(UILib::CButton::StateNormal);
     ASSERT_TRUE(jungle.IsValid());
     EXPECT_TRUE(near(bitmapPixel(jungle, 30, 30), pixelAt("junglebutton", 30, 30)));
     const UILib::CBitmap& locked = FindAs<UILib::CLabel>("swampplaceholder", "CLabel")->GetBitmap();
@@ -557,7 +563,8 @@ TEST_F(MapScreenLayoutsTest, EachPageDrawnAtTheScreenSize)
     for (const auto& [x, y] : {std::pair{hudLeft + 2, 4}, std::pair{frame.GetWidth() - 4, 12},
                                std::pair{frame.GetWidth() - 10, 30}})
     {
-        EXPECT_TRUE(near(bitmapPixel(frame, x, y), pixelAt("cutsceneframe", x, y))) << "frame at " << x << ", " << y;
+        EXPECT_TRUE(near(bitmapPixel(frame, x, y), pixelAt("cutsceneframe", x, y)))
+            << "frame at " << x << ", " << y;
     }
     EXPECT_TRUE(near(bitmapPixel(mood->GetBitmap(), 128, 40), pixelAt("mood1", 128, 40)));
     panel->Delete();
@@ -568,8 +575,9 @@ TEST_F(MapScreenLayoutsTest, EachPageDrawnAtTheScreenSize)
         int gold;
         int step;
     };
-    for (const Treasury& treasury : {Treasury{"layout_treasury_0", 0, 0}, Treasury{"layout_treasury_600", 600, 5},
-                                     Treasury{"layout_treasury_1252", 1252, 10}})
+    for (const Treasury& treasury :
+         {Treasury{"layout_treasury_0", 0, 0}, Treasury{"layout_treasury_600", 600, 5},
+          Treasury{"layout_treasury_1252", 1252, 10}})
     {
         SCOPED_TRACE(treasury.name);
         auto* page = static_cast<UILib::CPanel*>(UILib::CPanel::Create());

@@ -29,13 +29,13 @@ struct MapSound
 };
 
 const MapSound kSounds[] = {
-    {"openlock.wav", false},          {"treasure.wav", false},          {"key_pickup.wav", false},
-    {"pylon.wav", false},             {"jungle/jungleloop.wav", true},  {"jungle/jbird00.wav", false},
-    {"jungle/jbird01.wav", false},    {"jungle/jbird02.wav", false},    {"jungle/jbird03.wav", false},
-    {"jungle/jbird04.wav", false},    {"swamp/swamploop.wav", true},    {"swamp/duck.wav", false},
-    {"swamp/frogs00.wav", false},     {"swamp/frogs01.wav", false},     {"swamp/frogs02.wav", false},
-    {"swamp/frogs03.wav", false},     {"swamp/frogs04.wav", false},     {"cave/drop00.wav", false},
-    {"cave/drop01.wav", false},       {"cave/drop02.wav", false},       {"temple/temple01.wav", true},
+    {"openlock.wav", false},       {"treasure.wav", false},         {"key_pickup.wav", false},
+    {"pylon.wav", false},          {"jungle/jungleloop.wav", true}, {"jungle/jbird00.wav", false},
+    {"jungle/jbird01.wav", false}, {"jungle/jbird02.wav", false},   {"jungle/jbird03.wav", false},
+    {"jungle/jbird04.wav", false}, {"swamp/swamploop.wav", true},   {"swamp/duck.wav", false},
+    {"swamp/frogs00.wav", false},  {"swamp/frogs01.wav", false},    {"swamp/frogs02.wav", false},
+    {"swamp/frogs03.wav", false},  {"swamp/frogs04.wav", false},    {"cave/drop00.wav", false},
+    {"cave/drop01.wav", false},    {"cave/drop02.wav", false},      {"temple/temple01.wav", true},
 };
 
 constexpr std::uint32_t Rate = 22050;
@@ -73,9 +73,10 @@ TEST_F(MapSounds, EachLoadsAsTheGamesPcmWithItsLengthAndPeak)
         ASSERT_TRUE(wave);
         ASSERT_EQ(wave->GetState(), BaseLib::ResourceLoaded);
         const Platform::WaveFormat& format = wave->format;
-        EXPECT_EQ((std::vector<std::uint32_t>{format.formatTag, format.channels, format.samplesPerSec,
-                                              format.avgBytesPerSec, format.blockAlign, format.bitsPerSample}),
-                  (std::vector<std::uint32_t>{1, 1, Rate, 2 * Rate, 2, 16}));
+        EXPECT_EQ(
+            (std::vector<std::uint32_t>{format.formatTag, format.channels, format.samplesPerSec,
+                                        format.avgBytesPerSec, format.blockAlign, format.bitsPerSample}),
+            (std::vector<std::uint32_t>{1, 1, Rate, 2 * Rate, 2, 16}));
         const double seconds = static_cast<double>(wave->frameCount) / Rate;
         if (sound.loop)
         {

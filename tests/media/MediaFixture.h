@@ -25,10 +25,10 @@ protected:
         const std::string media = MediaFolder().string();
         BaseLib::CPathAliases& aliases = controller.GetPathAliases();
         aliases.RegisterPathAlias("media", media);
-        for (const auto& [alias, folder] : {std::pair{"texture", "textures"}, std::pair{"xfl-texture", "textures"},
-                                           std::pair{"shader", "shader"}, std::pair{"xfl-shader", "shader"},
-                                           std::pair{"model", "models"}, std::pair{"animation", "animations"},
-                                           std::pair{"environment", "environments"}})
+        for (const auto& [alias, folder] :
+             {std::pair{"texture", "textures"}, std::pair{"xfl-texture", "textures"},
+              std::pair{"shader", "shader"}, std::pair{"xfl-shader", "shader"}, std::pair{"model", "models"},
+              std::pair{"animation", "animations"}, std::pair{"environment", "environments"}})
         {
             aliases.RegisterPathAlias(alias, media + "/" + folder);
         }

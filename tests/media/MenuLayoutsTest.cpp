@@ -47,9 +47,9 @@ struct Expected
 
 struct PageLayout
 {
-    const char* file;  // below media/interface
-    const char* shot;  // the picture's name
-    int page;          // the book page (0 to 3) the screen puts it on; -1 for a screen of its own
+    const char* file; // below media/interface
+    const char* shot; // the picture's name
+    int page;         // the book page (0 to 3) the screen puts it on; -1 for a screen of its own
     std::vector<Expected> windows;
 };
 
@@ -81,51 +81,83 @@ const std::vector<PageLayout>& Pages()
         {"mainmenuscreen.xml",
          "mainmenu",
          0,
-         {{"playbutton", "CButton"}, {"optionsbutton", "CButton"}, {"savegamebutton", "CButton"},
+         {{"playbutton", "CButton"},
+          {"optionsbutton", "CButton"},
+          {"savegamebutton", "CButton"},
           {"quitbutton", "CButton"}}},
         {"gamemenuscreen.xml",
          "gamemenu",
          2,
-         {{"adventurebutton", "CButton"}, {"freeplaybutton", "CButton"}, {"treasurebutton", "CButton"},
+         {{"adventurebutton", "CButton"},
+          {"freeplaybutton", "CButton"},
+          {"treasurebutton", "CButton"},
           {"backbutton", "CButton"}}},
         {"freeplaymenuscreen.xml",
          "freeplay",
          3,
-         {{"basicbutton", "CButton"}, {"junglebutton", "CButton"}, {"swampbutton", "CButton"},
-          {"cavebutton", "CButton"}, {"templebutton", "CButton"}, {"backbutton", "CButton"},
-          {"jungle_hidden", ""}, {"swamp_hidden", ""}, {"cave_hidden", ""}, {"temple_hidden", ""}}},
-        {"levelselectscreen.xml",
-         "levelselection",
-         1,
-         Joined({{{"backbutton", "CButton"}, {"upbutton", "CButton"}, {"downbutton", "CButton"},
-                  {"levelrangelabel", "CLabel"}, {"bestmoveslabel", "CLabel"}, {"besttimelabel", "CLabel"}},
-                 Numbered("levelnumberbutton%d", 20, "CButton"), Numbered("starslabel%d", 20, "CLabel")})},
-        {"gameresultscreen.xml",
-         "gameresult",
-         3,
-         Joined({{{"continuebutton", "CButton"}, {"retrybutton", "CButton"}, {"backtomenubutton", "CButton"},
-                  {"nextbutton", "CButton"}, {"levellabel", "CLabel"}, {"moveslabel", "CLabel"},
-                  {"bestmoveslabel", "CLabel"}, {"timelabel", "CLabel"}, {"besttimelabel", "CLabel"},
-                  {"3goldmoveslabel", "CLabel"}, {"2goldmoveslabel", "CLabel"}, {"1goldmoveslabel", "CLabel"}},
+         {{"basicbutton", "CButton"},
+          {"junglebutton", "CButton"},
+          {"swampbutton", "CButton"},
+          {"cavebutton", "CButton"},
+          {"templebutton", "CButton"},
+          {"backbutton", "CButton"},
+          {"jungle_hidden", ""},
+          {"swamp_hidden", ""},
+          {"cave_hidden", ""},
+          {"temple_hidden", ""}}},
+        {"levelselectscreen.xml", "levelselection", 1,
+         Joined({{{"backbutton", "CButton"},
+                  {"upbutton", "CButton"},
+                  {"downbutton", "CButton"},
+                  {"levelrangelabel", "CLabel"},
+                  {"bestmoveslabel", "CLabel"},
+                  {"besttimelabel", "CLabel"}},
+                 Numbered("levelnumberbutton%d", 20, "CButton"),
+                 Numbered("starslabel%d", 20, "CLabel")})},
+        {"gameresultscreen.xml", "gameresult", 3,
+         Joined({{{"continuebutton", "CButton"},
+                  {"retrybutton", "CButton"},
+                  {"backtomenubutton", "CButton"},
+                  {"nextbutton", "CButton"},
+                  {"levellabel", "CLabel"},
+                  {"moveslabel", "CLabel"},
+                  {"bestmoveslabel", "CLabel"},
+                  {"timelabel", "CLabel"},
+                  {"besttimelabel", "CLabel"},
+                  {"3goldmoveslabel", "CLabel"},
+                  {"2goldmoveslabel", "CLabel"},
+                  {"1goldmoveslabel", "CLabel"}},
                  Numbered("goldlabel%d", 3, "CLabel")})},
         {"optionsscreen.xml",
          "options",
          1,
-         {{"backbutton", "CButton"}, {"musicbutton", "CButton"}, {"freecamerabutton", "CButton"},
-          {"musiccheck", ""}, {"freecameracheck", ""}}},
+         {{"backbutton", "CButton"},
+          {"musicbutton", "CButton"},
+          {"freecamerabutton", "CButton"},
+          {"musiccheck", ""},
+          {"freecameracheck", ""}}},
         {"languageselectionscreen.xml",
          "languageselection",
          1,
-         {{"englishbutton", "CButton"}, {"germanbutton", "CButton"}, {"frenchbutton", "CButton"},
-          {"spanishbutton", "CButton"}, {"italianbutton", "CButton"}}},
-        {"filemenuscreen.xml",
-         "filemenuscreen",
-         -1,
-         Joined({Numbered("profile%d", 7, "CToggleButton"), Numbered("profile%d_flag", 7, "CLabel"),
-                 Numbered("profile%d_coin", 7, "CLabel"), Numbered("profile%d_goldlabel", 7, "CLabel"),
-                 {{"newbutton", "CButton"}, {"copybutton", "CButton"}, {"deletebutton", "CButton"},
-                  {"renamebutton", "CButton"}, {"backbutton", "CButton"}, {"confirmdialog", ""},
-                  {"darkeningpanel", ""}, {"yesbutton", "CButton"}, {"nobutton", "CButton"}}})},
+         {{"englishbutton", "CButton"},
+          {"germanbutton", "CButton"},
+          {"frenchbutton", "CButton"},
+          {"spanishbutton", "CButton"},
+          {"italianbutton", "CButton"}}},
+        {"filemenuscreen.xml", "filemenuscreen", -1,
+         Joined({Numbered("profile%d", 7, "CToggleButton"),
+                 Numbered("profile%d_flag", 7, "CLabel"),
+                 Numbered("profile%d_coin", 7, "CLabel"),
+                 Numbered("profile%d_goldlabel", 7, "CLabel"),
+                 {{"newbutton", "CButton"},
+                  {"copybutton", "CButton"},
+                  {"deletebutton", "CButton"},
+                  {"renamebutton", "CButton"},
+                  {"backbutton", "CButton"},
+                  {"confirmdialog", ""},
+                  {"darkeningpanel", ""},
+                  {"yesbutton", "CButton"},
+                  {"nobutton", "CButton"}}})},
     };
     return pages;
 }
@@ -149,16 +181,16 @@ protected:
     {
         Platform::DebugOutputCapture capture;
         std::vector<CWindow*> built;
-        const bool loaded =
-            system->GetWindowFactory()->LoadLayoutWindows("interface>" + file, parent != nullptr ? parent : root, &built);
+        const bool loaded = system->GetWindowFactory()->LoadLayoutWindows(
+            "interface>" + file, parent != nullptr ? parent : root, &built);
         if (windows != nullptr)
         {
             *windows = built;
         }
         if (!loaded || built.empty() || !capture.Text().empty())
         {
-            return ::testing::AssertionFailure() << file << (loaded ? " traces: " : " does not load: ")
-                                                 << capture.Text();
+            return ::testing::AssertionFailure()
+                   << file << (loaded ? " traces: " : " does not load: ") << capture.Text();
         }
         return ::testing::AssertionSuccess();
     }
@@ -167,7 +199,8 @@ protected:
     {
         Platform::DebugOutputCapture quiet; // a miss traces; the caller reports it
         return (within != nullptr ? within : root)
-            ->FindChildByName(name.c_str(), true, className != nullptr && className[0] != '\0' ? className : nullptr);
+            ->FindChildByName(name.c_str(), true,
+                              className != nullptr && className[0] != '\0' ? className : nullptr);
     }
 
     // The window and every window below it, depth first.
@@ -262,7 +295,8 @@ TEST_F(MenuLayoutsTest, EveryLayoutHoldsTheWindowsTheScreensLookUpWithTheirClass
             CWindow* window = Find(expected.name, expected.className);
             ASSERT_NE(nullptr, window) << expected.name << " as " << expected.className;
             const CRect rect = ScreenRect(*window);
-            EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= kScreenWidth && rect.bottom <= kScreenHeight)
+            EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= kScreenWidth &&
+                        rect.bottom <= kScreenHeight)
                 << expected.name << " lies off the screen";
         }
         for (CWindow* window : windows)
@@ -278,9 +312,11 @@ TEST_F(MenuLayoutsTest, WindowsThatStandInForEachOtherShareTheirPlace)
     ASSERT_TRUE(Load("freeplaymenuscreen.xml"));
     for (const char* region : {"jungle", "swamp", "cave", "temple"})
     {
-        EXPECT_EQ(ScreenRect(*Find(std::string(region) + "button")), ScreenRect(*Find(std::string(region) + "_hidden")))
+        EXPECT_EQ(ScreenRect(*Find(std::string(region) + "button")),
+                  ScreenRect(*Find(std::string(region) + "_hidden")))
             << region;
-        EXPECT_FALSE(Find(std::string(region) + "_hidden")->IsVisible()) << "until the screen finds the region shut";
+        EXPECT_FALSE(Find(std::string(region) + "_hidden")->IsVisible())
+            << "until the screen finds the region shut";
     }
 
     ASSERT_TRUE(Load("levelselectscreen.xml"));
@@ -300,7 +336,8 @@ TEST_F(MenuLayoutsTest, WindowsThatStandInForEachOtherShareTheirPlace)
     EXPECT_EQ(5u, columns.size());
     for (int rating = 1; rating <= 3; ++rating)
     {
-        EXPECT_EQ(gold.GetSize(), CBitmap(("menu_levelselect_gold" + std::to_string(rating) + ".png").c_str()).GetSize());
+        EXPECT_EQ(gold.GetSize(),
+                  CBitmap(("menu_levelselect_gold" + std::to_string(rating) + ".png").c_str()).GetSize());
     }
 
     ASSERT_TRUE(Load("gameresultscreen.xml"));
@@ -311,7 +348,8 @@ TEST_F(MenuLayoutsTest, WindowsThatStandInForEachOtherShareTheirPlace)
     {
         const CRect button = ScreenRect(*Find(std::string(option) + "button"));
         const CRect check = ScreenRect(*Find(std::string(option) + "check"));
-        EXPECT_TRUE(check.top >= button.top && check.bottom <= button.bottom && check.left >= button.right) << option;
+        EXPECT_TRUE(check.top >= button.top && check.bottom <= button.bottom && check.left >= button.right)
+            << option;
     }
 
     ASSERT_TRUE(Load("filemenuscreen.xml"));
@@ -351,7 +389,8 @@ TEST_F(MenuLayoutsTest, TheBookHoldsFourRootSizedFramesAndStartsOnTheFirst)
         EXPECT_TRUE(window->IsDescendantOf(windows[0]->GetHandle()));
         EXPECT_EQ(CRect(0, 0, kScreenWidth, kScreenHeight), ScreenRect(*window));
     }
-    EXPECT_EQ(std::vector<int>{1}, VisibleFrames()) << "the book opens at the main menu's page without a turn";
+    EXPECT_EQ(std::vector<int>{1}, VisibleFrames())
+        << "the book opens at the main menu's page without a turn";
 }
 
 // TurnToPage jumps to any page by setting one turn's time: the turn's start must show its first page,
@@ -446,13 +485,17 @@ TEST_F(MenuLayoutsTest, PicturesFontsAndTextsLoadAndEachPageStaysWithinItsMemory
                 }
                 if (std::string(window.GetClassName()) == "CLabel")
                 {
-                    const std::string text = static_cast<const char*>(static_cast<UILib::CLabel&>(window).GetText());
+                    const std::string text =
+                        static_cast<const char*>(static_cast<UILib::CLabel&>(window).GetText());
                     EXPECT_FALSE(!text.empty() && text[0] == '@') << text << " would show as a key";
                     if (wordless)
                     {
-                        EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char c) {
-                            return std::isalpha(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
-                        })) << "\"" << text << "\" in " << static_cast<const char*>(window.GetName());
+                        EXPECT_TRUE(std::none_of(text.begin(), text.end(),
+                                                 [](char c) {
+                                                     return std::isalpha(static_cast<unsigned char>(c)) ||
+                                                            static_cast<unsigned char>(c) >= 0x80;
+                                                 }))
+                            << "\"" << text << "\" in " << static_cast<const char*>(window.GetName());
                     }
                 }
             });
@@ -512,12 +555,14 @@ TEST_F(MenuLayoutsTest, EveryFontReadsBackAKnownWeightAndMenuButtonsAndTitlesAre
         std::function<void(const TiXmlElement&)> visit = [&](const TiXmlElement& element) {
             const char* name = element.Attribute("name");
             const char* value = element.Attribute("value");
-            if (std::string(element.Value()) == "property" && name != nullptr && std::string(name) == "Font" &&
-                value != nullptr && std::string(value).find("alphabitmapfont") != std::string::npos)
+            if (std::string(element.Value()) == "property" && name != nullptr &&
+                std::string(name) == "Font" && value != nullptr &&
+                std::string(value).find("alphabitmapfont") != std::string::npos)
             {
                 ++fonts;
                 Platform::DebugOutputCapture quiet;
-                const BaseLib::CResourcePtr<UILib::CFont> font = UILib::LoadFontDescription(system->GetFontFactory(), value);
+                const BaseLib::CResourcePtr<UILib::CFont> font =
+                    UILib::LoadFontDescription(system->GetFontFactory(), value);
                 ASSERT_TRUE(font) << value << " in " << file;
                 EXPECT_TRUE(font->GetWeight() >= 0 && font->GetWeight() <= 14)
                     << value << " in " << file << " reads back the weight " << font->GetWeight();
@@ -563,14 +608,16 @@ TEST_F(MenuLayoutsTest, EveryFontReadsBackAKnownWeightAndMenuButtonsAndTitlesAre
                 if (parent != nullptr && std::string(parent->GetClassName()) == "CButton" && !text.empty())
                 {
                     ++captions;
-                    EXPECT_EQ(10, label->GetFont()->GetWeight()) << "the caption \"" << text << "\" in " << layout.file;
+                    EXPECT_EQ(10, label->GetFont()->GetWeight())
+                        << "the caption \"" << text << "\" in " << layout.file;
                 }
                 for (const Meant& row : meant)
                 {
                     if (layout.file == std::string(row.file) && text == row.text)
                     {
                         met.insert(&row);
-                        EXPECT_EQ(row.weight, label->GetFont()->GetWeight()) << "\"" << text << "\" in " << layout.file;
+                        EXPECT_EQ(row.weight, label->GetFont()->GetWeight())
+                            << "\"" << text << "\" in " << layout.file;
                     }
                 }
             });
@@ -586,8 +633,8 @@ TEST_F(MenuLayoutsTest, EveryFontReadsBackAKnownWeightAndMenuButtonsAndTitlesAre
 
 TEST_F(MenuLayoutsTest, TheLogosFillTheScreenAndTheGermanOneSaysItsOwnWord)
 {
-    for (const char* logo : {"logo_harwen.png", "logo_brimmel.png", "logo_tolvey.png", "logo_ombrel_english.png",
-                             "logo_ombrel_german.png"})
+    for (const char* logo : {"logo_harwen.png", "logo_brimmel.png", "logo_tolvey.png",
+                             "logo_ombrel_english.png", "logo_ombrel_german.png"})
     {
         const UILib::CBitmap bitmap(logo);
         ASSERT_TRUE(bitmap.IsValid()) << logo;
@@ -631,7 +678,9 @@ TEST_F(MenuLayoutsTest, EachPageDrawnOnTheBook)
     };
     const UILib::CBitmap book("menu_book.png");
     ASSERT_EQ(BaseLib::CSize(kScreenWidth, kScreenHeight), book.GetSize());
-    const auto bookPixel = [&](int x, int y) { return book.GetPixels()[static_cast<std::size_t>(y) * kScreenWidth + x]; };
+    const auto bookPixel = [&](int x, int y) {
+        return book.GetPixels()[static_cast<std::size_t>(y) * kScreenWidth + x];
+    };
     const auto near = [](const CColor& a, const CColor& b) {
         return std::abs(a.GetRed() - b.GetRed()) <= 3 && std::abs(a.GetGreen() - b.GetGreen()) <= 3 &&
                std::abs(a.GetBlue() - b.GetBlue()) <= 3;
@@ -668,8 +717,8 @@ TEST_F(MenuLayoutsTest, EachPageDrawnOnTheBook)
         // The book turned to the page as TurnToPage does without animation.
         if (layout.page > 0)
         {
-            bookWindow->SetAnimationTime("1to" + std::to_string(layout.page + 1), std::numeric_limits<float>::max(),
-                                         true);
+            bookWindow->SetAnimationTime("1to" + std::to_string(layout.page + 1),
+                                         std::numeric_limits<float>::max(), true);
         }
         else
         {
@@ -714,7 +763,8 @@ TEST_F(MenuLayoutsTest, EachPageDrawnOnTheBook)
         for (const char* button : {"playbutton", "quitbutton"})
         {
             const CRect covered = ScreenRect(*Find(button));
-            const CColor middle = presenter.GetPixel((covered.left + covered.right) / 2, (covered.top + covered.bottom) / 2);
+            const CColor middle =
+                presenter.GetPixel((covered.left + covered.right) / 2, (covered.top + covered.bottom) / 2);
             EXPECT_TRUE(near(middle, leafColour) || near(middle, blankColour)) << button;
         }
         bookWindow->SetAnimationTime("1to3", 0.0f, true);
@@ -734,7 +784,8 @@ TEST_F(MenuLayoutsTest, EachPageDrawnOnTheBook)
         toggle->SetState(slot == 1);
         if (used)
         {
-            static_cast<UILib::CLabel*>(toggle->FindChildByName("label", false, "CLabel"))->SetText(names[slot - 1]);
+            static_cast<UILib::CLabel*>(toggle->FindChildByName("label", false, "CLabel"))
+                ->SetText(names[slot - 1]);
             static_cast<UILib::CLabel*>(Find(profile + "_goldlabel", "CLabel"))
                 ->SetText(std::to_string(slot * 17).c_str());
         }

@@ -2,13 +2,13 @@
 // (from the language page through the main menu, the options and back by real clicks, the game menu, free
 // play, level selection and a result), and a frame of the turn from the main menu to the game menu,
 // written as screen_<page>.png: the book shows around the page and the page's buttons are drawn on it.
-#include "game/context/GameContext.h"
+#include "framework/UIScreen.h"
 #include "game/application/QuarrowUI.h"
-#include "game/world/QuarrowWorld.h"
-#include "game/screen/ScreenFader.h"
+#include "game/context/GameContext.h"
 #include "game/menus/BookMenuScreen.h"
 #include "game/savegame/SaveGameManager.h"
-#include "framework/UIScreen.h"
+#include "game/screen/ScreenFader.h"
+#include "game/world/QuarrowWorld.h"
 #include "tests/game/harness/GameHarness.h"
 #include "ui/Bitmap.h"
 #include "ui/Window.h"
@@ -56,8 +56,9 @@ protected:
                 CBookMenuScreen* page = Page(name);
                 UILib::CWindow* book = Book();
                 return game->Screens().GetCurrentScreenName() == name && page != nullptr &&
-                       page->GetStates().GetCurrentStateName() == "MainMenu" && !game->UI().GetFader()->IsFading() &&
-                       book != nullptr && !book->IsAnyAnimationPlaying(true);
+                       page->GetStates().GetCurrentStateName() == "MainMenu" &&
+                       !game->UI().GetFader()->IsFading() && book != nullptr &&
+                       !book->IsAnyAnimationPlaying(true);
             },
             "the page " + name);
     }
@@ -71,7 +72,8 @@ protected:
         const Pixels frame = game->ReadFrame(width, height);
         ASSERT_EQ(1024, width);
         ASSERT_EQ(768, height);
-        EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "screen_" + name, width, height, frame));
+        EXPECT_TRUE(
+            GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "screen_" + name, width, height, frame));
         const UILib::CBitmap book("menu_book.png");
         ASSERT_EQ(BaseLib::CSize(1024, 768), book.GetSize());
         const auto near = [&](int x, int y) {
@@ -95,7 +97,8 @@ protected:
         const std::function<void(UILib::CWindow&)> visit = [&](UILib::CWindow& window) {
             for (std::int32_t i = 0; i < window.GetChildCount(); ++i)
             {
-                UILib::CWindow* child = UILib::CWindowManager::GetInstance()->Resolve(window.GetChildHandle(i));
+                UILib::CWindow* child =
+                    UILib::CWindowManager::GetInstance()->Resolve(window.GetChildHandle(i));
                 if (child == nullptr || !child->IsVisible())
                 {
                     continue;
@@ -142,7 +145,8 @@ TEST_F(MenuScreensTest, EachPageAfterItsTurnAndAFrameOfATurn)
     game->PostWorldCommand("StartGame");
     ASSERT_TRUE(game->SwitchTo("gamemenu"));
     // A quarter of the way through "1to3": the main menu's left page, a leaf over its right page.
-    ASSERT_TRUE(game->RunUntil([&] { return Book() != nullptr && Book()->IsAnyAnimationPlaying(true); }, "the turn"));
+    ASSERT_TRUE(
+        game->RunUntil([&] { return Book() != nullptr && Book()->IsAnyAnimationPlaying(true); }, "the turn"));
     ASSERT_TRUE(game->RunFrames(8));
     TakePicture("turn_1to3", false);
     UILib::CWindow* leaf = Book()->FindChildByName("leaf", true);

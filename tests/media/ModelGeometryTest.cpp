@@ -24,10 +24,11 @@ const fs::path kMedia = QUARROW_MEDIA_DIR;
 const std::vector<std::string> kGfxSets = {"gs_plastic", "jungle"};
 const std::vector<std::pair<int, int>> kBoards = {{4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 6}};
 const std::vector<std::string> kParts = {
-    "blk_default", "blk1_endb",    "blk1_mid",    "blk1_midb",    "blkplay_end",  "blkplay_mid",  "blkwall",
-    "blkspr",      "blkmagn_end",  "blkmagn_mid", "blkmagn_midb", "blkmagp_end",  "blkmagp_mid",  "blkmagp_midb",
-    "blktwin_endb", "blktwin_mid", "blktwin_midb", "blkbri",      "blkcol_red",   "blkcol_yellow", "blkcol_blue",
-    "blkcol_green", "blkcol_black", "blkcol_white", "blkcol_orange"};
+    "blk_default",  "blk1_endb",    "blk1_mid",     "blk1_midb",    "blkplay_end",
+    "blkplay_mid",  "blkwall",      "blkspr",       "blkmagn_end",  "blkmagn_mid",
+    "blkmagn_midb", "blkmagp_end",  "blkmagp_mid",  "blkmagp_midb", "blktwin_endb",
+    "blktwin_mid",  "blktwin_midb", "blkbri",       "blkcol_red",   "blkcol_yellow",
+    "blkcol_blue",  "blkcol_green", "blkcol_black", "blkcol_white", "blkcol_orange"};
 constexpr float kSceneBoxHeight = 2.7f;
 
 std::string BoardName(int width, int height)
@@ -74,7 +75,8 @@ std::vector<XFloat3> RestPositions(const XFileModel& model)
             points.push_back(Transformed(p, m));
         }
     };
-    std::function<void(const XFrame&, const XMatrix&)> walk = [&](const XFrame& frame, const XMatrix& parent) {
+    std::function<void(const XFrame&, const XMatrix&)> walk = [&](const XFrame& frame,
+                                                                  const XMatrix& parent) {
         const XMatrix combined = Multiplied(frame.transform, parent);
         for (const std::uint32_t mesh : frame.meshes)
         {
@@ -184,7 +186,8 @@ TEST(ModelGeometryTest, PartsExitsAndThePickCubeStayInTheirCellUnderTheSceneBox)
         for (const std::string& name : names)
         {
             const fs::path file = kMedia / "models" / set / (name + ".x");
-            ExpectWithin(file, BoundsOf(RestPositions(Read(file))), {-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, kSceneBoxHeight});
+            ExpectWithin(file, BoundsOf(RestPositions(Read(file))), {-0.5f, -0.5f, 0.0f},
+                         {0.5f, 0.5f, kSceneBoxHeight});
         }
     }
     // The pick cube fills its cell exactly, from the board up to the top of a block.
@@ -212,7 +215,8 @@ TEST(ModelGeometryTest, PartsExitsAndThePickCubeStayInTheirCellUnderTheSceneBox)
     for (const auto& [edge, count] : edges)
     {
         EXPECT_EQ(1, count);
-        EXPECT_EQ(1u, edges.count({edge.second, edge.first})) << "open edge " << edge.first << "-" << edge.second;
+        EXPECT_EQ(1u, edges.count({edge.second, edge.first}))
+            << "open edge " << edge.first << "-" << edge.second;
     }
 }
 
@@ -244,7 +248,8 @@ TEST(ModelGeometryTest, MarkersStayInTheirCellAboveBlocksUnderTheSceneBoxWhereve
                             posed.push_back(Transformed(p, m));
                         }
                     }
-                    ExpectWithin(file, BoundsOf(posed), {-0.5f, -0.5f, blockTop}, {0.5f, 0.5f, kSceneBoxHeight});
+                    ExpectWithin(file, BoundsOf(posed), {-0.5f, -0.5f, blockTop},
+                                 {0.5f, 0.5f, kSceneBoxHeight});
                 }
             }
         }
@@ -295,7 +300,8 @@ TEST(ModelGeometryTest, EnvironmentModelsSurroundTheBoardAndKeepItsSpaceClear)
     {
         for (const auto& [width, height] : kBoards)
         {
-            const Box box = BoundsOf(RestPositions(Read(kMedia / "models" / set / (BoardName(width, height) + ".x"))));
+            const Box box =
+                BoundsOf(RestPositions(Read(kMedia / "models" / set / (BoardName(width, height) + ".x"))));
             const float dx = -(static_cast<float>(width) - 6.0f) * 0.5f;
             const float dy = (static_cast<float>(height) - 6.0f) * 0.5f;
             lowestBoard = std::min(lowestBoard, box.low[2]);
@@ -332,12 +338,13 @@ TEST(ModelGeometryTest, EnvironmentModelsSurroundTheBoardAndKeepItsSpaceClear)
 }
 
 // Meshes load without a box or a warning: normals and one set of texture coordinates everywhere, no
-// skin, no face without area or wound against its normals, textures named bare that lie in textures/ with no map of the material
-// converter's suffixes beside them, one animation set at most, and within the triangle budgets.
+// skin, no face without area or wound against its normals, textures named bare that lie in textures/ with no
+// map of the material converter's suffixes beside them, one animation set at most, and within the triangle
+// budgets.
 TEST(ModelGeometryTest, MeshesCarryWhatTheLoaderNeedsWithinTheirBudgets)
 {
-    const std::vector<std::string> suffixes = {"_specular", "_bump", "_normal", "_detail", "_environment", "_shadow",
-                                               "_light"};
+    const std::vector<std::string> suffixes = {"_specular",    "_bump",   "_normal", "_detail",
+                                               "_environment", "_shadow", "_light"};
     std::map<std::string, std::size_t> largest;
     std::size_t files = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kMedia / "models"))
@@ -366,7 +373,8 @@ TEST(ModelGeometryTest, MeshesCarryWhatTheLoaderNeedsWithinTheirBudgets)
                 const XFloat3& c = mesh.positions[mesh.faces.indices[corner + 2]];
                 const XFloat3 u = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
                 const XFloat3 v = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-                const XFloat3 cross = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+                const XFloat3 cross = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                       u[0] * v[1] - u[1] * v[0]};
                 EXPECT_GT(std::hypot(cross[0], cross[1], cross[2]), 0.0f) << file << " face " << corner / 3;
                 // The winding agrees with the normals: the engine culls by winding, lights by normals.
                 float facing = 0.0f;
@@ -391,13 +399,15 @@ TEST(ModelGeometryTest, MeshesCarryWhatTheLoaderNeedsWithinTheirBudgets)
                 const fs::path stem = fs::path(texture).stem();
                 for (const std::string& suffix : suffixes)
                 {
-                    const fs::path map = kMedia / "textures" / (stem.string() + suffix + fs::path(texture).extension().string());
+                    const fs::path map = kMedia / "textures" /
+                                         (stem.string() + suffix + fs::path(texture).extension().string());
                     EXPECT_FALSE(fs::exists(map)) << map << " would become a map of " << texture;
                 }
             }
         }
         const std::string name = file.stem().string();
-        const bool scenery = name.rfind("field_", 0) == 0 || name.rfind("env_", 0) == 0 || name == "environment";
+        const bool scenery =
+            name.rfind("field_", 0) == 0 || name.rfind("env_", 0) == 0 || name == "environment";
         const std::size_t triangles = Triangles(model);
         EXPECT_LT(triangles, scenery ? 20000u : 2000u) << file;
         const std::string kind = name.rfind("field_", 0) == 0 ? "board" : scenery ? "environment" : "part";

@@ -48,7 +48,8 @@ protected:
     // has its effect. Answers the number of meshes.
     int LoadAndCheck(const std::string& file)
     {
-        BaseLib::CResourcePtr<Qen::CModel> model = controller.GetModelFactory()->GetModel(nullptr, file, false);
+        BaseLib::CResourcePtr<Qen::CModel> model =
+            controller.GetModelFactory()->GetModel(nullptr, file, false);
         EXPECT_TRUE(model && model->GetFrameRoot() != nullptr) << file;
         if (!model || model->GetFrameRoot() == nullptr)
         {
@@ -97,7 +98,8 @@ TEST_F(ModelLoadingTest, EveryCameraFlightLoadsWithoutABox)
     {
         Qen::CModelLoadOptions options = Qen::CModelLoadOptions::GetDefault();
         options.meshesOnlyForAnimation = true;
-        BaseLib::CResourcePtr<Qen::CModel> model = controller.GetModelFactory()->GetModel(&options, file, false);
+        BaseLib::CResourcePtr<Qen::CModel> model =
+            controller.GetModelFactory()->GetModel(&options, file, false);
         EXPECT_TRUE(model && model->GetFrameRoot() != nullptr) << file;
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -118,7 +120,6 @@ TEST_F(ModelLoadingTest, OneGfxSetLoadsWholeAndReportsItsTime)
     std::printf("loading the %zu models of the jungle set took %.3f s\n", files.size(), seconds);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
-
 
 // A texture that does not load opens two boxes in front of the player. The models' textures load with
 // the models above; this reaches the rest: every file of the texture folder, among them the particles'

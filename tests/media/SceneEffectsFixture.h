@@ -49,8 +49,10 @@ inline std::string BoxModel(const float lo[3], const float hi[3], const float rg
             p[faces[f].axis] = faces[f].sign < 0 ? lo[faces[f].axis] : hi[faces[f].axis];
             p[faces[f].u] = corners[c][0] < 0 ? lo[faces[f].u] : hi[faces[f].u];
             p[faces[f].v] = corners[c][1] < 0 ? lo[faces[f].v] : hi[faces[f].v];
-            positions += number(p[0]) + ";" + number(p[1]) + ";" + number(p[2]) + ";" + (f == 5 && c == 3 ? ";\n" : ",\n");
-            uvs += std::string(c < 2 ? "0;" : "1;") + (c == 1 || c == 2 ? "0;" : "1;") + (f == 5 && c == 3 ? ";\n" : ",\n");
+            positions += number(p[0]) + ";" + number(p[1]) + ";" + number(p[2]) + ";" +
+                         (f == 5 && c == 3 ? ";\n" : ",\n");
+            uvs += std::string(c < 2 ? "0;" : "1;") + (c == 1 || c == 2 ? "0;" : "1;") +
+                   (f == 5 && c == 3 ? ";\n" : ",\n");
         }
         float n[3] = {0, 0, 0};
         n[faces[f].axis] = faces[f].sign;
@@ -61,10 +63,10 @@ inline std::string BoxModel(const float lo[3], const float hi[3], const float rg
         const std::string k = std::to_string(f);
         normalIndices += "4;" + k + "," + k + "," + k + "," + k + ";" + (f == 5 ? ";\n" : ",\n");
     }
-    return "xof 0303txt 0032\nMesh Box {\n24;\n" + positions + "6;\n" + indices + "MeshNormals {\n6;\n" + normals +
-           "6;\n" + normalIndices + "}\nMeshTextureCoords {\n24;\n" + uvs +
-           "}\nMeshMaterialList {\n1;\n6;\n0,0,0,0,0,0;\nMaterial {\n" + number(rgb[0]) + ";" + number(rgb[1]) + ";" +
-           number(rgb[2]) + ";1.0;;\n0.0;\n0.0;0.0;0.0;;\n0.0;0.0;0.0;;\n}\n}\n}\n";
+    return "xof 0303txt 0032\nMesh Box {\n24;\n" + positions + "6;\n" + indices + "MeshNormals {\n6;\n" +
+           normals + "6;\n" + normalIndices + "}\nMeshTextureCoords {\n24;\n" + uvs +
+           "}\nMeshMaterialList {\n1;\n6;\n0,0,0,0,0,0;\nMaterial {\n" + number(rgb[0]) + ";" +
+           number(rgb[1]) + ";" + number(rgb[2]) + ";1.0;;\n0.0;\n0.0;0.0;0.0;;\n0.0;0.0;0.0;;\n}\n}\n}\n";
 }
 
 // The committed media behind the game's aliases, with the helpers of the effect checks.
@@ -82,7 +84,7 @@ protected:
     static Platform::GfxKit::Effect* EffectOf(const BaseLib::CResourcePtr<Qen::CMaterial>& material)
     {
         return material && material->GetEffectShader() != nullptr ? material->GetEffectShader()->GetEffect()
-                                                                   : nullptr;
+                                                                  : nullptr;
     }
 
     // Every effect file (".fx") of the committed shader folder, sorted.

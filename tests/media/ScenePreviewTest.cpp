@@ -52,7 +52,8 @@ protected:
         EXPECT_EQ(Ok, device->BeginScene());
         for (const Placed& placed : scene)
         {
-            BaseLib::CResourcePtr<Qen::CModel> model = controller.GetModelFactory()->GetModel(nullptr, placed.file, false);
+            BaseLib::CResourcePtr<Qen::CModel> model =
+                controller.GetModelFactory()->GetModel(nullptr, placed.file, false);
             EXPECT_TRUE(model) << placed.file;
             if (!model)
             {
@@ -75,7 +76,8 @@ protected:
         const auto px = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * static_cast<float>(headWidth));
         const auto py = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * static_cast<float>(headHeight));
         EXPECT_TRUE(px >= 0 && px < headWidth && py >= 0 && py < headHeight) << x << ", " << y;
-        return pixels[static_cast<std::size_t>(std::clamp(py, 0, headHeight - 1) * headWidth + std::clamp(px, 0, headWidth - 1))];
+        return pixels[static_cast<std::size_t>(std::clamp(py, 0, headHeight - 1) * headWidth +
+                                               std::clamp(px, 0, headWidth - 1))];
     }
 
     void FlyTo(const std::string& flight, bool end);
@@ -116,7 +118,8 @@ TEST_F(ScenePreviewTest, TheBoardWithBlocksSeenFromTheFlightsEnd)
     FlyTo("animation>camera_jungle_field_6x6.x", true);
 
     const float quarter = std::numbers::pi_v<float> / 2.0f;
-    const std::vector<Placed> ground = {{"model>env_jungle.x", 0, 0, 0}, {"model>jungle/field_6x6.x", 0, 0, 0}};
+    const std::vector<Placed> ground = {{"model>env_jungle.x", 0, 0, 0},
+                                        {"model>jungle/field_6x6.x", 0, 0, 0}};
     std::vector<Placed> scene = ground;
     // A block of three cells along row 1 (links east and west), the player, a spring, a wall, the exit
     // north of column 2 and the pointer on the player.
@@ -159,9 +162,9 @@ TEST_F(ScenePreviewTest, EveryRegionFromTheFlightsStart)
     for (const char* region : {"basic", "jungle", "swamp", "cave", "temple"})
     {
         // The 8 × 6 board's node stands at (−1, 0): its middle falls on (2.5, −2.5).
-        const std::vector<std::uint32_t> pixels =
-            Draw({{std::string("model>env_") + region + ".x", 0, 0, 0}, {"model>gs_plastic/field_8x6.x", -1, 0, 0}},
-                 (std::string("region_") + region + ".png").c_str());
+        const std::vector<std::uint32_t> pixels = Draw({{std::string("model>env_") + region + ".x", 0, 0, 0},
+                                                        {"model>gs_plastic/field_8x6.x", -1, 0, 0}},
+                                                       (std::string("region_") + region + ".png").c_str());
         EXPECT_NE(kClear, At(pixels, 2.5f, -2.5f, 0.0f)) << region;
         EXPECT_NE(kClear, At(pixels, 2.5f, -14.0f, -0.75f)) << region << ": no ground beyond the board";
     }

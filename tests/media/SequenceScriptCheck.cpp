@@ -59,7 +59,8 @@ std::string ShownText(const TiXmlElement* action)
             }
             else if (std::string(element->Value()) == "space")
             {
-                text.append(static_cast<std::size_t>(std::clamp(std::atoi(Attribute(element, "width")), 0, 31)), ' ');
+                text.append(
+                    static_cast<std::size_t>(std::clamp(std::atoi(Attribute(element, "width")), 0, 31)), ' ');
             }
         }
     }
@@ -88,7 +89,9 @@ int SceneStyle(const TiXmlElement* scene)
 std::vector<std::string> CheckSequenceScript(const fs::path& script, const fs::path& media)
 {
     std::vector<std::string> problems;
-    auto problem = [&](const std::string& line) { problems.push_back(script.filename().string() + ": " + line); };
+    auto problem = [&](const std::string& line) {
+        problems.push_back(script.filename().string() + ": " + line);
+    };
 
     TiXmlDocument document;
     if (!document.LoadFile(script.string().c_str(), TIXML_ENCODING_UTF8))
@@ -97,7 +100,8 @@ std::vector<std::string> CheckSequenceScript(const fs::path& script, const fs::p
         return problems;
     }
     const TiXmlElement* root = document.RootElement();
-    if (root == nullptr || std::string(root->Value()) != "sequence" || root->FirstChildElement("scene") == nullptr)
+    if (root == nullptr || std::string(root->Value()) != "sequence" ||
+        root->FirstChildElement("scene") == nullptr)
     {
         problem("no \"sequence\" root with scenes");
         return problems;
@@ -119,8 +123,10 @@ std::vector<std::string> CheckSequenceScript(const fs::path& script, const fs::p
     player->SetCanvas(canvas);
     player->RegisterCommands();
 
-    const char* const sets[] = {CDialogBox::CharacterSetA, CDialogBox::CharacterSetA, CDialogBox::CharacterSetB};
-    const char* const fontFiles[] = {"fonts/adventure17.png", "fonts/adventure17.png", "fonts/adventure17_white.png"};
+    const char* const sets[] = {CDialogBox::CharacterSetA, CDialogBox::CharacterSetA,
+                                CDialogBox::CharacterSetB};
+    const char* const fontFiles[] = {"fonts/adventure17.png", "fonts/adventure17.png",
+                                     "fonts/adventure17_white.png"};
     std::map<int, BaseLib::CResourcePtr<UILib::CFont>> fonts;
     std::map<int, CDialogBox*> boxes; // windows, destroyed at the end
 
@@ -145,8 +151,8 @@ std::vector<std::string> CheckSequenceScript(const fs::path& script, const fs::p
                         problem(sceneName + "picture '" + file + "' does not exist");
                     }
                 }
-                for (const TiXmlElement* sound = resource->FirstChildElement(); name == "sounds" && sound != nullptr;
-                     sound = sound->NextSiblingElement())
+                for (const TiXmlElement* sound = resource->FirstChildElement();
+                     name == "sounds" && sound != nullptr; sound = sound->NextSiblingElement())
                 {
                     std::vector<std::string> files = {Attribute(sound, "file"), Attribute(sound, "loopfile")};
                     for (const TiXmlElement* sample = sound->FirstChildElement("sample"); sample != nullptr;
@@ -157,8 +163,9 @@ std::vector<std::string> CheckSequenceScript(const fs::path& script, const fs::p
                     for (const std::string& file : files)
                     {
                         const std::string prefix = "sound>";
-                        if (!file.empty() && (file.rfind(prefix, 0) != 0 ||
-                                              !fs::is_regular_file(media / "sounds" / file.substr(prefix.size()))))
+                        if (!file.empty() &&
+                            (file.rfind(prefix, 0) != 0 ||
+                             !fs::is_regular_file(media / "sounds" / file.substr(prefix.size()))))
                         {
                             problem(sceneName + "sound '" + file + "' does not exist");
                         }
@@ -168,8 +175,8 @@ std::vector<std::string> CheckSequenceScript(const fs::path& script, const fs::p
         }
         const TiXmlElement* body = scene->FirstChildElement("script");
         const int style = SceneStyle(scene);
-        for (const TiXmlElement* action = body != nullptr ? body->FirstChildElement() : nullptr; action != nullptr;
-             action = action->NextSiblingElement())
+        for (const TiXmlElement* action = body != nullptr ? body->FirstChildElement() : nullptr;
+             action != nullptr; action = action->NextSiblingElement())
         {
             player->FindAction(action);
             const std::string name = action->Value();
@@ -177,7 +184,8 @@ std::vector<std::string> CheckSequenceScript(const fs::path& script, const fs::p
             {
                 problem(sceneName + "no scene '" + Attribute(action, "id") + "'");
             }
-            if (name == "switchtosequence" && !fs::is_regular_file(media / "sequences" / Attribute(action, "file")))
+            if (name == "switchtosequence" &&
+                !fs::is_regular_file(media / "sequences" / Attribute(action, "file")))
             {
                 problem(sceneName + "no sequence file '" + Attribute(action, "file") + "'");
             }
@@ -208,7 +216,8 @@ std::vector<std::string> CheckSequenceScript(const fs::path& script, const fs::p
                 const char16_t c = UILib::DecodeTextChar(cursor);
                 if (c != u' ' && c != u'\n' && (font == nullptr || font->FindGlyph(c) == nullptr))
                 {
-                    problem(sceneName + "'" + std::string(start, cursor) + "' has no glyph in " + fontFiles[style]);
+                    problem(sceneName + "'" + std::string(start, cursor) + "' has no glyph in " +
+                            fontFiles[style]);
                 }
             }
             if (name == "dialogbox")

@@ -19,7 +19,8 @@ inline const BaseLib::CPathAliases& MapAliases()
     static const BaseLib::CPathAliases aliases = [] {
         BaseLib::CPathAliases table;
         table.RegisterPathAlias("level", (std::filesystem::path(QUARROW_MEDIA_DIR) / "levels").string());
-        table.RegisterPathAlias("interface", (std::filesystem::path(QUARROW_MEDIA_DIR) / "interface").string());
+        table.RegisterPathAlias("interface",
+                                (std::filesystem::path(QUARROW_MEDIA_DIR) / "interface").string());
         return table;
     }();
     return aliases;

@@ -121,7 +121,9 @@ std::pair<int, int> PngSize(const fs::path& file)
     {
         return {0, 0};
     }
-    auto word = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+    auto word = [&](int at) {
+        return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3];
+    };
     return {word(16), word(20)};
 }
 
@@ -133,7 +135,8 @@ std::string Name(const ::testing::TestParamInfo<std::string>& info)
 }
 
 // The window system with the dialog box's pictures and fonts found as the game finds them.
-class StoryScriptTest : public MediaTesting::WindowSystemFixture, public ::testing::WithParamInterface<std::string>
+class StoryScriptTest : public MediaTesting::WindowSystemFixture,
+                        public ::testing::WithParamInterface<std::string>
 {
 protected:
     void SetUp() override
@@ -147,7 +150,8 @@ protected:
 
 TEST_P(StoryScriptTest, PassesTheScriptCheck)
 {
-    for (const std::string& problem : MediaTesting::CheckSequenceScript(kMedia / "sequences" / GetParam(), kMedia))
+    for (const std::string& problem :
+         MediaTesting::CheckSequenceScript(kMedia / "sequences" / GetParam(), kMedia))
     {
         ADD_FAILURE() << problem;
     }
@@ -179,7 +183,8 @@ TEST_P(StoryScriptTest, KeepsTheRulesOfAMapScene)
         if (name == "dialogtextsequence" || name == "dialogbox")
         {
             const std::string orientation = Attribute(element, "orientation");
-            EXPECT_TRUE(orientation.empty() || orientation == "left" || orientation == "right" || orientation == "neutral")
+            EXPECT_TRUE(orientation.empty() || orientation == "left" || orientation == "right" ||
+                        orientation == "neutral")
                 << orientation;
         }
         if (name == "dialogbox" && std::string(element->Parent()->Value()) == "resources")
@@ -300,7 +305,8 @@ std::string RunName(const ::testing::TestParamInfo<StoryRun>& info)
 {
     std::string name = info.param.script.substr(0, info.param.script.size() - 4);
     std::replace(name.begin(), name.end(), '/', '_');
-    return name + (TestsAVariable(info.param.script) ? (info.param.everything ? "_everything" : "_nothing") : "");
+    return name +
+           (TestsAVariable(info.param.script) ? (info.param.everything ? "_everything" : "_nothing") : "");
 }
 
 std::vector<StoryRun> StoryRuns()
@@ -334,7 +340,8 @@ protected:
         UILib::CWindow* canvas = Screen().GetPanel()->FindChildByName("cutscenecanvas", true);
         for (int i = 0; canvas != nullptr && i < canvas->GetChildCount(); ++i)
         {
-            if (auto* box = dynamic_cast<CDialogBox*>(UILib::CWindowManager::GetInstance()->Resolve(canvas->GetChildHandle(i))))
+            if (auto* box = dynamic_cast<CDialogBox*>(
+                    UILib::CWindowManager::GetInstance()->Resolve(canvas->GetChildHandle(i))))
             {
                 return box;
             }
@@ -349,8 +356,9 @@ protected:
                                              const BaseLib::CPoint* figure = nullptr)
     {
         const std::string region = run.script.substr(0, run.script.find('/'));
-        const int mapIndex =
-            static_cast<int>(std::find(std::begin(kRegions), std::end(kRegions), region) - std::begin(kRegions)) + 1;
+        const int mapIndex = static_cast<int>(std::find(std::begin(kRegions), std::end(kRegions), region) -
+                                              std::begin(kRegions)) +
+                             1;
         GameSettings settings;
         settings.renderer = "2d";
         settings.frameSeconds = FrameSeconds;
@@ -383,7 +391,8 @@ protected:
         }
         if (figure != nullptr)
         {
-            progress.SetFigurePosition(static_cast<float>(figure->x) + 0.5f, static_cast<float>(figure->y) + 0.5f);
+            progress.SetFigurePosition(static_cast<float>(figure->x) + 0.5f,
+                                       static_cast<float>(figure->y) + 0.5f);
         }
         if (!game->SwitchTo("map"))
         {
@@ -422,7 +431,8 @@ TEST_P(StoryRunTest, PlaysToItsEndInTheMapScreen)
 
     // The first page, typed out over the picture: the canvas above the speech box is not black.
     const std::string picture = "story_" + RunName({run, 0});
-    ASSERT_TRUE(game->Screenshot(kept ? std::string(QUARROW_TEST_OUTPUT_DIR) : game->Folder().string(), picture));
+    ASSERT_TRUE(
+        game->Screenshot(kept ? std::string(QUARROW_TEST_OUTPUT_DIR) : game->Folder().string(), picture));
     int width = 0;
     int height = 0;
     const GameTesting::Pixels frame = game->ReadFrame(width, height);
@@ -518,7 +528,8 @@ TEST_P(MarkedCellTest, TheMarkedCellShowsInTheViewBesideTheFrame)
     const StoryRun& run = GetParam();
     const std::string region = run.script.substr(0, run.script.find('/'));
     const int mapIndex =
-        static_cast<int>(std::find(std::begin(kRegions), std::end(kRegions), region) - std::begin(kRegions)) + 1;
+        static_cast<int>(std::find(std::begin(kRegions), std::end(kRegions), region) - std::begin(kRegions)) +
+        1;
     std::optional<BaseLib::CPoint> cell;
     {
         BaseLib::CPathAliases aliases;

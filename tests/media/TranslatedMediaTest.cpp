@@ -25,8 +25,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,7 +61,8 @@ bool ShowsText(const std::string& element)
 void VisitElements(TiXmlElement* element, const std::function<void(TiXmlElement&)>& visit)
 {
     visit(*element);
-    for (TiXmlElement* child = element->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
+    for (TiXmlElement* child = element->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement())
     {
         VisitElements(child, visit);
     }
@@ -81,7 +82,8 @@ std::string FormWithoutTexts(const fs::path& file, bool script)
         {
             element.Clear();
         }
-        else if (!script && std::string(element.Value()) == "property" && name != nullptr && std::string(name) == "Text")
+        else if (!script && std::string(element.Value()) == "property" && name != nullptr &&
+                 std::string(name) == "Text")
         {
             element.SetAttribute("value", "");
         }
@@ -94,7 +96,8 @@ std::string FormWithoutTexts(const fs::path& file, bool script)
 // A letter of any of the five languages: an ASCII letter or one of the Latin letters beyond it.
 bool IsLetter(char16_t c)
 {
-    return (c < 0x80 && std::isalpha(static_cast<int>(c))) || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+    return (c < 0x80 && std::isalpha(static_cast<int>(c))) ||
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
 }
 
 bool HasLetters(const std::string& text)
@@ -196,7 +199,8 @@ TEST_F(TranslatedMediaTest, EveryCopyLoadsAndEqualsItsBaseApartFromItsTexts)
             SCOPED_TRACE(copy);
             ASSERT_TRUE(fs::is_regular_file(kMedia / copy));
             ++pairs;
-            EXPECT_EQ(FormWithoutTexts(kMedia / file, IsScript(file)), FormWithoutTexts(kMedia / copy, IsScript(file)));
+            EXPECT_EQ(FormWithoutTexts(kMedia / file, IsScript(file)),
+                      FormWithoutTexts(kMedia / copy, IsScript(file)));
             if (IsScript(file))
             {
                 CQuarrowSequencePlayer player;
@@ -251,7 +255,8 @@ TEST_F(TranslatedMediaTest, EveryTextFitsItsWindowInItsFont)
                     UILib::CTextLines lines;
                     lines.Layout(label->GetText(), window.GetSize().cx, label->GetFont().Get(), true);
                     EXPECT_LE(lines.GetLineCount() * label->GetFont()->GetHeight(), window.GetSize().cy)
-                        << "\"" << text << "\" wraps to " << lines.GetLineCount() << " lines in " << folder + layout;
+                        << "\"" << text << "\" wraps to " << lines.GetLineCount() << " lines in "
+                        << folder + layout;
                     return;
                 }
                 constexpr int kRim = 4;
@@ -277,7 +282,8 @@ TEST_F(TranslatedMediaTest, TheLayoutsReadWithoutTheTranslatorCarryNoWords)
     for (const std::string& file : files)
     {
         TiXmlDocument document;
-        ASSERT_TRUE(document.LoadFile((kMedia / "interface" / file).string().c_str(), TIXML_ENCODING_UTF8)) << file;
+        ASSERT_TRUE(document.LoadFile((kMedia / "interface" / file).string().c_str(), TIXML_ENCODING_UTF8))
+            << file;
         VisitElements(document.RootElement(), [&](TiXmlElement& element) {
             const char* name = element.Attribute("name");
             const char* value = element.Attribute("value");
@@ -299,8 +305,8 @@ TEST_P(TranslatedLanguageTest, EveryTranslatedScriptPassesTheScriptCheck)
         if (IsScript(file))
         {
             ++scripts;
-            for (const std::string& problem :
-                 MediaTesting::CheckSequenceScript(kMedia / MediaGen::TranslatedCopyPath(file, GetParam().name), kMedia))
+            for (const std::string& problem : MediaTesting::CheckSequenceScript(
+                     kMedia / MediaGen::TranslatedCopyPath(file, GetParam().name), kMedia))
             {
                 ADD_FAILURE() << GetParam().name << ": " << problem;
             }
@@ -325,18 +331,20 @@ TEST_P(TranslatedLanguageTest, EveryPageTypesOutWithoutAnUnsupportedCharacter)
             continue;
         }
         TiXmlDocument document;
-        ASSERT_TRUE(document.LoadFile((kMedia / MediaGen::TranslatedCopyPath(file, GetParam().name)).string().c_str(),
-                                      TIXML_ENCODING_UTF8));
+        ASSERT_TRUE(
+            document.LoadFile((kMedia / MediaGen::TranslatedCopyPath(file, GetParam().name)).string().c_str(),
+                              TIXML_ENCODING_UTF8));
         for (TiXmlElement* scene = document.RootElement()->FirstChildElement("scene"); scene != nullptr;
              scene = scene->NextSiblingElement("scene"))
         {
             const TiXmlElement* resources = scene->FirstChildElement("resources");
-            const TiXmlElement* resource = resources != nullptr ? resources->FirstChildElement("dialogbox") : nullptr;
+            const TiXmlElement* resource =
+                resources != nullptr ? resources->FirstChildElement("dialogbox") : nullptr;
             const char* mode = resource != nullptr ? resource->Attribute("mode") : nullptr;
             const int style = CQuarrowSequencePlayer::DialogBoxStyle(mode != nullptr ? mode : "");
             const TiXmlElement* body = scene->FirstChildElement("script");
-            for (const TiXmlElement* action = body != nullptr ? body->FirstChildElement() : nullptr; action != nullptr;
-                 action = action->NextSiblingElement())
+            for (const TiXmlElement* action = body != nullptr ? body->FirstChildElement() : nullptr;
+                 action != nullptr; action = action->NextSiblingElement())
             {
                 if (!ShowsText(action->Value()))
                 {
@@ -344,7 +352,8 @@ TEST_P(TranslatedLanguageTest, EveryPageTypesOutWithoutAnUnsupportedCharacter)
                 }
                 const bool paged = std::string(action->Value()) == "dialogtextsequence";
                 std::string text;
-                for (const TiXmlNode* node = action->FirstChild(); node != nullptr; node = node->NextSibling())
+                for (const TiXmlNode* node = action->FirstChild(); node != nullptr;
+                     node = node->NextSibling())
                 {
                     const TiXmlElement* child = node->ToElement();
                     if (node->ToText() != nullptr)
@@ -357,11 +366,12 @@ TEST_P(TranslatedLanguageTest, EveryPageTypesOutWithoutAnUnsupportedCharacter)
                     }
                     else if (child != nullptr && !paged && std::string(child->Value()) == "space")
                     {
-                        text.append(static_cast<std::size_t>(std::clamp(std::atoi(child->Attribute("width") != nullptr
-                                                                                      ? child->Attribute("width")
-                                                                                      : "0"),
-                                                                        0, 31)),
-                                    ' ');
+                        text.append(
+                            static_cast<std::size_t>(std::clamp(std::atoi(child->Attribute("width") != nullptr
+                                                                              ? child->Attribute("width")
+                                                                              : "0"),
+                                                                0, 31)),
+                            ' ');
                     }
                 }
                 if (boxes.count(style) == 0)
@@ -377,8 +387,10 @@ TEST_P(TranslatedLanguageTest, EveryPageTypesOutWithoutAnUnsupportedCharacter)
                 box->WrapText(text);
                 for (std::size_t line = 0; line != std::string::npos;)
                 {
-                    EXPECT_TRUE(line >= text.size() || std::string(":;!?").find(text[line]) == std::string::npos)
-                        << "a line starts with a mark in " << file << ":\n" << text;
+                    EXPECT_TRUE(line >= text.size() ||
+                                std::string(":;!?").find(text[line]) == std::string::npos)
+                        << "a line starts with a mark in " << file << ":\n"
+                        << text;
                     line = text.find('\n', line);
                     line = line == std::string::npos ? line : line + 1;
                 }
@@ -394,7 +406,8 @@ TEST_P(TranslatedLanguageTest, EveryPageTypesOutWithoutAnUnsupportedCharacter)
                         }
                         end = static_cast<std::size_t>(at);
                     }
-                    const bool lastPage = end == std::string::npos || std::count(text.begin(), text.end(), '\n') < 3;
+                    const bool lastPage =
+                        end == std::string::npos || std::count(text.begin(), text.end(), '\n') < 3;
                     const std::string page = lastPage ? text : text.substr(0, end);
                     text = lastPage ? "" : text.substr(end + 1);
                     box->Clear();
@@ -415,8 +428,8 @@ TEST_P(TranslatedLanguageTest, EveryPageTypesOutWithoutAnUnsupportedCharacter)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TranslatedLanguageTest, ::testing::ValuesIn(MediaGen::TranslationLanguages()),
-                         LanguageName);
+INSTANTIATE_TEST_SUITE_P(Languages, TranslatedLanguageTest,
+                         ::testing::ValuesIn(MediaGen::TranslationLanguages()), LanguageName);
 
 // In each font of the translated layouts the letters beyond ASCII draw ink of their own: "Ä", "É", "Ñ",
 // "Ç" and "ß" differ from "A", "E", "N", "C" and "B", and the accents of "Ä", "É" and "Ñ" stand above the
@@ -495,12 +508,14 @@ TEST_F(TranslatedMediaTest, TheMenuFontsDrawTheLettersOfEveryLanguage)
             EXPECT_GE(differing, 3) << letters[accented] << " draws as " << letters[plain];
             if (pair < 3)
             {
-                EXPECT_LT(topRow(accented), topRow(0)) << letters[accented] << " has nothing above the capital A";
+                EXPECT_LT(topRow(accented), topRow(0))
+                    << letters[accented] << " has nothing above the capital A";
             }
         }
         UILib::CBitmap picture(10 * kCell, kCell, true);
         std::copy(pixels.begin(), pixels.end(), picture.GetWritablePixels());
-        EXPECT_TRUE(UILib::WriteBitmapPng((output / ("menu_font_letters_" + std::to_string(++sample) + ".png")).string(), picture));
+        EXPECT_TRUE(UILib::WriteBitmapPng(
+            (output / ("menu_font_letters_" + std::to_string(++sample) + ".png")).string(), picture));
         for (CWindow* label : labels)
         {
             label->Delete();

@@ -35,12 +35,13 @@ std::string Name(const ::testing::TestParamInfo<MediaGen::TranslationLanguage>& 
 TEST_P(TranslationTablesTest, EveryTextHasItsTranslationAndEveryEntryIsUsed)
 {
     const std::string table = (MediaGen::TranslationTablesFolder() / GetParam().name).string();
-    for (const std::string& problem :
-         MediaGen::FindTranslationProblems(QUARROW_MEDIA_DIR, MediaGen::TranslationTablesFolder(), GetParam()))
+    for (const std::string& problem : MediaGen::FindTranslationProblems(
+             QUARROW_MEDIA_DIR, MediaGen::TranslationTablesFolder(), GetParam()))
     {
         ADD_FAILURE() << problem << "\n(add or mend the entry in " << table
                       << ", then run: quarrow-mediagen translate media)";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, TranslationTablesTest, ::testing::ValuesIn(MediaGen::TranslationLanguages()), Name);
+INSTANTIATE_TEST_SUITE_P(Languages, TranslationTablesTest,
+                         ::testing::ValuesIn(MediaGen::TranslationLanguages()), Name);

@@ -2,16 +2,16 @@
 // whose "sequence" is the level's intro script in sequences/tutorial/. Each script passes the shared
 // script check, is written for its own board, gives the controls back and lets the level end only once it
 // is solved; played through the game with the level's replay it leads the level to its end.
+#include "foundation/Xml.h"
+#include "game/application/QuarrowUI.h"
 #include "game/context/GameContext.h"
 #include "game/input/QuarrowInputChannel.h"
-#include "game/application/QuarrowUI.h"
-#include "game/world/QuarrowWorld.h"
-#include "game/screen/ScreenFader.h"
 #include "game/puzzle/PuzzleScreen.h"
+#include "game/screen/ScreenFader.h"
 #include "game/sequences/DialogBox.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
-#include "foundation/Xml.h"
+#include "game/world/QuarrowWorld.h"
 #include "puzzle/EditablePuzzle.h"
 #include "tests/game/puzzle/PuzzleScreenTesting.h"
 #include "tests/media/SequenceScriptCheck.h"
@@ -44,7 +44,10 @@ struct Tutorial
     int map;            // the region's map index
     int level;          // 1 to 4
     std::string Lesson() const { return region + (level < 10 ? "0" : "") + std::to_string(level); }
-    std::string LevelFile() const { return region + "/" + (level < 10 ? "0" : "") + std::to_string(level) + ".xml"; }
+    std::string LevelFile() const
+    {
+        return region + "/" + (level < 10 ? "0" : "") + std::to_string(level) + ".xml";
+    }
 };
 
 void PrintTo(const Tutorial& tutorial, std::ostream* out)
@@ -78,7 +81,8 @@ std::string Printed(const TiXmlElement* element)
 }
 
 // The window system with the dialog box's pictures and fonts found as the game finds them.
-class TutorialScriptTest : public MediaTesting::WindowSystemFixture, public ::testing::WithParamInterface<Tutorial>
+class TutorialScriptTest : public MediaTesting::WindowSystemFixture,
+                           public ::testing::WithParamInterface<Tutorial>
 {
 protected:
     void SetUp() override
@@ -155,13 +159,16 @@ std::vector<std::string> CheckEveryWay(const TiXmlElement* root)
             {
                 walk.controlsOff = false;
             }
-            else if (name == "setvariable" && std::string(walk.element->Attribute("key") ? walk.element->Attribute("key") : "") == "ended")
+            else if (name == "setvariable" &&
+                     std::string(walk.element->Attribute("key") ? walk.element->Attribute("key") : "") ==
+                         "ended")
             {
                 if (!walk.solved)
                 {
                     report("\"ended\" is set before the puzzle is solved: " + Printed(walk.element));
                 }
-                walk.ended = std::string(walk.element->Attribute("value") ? walk.element->Attribute("value") : "") == "true";
+                walk.ended = std::string(walk.element->Attribute("value") ? walk.element->Attribute("value")
+                                                                          : "") == "true";
             }
             else if (name == "waitforall" && HasChild(walk.element, "puzzlesolved"))
             {
@@ -190,7 +197,8 @@ std::vector<std::string> CheckEveryWay(const TiXmlElement* root)
                     break;
                 }
                 Walk taken = walk;
-                taken.solved = walk.solved || (name == "switchtosceneifall" && HasChild(walk.element, "puzzlesolved"));
+                taken.solved =
+                    walk.solved || (name == "switchtosceneifall" && HasChild(walk.element, "puzzlesolved"));
                 taken.element = FirstScriptElement(SceneById(root, walk.element->Attribute("id")));
                 open.push_back(taken);
                 if (name == "switchtoscene")
@@ -247,8 +255,10 @@ TEST_P(TutorialScriptTest, TheLevelNamesItsEnvironmentWhichNamesTheScriptInTheRe
 
     TiXmlDocument own;
     TiXmlDocument region;
-    ASSERT_TRUE(BaseLib::XmlLoadFile(own, (kMedia / "environments" / ("tutorial_" + tutorial.Lesson() + ".xml")).string()));
-    ASSERT_TRUE(BaseLib::XmlLoadFile(region, (kMedia / "environments" / (tutorial.region + "1.xml")).string()));
+    ASSERT_TRUE(BaseLib::XmlLoadFile(
+        own, (kMedia / "environments" / ("tutorial_" + tutorial.Lesson() + ".xml")).string()));
+    ASSERT_TRUE(
+        BaseLib::XmlLoadFile(region, (kMedia / "environments" / (tutorial.region + "1.xml")).string()));
     const TiXmlElement* sequence = own.RootElement()->FirstChildElement("sequence");
     ASSERT_NE(nullptr, sequence);
     EXPECT_EQ("tutorial/" + tutorial.Lesson() + ".xml", BaseLib::XmlGetStringAttribute(sequence, "name", ""));
@@ -256,15 +266,16 @@ TEST_P(TutorialScriptTest, TheLevelNamesItsEnvironmentWhichNamesTheScriptInTheRe
     for (const char* part : {"model", "lights"})
     {
         ASSERT_NE(nullptr, own.RootElement()->FirstChildElement(part)) << part;
-        EXPECT_EQ(Printed(region.RootElement()->FirstChildElement(part)), Printed(own.RootElement()->FirstChildElement(part)))
+        EXPECT_EQ(Printed(region.RootElement()->FirstChildElement(part)),
+                  Printed(own.RootElement()->FirstChildElement(part)))
             << part;
     }
 }
 
 TEST_P(TutorialScriptTest, PassesTheScriptCheck)
 {
-    for (const std::string& problem :
-         MediaTesting::CheckSequenceScript(kMedia / "sequences" / "tutorial" / (GetParam().Lesson() + ".xml"), kMedia))
+    for (const std::string& problem : MediaTesting::CheckSequenceScript(
+             kMedia / "sequences" / "tutorial" / (GetParam().Lesson() + ".xml"), kMedia))
     {
         ADD_FAILURE() << problem;
     }
@@ -278,7 +289,8 @@ TEST_P(TutorialScriptTest, IsWrittenForItsBoardGivesTheControlsBackAndEndsOnlyOn
     CEditablePuzzle puzzle;
     ASSERT_TRUE(puzzle.LoadXml((kMedia / "levels" / tutorial.LevelFile()).string()));
     TiXmlDocument document;
-    ASSERT_TRUE(document.LoadFile((kMedia / "sequences" / "tutorial" / (tutorial.Lesson() + ".xml")).string().c_str()));
+    ASSERT_TRUE(document.LoadFile(
+        (kMedia / "sequences" / "tutorial" / (tutorial.Lesson() + ".xml")).string().c_str()));
     int boxes = 0;
     int markers = 0;
     bool waitsForTheSolution = false;
@@ -301,8 +313,8 @@ TEST_P(TutorialScriptTest, IsWrittenForItsBoardGivesTheControlsBackAndEndsOnlyOn
             element->QueryIntAttribute("x", &x);
             element->QueryIntAttribute("y", &y);
             EXPECT_TRUE(x >= 0 && x < puzzle.GetWidth() && y >= 0 && y < puzzle.GetHeight())
-                << Printed(element) << " is not a cell of the " << puzzle.GetWidth() << " x " << puzzle.GetHeight()
-                << " board";
+                << Printed(element) << " is not a cell of the " << puzzle.GetWidth() << " x "
+                << puzzle.GetHeight() << " board";
         }
         for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
              child = child->NextSiblingElement())
@@ -359,8 +371,10 @@ TEST(TutorialWaysCheckTest, FindsEachFault)
          "<scene id=\"b\"><script><setvariable key=\"ended\" value=\"true\"/></script></scene></sequence>",
          "before the puzzle is solved"},
         {"<sequence><scene><script><waitforall><puzzlesolved/></waitforall>"
-         "<switchtosceneifany id=\"b\"><blockat/></switchtosceneifany><setvariable key=\"ended\" value=\"true\"/>"
-         "<endsequence/></script></scene><scene id=\"b\"><script><cleardialogbox/></script></scene></sequence>",
+         "<switchtosceneifany id=\"b\"><blockat/></switchtosceneifany><setvariable key=\"ended\" "
+         "value=\"true\"/>"
+         "<endsequence/></script></scene><scene "
+         "id=\"b\"><script><cleardialogbox/></script></scene></sequence>",
          "without setting"},
     };
     for (const auto& c : cases)
@@ -450,15 +464,17 @@ TEST_P(TutorialRunTest, LeadsTheLevelToItsEndWithTheReplayAndContinuePressedWhen
         {
             ++pages;
             CDialogBox* box = player->GetDialogBox();
-            EXPECT_TRUE(box != nullptr && box->IsVisible() && !std::string(box->GetTextLabel()->GetText()).empty())
+            EXPECT_TRUE(box != nullptr && box->IsVisible() &&
+                        !std::string(box->GetTextLabel()->GetText()).empty())
                 << "page " << pages << " shows no text";
             if (pages == 1)
             {
                 int width = 0;
                 int height = 0;
                 const GameTesting::Pixels frame = game->ReadFrame(width, height);
-                EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "tutorial_" + tutorial.Lesson() + "_page1",
-                                                      width, height, frame));
+                EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR,
+                                                      "tutorial_" + tutorial.Lesson() + "_page1", width,
+                                                      height, frame));
             }
             dialog->GetContinueButton()->NotifyClick();
         }
@@ -471,7 +487,8 @@ TEST_P(TutorialRunTest, LeadsTheLevelToItsEndWithTheReplayAndContinuePressedWhen
     });
 
     ASSERT_TRUE(EnterLevel(*game, "ingame2d", tutorial.map, tutorial.level - 1));
-    ASSERT_NE(std::string::npos, game->World().GetGameContext()->GetCurrentLevelFile().find(tutorial.LevelFile()));
+    ASSERT_NE(std::string::npos,
+              game->World().GetGameContext()->GetCurrentLevelFile().find(tutorial.LevelFile()));
     CPuzzleScreen* screen = CurrentPuzzleScreen(*game);
     ASSERT_NE(nullptr, screen);
     ASSERT_NE(nullptr, screen->GetSequencePlayer()) << "the level has no intro script";

@@ -56,8 +56,7 @@ std::vector<MediaGen::RouteStep> Route(int index)
 }
 
 // Row by row; visit gets x, y and the cell (writable when the map is).
-template <typename Map, typename Visit>
-void ForEachCell(Map& map, Visit visit)
+template <typename Map, typename Visit> void ForEachCell(Map& map, Visit visit)
 {
     for (int y = 0; y < map.GetSize().cy; ++y)
     {
@@ -166,12 +165,15 @@ TEST_P(WorldMapTest, HasItsSettingSizeLevelsExitsKeysTriggersAndFog)
     });
     for (int level = 0; level < 36; ++level)
     {
-        EXPECT_EQ(1, levelCells[static_cast<size_t>(level)]) << "level " << level + 1 << " on that many cells";
-        EXPECT_TRUE(fs::is_regular_file(kMedia / "levels" / map->GetLevelFile(level))) << map->GetLevelFile(level);
+        EXPECT_EQ(1, levelCells[static_cast<size_t>(level)])
+            << "level " << level + 1 << " on that many cells";
+        EXPECT_TRUE(fs::is_regular_file(kMedia / "levels" / map->GetLevelFile(level)))
+            << map->GetLevelFile(level);
     }
     for (int kind = 0; kind < 3; ++kind)
     {
-        EXPECT_GE(provided[kind], locks[kind]) << "keys of kind " << "ABC"[kind];
+        EXPECT_GE(provided[kind], locks[kind]) << "keys of kind "
+                                               << "ABC"[kind];
     }
     EXPECT_GE(removeFog, 1);
     EXPECT_GE(fogRemovers, 1);
@@ -195,7 +197,9 @@ TEST_P(WorldMapTest, HasItsSettingSizeLevelsExitsKeysTriggersAndFog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, WorldMapTest, ::testing::Values(1, 2, 3, 4),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(kSettings[info.param]); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(kSettings[info.param]);
+                         });
 
 TEST(WorldMapsTest, TreasuresSumTo220AndThereAreTwoPylonsAMap)
 {
@@ -292,7 +296,7 @@ void ExpectWalkActionsLeadThroughOpenPassages(const CMap& map)
         const int direction = action == MapCell::ActionWalkSouth  ? CMap::South
                               : action == MapCell::ActionWalkEast ? CMap::East
                               : action == MapCell::ActionWalkWest ? CMap::West
-                                                                   : CMap::North;
+                                                                  : CMap::North;
         const int dx = direction == CMap::East ? 1 : direction == CMap::West ? -1 : 0;
         const int dy = direction == CMap::South ? 1 : direction == CMap::North ? -1 : 0;
         EXPECT_EQ(CMap::PassageOpen, map.GetNeighbour(x, y, direction)) << x << ", " << y;
@@ -319,9 +323,9 @@ std::vector<std::int64_t> StateOf(const CMap& map)
 struct LockOrders
 {
     std::set<std::vector<std::int64_t>> seen;
-    int ends = 0;               // points where no lock can be opened any more
-    std::string deadEnd;        // the locks opened on the way to the first end that is not complete
-    ProgressRecord completed;   // the record at the first complete end
+    int ends = 0;             // points where no lock can be opened any more
+    std::string deadEnd;      // the locks opened on the way to the first end that is not complete
+    ProgressRecord completed; // the record at the first complete end
     bool anyCompleted = false;
 };
 
@@ -358,7 +362,8 @@ void ExploreLockOrders(const ProgressRecord& from, int index, LockOrders& orders
         trial->TakePendingSequence(sequence);
         trial->SaveProgress(next);
         opened = true;
-        ExploreLockOrders(next, index, orders, path + " (" + std::to_string(cell.x) + "," + std::to_string(cell.y) + ")");
+        ExploreLockOrders(next, index, orders,
+                          path + " (" + std::to_string(cell.x) + "," + std::to_string(cell.y) + ")");
     }
     if (opened)
     {
@@ -366,13 +371,16 @@ void ExploreLockOrders(const ProgressRecord& from, int index, LockOrders& orders
     }
     ++orders.ends;
     int reached = 0;
-    ForEachCell(*map, [&](int, int, const MapCell& cell) { reached += cell.HasPuzzle() && cell.IsRevealed() ? 1 : 0; });
+    ForEachCell(*map, [&](int, int, const MapCell& cell) {
+        reached += cell.HasPuzzle() && cell.IsRevealed() ? 1 : 0;
+    });
     const BaseLib::CPoint finish = FinishCell(*map, index);
     if (reached != 36 || !map->GetCell(finish.x, finish.y).IsRevealed())
     {
         if (orders.deadEnd.empty())
         {
-            orders.deadEnd = "locks opened:" + path + "; " + std::to_string(reached) + " levels reached, way on " +
+            orders.deadEnd = "locks opened:" + path + "; " + std::to_string(reached) +
+                             " levels reached, way on " +
                              (map->GetCell(finish.x, finish.y).IsRevealed() ? "reached" : "not reached");
         }
         return;
@@ -394,8 +402,8 @@ TEST(WorldMapsTest, EveryOrderOfOpeningLocksCompletesEveryMap)
         ExploreLockOrders(record, index, orders, "");
         EXPECT_EQ("", orders.deadEnd) << kSettings[index];
         ASSERT_TRUE(orders.anyCompleted) << kSettings[index];
-        std::printf("%s: %zu points of play, %d ends, every one complete\n", kSettings[index], orders.seen.size(),
-                    orders.ends);
+        std::printf("%s: %zu points of play, %d ends, every one complete\n", kSettings[index],
+                    orders.seen.size(), orders.ends);
         record = orders.completed;
         std::unique_ptr<CMap> map = StartMap(record, index, true);
         LeaveMap(record, *map, index);
@@ -450,8 +458,7 @@ TEST(WorldMapsTest, TheRouteOfEachMapReachesItsEndWithinItsBudget)
             const MapCell& cell = map->GetCell(step.x, step.y);
             switch (step.act)
             {
-            case MediaGen::RouteStep::Play:
-            {
+            case MediaGen::RouteStep::Play: {
                 ASSERT_TRUE(cell.HasPuzzle());
                 ASSERT_FALSE(map->IsCellLocked(step.x, step.y));
                 // The level labels count up along the way.
@@ -509,8 +516,8 @@ TEST(WorldMapsTest, TheRouteOfEachMapReachesItsEndWithinItsBudget)
         {
             names += " " + story;
         }
-        std::printf("%s route: %zu steps, %d puzzles, gold %d, story scenes:%s\n", kSettings[index], route.size(),
-                    puzzles, map->GetGold(), names.c_str());
+        std::printf("%s route: %zu steps, %d puzzles, gold %d, story scenes:%s\n", kSettings[index],
+                    route.size(), puzzles, map->GetGold(), names.c_str());
         LeaveMap(record, *map, index);
     }
 }
@@ -569,8 +576,9 @@ TEST_P(WorldMapTest, PathFileLetsTheFigureWalkWhereThePassagesLeadAndNowhereElse
                     {
                         const int na = a + da;
                         const int nb = b + db;
-                        if (na < 0 || nb < 0 || na >= kSub || nb >= kSub || na == 3 || na == 8 || nb == 3 || nb == 8 ||
-                            !walkable(x * kSub + na, y * kSub + nb) || !seen.insert({na, nb}).second)
+                        if (na < 0 || nb < 0 || na >= kSub || nb >= kSub || na == 3 || na == 8 || nb == 3 ||
+                            nb == 8 || !walkable(x * kSub + na, y * kSub + nb) ||
+                            !seen.insert({na, nb}).second)
                         {
                             continue;
                         }
@@ -601,8 +609,10 @@ TEST_P(WorldMapTest, PathFileLetsTheFigureWalkWhereThePassagesLeadAndNowhereElse
             }
             const int i = (x + 1) * kSub - 1;
             const int j = (y + 1) * kSub - 1;
-            EXPECT_FALSE(walkable(i, j) && walkable(i + 1, j + 1)) << "corner south-east of " << x << ", " << y;
-            EXPECT_FALSE(walkable(i, j - kSub + 1) && walkable(i + 1, j - kSub)) << "corner north-east of " << x << ", " << y;
+            EXPECT_FALSE(walkable(i, j) && walkable(i + 1, j + 1))
+                << "corner south-east of " << x << ", " << y;
+            EXPECT_FALSE(walkable(i, j - kSub + 1) && walkable(i + 1, j - kSub))
+                << "corner north-east of " << x << ", " << y;
         }
     }
 
@@ -633,8 +643,8 @@ TEST_P(WorldMapTest, PathFileLetsTheFigureWalkWhereThePassagesLeadAndNowhereElse
         EXPECT_FALSE(paths.GetLastSearchUse().poolExhausted);
         mostRecords = std::max(mostRecords, paths.GetLastSearchUse().records);
     }
-    std::printf("%s: %zu fine searches from the start, at most %d of %d records\n", kSettings[index], goals.size(),
-                mostRecords, CPathfindingMap::RecordPoolSize);
+    std::printf("%s: %zu fine searches from the start, at most %d of %d records\n", kSettings[index],
+                goals.size(), mostRecords, CPathfindingMap::RecordPoolSize);
 
     // One passage cell at a time left closed: no path found from the start passes through it.
     ForEachCell(*map, [&](int x, int y, MapCell& closed) {
@@ -658,7 +668,8 @@ TEST_P(WorldMapTest, PathFileLetsTheFigureWalkWhereThePassagesLeadAndNowhereElse
                 for (const std::int32_t sub : path)
                 {
                     ASSERT_FALSE(InCell(sub % paths.GetWidth(), sub / paths.GetWidth(), x, y))
-                        << "a path to " << goal.x << ", " << goal.y << " passes the closed cell " << x << ", " << y;
+                        << "a path to " << goal.x << ", " << goal.y << " passes the closed cell " << x << ", "
+                        << y;
                 }
             }
         }

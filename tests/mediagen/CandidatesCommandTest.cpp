@@ -44,8 +44,9 @@ TEST(CandidatesCommandTest, TheSameSeedsGiveTheSameFindsEachSolvedAtItsNamedLeng
     {
         const fs::path folder = base / std::to_string(run);
         const fs::path output = base / ("printed" + std::to_string(run) + ".txt");
-        const std::string command = std::string("\"") + QUARROW_MEDIAGEN + "\" candidates \"" + folder.string() +
-                                    "\" 5 5 6 3 1 1 1 3 > \"" + output.string() + "\" 2> /dev/null";
+        const std::string command = std::string("\"") + QUARROW_MEDIAGEN + "\" candidates \"" +
+                                    folder.string() + "\" 5 5 6 3 1 1 1 3 > \"" + output.string() +
+                                    "\" 2> /dev/null";
         ASSERT_EQ(0, std::system(command.c_str())) << command;
         std::ifstream file(output);
         printed[run] = {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -67,8 +68,8 @@ TEST(CandidatesCommandTest, TheSameSeedsGiveTheSameFindsEachSolvedAtItsNamedLeng
         EXPECT_EQ(5, height);
         EXPECT_GE(moves, 3) << name;
         EXPECT_TRUE(seed >= 1 && seed <= 3) << name;
-        EXPECT_NE(std::string::npos,
-                  printed[0].find(name + " " + std::to_string(moves) + " moves " + std::to_string(blocks) + " blocks\n"))
+        EXPECT_NE(std::string::npos, printed[0].find(name + " " + std::to_string(moves) + " moves " +
+                                                     std::to_string(blocks) + " blocks\n"))
             << name;
         CEditablePuzzle puzzle;
         ASSERT_TRUE(puzzle.LoadXml((base / "0" / name).string())) << name;

@@ -134,9 +134,8 @@ protected:
     {
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
-        const bool written =
-            MediaGen::WriteLevels((m_folder / "sources").string(), (m_folder / "maps").string(),
-                                  (m_folder / "media").string());
+        const bool written = MediaGen::WriteLevels(
+            (m_folder / "sources").string(), (m_folder / "maps").string(), (m_folder / "media").string());
         testing::internal::GetCapturedStdout();
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(written);
@@ -182,12 +181,14 @@ TEST_F(LevelRefusalTest, ALevelWithoutASolutionOfOneMoveBeatenByTheGamesMovesOrN
               Refusal().find("basic/01.txt:6: the solver ended with status 3 (no solution)"));
     // Nothing stands between the player and the exit.
     Write("basic/01.txt", Source("....\n.P..\n....\n...a\n", "P player\na normal\n"));
-    EXPECT_NE(std::string::npos, Refusal().find("basic/01.txt:6: solved in 1 moves, a level takes at least 2"));
+    EXPECT_NE(std::string::npos,
+              Refusal().find("basic/01.txt:6: solved in 1 moves, a level takes at least 2"));
     // The solver moves the block out of the row and then the player (2 moves); the game lets the player be
     // dragged round the block to the exit in one grab.
     Write("basic/01.txt", Source("....\nPa..\n....\n....\n", "P player\na normal\n"));
-    EXPECT_NE(std::string::npos,
-              Refusal().find("basic/01.txt:6: the game's moves solve it in 1, the solver's solution takes 2"));
+    EXPECT_NE(
+        std::string::npos,
+        Refusal().find("basic/01.txt:6: the game's moves solve it in 1, the solver's solution takes 2"));
     // Two pulling magnets apart slide together by themselves.
     Write("basic/01.txt", Source("m...\nP...\n..m.\n....\n", "P player\nm magnet_pulling\n"));
     EXPECT_NE(std::string::npos, Refusal().find("basic/01.txt: blocks move on their own at the start"));

@@ -49,7 +49,8 @@ protected:
     std::string RunMapStep(const fs::path& mapSources, bool& written)
     {
         testing::internal::CaptureStderr();
-        written = MediaGen::WriteMaps(MediaGen::LevelSourceFolder(), mapSources.string(), (m_folder / "media").string());
+        written = MediaGen::WriteMaps(MediaGen::LevelSourceFolder(), mapSources.string(),
+                                      (m_folder / "media").string());
         return testing::internal::GetCapturedStderr();
     }
 
@@ -114,14 +115,16 @@ TEST_F(GameMapsTest, ABrokenSourceOrRouteStopsItsMapWithFileAndLineAndWritesNoth
          "jungle.txt:5: cell (0, 1): a passage leads into the border ring"},
         {"a level on two cells", head + ". a-+-a ." + tail, goodRoute,
          "jungle.txt:5: cell (3, 1): level 1 is on a cell of line 5 already"},
-        {"an unknown legend character", head + ". a-Q-+ ." + tail, goodRoute, "jungle.txt:5: cell (2, 1): \"Q\" has no legend line"},
-        {"a level missing", head + ". a-+-+ ." + tail, goodRoute, "jungle.txt:3: level 2 of 36 is on no cell"},
+        {"an unknown legend character", head + ". a-Q-+ ." + tail, goodRoute,
+         "jungle.txt:5: cell (2, 1): \"Q\" has no legend line"},
+        {"a level missing", head + ". a-+-+ ." + tail, goodRoute,
+         "jungle.txt:3: level 2 of 36 is on no cell"},
         {"a key short", Replaced(goodMap, "K key key A", "K key"), goodRoute,
          "jungle.txt:0: 2 locks take key A but only 1 cells give one"},
         {"a second start", Replaced(goodMap, "G exit exit 1", "G exit exit 0"), goodRoute,
          "jungle.txt:0: 2 exits have the id 0; the start is exactly one"},
-        {"a third pylon", Replaced(goodMap, "J treasure treasure 25", "J treasure treasure 25 pylon"), goodRoute,
-         "jungle.txt:0: 3 pylons; a map has two"},
+        {"a third pylon", Replaced(goodMap, "J treasure treasure 25", "J treasure treasure 25 pylon"),
+         goodRoute, "jungle.txt:0: 3 pylons; a map has two"},
         {"an unknown act in the route", goodMap, "# route\nwalk 2 8\n\njump 3 4\n",
          "jungle.route:4: unknown act \"jump\" (walk, play, open or leave)"},
         {"a route step off the map", goodMap, "walk 2 8\nplay 40 8\n",
@@ -136,7 +139,8 @@ TEST_F(GameMapsTest, ABrokenSourceOrRouteStopsItsMapWithFileAndLineAndWritesNoth
         bool written = true;
         const std::string errors = RunMapStep(m_folder / "maps", written);
         EXPECT_FALSE(written);
-        EXPECT_NE(std::string::npos, errors.find((m_folder / "maps").string() + "/" + broken.message)) << errors;
+        EXPECT_NE(std::string::npos, errors.find((m_folder / "maps").string() + "/" + broken.message))
+            << errors;
         EXPECT_FALSE(fs::exists(m_folder / "media" / "levels" / "jungle.map.xml"));
         EXPECT_FALSE(fs::exists(m_folder / "media" / "interface" / "map" / "jungle" / "junglepaths.raw"));
     }
@@ -151,9 +155,11 @@ TEST(MapSourceTest, RefusesTriggersTheCellCannotFireAndReadsTheCellsItCan)
         std::string legend;
         std::string message; // empty: accepted
     } cases[] = {
-        {"a start exit 0 cutscene cave/arrival.xml entered\nb puzzle level 1 key C cutscene2 cave/x.xml solved\n",
+        {"a start exit 0 cutscene cave/arrival.xml entered\nb puzzle level 1 key C cutscene2 cave/x.xml "
+         "solved\n",
          ""},
-        {"a start exit 0\nb lock cutscene cave/x.xml solved\n", "t.txt:10: \"solved\" is a trigger of a cell with a level"},
+        {"a start exit 0\nb lock cutscene cave/x.xml solved\n",
+         "t.txt:10: \"solved\" is a trigger of a cell with a level"},
         {"a start exit 0\nb lock lock A cutscene cave/x.xml opened cutscene2 cave/y.xml keymissing\n", ""},
         {"a start exit 0\nb lock lock A cutscene cave/x.xml opened\n",
          "t.txt:10: a key lock needs a \"keymissing\" sequence of its own that names its key"},
@@ -169,7 +175,9 @@ TEST(MapSourceTest, RefusesTriggersTheCellCannotFireAndReadsTheCellsItCan)
     {
         CEditableMap map;
         std::string error;
-        const bool read = MediaGen::ParseMapSource("t.txt", grid + entry.legend, entry.legend.find("level") != std::string::npos ? 1 : 0, map, error);
+        const bool read =
+            MediaGen::ParseMapSource("t.txt", grid + entry.legend,
+                                     entry.legend.find("level") != std::string::npos ? 1 : 0, map, error);
         EXPECT_EQ(entry.message.empty(), read) << entry.legend << error;
         EXPECT_EQ(0u, error.find(entry.message)) << error;
     }
@@ -194,7 +202,8 @@ TEST(MapSourceTest, ARouteReadsActsAndCellsAndRefusesALineThatDoesNotParse)
 {
     std::vector<MediaGen::RouteStep> steps;
     std::string error;
-    ASSERT_TRUE(MediaGen::ParseMapRoute("r.route", "# start\nwalk 2 8\n\nplay 4 8\nopen 14 8\nleave 27 8\n", steps, error));
+    ASSERT_TRUE(MediaGen::ParseMapRoute("r.route", "# start\nwalk 2 8\n\nplay 4 8\nopen 14 8\nleave 27 8\n",
+                                        steps, error));
     ASSERT_EQ(4u, steps.size());
     EXPECT_EQ(MediaGen::RouteStep::Play, steps[1].act);
     EXPECT_EQ(4, steps[1].x);

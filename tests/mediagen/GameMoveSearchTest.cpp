@@ -33,14 +33,13 @@ TEST(GameMoveSearchTest, CountsAGrabAlongAnyPathAsOneMove)
          "....\nPPa.\n..a.\n....\n", "P player 1\na normal 2\n", 2, 2},
         {"a bar pushes the spring out of the player's column and comes back in the same grab", "field_6x6",
          "north 2", "......\n......\n......\n..fgg.\n..P..x\n..P..x\n",
-         "P player 1\nf flex\ng normal 2\nx normal 3\n",
-         4, 2},
+         "P player 1\nf flex\ng normal 2\nx normal 3\n", 4, 2},
     };
     for (const auto& test : cases)
     {
         SCOPED_TRACE(test.what);
-        const std::string text = std::string("gfxset jungle\nenvironment basic1\nboard ") + test.board + "\nexit " +
-                                 test.exit + "\ngrid\n" + test.grid + "legend\n" + test.legend;
+        const std::string text = std::string("gfxset jungle\nenvironment basic1\nboard ") + test.board +
+                                 "\nexit " + test.exit + "\ngrid\n" + test.grid + "legend\n" + test.legend;
         MediaGen::LevelSource source;
         std::string error;
         ASSERT_TRUE(MediaGen::ParseLevelSource("t.txt", text, source, error)) << error;
@@ -71,10 +70,11 @@ TEST(GameMoveSearchTest, EndsWithoutASolutionOrAtTheBoardLimit)
     MediaGen::LevelSource source;
     std::string error;
     // The player is shut in by obstacles.
-    ASSERT_TRUE(MediaGen::ParseLevelSource(
-        "t.txt", "gfxset jungle\nenvironment basic1\nboard field_4x4\nexit east 1\ngrid\n.o..\noPo.\n.o..\n...a\nlegend\n"
-                 "P player\no obstacle\na normal\n",
-        source, error))
+    ASSERT_TRUE(MediaGen::ParseLevelSource("t.txt",
+                                           "gfxset jungle\nenvironment basic1\nboard field_4x4\nexit east "
+                                           "1\ngrid\n.o..\noPo.\n.o..\n...a\nlegend\n"
+                                           "P player\no obstacle\na normal\n",
+                                           source, error))
         << error;
     CEditablePuzzle puzzle;
     MediaGen::BuildLevelPuzzle(source, puzzle);
@@ -97,16 +97,16 @@ TEST(GameMoveSearchTest, MapsTheFewestLegsFromEveryBoardToASolution)
         int32_t startLegs;
         bool someWithout;
     } cases[] = {
-        {"a bar leaves the player's row", "field_4x4", "east 1", "....\nPPa.\n..a.\n....\n", "P player 1\na normal 2\n", 2,
-         false},
-        {"a coloured block pushed into the exit stays there for good", "field_4x4", "east 1", "....\nPP.r\n....\n....\n",
-         "P player 1\nr colored_red\n", 2, true},
+        {"a bar leaves the player's row", "field_4x4", "east 1", "....\nPPa.\n..a.\n....\n",
+         "P player 1\na normal 2\n", 2, false},
+        {"a coloured block pushed into the exit stays there for good", "field_4x4", "east 1",
+         "....\nPP.r\n....\n....\n", "P player 1\nr colored_red\n", 2, true},
     };
     for (const auto& test : cases)
     {
         SCOPED_TRACE(test.what);
-        const std::string text = std::string("gfxset jungle\nenvironment basic1\nboard ") + test.board + "\nexit " +
-                                 test.exit + "\ngrid\n" + test.grid + "legend\n" + test.legend;
+        const std::string text = std::string("gfxset jungle\nenvironment basic1\nboard ") + test.board +
+                                 "\nexit " + test.exit + "\ngrid\n" + test.grid + "legend\n" + test.legend;
         MediaGen::LevelSource source;
         std::string error;
         ASSERT_TRUE(MediaGen::ParseLevelSource("t.txt", text, source, error)) << error;

@@ -1,8 +1,8 @@
 // The hardest command: per seed, the start farthest from a solution that a climb over random pieces finds,
 // written as a level source that the level step proves at the par its name gives, and found again by the
 // command its comment names.
-#include "mediagen/content/GameLevels.h"
 #include "mediagen/commands/HardestCommand.h"
+#include "mediagen/content/GameLevels.h"
 #include "mediagen/content/LevelSource.h"
 
 #include "puzzle/EditablePuzzle.h"
@@ -43,8 +43,8 @@ std::map<std::string, std::string> Files(const fs::path& folder)
 // Runs the command in a process of its own; answers what it printed.
 std::string RunHardest(const std::string& arguments, const fs::path& output)
 {
-    const std::string command =
-        std::string("\"") + QUARROW_MEDIAGEN + "\" hardest " + arguments + " > \"" + output.string() + "\" 2> /dev/null";
+    const std::string command = std::string("\"") + QUARROW_MEDIAGEN + "\" hardest " + arguments + " > \"" +
+                                output.string() + "\" 2> /dev/null";
     EXPECT_EQ(0, std::system(command.c_str())) << command;
     return ReadWhole(output);
 }
@@ -57,8 +57,9 @@ TEST(HardestCommandTest, TheSameSeedsGiveTheSameStartsEachProvedAtItsNamedParAnd
     std::string printed[2];
     for (int run = 0; run < 2; ++run)
     {
-        printed[run] = RunHardest("\"" + (base / std::to_string(run)).string() + "\" 5 5 6 4 8 1 4 colored_red:1",
-                           base / ("printed" + std::to_string(run) + ".txt"));
+        printed[run] =
+            RunHardest("\"" + (base / std::to_string(run)).string() + "\" 5 5 6 4 8 1 4 colored_red:1",
+                       base / ("printed" + std::to_string(run) + ".txt"));
     }
     const std::map<std::string, std::string> first = Files(base / "0");
     ASSERT_FALSE(first.empty());

@@ -18,7 +18,8 @@ namespace
 namespace fs = std::filesystem;
 
 // tests/mediagen/data lies two folders below the repository, whose media/ holds the committed files.
-const fs::path kCommitted = fs::path(QUARROW_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "media";
+const fs::path kCommitted =
+    fs::path(QUARROW_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "media";
 
 std::string Bytes(const fs::path& path)
 {
@@ -81,7 +82,9 @@ protected:
             const std::string path = entry.path().generic_string();
             for (const MediaGen::TranslationLanguage& language : MediaGen::TranslationLanguages())
             {
-                count += entry.is_regular_file() && path.find("/" + language.name + "/") != std::string::npos ? 1 : 0;
+                count += entry.is_regular_file() && path.find("/" + language.name + "/") != std::string::npos
+                             ? 1
+                             : 0;
             }
         }
         return count;
@@ -106,7 +109,8 @@ TEST_F(TranslateCommandTest, WritesEveryCommittedCopyByteForByte)
         {
             const std::string copy = MediaGen::TranslatedCopyPath(file, language.name);
             ASSERT_TRUE(fs::is_regular_file(kCommitted / copy)) << copy << " is not committed";
-            EXPECT_TRUE(Bytes(media / copy) == Bytes(kCommitted / copy)) << copy << " differs from the committed copy";
+            EXPECT_TRUE(Bytes(media / copy) == Bytes(kCommitted / copy))
+                << copy << " differs from the committed copy";
             ++compared;
         }
     }
@@ -142,9 +146,13 @@ TEST_F(TranslateCommandTest, AFaultyTableStopsTheCommandNamingTheFaultAndWritesN
         std::vector<std::string> expected; // parts of the message
     };
     const std::vector<Case> cases = {
-        {"french", "en: Skip\nfr: Passer\n", "",
+        {"french",
+         "en: Skip\nfr: Passer\n",
+         "",
          {"french: interface/mapscreen_cutscenewindow.xml: no entry for the text\n  en: Skip\n"}},
-        {"german", "en: Skip\n", "en: Skip it\n",
+        {"german",
+         "en: Skip\n",
+         "en: Skip it\n",
          {"german: interface/mapscreen_cutscenewindow.xml: no entry for the text\n  en: Skip\n",
           "german:", "the entry for \"Skip it\" is used by no file"}},
         {"italian", "it: Salta\n", "it: Skip\n", {"italian:", "the text \"Skip\" is not translated"}},
@@ -152,13 +160,26 @@ TEST_F(TranslateCommandTest, AFaultyTableStopsTheCommandNamingTheFaultAndWritesN
         {"german", "de: Auslassen\n", "de: @skip\n", {"\"@skip\" starts with \"@\""}},
         {"german", "en: Skip\n", "", {"german:", "a translation without an \"en: \" line before it"}},
         {"french", "fr: Passer\n", "", {"french:", "the text \"Skip\" has no \"fr: \" line after it"}},
-        {"spanish", "en: Skip\nes: Saltar\n", "en: Skip\nes: Saltar\n\nen: Skip\nes: Salta\n", {"the text \"Skip\" has an entry already at line"}},
-        {"italian", "{br}Il colore della serratura", "{bold}Il colore della serratura",
+        {"spanish",
+         "en: Skip\nes: Saltar\n",
+         "en: Skip\nes: Saltar\n\nen: Skip\nes: Salta\n",
+         {"the text \"Skip\" has an entry already at line"}},
+        {"italian",
+         "{br}Il colore della serratura",
+         "{bold}Il colore della serratura",
          {"holds a mark other than {br} and {space N}"}},
-        {"german", "passt.{br}Die Farbe", "passt. {br}Die Farbe", {"reads back as", "sequences/needkey_cave.xml"}},
-        {"french", "fr: Où aller ensuite\u00a0?\n", "fr: Où aller ensuite ?\n",
-         {"french: interface/mapscreen_mapselection.xml:", "wants a no-break space before the mark that ends \"Où aller ensuite ?\""}},
-        {"french", "fr: TOLLY : Qui va là ?", "fr: TOLLY: Qui va là ?",
+        {"german",
+         "passt.{br}Die Farbe",
+         "passt. {br}Die Farbe",
+         {"reads back as", "sequences/needkey_cave.xml"}},
+        {"french",
+         "fr: Où aller ensuite\u00a0?\n",
+         "fr: Où aller ensuite ?\n",
+         {"french: interface/mapscreen_mapselection.xml:",
+          "wants a no-break space before the mark that ends \"Où aller ensuite ?\""}},
+        {"french",
+         "fr: TOLLY : Qui va là ?",
+         "fr: TOLLY: Qui va là ?",
          {"french: sequences/cave/arrival.xml:", "wants a space before the mark that ends \"TOLLY:\""}},
     };
     for (const Case& test : cases)
@@ -188,8 +209,9 @@ TEST_F(TranslateCommandTest, AChangedBaseTextIsNamedWithItsFileInEveryLanguage)
     for (const MediaGen::TranslationLanguage& language : MediaGen::TranslationLanguages())
     {
         EXPECT_NE(std::string::npos,
-                  errors.find(language.name + ": sequences/needgold_swamp.xml: no entry for the text\n  en: The "
-                                              "ferryman of the swamp will not row you across for nothing."))
+                  errors.find(language.name +
+                              ": sequences/needgold_swamp.xml: no entry for the text\n  en: The "
+                              "ferryman of the swamp will not row you across for nothing."))
             << errors;
     }
     EXPECT_EQ(0, Copies());
@@ -197,8 +219,11 @@ TEST_F(TranslateCommandTest, AChangedBaseTextIsNamedWithItsFileInEveryLanguage)
 
 TEST(TranslatedCopyPathTest, InsertsTheLanguageFolderBeforeTheFileName)
 {
-    EXPECT_EQ("interface/german/mainmenuscreen.xml", MediaGen::TranslatedCopyPath("interface/mainmenuscreen.xml", "german"));
-    EXPECT_EQ("sequences/jungle/french/arrival.xml", MediaGen::TranslatedCopyPath("sequences/jungle/arrival.xml", "french"));
-    EXPECT_EQ("sequences/italian/needkey_jungle.xml", MediaGen::TranslatedCopyPath("sequences/needkey_jungle.xml", "italian"));
+    EXPECT_EQ("interface/german/mainmenuscreen.xml",
+              MediaGen::TranslatedCopyPath("interface/mainmenuscreen.xml", "german"));
+    EXPECT_EQ("sequences/jungle/french/arrival.xml",
+              MediaGen::TranslatedCopyPath("sequences/jungle/arrival.xml", "french"));
+    EXPECT_EQ("sequences/italian/needkey_jungle.xml",
+              MediaGen::TranslatedCopyPath("sequences/needkey_jungle.xml", "italian"));
     EXPECT_EQ("spanish/x.xml", MediaGen::TranslatedCopyPath("x.xml", "spanish"));
 }

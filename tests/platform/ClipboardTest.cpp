@@ -24,8 +24,10 @@ TEST_F(Clipboard, RoundTripsTextAndTheEmptyText)
     ASSERT_TRUE(OpenClipboard());
     EXPECT_TRUE(EmptyClipboard());
     EXPECT_EQ(GetClipboardText(), "");
-    EXPECT_TRUE(SetClipboardText("Gr\xC3\xBC\xC3\x9F" "e"));
-    EXPECT_EQ(GetClipboardText(), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_TRUE(SetClipboardText("Gr\xC3\xBC\xC3\x9F"
+                                 "e"));
+    EXPECT_EQ(GetClipboardText(), "Gr\xC3\xBC\xC3\x9F"
+                                  "e");
     EXPECT_TRUE(SetClipboardText(""));
     EXPECT_EQ(GetClipboardText(), "");
     EXPECT_TRUE(CloseClipboard());

@@ -112,7 +112,7 @@ TEST_F(FileReplace, StaleTemporariesBesideTheTargetAreRemovedAndNothingElse)
     const mode_t mask = ::umask(022);
     ASSERT_TRUE(Platform::ReplaceFileContents(target.string(), "new"));
     ::umask(mask);
-    EXPECT_EQ(fs::status(target).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                    fs::perms::group_read | fs::perms::others_read);
     EXPECT_EQ(EntriesInRoot(), 6u);
 }

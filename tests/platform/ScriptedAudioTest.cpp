@@ -15,7 +15,8 @@ TEST(ScriptedAudio, RecordsCallsHoldsDeferredValuesAndAnswersWhatTheTestSets)
     const WaveFormat mono{1, 1, 22050, 44100, 2, 16, 18};
     std::unique_ptr<IAudioBuffer> buffer;
     ASSERT_EQ(device->CreateBuffer(mono, 1000, AudioBufferCtrl3D, buffer), AudioOk);
-    EXPECT_EQ(device->CreateBuffer(WaveFormat{1, 2, 44100, 264600, 6, 24, 18}, 600, 0, buffer), AudioErrBadFormat);
+    EXPECT_EQ(device->CreateBuffer(WaveFormat{1, 2, 44100, 264600, 6, 24, 18}, 600, 0, buffer),
+              AudioErrBadFormat);
     ScriptedAudioBuffer& b0 = *scripted->Buffer(0);
 
     AudioLockedRange range;

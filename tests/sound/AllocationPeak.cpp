@@ -16,13 +16,12 @@ void* Allocate(std::size_t size)
     {
         std::size_t largest = g_largest.load();
         while (size > largest && !g_largest.compare_exchange_weak(largest, size))
-        {
-        }
+        {}
     }
     return std::malloc(size == 0 ? 1 : size);
 }
 
-}
+} // namespace
 
 AllocationPeakScope::AllocationPeakScope()
 {

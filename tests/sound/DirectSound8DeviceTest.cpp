@@ -54,8 +54,8 @@ protected:
         CSoundDeviceRegistry::GetInstance()->Tick();
     }
 
-    std::string WriteWave(const std::string& name, std::uint32_t channels, std::uint32_t rate, std::uint32_t bits,
-                          std::uint32_t bytes)
+    std::string WriteWave(const std::string& name, std::uint32_t channels, std::uint32_t rate,
+                          std::uint32_t bits, std::uint32_t bytes)
     {
         WriteFile(name, WaveBytes::Pcm(channels, rate, bits, WaveBytes::Ramp(bytes)));
         return PathOf(name);
@@ -86,7 +86,7 @@ protected:
     std::string busyWave;
 };
 
-}
+} // namespace
 
 TEST(DirectSound8Units, ConversionTable)
 {
@@ -95,8 +95,9 @@ TEST(DirectSound8Units, ConversionTable)
         float percent;
         std::int32_t millibels;
     };
-    for (const VolumeCase& c : {VolumeCase{100, 0}, VolumeCase{50, -693}, VolumeCase{0, -10000}, VolumeCase{-5, -10000},
-                                VolumeCase{std::nanf(""), -10000}, VolumeCase{0.0001f, -10000}})
+    for (const VolumeCase& c :
+         {VolumeCase{100, 0}, VolumeCase{50, -693}, VolumeCase{0, -10000}, VolumeCase{-5, -10000},
+          VolumeCase{std::nanf(""), -10000}, VolumeCase{0.0001f, -10000}})
     {
         EXPECT_EQ(CDirectSound8Voice::VolumeToMillibels(c.percent), c.millibels) << c.percent;
     }
@@ -234,7 +235,7 @@ TEST_F(DirectSound8, StreamingRefillsTheRingBehindThePlayCursor)
         {44000, 100, "25000,19000", 1, 44000},
         {20000, 22000, "44000,20100", 1, 20000},
         {40000, 42000, "20000,20000", 2, 40000}, // 2050 bytes were left: the end at 22050
-        {40000, 42000, "", 2, 40000},                     // nothing to do at the same cursor
+        {40000, 42000, "", 2, 40000},            // nothing to do at the same cursor
         {10000, 12000, "40000,14100", 3, 10000}, // the data ended in a part running to the end
     };
     for (const Step& step : steps)
@@ -416,8 +417,10 @@ TEST_F(DirectSound8, DeviceDescribesItselfAndItsSettings)
     device->SetSpeakerMode(SoundLib::SpeakerMode71);
     EXPECT_EQ(device->GetSpeakerCount(), 8);
     EXPECT_STREQ(CDirectSound8Device::DescribeResult(0x88780078),
-                 "DSERR_NODRIVER: No sound driver is available for use, or the given GUID is not a valid DirectSound device ID.");
-    EXPECT_STREQ(CDirectSound8Device::DescribeResult(1), "unknown error code - maybe not a directsound error?");
+                 "DSERR_NODRIVER: No sound driver is available for use, or the given GUID is not a valid "
+                 "DirectSound device ID.");
+    EXPECT_STREQ(CDirectSound8Device::DescribeResult(1),
+                 "unknown error code - maybe not a directsound error?");
     EXPECT_TRUE(scripted->Called("listener.SetAllParameters(rolloff 1.000000,doppler 1.000000,immediate)"));
 }
 

@@ -16,8 +16,7 @@ class FakeDevice final : public SoundLib::CSoundDevice
 public:
     FakeDevice(std::string name, std::vector<std::string>* destroyLog = nullptr, bool valid = true)
         : m_name(std::move(name)), m_destroyLog(destroyLog), m_valid(valid)
-    {
-    }
+    {}
 
     // Set on every Update when not null (an event the test waits on).
     Platform::Handle updateEvent = nullptr;

@@ -33,7 +33,7 @@ struct Owner
     void DetachVoice() { ++detached; }
 };
 
-}
+} // namespace
 
 TEST_F(NullSoundDevice, DescribesItselfAsTheSilentDevice)
 {
@@ -137,7 +137,8 @@ TEST_F(NullSoundDevice, ConeIsAcceptedOnlyByA3DVoiceInMode1)
         int mode;
         bool accepted;
     };
-    for (const Case& c : {Case{true, 1, true}, Case{true, 0, false}, Case{false, 1, false}, Case{true, 2, false}})
+    for (const Case& c :
+         {Case{true, 1, true}, Case{true, 0, false}, Case{false, 1, false}, Case{true, 2, false}})
     {
         CVoice& voice = *device->GetVoice(0);
         voice.Load("a.wav", c.is3D);

@@ -45,7 +45,7 @@ std::size_t OpenDescriptors()
     return count;
 }
 
-}
+} // namespace
 
 TEST_F(OggFiles, OneSecondToneHasExactLengthAndFormat)
 {

@@ -14,10 +14,12 @@ std::vector<std::int16_t> Tone(int channels, long rate, long frames, double freq
     std::vector<std::int16_t> samples(static_cast<std::size_t>(frames * channels));
     for (long i = 0; i < frames; ++i)
     {
-        const double value = amplitude * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / static_cast<double>(rate));
+        const double value =
+            amplitude * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / static_cast<double>(rate));
         for (int c = 0; c < channels; ++c)
         {
-            samples[static_cast<std::size_t>(i * channels + c)] = static_cast<std::int16_t>(std::lround(value * 32767.0));
+            samples[static_cast<std::size_t>(i * channels + c)] =
+                static_cast<std::int16_t>(std::lround(value * 32767.0));
         }
     }
     return samples;
@@ -36,7 +38,7 @@ void AppendPages(ogg_stream_state& stream, std::string& out, bool flush)
     }
 }
 
-}
+} // namespace
 
 std::string Encode(int channels, long rate, const std::vector<std::int16_t>& interleaved)
 {
@@ -75,7 +77,9 @@ std::string Encode(int channels, long rate, const std::vector<std::int16_t>& int
             {
                 for (int c = 0; c < channels; ++c)
                 {
-                    buffer[c][i] = static_cast<float>(interleaved[static_cast<std::size_t>((done + i) * channels + c)]) / 32768.0f;
+                    buffer[c][i] =
+                        static_cast<float>(interleaved[static_cast<std::size_t>((done + i) * channels + c)]) /
+                        32768.0f;
                 }
             }
         }

@@ -24,7 +24,7 @@ protected:
     CSoundDeviceRegistry& Registry() { return *CSoundDeviceRegistry::GetInstance(); }
 };
 
-}
+} // namespace
 
 TEST_F(SoundDeviceRegistry, StartsEmptyWithTheWaveRegistryAndNoThread)
 {

@@ -60,7 +60,8 @@ protected:
         previous = Platform::SetAudioDeviceFactory(Platform::ScriptedAudioDevice::Factory(&scripted));
         EXPECT_EQ(SoundLib::CDirectSound8Device::Create(nullptr, false), 0);
         CSoundDeviceRegistry::GetInstance()->Tick();
-        return *static_cast<SoundLib::CDirectSound8Device*>(CSoundDeviceRegistry::GetInstance()->GetDevice(0));
+        return *static_cast<SoundLib::CDirectSound8Device*>(
+            CSoundDeviceRegistry::GetInstance()->GetDevice(0));
     }
     SoundLib::CSoundDevice& SilentDevice()
     {
@@ -78,7 +79,7 @@ protected:
     Platform::ScriptedAudioDevice* scripted = nullptr;
 };
 
-}
+} // namespace
 
 TEST_F(Sounds, PriorityDecidesWhoGetsAVoiceAndTheLoserForgetsIt)
 {
@@ -217,7 +218,8 @@ TEST_F(Sounds, Play2DAndPlay3DHandTheSoundsValuesToTheVoice)
     for (bool real : {false, true})
     {
         SCOPED_TRACE(real ? "real voice" : "silent voice");
-        SoundLib::CSoundDevice& device = real ? static_cast<SoundLib::CSoundDevice&>(RealDevice()) : SilentDevice();
+        SoundLib::CSoundDevice& device =
+            real ? static_cast<SoundLib::CSoundDevice&>(RealDevice()) : SilentDevice();
         SoundLib::CVoice& voice = *device.GetVoice(1);
         ASSERT_TRUE(voice.Play3D(positional, {4, 0, 2}, true));
         EXPECT_TRUE(voice.Is3D());
@@ -263,7 +265,7 @@ TEST_F(Sounds, ASoundOutlivingItsVoiceOrTheRegistryIsHarmless)
         EXPECT_TRUE(device.GetVoice(0)->HasOwnerCallback());
     }
     EXPECT_FALSE(device.GetVoice(0)->HasOwnerCallback()); // cleared without being called
-    EXPECT_TRUE(device.GetVoice(0)->IsPlaying());          // and the voice plays on
+    EXPECT_TRUE(device.GetVoice(0)->IsPlaying());         // and the voice plays on
 
     auto* late = new CountingSound();
     late->SetFile(mono);

@@ -20,7 +20,8 @@ inline std::string Little32(std::uint32_t value)
 // A chunk with its id, its stated size (the data's own unless given) and its data, padded to even length.
 inline std::string Chunk(const std::string& id, const std::string& data, std::int64_t statedSize = -1)
 {
-    const auto size = statedSize < 0 ? static_cast<std::uint32_t>(data.size()) : static_cast<std::uint32_t>(statedSize);
+    const auto size =
+        statedSize < 0 ? static_cast<std::uint32_t>(data.size()) : static_cast<std::uint32_t>(statedSize);
     std::string bytes = id + Little32(size) + data;
     if (data.size() % 2 == 1)
     {
@@ -30,11 +31,11 @@ inline std::string Chunk(const std::string& id, const std::string& data, std::in
 }
 
 // The 16 bytes of a format chunk.
-inline std::string Format(std::uint32_t tag, std::uint32_t channels, std::uint32_t rate, std::uint32_t blockAlign,
-                          std::uint32_t bits)
+inline std::string Format(std::uint32_t tag, std::uint32_t channels, std::uint32_t rate,
+                          std::uint32_t blockAlign, std::uint32_t bits)
 {
-    return Little16(tag) + Little16(channels) + Little32(rate) + Little32(blockAlign * rate) + Little16(blockAlign) +
-           Little16(bits);
+    return Little16(tag) + Little16(channels) + Little32(rate) + Little32(blockAlign * rate) +
+           Little16(blockAlign) + Little16(bits);
 }
 
 // "RIFF", the size of the rest, the form type and the chunks.
@@ -55,7 +56,8 @@ inline std::string Ramp(std::size_t bytes, unsigned first = 0)
 }
 
 // A plain PCM wave file.
-inline std::string Pcm(std::uint32_t channels, std::uint32_t rate, std::uint32_t bits, const std::string& data)
+inline std::string Pcm(std::uint32_t channels, std::uint32_t rate, std::uint32_t bits,
+                       const std::string& data)
 {
     const std::uint32_t blockAlign = channels * bits / 8;
     return Riff(Chunk("fmt ", Format(1, channels, rate, blockAlign, bits)) + Chunk("data", data));

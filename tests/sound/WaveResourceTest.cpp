@@ -68,13 +68,14 @@ std::vector<LoadCase> LoadCases()
     // bytes are the plain tag.
     const auto extensibleOf = [](std::uint32_t subTag, std::uint32_t channels, std::uint32_t bits) {
         const std::uint32_t blockAlign = channels * bits / 8;
-        return Chunk("fmt ", Format(0xFFFE, channels, 44100, blockAlign, bits) + Little16(22) + Little16(bits) +
-                                 Little32(3) + Little16(subTag) +
+        return Chunk("fmt ", Format(0xFFFE, channels, 44100, blockAlign, bits) + Little16(22) +
+                                 Little16(bits) + Little32(3) + Little16(subTag) +
                                  std::string("\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 14));
     };
     const char* floatSamples = " - float samples cannot be played; only 8 and 16 bit PCM can\n";
     return {
-        {"LIST chunks of odd size before fmt and data", Riff(Chunk("LIST", "INFOabc") + fmt + Chunk("LIST", "INFOxyz") + data), nullptr},
+        {"LIST chunks of odd size before fmt and data",
+         Riff(Chunk("LIST", "INFOabc") + fmt + Chunk("LIST", "INFOxyz") + data), nullptr},
         {"data before fmt", Riff(data + fmt), nullptr},
         {"extensible PCM", Riff(extensibleOf(1, 2, 16) + data), nullptr},
         {"float samples", Riff(Fmt(3, 2, 44100, 8, 32) + data), floatSamples},
@@ -95,14 +96,16 @@ std::vector<LoadCase> LoadCases()
         {"block align 0", Riff(Fmt(1, 2, 44100, 0, 16) + data), corrupt},
         {"channels 0", Riff(Fmt(1, 0, 44100, 4, 16) + data), corrupt},
         {"rate 0", Riff(Fmt(1, 2, 0, 4, 16) + data), corrupt},
-        {"fmt cut after 8 of 16 bytes", Riff("fmt " + Little32(16) + Format(1, 2, 44100, 4, 16).substr(0, 8)), readError},
+        {"fmt cut after 8 of 16 bytes", Riff("fmt " + Little32(16) + Format(1, 2, 44100, 4, 16).substr(0, 8)),
+         readError},
         {"cut file", whole.substr(0, whole.size() - 500), readError},
         {"data size 0xFFFFFFF0", Riff(fmt + "data" + Little32(0xFFFFFFF0) + Ramp(64)), readError},
-        {"chunk of size 0xFFFFFFF8 before fmt", Riff(Chunk("junk", "abcd", 0xFFFFFFF8) + fmt + data), corrupt},
+        {"chunk of size 0xFFFFFFF8 before fmt", Riff(Chunk("junk", "abcd", 0xFFFFFFF8) + fmt + data),
+         corrupt},
     };
 }
 
-}
+} // namespace
 
 TEST_F(WaveFiles, FormatNumbersAreBuiltFromTheFile)
 {
@@ -119,11 +122,12 @@ TEST_F(WaveFiles, FormatNumbersAreBuiltFromTheFile)
         ASSERT_TRUE(wave);
         ASSERT_EQ(wave->GetState(), BaseLib::ResourceLoaded) << c.bits << " bits";
         EXPECT_EQ(wave->format,
-                  (Platform::WaveFormat{1, static_cast<std::uint16_t>(c.channels), c.rate, c.average, c.blockAlign,
-                                        static_cast<std::uint16_t>(c.bits), 18}));
+                  (Platform::WaveFormat{1, static_cast<std::uint16_t>(c.channels), c.rate, c.average,
+                                        c.blockAlign, static_cast<std::uint16_t>(c.bits), 18}));
         EXPECT_EQ(wave->frameCount, c.frames);
         EXPECT_EQ(wave->GetSize(), c.dataBytes);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(wave->data.get()), wave->dataSize), Ramp(c.dataBytes));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(wave->data.get()), wave->dataSize),
+                  Ramp(c.dataBytes));
         wave.Clear();
         CSoundDeviceRegistry::DestroyInstance(); // the next case reads the rewritten file
     }
@@ -156,7 +160,8 @@ TEST_F(WaveFiles, DamagedFilesAreRefusedWithTheirTrace)
             EXPECT_EQ(capture.Text(), "Error: " + PathOf("case.wav") + c.trace);
             EXPECT_EQ(wave->data, nullptr);
             EXPECT_EQ(wave->dataSize, 0u);
-            EXPECT_LE(largest, std::max<std::size_t>(c.bytes.size(), 4096)); // nothing sized by a stated length
+            EXPECT_LE(largest,
+                      std::max<std::size_t>(c.bytes.size(), 4096)); // nothing sized by a stated length
         }
         wave.Clear();
         CSoundDeviceRegistry::DestroyInstance();

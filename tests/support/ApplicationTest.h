@@ -34,8 +34,8 @@ protected:
         m_folder = std::filesystem::temp_directory_path() / name;
         TestProgram::EnterEmptyFolder(m_folder);
         m_processors = Platform::GetCurrentThreadProcessors();
-        m_previousAnswerer =
-            Platform::SetMessageBoxAnswerer([this](const char* text, const char* caption, std::uint32_t style) {
+        m_previousAnswerer = Platform::SetMessageBoxAnswerer(
+            [this](const char* text, const char* caption, std::uint32_t style) {
                 boxes.push_back(std::string(caption) + "|" + text + "|" + std::to_string(style));
                 return Platform::MessageBoxAnswerOk;
             });
@@ -54,9 +54,11 @@ protected:
     {
         std::ofstream("config.xml")
             << "<configuration><application><windowsize><cx>320</cx><cy>240</cy></windowsize>"
-               "<fullscreen>false</fullscreen></application><graphic><antialiasing>off</antialiasing></graphic>"
+               "<fullscreen>false</fullscreen></application><graphic><antialiasing>off</antialiasing></"
+               "graphic>"
                "<sound><soundenabled>"
-            << (soundEnabled ? "true" : "false") << "</soundenabled></sound>" << extra << "</configuration>\n";
+            << (soundEnabled ? "true" : "false") << "</soundenabled></sound>" << extra
+            << "</configuration>\n";
     }
 
     static std::string ReadFile(const std::string& path)

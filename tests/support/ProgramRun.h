@@ -53,7 +53,8 @@ inline void EnterEmptyFolder(const std::filesystem::path& folder)
 // Makes an empty folder "<prefix><pid>" in the temporary folder and enters it (EnterEmptyFolder).
 inline std::filesystem::path EnterFreshFolder(const std::string& prefix)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
     EnterEmptyFolder(folder);
     return folder;
 }
@@ -62,7 +63,8 @@ inline std::filesystem::path EnterFreshFolder(const std::string& prefix)
 inline int RunProgramEntry(int argc, char** argv, std::string& trace)
 {
     Platform::DebugOutputCapture capture;
-    const int result = Qen::ProgramEntry(Platform::GetModuleHandleA(nullptr), Platform::CommandLineText(argc, argv));
+    const int result =
+        Qen::ProgramEntry(Platform::GetModuleHandleA(nullptr), Platform::CommandLineText(argc, argv));
     trace = capture.Text();
     return result;
 }

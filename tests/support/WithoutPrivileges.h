@@ -14,8 +14,7 @@ namespace TestSupport
 
 // Runs body() on a thread without capabilities and waits for it. Returns false, without running the body,
 // when the capabilities could not be dropped.
-template <typename Body>
-bool RunWithoutPrivileges(Body body)
+template <typename Body> bool RunWithoutPrivileges(Body body)
 {
     bool dropped = false;
     std::thread worker([&] {
@@ -31,4 +30,4 @@ bool RunWithoutPrivileges(Body body)
     return dropped;
 }
 
-}
+} // namespace TestSupport

@@ -638,7 +638,8 @@ TEST_F(DevMenuScreenTest, TheGeneratorRunsBehindItsDialogWritesPuzzlesAndStopsOn
         }
         return count;
     };
-    ASSERT_TRUE(game->RunUntil([&] { return puzzles() > 0; }, "a generated puzzle", GameTesting::GameHarness::UntilItEnds));
+    ASSERT_TRUE(game->RunUntil([&] { return puzzles() > 0; }, "a generated puzzle",
+                               GameTesting::GameHarness::UntilItEnds));
 
     // The modal dialog keeps the menu's buttons from the mouse.
     ASSERT_TRUE(game->Click(game->CentreOf(Find<UILib::CButton>("startgamebutton"))));

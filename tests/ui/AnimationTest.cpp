@@ -427,8 +427,10 @@ TEST_F(AnimatedWindows, PositionTrackMovesTheWindowFrameByFrame)
 
 TEST_F(AnimatedWindows, BindTracksFollowsTheCurrentPropertyList)
 {
-    Bound<BaseLib::CPropertyDescriptionGenericScalar<float>, float> oldTarget{{"Level", "", 0.0f, 0.0f, 10.0f}};
-    Bound<BaseLib::CPropertyDescriptionGenericScalar<float>, float> newTarget{{"Level", "", 0.0f, 0.0f, 10.0f}};
+    Bound<BaseLib::CPropertyDescriptionGenericScalar<float>, float> oldTarget{
+        {"Level", "", 0.0f, 0.0f, 10.0f}};
+    Bound<BaseLib::CPropertyDescriptionGenericScalar<float>, float> newTarget{
+        {"Level", "", 0.0f, 0.0f, 10.0f}};
     CWindowAnimationSet set;
     CWindowAnimation* animation = set.GetOrCreateAnimation("a");
     set.AddKey(*animation, 0.0f, oldTarget.Property(), "4");

@@ -1,3 +1,4 @@
+#include "ui/BitmapFont.h"
 #include "foundation/ResourceRegistry.h"
 #include "foundation/TypeTag.h"
 #include "foundation/Xml.h"
@@ -6,7 +7,6 @@
 #include "ui/AlphaBitmapFont.h"
 #include "ui/BitmapCanvas.h"
 #include "ui/BitmapFactory.h"
-#include "ui/BitmapFont.h"
 #include "ui/BitmapPng.h"
 #include "ui/FontFactory.h"
 #include "ui/PixelBufferCanvas.h"
@@ -74,8 +74,8 @@ protected:
     CBitmapFont& Font(const std::string& file, const char* characters, std::int32_t spaceWidth = 4,
                       std::int32_t baseline = 0, std::int32_t kerning = 0, std::int32_t cursivity = 0)
     {
-        held.push_back(UILib::CreateBitmapFont(fonts.get(), file.c_str(), characters, spaceWidth, baseline, kerning,
-                                               cursivity, 1.0f));
+        held.push_back(UILib::CreateBitmapFont(fonts.get(), file.c_str(), characters, spaceWidth, baseline,
+                                               kerning, cursivity, 1.0f));
         return static_cast<CBitmapFont&>(*held.back());
     }
     static std::int32_t Width(CBitmapFont& font, char16_t c)
@@ -140,7 +140,10 @@ TEST_F(BitmapFonts, CutterTable)
         {"fewglyphs.png", {"##"}, "ABC", 0, {{u'A', 2}, {u'B', -1}, {u'C', -1}}},
         {"fewchars.png", {"#.##.###"}, "A", 0, {{u'A', 1}, {u'B', -1}}},
         // Parallelograms leaning like "/", cut along the slanted gaps.
-        {"slanted.png", {"...##....##..", "..##....##...", ".##....##....", "##....##....."}, "AB", -3,
+        {"slanted.png",
+         {"...##....##..", "..##....##...", ".##....##....", "##....##....."},
+         "AB",
+         -3,
          {{u'A', 5}, {u'B', 5}}},
         {"hugeslant.png", {"#..#"}, "AB", 1000000, {{u'A', 4}, {u'B', -1}}},
     };
@@ -206,14 +209,16 @@ TEST_F(BitmapFonts, WidthsLookupNamesAndDescriptions)
     EXPECT_EQ(UILib::LowerCaseForm(u'\u0152'), u'\u0153');
     EXPECT_EQ(UILib::UpperCaseForm(u'\u00F7'), u'\u00F7');
 
-    const std::string description = "<font type=\"bitmapfont\" file=\"" + upper + "\" characters=\"A\" spacewidth=\"7\"/>";
+    const std::string description =
+        "<font type=\"bitmapfont\" file=\"" + upper + "\" characters=\"A\" spacewidth=\"7\"/>";
     const CResourcePtr<CFont> described = UILib::LoadFontDescription(fonts.get(), description.c_str());
     ASSERT_TRUE(described);
     EXPECT_EQ(static_cast<CBitmapFont&>(*described).GetScaling(), 1.0f);
     EXPECT_EQ(described->GetId(), "BMPF_bmp=" + upper + "_chars=A_s=7_b=0_k=0_c=0_s=1");
     TiXmlDocument document;
     font.SaveXml(&document);
-    EXPECT_EQ(UILib::LoadFontDescription(fonts.get(), BaseLib::XmlDocumentToString(document).c_str()).Get(), &font);
+    EXPECT_EQ(UILib::LoadFontDescription(fonts.get(), BaseLib::XmlDocumentToString(document).c_str()).Get(),
+              &font);
     EXPECT_TRUE(font.IsSameFont(&font));
     EXPECT_FALSE(font.IsSameFont(described.Get()));
     EXPECT_TRUE(font.GetDescription().EndsWith("Variable normal "));
@@ -221,10 +226,13 @@ TEST_F(BitmapFonts, WidthsLookupNamesAndDescriptions)
 
 TEST_F(BitmapFonts, TextLandsWhereWidthsAndKerningPutIt)
 {
-    const std::vector<CColor> colours = {CColor(0, 0, 0, 255), CColor(200, 0, 0, 255), CColor(0, 0, 200, 255)};
+    const std::vector<CColor> colours = {CColor(0, 0, 0, 255), CColor(200, 0, 0, 255),
+                                         CColor(0, 0, 200, 255)};
     // A is 3 columns of colour 1, B 5 columns of colour 2, rows 0 … 3, baseline 3.
-    const std::string strip = Strip("blocks.png", {"111..22222", "111..22222", "111..22222", "111..22222"}, colours);
-    const CResourcePtr<CFont> font = UILib::CreateBitmapFont(fonts.get(), strip.c_str(), "AB", 2, 3, 1, 0, 1.0f);
+    const std::string strip =
+        Strip("blocks.png", {"111..22222", "111..22222", "111..22222", "111..22222"}, colours);
+    const CResourcePtr<CFont> font =
+        UILib::CreateBitmapFont(fonts.get(), strip.c_str(), "AB", 2, 3, 1, 0, 1.0f);
     CBlockCanvas canvas(40, 10);
     Platform::DebugOutputCapture capture;
     canvas.DrawText(font, 2, 5, "AB?A", CColor(), 0);
@@ -249,7 +257,8 @@ TEST_F(BitmapFonts, AlignmentTableAndWrappedLinesWithBlockGlyphs)
     const std::vector<CColor> colours = {CColor(0, 0, 0, 255), CColor(200, 0, 0, 255)};
     // "A" is a block 4 wide and 6 high, baseline row 4: ascent 4, descent 2.
     const std::string strip = Strip("block.png", std::vector<std::string>(6, "1111"), colours);
-    const CResourcePtr<CFont> font = UILib::CreateBitmapFont(fonts.get(), strip.c_str(), "A", 4, 4, 0, 0, 1.0f);
+    const CResourcePtr<CFont> font =
+        UILib::CreateBitmapFont(fonts.get(), strip.c_str(), "A", 4, 4, 0, 0, 1.0f);
     ASSERT_EQ(font->GetHeight(), 6);
     ASSERT_EQ(font->GetAscent(), 4);
     ASSERT_EQ(font->GetDescent(), 2);
@@ -260,9 +269,9 @@ TEST_F(BitmapFonts, AlignmentTableAndWrappedLinesWithBlockGlyphs)
         std::int32_t inkLeft, inkTop;
     };
     const Case cases[] = {
-        {1, 1, 3, 2},  {2, 1, 15, 2},  {0, 1, 9, 2},                                   // top
-        {1, 2, 3, 9},  {2, 2, 15, 9},  {0, 2, 9, 9},                                   // bottom: last ink row 14
-        {1, 0, 3, 5},  {2, 0, 15, 5},  {0, 0, 9, 5},                                   // centred: (13 − 6) / 2 = 3
+        {1, 1, 3, 2}, {2, 1, 15, 2}, {0, 1, 9, 2}, // top
+        {1, 2, 3, 9}, {2, 2, 15, 9}, {0, 2, 9, 9}, // bottom: last ink row 14
+        {1, 0, 3, 5}, {2, 0, 15, 5}, {0, 0, 9, 5}, // centred: (13 − 6) / 2 = 3
     };
     for (const Case& c : cases)
     {
@@ -288,7 +297,8 @@ TEST_F(BitmapFonts, AlignmentTableAndWrappedLinesWithBlockGlyphs)
     CBlockCanvas canvas(30, 30);
     for (std::int32_t i = 0; i < lines.GetLineCount(); ++i)
     {
-        canvas.DrawText(font, 2, 3 + font->GetAscent() + i * font->GetHeight(), lines.GetLine(i), CColor(), 0);
+        canvas.DrawText(font, 2, 3 + font->GetAscent() + i * font->GetHeight(), lines.GetLine(i), CColor(),
+                        0);
     }
     const std::string rows[] = {"..11111111....................", "..111111111111................",
                                 "..1111........................"};
@@ -304,7 +314,8 @@ TEST_F(BitmapFonts, PictureOfAnOutlinedStripAndASentenceCutFromIt)
 {
     // The strip painted as the generator paints it: each capital outlined by 2 pixels, 3 columns apart.
     const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ.!";
-    const CResourcePtr<CFont> face = UILib::CreateAlphaBitmapFont(fonts.get(), 24, "DejaVu Sans", 0, 0, 10, 0);
+    const CResourcePtr<CFont> face =
+        UILib::CreateAlphaBitmapFont(fonts.get(), 24, "DejaVu Sans", 0, 0, 10, 0);
     auto& alpha = static_cast<UILib::CAlphaBitmapFont&>(*face);
     const int border = 2;
     const int gap = 3;
@@ -327,7 +338,8 @@ TEST_F(BitmapFonts, PictureOfAnOutlinedStripAndASentenceCutFromIt)
             {
                 for (int dx = -border; dx <= border; ++dx)
                 {
-                    canvas.DrawText(face, x + dx, border + alpha.GetAscent() + dy, text.c_str(), CColor(60, 30, 0, 255), 0);
+                    canvas.DrawText(face, x + dx, border + alpha.GetAscent() + dy, text.c_str(),
+                                    CColor(60, 30, 0, 255), 0);
                 }
             }
             canvas.DrawText(face, x, border + alpha.GetAscent(), text.c_str(), CColor(250, 200, 40, 255), 0);
@@ -336,8 +348,8 @@ TEST_F(BitmapFonts, PictureOfAnOutlinedStripAndASentenceCutFromIt)
     }
     const std::string path = (folder / "outlined.png").string();
     ASSERT_TRUE(UILib::WriteBitmapPng(path, strip));
-    const CResourcePtr<CFont> font =
-        UILib::CreateBitmapFont(fonts.get(), path.c_str(), letters.c_str(), 10, border + alpha.GetAscent(), 1, 0, 1.0f);
+    const CResourcePtr<CFont> font = UILib::CreateBitmapFont(fonts.get(), path.c_str(), letters.c_str(), 10,
+                                                             border + alpha.GetAscent(), 1, 0, 1.0f);
     auto& cut = static_cast<CBitmapFont&>(*font);
     EXPECT_EQ(cut.GetGlyphCount(), letters.size() + 1); // and the space
 

@@ -2,16 +2,16 @@
 #include "foundation/PathAliases.h"
 #include "foundation/ResourceRegistry.h"
 #include "foundation/StreamingThread.h"
+#include "platform/gfx/Picture.h"
 #include "platform/gfxkit/ImageLibrary.h"
 #include "platform/os/DebugOutput.h"
-#include "ui/BitmapFactory.h"
-#include "ui/BitmapPng.h"
-#include "ui/AlphaBitmapFont.h"
-#include "ui/FontFactory.h"
-#include "ui/UILibSystem.h"
-#include "platform/gfx/Picture.h"
 #include "tests/platform/gfxkit/DamagedJpegs.h"
 #include "tests/support/ProcessorTime.h"
+#include "ui/AlphaBitmapFont.h"
+#include "ui/BitmapFactory.h"
+#include "ui/BitmapPng.h"
+#include "ui/FontFactory.h"
+#include "ui/UILibSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,10 @@ public:
     void BeginDraw() override {}
     void EndDraw(bool) override {}
 
-    BaseLib::CColor At(std::int32_t x, std::int32_t y) const { return block[static_cast<std::size_t>(y) * m_width + x]; }
+    BaseLib::CColor At(std::int32_t x, std::int32_t y) const
+    {
+        return block[static_cast<std::size_t>(y) * m_width + x];
+    }
 
     std::vector<BaseLib::CColor> block;
 };

@@ -39,8 +39,7 @@ public:
     static constexpr std::uint32_t Sentinel = 0xDEADBEEF;
 
     CRecordingCanvas(std::int32_t width, std::int32_t height, CColor fill = black)
-        : CPixelBufferCanvas(width, height),
-          m_block(static_cast<std::size_t>(width) * (height + 2), CColor())
+        : CPixelBufferCanvas(width, height), m_block(static_cast<std::size_t>(width) * (height + 2), CColor())
     {
         for (std::int32_t i = 0; i < width; ++i)
         {
@@ -62,23 +61,27 @@ public:
 
     using CPixelBufferCanvas::DrawLine;
     using CPixelBufferCanvas::FillRect;
-    void DrawLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, const CColor& colour) override
+    void DrawLine(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                  const CColor& colour) override
     {
         calls.push_back(Text("DrawLine", x1, y1, x2, y2));
         CPixelBufferCanvas::DrawLine(x1, y1, x2, y2, colour);
     }
-    void FillRect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, const CColor& colour) override
+    void FillRect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
+                  const CColor& colour) override
     {
         calls.push_back(Text("FillRect", l, t, r, b));
         CPixelBufferCanvas::FillRect(l, t, r, b, colour);
     }
-    void OnRectChanged(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, bool transparent) override
+    void OnRectChanged(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
+                       bool transparent) override
     {
         hooks.push_back(Text("rect", l, t, r, b) + (transparent ? " transparent" : ""));
     }
     void OnPixelChanged(std::int32_t x, std::int32_t y, bool transparent) override
     {
-        hooks.push_back("pixel " + std::to_string(x) + " " + std::to_string(y) + (transparent ? " transparent" : ""));
+        hooks.push_back("pixel " + std::to_string(x) + " " + std::to_string(y) +
+                        (transparent ? " transparent" : ""));
     }
     void UpdateTransform() override
     {
@@ -176,8 +179,14 @@ public:
     long long setCalls = 0;
 
 private:
-    bool Inside(std::int32_t x, std::int32_t y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
-    std::size_t Index(std::int32_t x, std::int32_t y) const { return static_cast<std::size_t>(y) * m_width + x; }
+    bool Inside(std::int32_t x, std::int32_t y) const
+    {
+        return x >= 0 && y >= 0 && x < m_width && y < m_height;
+    }
+    std::size_t Index(std::int32_t x, std::int32_t y) const
+    {
+        return static_cast<std::size_t>(y) * m_width + x;
+    }
     std::int32_t m_width;
     std::int32_t m_height;
     std::vector<CColor> m_pixels;
@@ -330,7 +339,8 @@ Points FilledSpans(const CRect& clip)
             }
         }
     }
-    std::sort(points.begin(), points.end(), [](CPoint a, CPoint b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    std::sort(points.begin(), points.end(),
+              [](CPoint a, CPoint b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     return points;
 }
 
@@ -364,7 +374,8 @@ TEST(CanvasCircles, SpansOfRadiusFour)
     EXPECT_EQ(Differing(defaultOutline, black), OutlineSpans());
 
     // Cut by a clip on each side, and by a clip reaching far outside the canvas.
-    const CRect clips[] = {{9, 0, 20, 20}, {0, 0, 11, 20}, {0, 9, 20, 20}, {0, 0, 20, 12}, {-50, -50, 500, 500}};
+    const CRect clips[] = {
+        {9, 0, 20, 20}, {0, 0, 11, 20}, {0, 9, 20, 20}, {0, 0, 20, 12}, {-50, -50, 500, 500}};
     for (const CRect& clip : clips)
     {
         CRecordingCanvas cut(20, 20);
@@ -683,7 +694,8 @@ TEST(CanvasPicture, SheetOfShapesWrittenAndReadBack)
     ASSERT_TRUE(Platform::Gfx::WritePng(path, 160, 130, canvas.Words(), true));
 
     std::ifstream file(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                          std::istreambuf_iterator<char>());
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;

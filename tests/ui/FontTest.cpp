@@ -154,7 +154,8 @@ TEST(FontNames, TagsAndResourceNames)
     parameters.kerningBias = -1;
     parameters.cursivity = 0;
     parameters.scaling = 1.0f;
-    EXPECT_EQ(UILib::MakeFontResourceName(parameters), "BMPF_bmp=fonts/big.png_chars=AB_s=5_b=10_k=-1_c=0_s=1");
+    EXPECT_EQ(UILib::MakeFontResourceName(parameters),
+              "BMPF_bmp=fonts/big.png_chars=AB_s=5_b=10_k=-1_c=0_s=1");
 }
 
 TEST_F(FontFactoryTest, EqualRequestsShareOneFont)
@@ -165,7 +166,8 @@ TEST_F(FontFactoryTest, EqualRequestsShareOneFont)
         bool same;
         const char* nameEnd;
     };
-    const CResourcePtr<CFont> first = UILib::CreateAlphaBitmapFont(factory.get(), 14, "DejaVu Sans", 0, 0, 5, 0);
+    const CResourcePtr<CFont> first =
+        UILib::CreateAlphaBitmapFont(factory.get(), 14, "DejaVu Sans", 0, 0, 5, 0);
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->GetId().ends_with("_f=0"));
     for (const Case& c : {Case{0, true, "_f=0"}, Case{2, false, "_f=2"}})
@@ -231,13 +233,14 @@ TEST_F(FontFactoryTest, LongDescriptionsAreQuotedCut)
 
 TEST_F(FontFactoryTest, SavedDescriptionLoadsTheSameFont)
 {
-    const CResourcePtr<CFont> font = UILib::CreateAlphaBitmapFont(factory.get(), -12, "DejaVu Sans Mono", 4, 1,
-                                                                  10, UILib::FontItalic | UILib::FontStrikeout);
+    const CResourcePtr<CFont> font = UILib::CreateAlphaBitmapFont(
+        factory.get(), -12, "DejaVu Sans Mono", 4, 1, 10, UILib::FontItalic | UILib::FontStrikeout);
     TiXmlDocument document;
     font->SaveXml(&document);
     const std::string text = BaseLib::XmlDocumentToString(document);
-    EXPECT_EQ(text, "<font type=\"alphabitmapfont\" facename=\"DejaVu Sans Mono\" locale=\"4\" height=\"-12\" "
-                    "weight=\"10\" underline=\"0\" strikeout=\"1\" italic=\"1\" fixedwidth=\"1\"/>\n");
+    EXPECT_EQ(text,
+              "<font type=\"alphabitmapfont\" facename=\"DejaVu Sans Mono\" locale=\"4\" height=\"-12\" "
+              "weight=\"10\" underline=\"0\" strikeout=\"1\" italic=\"1\" fixedwidth=\"1\"/>\n");
     EXPECT_EQ(UILib::LoadFontDescription(factory.get(), text.c_str()).Get(), font.Get());
 }
 
@@ -246,7 +249,8 @@ TEST_F(FontFactoryTest, DescriptionWords)
     const CResourcePtr<CFont> font =
         UILib::CreateAlphaBitmapFont(factory.get(), 14, "DejaVu Sans Mono", 4, 1, 10, UILib::FontItalic);
     EXPECT_STREQ(font->GetDescription(), "BMPA Font DejaVu Sans Mono 14 Fixed bold italic russian ");
-    const CResourcePtr<CFont> plain = UILib::CreateAlphaBitmapFont(factory.get(), 14, "DejaVu Sans", 0, 0, 0, 12);
+    const CResourcePtr<CFont> plain =
+        UILib::CreateAlphaBitmapFont(factory.get(), 14, "DejaVu Sans", 0, 0, 0, 12);
     EXPECT_STREQ(plain->FormatDescription(), "Font DejaVu Sans 14 Variable underline strikeout ");
 }
 
@@ -293,8 +297,8 @@ TEST(AlphaFontRecord, MappingTable)
     };
     for (const Case& c : cases)
     {
-        const Platform::FontRecord record = UILib::MakeAlphaFontRecord(14, "Face", c.locale, c.fixedWidth,
-                                                                       c.weightIndex, c.style);
+        const Platform::FontRecord record =
+            UILib::MakeAlphaFontRecord(14, "Face", c.locale, c.fixedWidth, c.weightIndex, c.style);
         EXPECT_EQ(record.height, 14);
         EXPECT_EQ(record.weight, c.weight) << c.weightIndex;
         EXPECT_EQ(record.charSet, c.charSet) << c.locale;
@@ -391,8 +395,7 @@ TEST(AlphaFontCache, HitsEvictionAndWrapping)
     font.GetGlyph(static_cast<char16_t>(65 + 4000));
     EXPECT_EQ(font.GetSlot(66)->character, 4065u);
     EXPECT_EQ(font.GetSlot(65)->character, 65u);
-    EXPECT_EQ(font.GetSize(),
-              before - evictedSize + font.GetSlot(66)->width * font.GetSlot(66)->height);
+    EXPECT_EQ(font.GetSize(), before - evictedSize + font.GetSlot(66)->width * font.GetSlot(66)->height);
 
     // 399 and 799 share the window 399, 0, 1, …
     font.GetGlyph(static_cast<char16_t>(399));

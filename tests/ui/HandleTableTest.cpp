@@ -1,5 +1,5 @@
-#include "platform/os/DebugOutput.h"
 #include "ui/HandleTable.h"
+#include "platform/os/DebugOutput.h"
 
 #include <gtest/gtest.h>
 

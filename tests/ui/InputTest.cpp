@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 using namespace Platform;
-using UILib::CWindowMessage;
 using UILib::CWindowManager;
+using UILib::CWindowMessage;
 
 namespace
 {
@@ -20,7 +20,8 @@ std::uint8_t HeldModifiersDouble()
     return heldModifiers;
 }
 
-MessageResult HostProcedure(WindowHandle window, std::uint32_t message, MessageFirst first, MessageSecond second)
+MessageResult HostProcedure(WindowHandle window, std::uint32_t message, MessageFirst first,
+                            MessageSecond second)
 {
     if (CWindowManager* manager = CWindowManager::GetInstance())
     {
@@ -50,8 +51,8 @@ protected:
         record.procedure = &HostProcedure;
         record.className = "UiInputHost";
         ASSERT_NE(RegisterClassExA(&record), 0);
-        host = CreateWindowExA(0, "UiInputHost", "ui", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, GetDesktopWindow(),
-                               nullptr, nullptr, nullptr);
+        host = CreateWindowExA(0, "UiInputHost", "ui", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240,
+                               GetDesktopWindow(), nullptr, nullptr, nullptr);
         ASSERT_NE(host, nullptr);
         root = new UiTest::CTestWindow("root");
         root->SetSize(320, 240);
@@ -133,9 +134,10 @@ TEST_F(Input, TranslationTable)
         {"Alt + a", WM_CHAR, 'a', 0, 4, nullptr, 0, 0, false},
         {"Control + Alt + @", WM_CHAR, '@', 0, 6, "sCharKey", '@', 0, false},
         {"middle double click", WM_MBUTTONDBLCLK, 0, at56, 0, nullptr, 0, 0, true},
-        {"wheel", WM_MOUSEWHEEL, static_cast<MessageFirst>(static_cast<std::uint16_t>(-120)) << 16,
-         at56, 2, "MWheel", CWindowMessage::PackPoint(5, 6), 0xFF880002u, false},
-        {"right double click", WM_RBUTTONDBLCLK, 0, at56, 0, "MRBDbl", CWindowMessage::PackPoint(5, 6), 0, false},
+        {"wheel", WM_MOUSEWHEEL, static_cast<MessageFirst>(static_cast<std::uint16_t>(-120)) << 16, at56, 2,
+         "MWheel", CWindowMessage::PackPoint(5, 6), 0xFF880002u, false},
+        {"right double click", WM_RBUTTONDBLCLK, 0, at56, 0, "MRBDbl", CWindowMessage::PackPoint(5, 6), 0,
+         false},
         {"not an input message", WM_ACTIVATE, WA_ACTIVE, 0, 0, nullptr, 0, 0, true},
     };
     for (const TranslationCase& c : cases)

@@ -185,8 +185,9 @@ TEST_F(LayoutTest, AnUnregisteredTypeStopsTheReadingLeavesNoOrphanAndNamesFileLi
 
     const std::string trace = capture.Text();
     EXPECT_EQ(Count(trace, ": Error:"), 1) << trace;
-    EXPECT_NE(trace.find("layout_unregistered.xml, line 12: the window type \"CNoSuchWindow\" is not registered"),
-              std::string::npos)
+    EXPECT_NE(
+        trace.find("layout_unregistered.xml, line 12: the window type \"CNoSuchWindow\" is not registered"),
+        std::string::npos)
         << trace;
 
     // LoadLayout hands back its first window as far as it was built, without a parent.
@@ -220,9 +221,11 @@ TEST_F(LayoutTest, UnknownPropertiesAreSkippedWithATraceAndIncompleteOnesEndTheW
 
     const std::string trace = capture.Text();
     EXPECT_EQ(Count(trace, ": Error:"), 2) << trace;
-    EXPECT_NE(trace.find("layout_properties.xml, line 4: CPanel has no property \"Colour\""), std::string::npos)
+    EXPECT_NE(trace.find("layout_properties.xml, line 4: CPanel has no property \"Colour\""),
+              std::string::npos)
         << trace;
-    EXPECT_NE(trace.find("layout_properties.xml, line 10: a \"property\" without \"value\""), std::string::npos)
+    EXPECT_NE(trace.find("layout_properties.xml, line 10: a \"property\" without \"value\""),
+              std::string::npos)
         << trace;
 }
 

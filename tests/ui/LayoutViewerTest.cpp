@@ -22,7 +22,8 @@ std::string Quoted(const std::string& text)
 // Runs the viewer with its output and trace in a file; the exit status.
 int RunViewer(const std::string& arguments, const std::string& log)
 {
-    const std::string command = Quoted(QUARROW_LAYOUT_VIEWER) + " " + arguments + " >" + Quoted(log) + " 2>&1";
+    const std::string command =
+        Quoted(QUARROW_LAYOUT_VIEWER) + " " + arguments + " >" + Quoted(log) + " 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -41,7 +42,8 @@ struct Picture
     // Red, green, blue of a pixel (the levels hold bytes blue, green, red, alpha).
     std::uint32_t Rgb(int x, int y) const
     {
-        const std::uint8_t* p = pixels + (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4;
+        const std::uint8_t* p =
+            pixels + (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4;
         return (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
     }
 };
@@ -86,8 +88,8 @@ TEST(LayoutViewerTest, RendersTheDemoAtAChosenMoment)
 
 TEST(LayoutViewerTest, AFileThatIsNotALayoutOrBadArgumentsWriteNoPicture)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                          ("quarrow_layout_viewer_" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quarrow_layout_viewer_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string notXml = (folder / "not_xml.xml").string();
     std::ofstream(notXml) << "this is { not XML";

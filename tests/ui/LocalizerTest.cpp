@@ -34,8 +34,8 @@ TEST_F(LocalizerTest, KeysComeBackUnchangedUntilATableHoldsThem)
 
     localizer.SetLanguage("german");
     EXPECT_EQ(localizer.GetLanguage(), "german");
-    EXPECT_EQ(std::string(localizer.Lookup("@menu.start")), "Los");      // the current table wins
-    EXPECT_EQ(std::string(localizer.Lookup("@menu.back")), "Back");      // the default table fills in
+    EXPECT_EQ(std::string(localizer.Lookup("@menu.start")), "Los");       // the current table wins
+    EXPECT_EQ(std::string(localizer.Lookup("@menu.back")), "Back");       // the default table fills in
     EXPECT_EQ(std::string(localizer.Lookup("@menu.none")), "@menu.none"); // neither
 }
 

@@ -36,7 +36,8 @@ public:
     {}
     void Paint(UILib::CDrawContext& context) override
     {
-        m_paints->push_back(std::string(static_cast<const char*>(GetName())) + " " + RectText(context.GetClipRect()));
+        m_paints->push_back(std::string(static_cast<const char*>(GetName())) + " " +
+                            RectText(context.GetClipRect()));
         context.FillRect(GetClientRect(), m_colour);
     }
 
@@ -109,7 +110,8 @@ TEST_F(PaintTest, OpaqueWindowsHideWhatLiesBelow)
     paints.clear();
     b->SetTransparent(true);
     manager->PaintLayers();
-    EXPECT_EQ(paints, (Texts{"a 10 10 50 50", "b 10 10 50 50"})); // the opaque one first, then the transparent one
+    EXPECT_EQ(paints,
+              (Texts{"a 10 10 50 50", "b 10 10 50 50"})); // the opaque one first, then the transparent one
 
     a->SetVisible(false);
     b->SetVisible(false);
@@ -363,7 +365,8 @@ TEST_F(PaintTest, DeletingAnOwnCanvasWindowLeavesTheComposition)
     manager->CompositeLayers(0);
     EXPECT_EQ(manager->GetLayerPaintingOrder(0), (std::vector<UILib::CWindow*>{root, stays}));
     EXPECT_EQ(Memory(stays)->renders.size(), 2u);
-    EXPECT_EQ(root->GetCanvas(false)->GetChildCanvases(), std::vector<UILib::CCanvas*>{stays->GetCanvas(false)});
+    EXPECT_EQ(root->GetCanvas(false)->GetChildCanvases(),
+              std::vector<UILib::CCanvas*>{stays->GetCanvas(false)});
 }
 
 TEST_F(PaintTest, PanelsAndTransparentWindows)
@@ -408,8 +411,8 @@ TEST_F(PaintTest, DefaultPaintUsesTheVisualization)
         std::int32_t GetTextWidth(std::int32_t, const BaseLib::CString&) override { return 0; }
         BaseLib::CResourcePtr<UILib::CFont> GetFont(std::int32_t) override { std::abort(); }
         BaseLib::CRect GetBorderWidths(std::int32_t) override { return {}; }
-        void DrawText(UILib::CDrawContext&, const BaseLib::CResourcePtr<UILib::CFont>&, const CRect&, std::int32_t,
-                      std::int32_t, const BaseLib::CString&, std::uint32_t) override
+        void DrawText(UILib::CDrawContext&, const BaseLib::CResourcePtr<UILib::CFont>&, const CRect&,
+                      std::int32_t, std::int32_t, const BaseLib::CString&, std::uint32_t) override
         {}
         void DrawTextAt(UILib::CDrawContext&, const BaseLib::CResourcePtr<UILib::CFont>&, const CPoint&,
                         const BaseLib::CString&, std::uint32_t) override
@@ -437,7 +440,8 @@ TEST_F(PaintTest, DefaultPaintUsesTheVisualization)
         void DrawSpinButton(UILib::CDrawContext&, const CPoint&, std::int32_t, std::int32_t) override {}
         void DrawComboButton(UILib::CDrawContext&, const CRect&, std::int32_t) override {}
         void DrawCloseButton(UILib::CDrawContext&, const CRect&, std::int32_t) override {}
-        void DrawCaptionBar(UILib::CDrawContext&, const CPoint&, std::int32_t, const BaseLib::CString&, bool) override
+        void DrawCaptionBar(UILib::CDrawContext&, const CPoint&, std::int32_t, const BaseLib::CString&,
+                            bool) override
         {}
     };
     auto* plain = new UILib::CWindow();

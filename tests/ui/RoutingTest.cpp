@@ -169,14 +169,8 @@ TEST_F(Routing, ActivationOrderAndFocusMessages)
 class CReceiver
 {
 public:
-    void OnClick(CWindow* window, CPoint& point)
-    {
-        clicks.emplace_back(window, point);
-    }
-    void OnKey(CWindow*, std::uint32_t key, std::uint8_t modifiers)
-    {
-        keys.emplace_back(key, modifiers);
-    }
+    void OnClick(CWindow* window, CPoint& point) { clicks.emplace_back(window, point); }
+    void OnKey(CWindow*, std::uint32_t key, std::uint8_t modifiers) { keys.emplace_back(key, modifiers); }
     std::vector<std::pair<CWindow*, CPoint>> clicks;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> keys;
 };
@@ -402,8 +396,10 @@ TEST_F(Clipboard, EmptyTextAndUtf8RoundTrip)
     EXPECT_TRUE(manager->SetClipboardText(""));
     EXPECT_EQ(manager->GetClipboardText(), "");
     ASSERT_TRUE(manager->OpenClipboard());
-    EXPECT_TRUE(manager->SetClipboardText("Gr\xC3\xBC\xC3\x9F" "e"));
-    EXPECT_EQ(manager->GetClipboardText(), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_TRUE(manager->SetClipboardText("Gr\xC3\xBC\xC3\x9F"
+                                          "e"));
+    EXPECT_EQ(manager->GetClipboardText(), "Gr\xC3\xBC\xC3\x9F"
+                                           "e");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "ui/StandardVisualization.h"
 #include "foundation/ResourceRegistry.h"
 #include "foundation/TypeTag.h"
 #include "platform/os/DebugOutput.h"
@@ -6,7 +7,6 @@
 #include "ui/BitmapPng.h"
 #include "ui/DrawContext.h"
 #include "ui/FontFactory.h"
-#include "ui/StandardVisualization.h"
 
 #include <gtest/gtest.h>
 
@@ -108,8 +108,8 @@ protected:
 
     // Every pixel of the image at (x, y) on the sheet: opaque ones as they are, transparent ones leave
     // the background.
-    static void ExpectImageAt(const CSheet& sheet, const UILib::CBitmap& image, std::int32_t x, std::int32_t y,
-                              CColor background)
+    static void ExpectImageAt(const CSheet& sheet, const UILib::CBitmap& image, std::int32_t x,
+                              std::int32_t y, CColor background)
     {
         ASSERT_GT(image.GetWidth(), 0);
         for (std::int32_t j = 0; j < image.GetHeight(); ++j)
@@ -125,7 +125,10 @@ protected:
             }
         }
     }
-    static UILib::CBitmap Image(std::int32_t index) { return UILib::CBitmap(CStandardVisualization::GetImageFileName(index)); }
+    static UILib::CBitmap Image(std::int32_t index)
+    {
+        return UILib::CBitmap(CStandardVisualization::GetImageFileName(index));
+    }
 
     BaseLib::CResourceRegistry bitmapRegistry;
     BaseLib::CResourceRegistry fontRegistry;
@@ -198,7 +201,8 @@ TEST_F(StandardTheme, MetricsFollowTheCommittedImages)
         const UILib::CBitmap image = Image(index);
         return BaseLib::CSize(image.GetWidth() + plus, image.GetHeight() + plus);
     };
-    EXPECT_EQ(BaseLib::CSize(m.checkBoxWidth, m.checkBoxHeight), sizeOf(CStandardVisualization::ImageCheck, 4));
+    EXPECT_EQ(BaseLib::CSize(m.checkBoxWidth, m.checkBoxHeight),
+              sizeOf(CStandardVisualization::ImageCheck, 4));
     EXPECT_EQ(BaseLib::CSize(m.radioButtonWidth, m.radioButtonHeight),
               sizeOf(CStandardVisualization::ImageRadioSelected, 0));
     EXPECT_EQ(BaseLib::CSize(m.scrollBarButtonWidth, m.scrollBarButtonHeight),
@@ -207,7 +211,8 @@ TEST_F(StandardTheme, MetricsFollowTheCommittedImages)
               sizeOf(CStandardVisualization::ImageSpinUp, 4));
     EXPECT_EQ(BaseLib::CSize(m.horizontalSpinButtonWidth, m.horizontalSpinButtonHeight),
               sizeOf(CStandardVisualization::ImageSpinLeft, 4));
-    EXPECT_EQ(BaseLib::CSize(m.treeButtonWidth, m.treeButtonHeight), sizeOf(CStandardVisualization::ImageTreePlus, 0));
+    EXPECT_EQ(BaseLib::CSize(m.treeButtonWidth, m.treeButtonHeight),
+              sizeOf(CStandardVisualization::ImageTreePlus, 0));
 
     // The sizes the committed images give, then the constants.
     const std::vector<std::pair<BaseLib::CSize, BaseLib::CSize>> sizes = {
@@ -287,10 +292,12 @@ TEST_F(StandardTheme, FillStylesUseTheirPaletteColours)
 {
     UILib::CVisualization& theme = Theme();
     const std::vector<std::pair<std::int32_t, CColor>> fills = {
-        {0, kFace},          {1, kFace},       {2, kWhite},
-        {3, kFace},          {4, kHighlight},  {5, CColor(230, 230, 230, 255)},
-        {6, kBlack},         {7, CColor(255, 255, 225, 255)},
-        {8, kFace},          {9, kFace},       {-1, kFace},
+        {0, kFace},      {1, kFace},
+        {2, kWhite},     {3, kFace},
+        {4, kHighlight}, {5, CColor(230, 230, 230, 255)},
+        {6, kBlack},     {7, CColor(255, 255, 225, 255)},
+        {8, kFace},      {9, kFace},
+        {-1, kFace},
     };
     for (const auto& [style, colour] : fills)
     {
@@ -331,22 +338,43 @@ TEST_F(StandardTheme, FrameStylesLineByLine)
     };
     const std::vector<Probe> probes = {
         // Sunken: shadow rings at the top-left, light rings at the bottom-right.
-        {1, {0, 0}, kInnerShadow},   {1, {1, 1}, kOuterShadow},   {1, {8, 8}, kInnerLight},
-        {1, {9, 9}, kOuterLight},    {1, {0, 9}, kOuterLight},    {1, {9, 0}, kOuterLight},
+        {1, {0, 0}, kInnerShadow},
+        {1, {1, 1}, kOuterShadow},
+        {1, {8, 8}, kInnerLight},
+        {1, {9, 9}, kOuterLight},
+        {1, {0, 9}, kOuterLight},
+        {1, {9, 0}, kOuterLight},
         {1, {2, 2}, kWhite},
         // Raised: the same lines in the other order.
-        {2, {0, 0}, kOuterLight},    {2, {1, 1}, kInnerLight},    {2, {8, 8}, kInnerShadow},
-        {2, {9, 9}, kOuterShadow},   {2, {1, 8}, kInnerShadow},
+        {2, {0, 0}, kOuterLight},
+        {2, {1, 1}, kInnerLight},
+        {2, {8, 8}, kInnerShadow},
+        {2, {9, 9}, kOuterShadow},
+        {2, {1, 8}, kInnerShadow},
         // Outlines.
-        {0, {0, 0}, kBlack},         {0, {9, 9}, kBlack},         {0, {1, 1}, kWhite},
-        {3, {0, 0}, kBlack},         {3, {1, 1}, kOuterLight},    {3, {8, 8}, kInnerShadow},
-        {3, {9, 9}, kBlack},         {3, {2, 2}, kWhite},
-        {5, {0, 0}, kBlack},         {5, {1, 1}, kInnerShadow},   {5, {8, 8}, kInnerShadow},
-        {5, {9, 9}, kBlack},         {5, {2, 2}, kWhite},
+        {0, {0, 0}, kBlack},
+        {0, {9, 9}, kBlack},
+        {0, {1, 1}, kWhite},
+        {3, {0, 0}, kBlack},
+        {3, {1, 1}, kOuterLight},
+        {3, {8, 8}, kInnerShadow},
+        {3, {9, 9}, kBlack},
+        {3, {2, 2}, kWhite},
+        {5, {0, 0}, kBlack},
+        {5, {1, 1}, kInnerShadow},
+        {5, {8, 8}, kInnerShadow},
+        {5, {9, 9}, kBlack},
+        {5, {2, 2}, kWhite},
         // Etched: a dark outline one short of the right and bottom, light lines inside and outside it.
-        {8, {0, 0}, kOuterShadow},   {8, {8, 8}, kOuterShadow},   {8, {1, 1}, kOuterLight},
-        {8, {7, 1}, kOuterLight},    {8, {8, 1}, kOuterShadow},   {8, {9, 9}, kOuterLight},
-        {8, {9, 0}, kOuterLight},    {8, {2, 2}, kWhite},         {8, {1, 8}, kOuterShadow},
+        {8, {0, 0}, kOuterShadow},
+        {8, {8, 8}, kOuterShadow},
+        {8, {1, 1}, kOuterLight},
+        {8, {7, 1}, kOuterLight},
+        {8, {8, 1}, kOuterShadow},
+        {8, {9, 9}, kOuterLight},
+        {8, {9, 0}, kOuterLight},
+        {8, {2, 2}, kWhite},
+        {8, {1, 8}, kOuterShadow},
     };
     for (const Probe& probe : probes)
     {
@@ -523,7 +551,8 @@ TEST_F(StandardTheme, ImagesByStateAndDirection)
         ExpectImageAt(sheet, Image(image), 2, 3, kWhite);
         EXPECT_EQ(sheet.Ink(), CRect(2, 3, 15, 16));
     }
-    for (const auto& [collapsed, image] : {std::pair{true, V::ImageTreePlus}, std::pair{false, V::ImageTreeMinus}})
+    for (const auto& [collapsed, image] :
+         {std::pair{true, V::ImageTreePlus}, std::pair{false, V::ImageTreeMinus}})
     {
         CSheet sheet(20, 20);
         theme.DrawTreeButton(sheet.context, CPoint(4, 1), collapsed);
@@ -575,7 +604,8 @@ TEST_F(StandardTheme, ImagesByStateAndDirection)
     }
 
     // Combo and close buttons: the image centred in (0, 0, R, B).
-    for (const auto& [close, image] : {std::pair{false, V::ImageScrollArrowDown}, std::pair{true, V::ImageClose}})
+    for (const auto& [close, image] :
+         {std::pair{false, V::ImageScrollArrowDown}, std::pair{true, V::ImageClose}})
     {
         CSheet sheet(24, 24);
         const CRect rect(0, 0, 20, 18);
@@ -629,7 +659,8 @@ TEST_F(StandardTheme, TextColoursAndHighlight)
     UILib::CVisualization& theme = Theme();
     // The colours a drawn text leaves in its rectangle: the fill and the ink at full cover.
     const auto has = [](const CSheet& sheet, CColor colour) {
-        return std::find(sheet.canvas.block.begin(), sheet.canvas.block.end(), colour) != sheet.canvas.block.end();
+        return std::find(sheet.canvas.block.begin(), sheet.canvas.block.end(), colour) !=
+               sheet.canvas.block.end();
     };
     struct Case
     {

@@ -30,7 +30,8 @@ class CTextCanvas : public UiTest::CBlockCanvas
 {
 public:
     CTextCanvas(std::int32_t width, std::int32_t height) : CBlockCanvas(width, height) {}
-    void OnRectChanged(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b, bool transparent) override
+    void OnRectChanged(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b,
+                       bool transparent) override
     {
         reported.emplace_back(l, t, r, b);
         reportedTransparent = transparent;
@@ -78,8 +79,8 @@ protected:
         factory.reset();
     }
 
-    BaseLib::CResourcePtr<CFont> Font(std::int32_t height, const char* face, std::int32_t fixed, std::int32_t weight,
-                                      std::int32_t style)
+    BaseLib::CResourcePtr<CFont> Font(std::int32_t height, const char* face, std::int32_t fixed,
+                                      std::int32_t weight, std::int32_t style)
     {
         return UILib::CreateAlphaBitmapFont(factory.get(), height, face, 0, fixed, weight, style);
     }
@@ -91,8 +92,8 @@ protected:
 
 bool Contains(const CRect& outer, const CRect& inner)
 {
-    return inner.IsEmpty() || (outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right &&
-                               inner.bottom <= outer.bottom);
+    return inner.IsEmpty() || (outer.left <= inner.left && outer.top <= inner.top &&
+                               inner.right <= outer.right && inner.bottom <= outer.bottom);
 }
 
 } // namespace
@@ -106,8 +107,8 @@ TEST_F(TextDrawing, ReportedAreaCoversEveryChangedPixel)
     ASSERT_EQ(canvas.reported.size(), 1u);
     const CRect ink = canvas.Ink();
     EXPECT_FALSE(ink.IsEmpty());
-    EXPECT_TRUE(Contains(canvas.reported[0], ink)) << ink.left << "," << ink.top << "," << ink.right << ","
-                                                   << ink.bottom;
+    EXPECT_TRUE(Contains(canvas.reported[0], ink))
+        << ink.left << "," << ink.top << "," << ink.right << "," << ink.bottom;
     EXPECT_LE(ink.right, 37);
     EXPECT_GE(ink.right, 30); // the glyph crossing the edge is drawn, cut
     EXPECT_FALSE(canvas.reportedTransparent);
@@ -201,8 +202,10 @@ TEST_F(TextDrawing, PictureOfFacesSizesAndStyles)
     };
     for (const Line& line : lines)
     {
-        const BaseLib::CResourcePtr<CFont> lineFont = Font(line.height, line.face, line.fixed, line.weight, line.style);
-        canvas.DrawTextInRect(lineFont, CRect(6, y, 634, y + lineFont->GetHeight()), 1, 1, line.text, black, 0);
+        const BaseLib::CResourcePtr<CFont> lineFont =
+            Font(line.height, line.face, line.fixed, line.weight, line.style);
+        canvas.DrawTextInRect(lineFont, CRect(6, y, 634, y + lineFont->GetHeight()), 1, 1, line.text, black,
+                              0);
         y += lineFont->GetHeight() + 6;
     }
     // Highlighted: a filled box under the text, light text on it; clipped: cut at x = 200.
@@ -210,14 +213,15 @@ TEST_F(TextDrawing, PictureOfFacesSizesAndStyles)
     canvas.FillRect(box, CColor(40, 80, 160, 255));
     canvas.DrawTextInRect(font, box, 0, 0, "Highlighted line", white, 0);
     y += font->GetHeight() + 6;
-    canvas.DrawText(font, 6, y + font->GetAscent(), "A clipped line that runs past the clip's right edge", black,
-                    CRect(0, y, 200, y + font->GetHeight()), 0);
+    canvas.DrawText(font, 6, y + font->GetAscent(), "A clipped line that runs past the clip's right edge",
+                    black, CRect(0, y, 200, y + font->GetHeight()), 0);
     canvas.DrawLine(200, y, 200, y + font->GetHeight(), CColor(255, 0, 0, 255));
     EXPECT_LT(y + font->GetHeight(), 420);
 
     const std::filesystem::path folder = QUARROW_TEST_OUTPUT_DIR;
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(UILib::WritePixelsPng((folder / "text_alpha.png").string(), 640, 420, canvas.block.data(), 640));
+    EXPECT_TRUE(
+        UILib::WritePixelsPng((folder / "text_alpha.png").string(), 640, 420, canvas.block.data(), 640));
     // Every line drew ink of its own.
     EXPECT_FALSE(canvas.Ink().IsEmpty());
 }

@@ -1,6 +1,6 @@
+#include "ui/TextLines.h"
 #include "foundation/TypeTag.h"
 #include "ui/Font.h"
-#include "ui/TextLines.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +62,10 @@ TEST(TextLines, LayoutTable)
         {"a\n\nb", 0, false, {0, 2, 3, 4}},
         {"aa bb", 30, true, {0, 3, 5}},
         {"aa bb", 1000, true, {0, 5}},
-        {"aa bb", 5, true, {0, 5}},                  // below one character: one line
-        {"abcdefghij", 45, true, {0, 4, 8, 10}},     // a long word breaks at the last byte that fits
+        {"aa bb", 5, true, {0, 5}},              // below one character: one line
+        {"abcdefghij", 45, true, {0, 4, 8, 10}}, // a long word breaks at the last byte that fits
         {"ab cd\nef gh", 200, true, {0, 6, 11}}, // line feeds end lines inside the width too
-        {tenE, 45, true, {0, 8, 16, 20}},            // four é per line: never inside a character
+        {tenE, 45, true, {0, 8, 16, 20}},        // four é per line: never inside a character
         {"aa bb", 30, false, {0, 5}},
     };
     for (const Case& c : cases)

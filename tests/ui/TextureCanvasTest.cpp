@@ -1,6 +1,6 @@
+#include "ui/TextureCanvas.h"
 #include "foundation/TypeTag.h"
 #include "ui/Clock.h"
-#include "ui/TextureCanvas.h"
 #include "ui/Visualization.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,10 @@ public:
     }
     void Destroy() override { delete this; }
     std::uint32_t GetTypeTag() const override { return BaseLib::MakeTypeTag("TTEX"); }
-    void SetPosition(std::int32_t x, std::int32_t y) override { SetOffset(static_cast<float>(x), static_cast<float>(y)); }
+    void SetPosition(std::int32_t x, std::int32_t y) override
+    {
+        SetOffset(static_cast<float>(x), static_cast<float>(y));
+    }
     CPoint GetPosition() const override
     {
         return CPoint(static_cast<std::int32_t>(m_offset.x), static_cast<std::int32_t>(m_offset.y));
@@ -99,8 +102,10 @@ TEST_F(TextureCanvasTest, RampsTable)
     };
     const Case cases[] = {
         {"fade runs out", {{10.25, "", 127, true}, {10.5, "", 0, false}, {11.0, "", 0, false}}},
-        {"level set stops the fade", {{10.25, "", 127, true}, {10.3, "level 200", 200, false}, {10.5, "", 200, false}}},
-        {"property keeps the fade", {{10.1, "property 0.5", 127, true}, {10.25, "", 127, true}, {10.5, "", 0, false}}},
+        {"level set stops the fade",
+         {{10.25, "", 127, true}, {10.3, "level 200", 200, false}, {10.5, "", 200, false}}},
+        {"property keeps the fade",
+         {{10.1, "property 0.5", 127, true}, {10.25, "", 127, true}, {10.5, "", 0, false}}},
         {"property clamps", {{10.0, "property 1.5", 255, true}, {10.0, "property -0.1", 0, true}}},
     };
     for (const Case& c : cases)
@@ -255,8 +260,8 @@ public:
     void DrawTextAt(UILib::CDrawContext&, const BaseLib::CResourcePtr<UILib::CFont>&, const CPoint&,
                     const BaseLib::CString&, std::uint32_t) override
     {}
-    void DrawIndexedText(UILib::CDrawContext&, std::int32_t, const BaseLib::CRect&, std::int32_t, std::int32_t,
-                         const BaseLib::CString&, std::uint32_t) override
+    void DrawIndexedText(UILib::CDrawContext&, std::int32_t, const BaseLib::CRect&, std::int32_t,
+                         std::int32_t, const BaseLib::CString&, std::uint32_t) override
     {}
     void DrawIndexedTextAt(UILib::CDrawContext&, std::int32_t, const CPoint&, const BaseLib::CString&,
                            std::uint32_t) override
@@ -275,7 +280,9 @@ public:
     void DrawSpinButton(UILib::CDrawContext&, const CPoint&, std::int32_t, std::int32_t) override {}
     void DrawComboButton(UILib::CDrawContext&, const BaseLib::CRect&, std::int32_t) override {}
     void DrawCloseButton(UILib::CDrawContext&, const BaseLib::CRect&, std::int32_t) override {}
-    void DrawCaptionBar(UILib::CDrawContext&, const CPoint&, std::int32_t, const BaseLib::CString&, bool) override {}
+    void DrawCaptionBar(UILib::CDrawContext&, const CPoint&, std::int32_t, const BaseLib::CString&,
+                        bool) override
+    {}
 
 private:
     std::uint32_t m_tag;

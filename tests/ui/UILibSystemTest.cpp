@@ -1,3 +1,4 @@
+#include "ui/UILibSystem.h"
 #include "foundation/PathAliases.h"
 #include "foundation/ResourceRegistry.h"
 #include "foundation/TypeTag.h"
@@ -7,7 +8,6 @@
 #include "ui/BitmapFactory.h"
 #include "ui/FontFactory.h"
 #include "ui/Panel.h"
-#include "ui/UILibSystem.h"
 #include "ui/Visualization.h"
 #include "ui/WindowFactory.h"
 #include "ui/WindowManager.h"
@@ -131,9 +131,11 @@ TEST_F(UILibSystemTest, ShutDownDeletesWindowsWhileFontsBitmapsAndThemesExistAnd
         CUILibSystem::DestroyInstance();
         const std::string trace = capture.Text();
         EXPECT_EQ(CUILibSystem::GetInstance(), nullptr);
-        EXPECT_NE(trace.find("WindowMgr: Error: 1 windows still present at shutdown"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("WindowMgr: Error: 1 windows still present at shutdown"), std::string::npos)
+            << trace;
         EXPECT_EQ(trace.find("CResourceRegistry"), std::string::npos) << trace;
-        EXPECT_EQ(g_deletions, (std::vector<std::string>{"deleted: fonts bitmaps themes", "deleted: fonts bitmaps themes"}));
+        EXPECT_EQ(g_deletions, (std::vector<std::string>{"deleted: fonts bitmaps themes",
+                                                         "deleted: fonts bitmaps themes"}));
         EXPECT_EQ(UiTestSupport::CMemoryTextureCanvas::destroyed, canvasesBefore + 1);
         delete stray; // the manager is gone: the window only frees itself
     }

@@ -86,7 +86,8 @@ protected:
     // A mouse message at a point, routed and sent as the translation does.
     void Mouse(const char* code, int x, int y, std::uint32_t modifiers = 0)
     {
-        const UILib::CWindowMessage message(code, UILib::CWindowMessage::Positional | UILib::CWindowMessage::Input,
+        const UILib::CWindowMessage message(code,
+                                            UILib::CWindowMessage::Positional | UILib::CWindowMessage::Input,
                                             UILib::CWindowMessage::PackPoint(x, y), modifiers);
         manager->SendMessage(message, manager->FindTarget(message));
     }

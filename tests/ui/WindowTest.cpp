@@ -87,7 +87,8 @@ TEST_F(Window, DeletingAParentDeletesItsSubtree)
     CWindow* a = Child(root, "a", 0, 0, 10, 10);
     CWindow* b = Child(a, "b", 0, 0, 10, 10);
     CWindow* c = Child(root, "c", 0, 0, 10, 10);
-    const std::vector<UILib::Handle> handles{root->GetHandle(), a->GetHandle(), b->GetHandle(), c->GetHandle()};
+    const std::vector<UILib::Handle> handles{root->GetHandle(), a->GetHandle(), b->GetHandle(),
+                                             c->GetHandle()};
     root->Delete();
     for (UILib::Handle handle : handles)
     {
@@ -186,8 +187,8 @@ TEST_F(Window, GeometryQueries)
 TEST_F(Window, InternalChildNames)
 {
     CTestWindow w;
-    const std::pair<const char*, bool> cases[] = {{"", false}, {"_", false}, {"__", true}, {"__label", true},
-                                                  {"_x_", false}, {"x__", false}};
+    const std::pair<const char*, bool> cases[] = {{"", false},       {"_", false},   {"__", true},
+                                                  {"__label", true}, {"_x_", false}, {"x__", false}};
     for (const auto& [name, internal] : cases)
     {
         w.SetName(name);
@@ -226,7 +227,7 @@ TEST_F(Window, HitTest)
     EXPECT_EQ(root->WindowFromPoint(CPoint(29, 29), true), b);
     EXPECT_EQ(root->WindowFromPoint(CPoint(15, 15), true), a);
     EXPECT_EQ(root->WindowFromPoint(CPoint(39, 39), true), b);
-    EXPECT_EQ(root->WindowFromPoint(CPoint(40, 25), true), root); // right edge just outside b
+    EXPECT_EQ(root->WindowFromPoint(CPoint(40, 25), true), root);  // right edge just outside b
     EXPECT_EQ(b->WindowFromPoint(CPoint(25, 40), false), nullptr); // bottom edge just outside
     EXPECT_EQ(root->WindowFromPoint(CPoint(100, 5), true), nullptr);
 

@@ -51,7 +51,8 @@ template <typename W> W* FindControl(UILib::CWindow* parent, const char* name, c
 std::int32_t ClampedBlockSize(double value)
 {
     const double truncated = std::isfinite(value) ? std::trunc(value) : 1.0;
-    return static_cast<std::int32_t>(std::clamp(truncated, 1.0, static_cast<double>(CBlockDesignerWindow::MaxParts)));
+    return static_cast<std::int32_t>(
+        std::clamp(truncated, 1.0, static_cast<double>(CBlockDesignerWindow::MaxParts)));
 }
 
 UILib::CBitmap PreviewBitmap(const std::string& file)
@@ -65,9 +66,10 @@ UILib::CBitmap PreviewBitmap(const std::string& file)
 const std::array<const char*, 16>& CBlockDesignerWindow::BlockTypes()
 {
     static const std::array<const char*, 16> types = {
-        "normal",       "player",        "bridge",       "flex",          "weakflex",      "magnet_pushing",
-        "magnet_pulling", "obstacle",    "linked",       "colored_yellow", "colored_red",   "colored_green",
-        "colored_blue", "colored_orange", "colored_white", "colored_black"};
+        "normal",       "player",         "bridge",         "flex",
+        "weakflex",     "magnet_pushing", "magnet_pulling", "obstacle",
+        "linked",       "colored_yellow", "colored_red",    "colored_green",
+        "colored_blue", "colored_orange", "colored_white",  "colored_black"};
     return types;
 }
 
@@ -79,7 +81,8 @@ CBlockDesignerWindow* CreateBlockDesignerWindow()
 CBlockDesignerWindow::CBlockDesignerWindow()
 {
     SetCaption("Block Designer");
-    if (UILib::CWindowFactory* factory = Factory(); factory == nullptr || !factory->LoadLayoutWindows(kLayout, this, nullptr))
+    if (UILib::CWindowFactory* factory = Factory();
+        factory == nullptr || !factory->LoadLayoutWindows(kLayout, this, nullptr))
     {
         BaseLib::DebugOutput("Block designer: layout \"%s\" did not load whole\n", kLayout);
     }
@@ -89,13 +92,15 @@ CBlockDesignerWindow::CBlockDesignerWindow()
     m_blockSizeSpin = FindControl<UILib::CSpinControlNumber>(this, "blocksize", "CSpinControlNumber");
     if (m_blockSizeSpin != nullptr)
     {
-        m_blockSizeSpin->SetOnChange(UILib::CSpinCallback::Bind(this, &CBlockDesignerWindow::OnBlockSizeChanged));
+        m_blockSizeSpin->SetOnChange(
+            UILib::CSpinCallback::Bind(this, &CBlockDesignerWindow::OnBlockSizeChanged));
         m_blockSize = ClampedBlockSize(m_blockSizeSpin->GetValue());
     }
     m_nameEdit = FindControl<UILib::CEditControl>(this, "name", "CEditControl");
     if (m_nameEdit != nullptr)
     {
-        m_nameEdit->SetChangeCallback(UILib::CEditControl::CEditCallback::Bind(this, &CBlockDesignerWindow::OnNameChanged));
+        m_nameEdit->SetChangeCallback(
+            UILib::CEditControl::CEditCallback::Bind(this, &CBlockDesignerWindow::OnNameChanged));
     }
     if (auto* ok = FindControl<UILib::CButton>(this, "okbutton", "CButton"))
     {
@@ -132,7 +137,8 @@ void CBlockDesignerWindow::BuildRow(std::int32_t index)
 
     UILib::CWindowFactory* factory = Factory();
     UILib::CWindow* loaded = factory != nullptr ? factory->LoadLayout(kRowLayout, this) : nullptr;
-    if (loaded != nullptr && (loaded->GetParent() == nullptr || std::string(loaded->GetClassName()) != "CGroupBox"))
+    if (loaded != nullptr &&
+        (loaded->GetParent() == nullptr || std::string(loaded->GetClassName()) != "CGroupBox"))
     {
         // Half a layout, or not a group box: nothing to show as a part row.
         loaded->Delete();
@@ -140,7 +146,8 @@ void CBlockDesignerWindow::BuildRow(std::int32_t index)
     }
     if (loaded == nullptr)
     {
-        BaseLib::DebugOutput("Block designer: layout \"%s\" gave no group box for part %d\n", kRowLayout, index);
+        BaseLib::DebugOutput("Block designer: layout \"%s\" gave no group box for part %d\n", kRowLayout,
+                             index);
         return;
     }
     row.group = static_cast<UILib::CGroupBox*>(loaded);
@@ -225,7 +232,8 @@ void CBlockDesignerWindow::SetDescription(const CMetaBlockDescription& descripti
         ShowType(row, fromDescription ? parts[static_cast<std::size_t>(i)].type : "normal");
         if (row.model != nullptr)
         {
-            row.model->SetText(fromDescription ? parts[static_cast<std::size_t>(i)].model.c_str() : "blk_default");
+            row.model->SetText(fromDescription ? parts[static_cast<std::size_t>(i)].model.c_str()
+                                               : "blk_default");
         }
     }
     LayoutRows();
@@ -286,7 +294,8 @@ void CBlockDesignerWindow::UpdatePreviews()
         PartRow& row = m_rows[static_cast<std::size_t>(i)];
         if (row.preview != nullptr)
         {
-            row.preview->SetBitmap(PreviewBitmap(Block2DImageName(TypeOf(i), i > 0, i < m_blockSize - 1, false, false)));
+            row.preview->SetBitmap(
+                PreviewBitmap(Block2DImageName(TypeOf(i), i > 0, i < m_blockSize - 1, false, false)));
         }
     }
 }

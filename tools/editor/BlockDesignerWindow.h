@@ -52,7 +52,8 @@ public:
     // Shows the description: its parts (the first six of a longer one, traced), its name (editable only
     // in ModeLibraryEntry), rows past its size reset to "normal" / "blk_default". gfxSet names the model
     // folder of the model picker.
-    void SetDescription(const CMetaBlockDescription& description, std::int32_t mode, const std::string& gfxSet);
+    void SetDescription(const CMetaBlockDescription& description, std::int32_t mode,
+                        const std::string& gfxSet);
     // The shown name and the type and model of each of the block-size rows.
     CMetaBlockDescription GetDescription() const;
 

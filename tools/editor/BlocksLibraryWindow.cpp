@@ -52,7 +52,8 @@ std::string LibraryPath(CQuarrowWorld* world)
 } // namespace
 
 CBlocksLibraryWindow* CreateBlocksLibraryWindow(CQuarrowWorld* world, CPuzzleEditor* editor,
-                                                CPuzzleEditorWorkArea* workArea, CBlockDesignerWindow* designer)
+                                                CPuzzleEditorWorkArea* workArea,
+                                                CBlockDesignerWindow* designer)
 {
     return new CBlocksLibraryWindow(world, editor, workArea, designer);
 }
@@ -147,8 +148,8 @@ UILib::CBitmap CBlocksLibraryWindow::DrawEntryIcon(const CMetaBlockDescription& 
     UILib::CBitmapCanvas canvas(icon);
     for (std::int32_t i = 0; i < parts; ++i)
     {
-        const std::string image =
-            Block2DImageName(entry.GetParts()[static_cast<std::size_t>(i)].type, false, false, i < parts - 1, i > 0);
+        const std::string image = Block2DImageName(entry.GetParts()[static_cast<std::size_t>(i)].type, false,
+                                                   false, i<parts - 1, i> 0);
         const UILib::CBitmap part(BaseLib::CString(image.c_str()), IconSize, IconSize);
         if (part.IsValid())
         {

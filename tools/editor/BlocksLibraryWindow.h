@@ -83,4 +83,5 @@ private:
 
 // A new library window over the shared library, not yet added to any window.
 CBlocksLibraryWindow* CreateBlocksLibraryWindow(CQuarrowWorld* world, CPuzzleEditor* editor,
-                                                CPuzzleEditorWorkArea* workArea, CBlockDesignerWindow* designer);
+                                                CPuzzleEditorWorkArea* workArea,
+                                                CBlockDesignerWindow* designer);

@@ -138,11 +138,12 @@ std::int32_t ItemFor(const UILib::CListBox& list, const std::string& name, bool 
 
 } // namespace
 
-const char* const CMapCellPropertiesWindow::TriggerTexts[6] = {
-    "when entered", "when puzzle is solved", "when lock is opened", "when key is missing",
-    "always when entered", "when lacking gold"};
-const char* const CMapCellPropertiesWindow::ActionTexts[8] = {
-    "none", "walk north", "walk south", "start puzzle", "walk north x 2", "remove fog", "walk east", "walk west"};
+const char* const CMapCellPropertiesWindow::TriggerTexts[6] = {"when entered",        "when puzzle is solved",
+                                                               "when lock is opened", "when key is missing",
+                                                               "always when entered", "when lacking gold"};
+const char* const CMapCellPropertiesWindow::ActionTexts[8] = {"none",         "walk north",     "walk south",
+                                                              "start puzzle", "walk north x 2", "remove fog",
+                                                              "walk east",    "walk west"};
 
 CMapCellPropertiesWindow* CMapCellPropertiesWindow::Create(GameWorld* world)
 {
@@ -169,7 +170,8 @@ CMapCellPropertiesWindow::CMapCellPropertiesWindow(GameWorld* world) : m_world(w
         }
         return found;
     };
-    const auto spin = [this](const char* name, void (CMapCellPropertiesWindow::*handler)(UILib::CBasicSpinControl*)) {
+    const auto spin = [this](const char* name,
+                             void (CMapCellPropertiesWindow::*handler)(UILib::CBasicSpinControl*)) {
         auto* found = FindControl<UILib::CSpinControlNumber>(this, name, "CSpinControlNumber");
         if (found != nullptr)
         {
@@ -282,10 +284,12 @@ void CMapCellPropertiesWindow::ShowCell(int x, int y)
 void CMapCellPropertiesWindow::SuppressControls(bool suppress)
 {
     UILib::CWindow* const controls[] = {
-        m_canWalkNorth, m_canWalkEast, m_hideObstacleNorth, m_hideObstacleEast, m_needsKey[0], m_needsKey[1],
-        m_needsKey[2], m_providesKey[0], m_providesKey[1], m_providesKey[2], m_fogRemover, m_exit, m_exitId,
-        m_pylon, m_treasure, m_sequence[0], m_sequence[1], m_trigger[0], m_trigger[1], m_action,
-        m_goldRequired, m_tileList, m_levelList, m_moodImageList};
+        m_canWalkNorth,   m_canWalkEast,    m_hideObstacleNorth, m_hideObstacleEast,
+        m_needsKey[0],    m_needsKey[1],    m_needsKey[2],       m_providesKey[0],
+        m_providesKey[1], m_providesKey[2], m_fogRemover,        m_exit,
+        m_exitId,         m_pylon,          m_treasure,          m_sequence[0],
+        m_sequence[1],    m_trigger[0],     m_trigger[1],        m_action,
+        m_goldRequired,   m_tileList,       m_levelList,         m_moodImageList};
     for (UILib::CWindow* control : controls)
     {
         if (control != nullptr)
@@ -522,7 +526,8 @@ void CMapCellPropertiesWindow::OnHideObstacleChanged(UILib::CCheckBox* box)
 {
     WriteCell([&](MapCell& cell) {
         std::uint32_t bits = cell.walkBits;
-        WriteFlag(bits, box == m_hideObstacleNorth ? MapCell::HideObstacleNorth : MapCell::HideObstacleEast, box);
+        WriteFlag(bits, box == m_hideObstacleNorth ? MapCell::HideObstacleNorth : MapCell::HideObstacleEast,
+                  box);
         cell.walkBits = static_cast<std::uint8_t>(bits);
     });
 }

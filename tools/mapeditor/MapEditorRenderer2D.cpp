@@ -27,8 +27,7 @@ constexpr int kAlignFar = 2;
 CMapEditorRenderer2D::CMapEditorRenderer2D(CMapRendererOwner* owner, CMapEditorRendererOwner* editorOwner,
                                            CMap* map)
     : CMapRenderer2D(owner, map), m_EditorOwner(editorOwner)
-{
-}
+{}
 
 CMapEditorRenderer2D::~CMapEditorRenderer2D()
 {
@@ -44,7 +43,8 @@ void CMapEditorRenderer2D::Init(UILib::CScrollWindow* scrollWindow)
     {
         m_ScrollWindow->SetClientAreaSize(m_MapWindow->GetSize());
     }
-    m_MapWindow->SetOnRButtonDown(UILib::CMouseCallback::Bind(this, &CMapEditorRenderer2D::OnMapRightButtonDown));
+    m_MapWindow->SetOnRButtonDown(
+        UILib::CMouseCallback::Bind(this, &CMapEditorRenderer2D::OnMapRightButtonDown));
 
     const BaseLib::CSize size = m_Map->GetSize();
     const std::size_t cells = size.cx > 0 && size.cy > 0 ? static_cast<std::size_t>(size.cx) * size.cy : 0;
@@ -56,13 +56,15 @@ void CMapEditorRenderer2D::Init(UILib::CScrollWindow* scrollWindow)
     {
         const UILib::CHandleTable& table = manager->GetWindowTable();
         const std::size_t live = table.GetEntryCount() - table.GetFreeCount();
-        const std::size_t left = UILib::CHandleTable::MaxEntries > live + 1 ? UILib::CHandleTable::MaxEntries - live - 1 : 0;
+        const std::size_t left =
+            UILib::CHandleTable::MaxEntries > live + 1 ? UILib::CHandleTable::MaxEntries - live - 1 : 0;
         fitting = std::min(fitting, left / 2);
     }
     const std::size_t overlays = std::min(cells, fitting);
     if (overlays < cells)
     {
-        BaseLib::DebugOutput("Map editor: the map has %zu cells; only the first %zu get overlays\n", cells, overlays);
+        BaseLib::DebugOutput("Map editor: the map has %zu cells; only the first %zu get overlays\n", cells,
+                             overlays);
     }
     m_OverlayGrid = size;
     m_Overlays.reserve(overlays);
@@ -94,7 +96,8 @@ void CMapEditorRenderer2D::Init(UILib::CScrollWindow* scrollWindow)
         }
     }
 
-    const BaseLib::CPoint selected = m_EditorOwner != nullptr ? m_EditorOwner->GetSelectedCell() : BaseLib::CPoint();
+    const BaseLib::CPoint selected =
+        m_EditorOwner != nullptr ? m_EditorOwner->GetSelectedCell() : BaseLib::CPoint();
     m_SelectionMarker = new UILib::CLabel();
     m_SelectionMarker->SetAutoEnlarge(false);
     m_SelectionMarker->SetSize(Cell, Cell);
@@ -158,8 +161,9 @@ void CMapEditorRenderer2D::Draw()
                 overlay.display->SetCell(m_Map->GetNeighbour(x, y, CMap::North) != CMap::NoPassage,
                                          m_Map->GetNeighbour(x, y, CMap::South) != CMap::NoPassage,
                                          m_Map->GetNeighbour(x, y, CMap::East) != CMap::NoPassage,
-                                         m_Map->GetNeighbour(x, y, CMap::West) != CMap::NoPassage, cell.IsExit(),
-                                         (cell.flags & MapCell::Pylon) != 0, cell.GetTreasure());
+                                         m_Map->GetNeighbour(x, y, CMap::West) != CMap::NoPassage,
+                                         cell.IsExit(), (cell.flags & MapCell::Pylon) != 0,
+                                         cell.GetTreasure());
                 overlay.label->SetVisible(cell.puzzle >= 0);
                 if (cell.puzzle >= 0)
                 {

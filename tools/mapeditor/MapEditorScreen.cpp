@@ -80,7 +80,8 @@ void CMapEditorScreen::CreateWindows()
     }
 
     m_cellWindow = CMapCellPropertiesWindow::Create(GetWorld());
-    m_cellWindow->SetChangeCallback(CMapCellPropertiesWindow::CChangeCallback::Bind(this, &CMapEditorScreen::OnCellChanged));
+    m_cellWindow->SetChangeCallback(
+        CMapCellPropertiesWindow::CChangeCallback::Bind(this, &CMapEditorScreen::OnCellChanged));
     m_cellWindow->SetPosition(0, kCellWindowTop);
     panel->AddChild(m_cellWindow->GetHandle());
 
@@ -89,8 +90,8 @@ void CMapEditorScreen::CreateWindows()
         auto* button = static_cast<UILib::CButton*>(panel->FindChildByName(name, true, "CButton"));
         if (button == nullptr)
         {
-            BaseLib::DebugOutput("Map editor: layout \"%s\" has no CButton \"%s\"; it is left out\n", kToolbarLayout,
-                                 name);
+            BaseLib::DebugOutput("Map editor: layout \"%s\" has no CButton \"%s\"; it is left out\n",
+                                 kToolbarLayout, name);
             return;
         }
         button->SetOnClick(UILib::CButtonCallback::Bind(this, handler));
@@ -132,8 +133,9 @@ void CMapEditorScreen::OnDeactivate()
     if (m_unsavedEdits)
     {
         const CEditableMap* map = GetWorld() != nullptr ? GetWorld()->GetMap() : nullptr;
-        BaseLib::DebugOutput("Map editor: edits of \"%s\" not saved are dropped; the map is read from its file again\n",
-                             map != nullptr ? map->GetName().c_str() : "");
+        BaseLib::DebugOutput(
+            "Map editor: edits of \"%s\" not saved are dropped; the map is read from its file again\n",
+            map != nullptr ? map->GetName().c_str() : "");
         m_unsavedEdits = false;
     }
     CMapScreen::OnDeactivate();
@@ -333,7 +335,8 @@ void CMapEditorScreen::OnLoadPicked(UILib::CFilePicker* picker, bool cancelled)
         }
         else
         {
-            BaseLib::DebugOutput("Map editor: \"%s\" is no map file; the map shows what could be read\n", file.c_str());
+            BaseLib::DebugOutput("Map editor: \"%s\" is no map file; the map shows what could be read\n",
+                                 file.c_str());
         }
         if (m_renderer != nullptr)
         {
@@ -343,7 +346,8 @@ void CMapEditorScreen::OnLoadPicked(UILib::CFilePicker* picker, bool cancelled)
         {
             CreateRenderer();
         }
-        if (auto* field = dynamic_cast<UILib::CScrollWindow*>(m_playingField); m_renderer != nullptr && field != nullptr)
+        if (auto* field = dynamic_cast<UILib::CScrollWindow*>(m_playingField);
+            m_renderer != nullptr && field != nullptr)
         {
             m_renderer->LoadResources(field);
         }
@@ -364,7 +368,8 @@ void CMapEditorScreen::OnLoadPicked(UILib::CFilePicker* picker, bool cancelled)
 std::string CMapEditorScreen::SaveFileName(const std::string& chosen)
 {
     const std::string ending = ".xml";
-    const bool ends = chosen.size() >= ending.size() && chosen.compare(chosen.size() - ending.size(), ending.size(), ending) == 0;
+    const bool ends = chosen.size() >= ending.size() &&
+                      chosen.compare(chosen.size() - ending.size(), ending.size(), ending) == 0;
     return ends ? chosen : chosen + ending;
 }
 

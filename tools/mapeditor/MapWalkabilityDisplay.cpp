@@ -97,8 +97,8 @@ void CMapWalkabilityDisplay::Paint(UILib::CDrawContext& context)
         return;
     }
     UILib::CVisualization* visualization = UILib::VisualizationOf(*this);
-    const BaseLib::CResourcePtr<UILib::CFont> font = visualization != nullptr ? visualization->GetFont(0)
-                                                                             : BaseLib::CResourcePtr<UILib::CFont>();
+    const BaseLib::CResourcePtr<UILib::CFont> font =
+        visualization != nullptr ? visualization->GetFont(0) : BaseLib::CResourcePtr<UILib::CFont>();
     if (!font)
     {
         return;
@@ -120,8 +120,8 @@ void CMapWalkabilityDisplay::Paint(UILib::CDrawContext& context)
     for (const std::string& line : lines)
     {
         // Alignment 0 centres both ways.
-        context.DrawText(font, BaseLib::CRect(0, top, kSize, top + lineHeight), 0, 0, BaseLib::CString(line.c_str()),
-                         kText, 0);
+        context.DrawText(font, BaseLib::CRect(0, top, kSize, top + lineHeight), 0, 0,
+                         BaseLib::CString(line.c_str()), kText, 0);
         top += lineHeight;
     }
 }

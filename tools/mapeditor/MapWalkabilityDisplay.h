@@ -27,7 +27,10 @@ public:
     // Stores the values and repaints, but only when one of them differs from the stored ones.
     void SetCell(bool up, bool down, bool right, bool left, bool exit, bool pylon, std::int32_t treasure);
 
-    bool HasConnection(int direction) const { return direction >= 0 && direction < 4 && m_connections[direction]; }
+    bool HasConnection(int direction) const
+    {
+        return direction >= 0 && direction < 4 && m_connections[direction];
+    }
     bool IsExit() const { return m_exit; }
     bool IsPylon() const { return m_pylon; }
     std::int32_t GetTreasure() const { return m_treasure; }

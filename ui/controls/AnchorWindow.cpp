@@ -33,8 +33,8 @@ const CPropertyTable<CAnchorWindow>& AnchorWindowProperties()
                &CAnchorWindow::GetResizeMode);
         t.Enum("Resize Childen", "Resize child window relative to this one?", "No", "No SameSize",
                &CAnchorWindow::SetResizeChildren, &CAnchorWindow::GetResizeChildren);
-        t.Scalar<float>("Width %", "Height of this window in per cent of parent's width", 0.0f, -FloatMax, FloatMax,
-                        &CAnchorWindow::SetWidthPercent, &CAnchorWindow::GetWidthPercent);
+        t.Scalar<float>("Width %", "Height of this window in per cent of parent's width", 0.0f, -FloatMax,
+                        FloatMax, &CAnchorWindow::SetWidthPercent, &CAnchorWindow::GetWidthPercent);
         t.Scalar<float>("Height %", "Height of this window in per cent of parent's height", 0.0f, -FloatMax,
                         FloatMax, &CAnchorWindow::SetHeightPercent, &CAnchorWindow::GetHeightPercent);
         return t;
@@ -174,19 +174,37 @@ void CAnchorWindow::UpdatePosition()
     std::int32_t py = 0;
     switch (m_anchor)
     {
-    case AnchorCenter: ax = w / 2, ay = h / 2, px = W / 2, py = H / 2; break;
-    case AnchorNorth: ax = w / 2, px = W / 2; break;
-    case AnchorEast: ax = w, ay = h / 2, px = W, py = H / 2; break;
-    case AnchorSouth: ax = w / 2, ay = h, px = W / 2, py = H; break;
-    case AnchorWest: ay = h / 2, py = H / 2; break;
-    case AnchorNorthEast: ax = w, px = W; break;
-    case AnchorSouthEast: ax = w, ay = h, px = W, py = H; break;
-    case AnchorSouthWest: ay = h, py = H; break;
-    default: break;
+    case AnchorCenter:
+        ax = w / 2, ay = h / 2, px = W / 2, py = H / 2;
+        break;
+    case AnchorNorth:
+        ax = w / 2, px = W / 2;
+        break;
+    case AnchorEast:
+        ax = w, ay = h / 2, px = W, py = H / 2;
+        break;
+    case AnchorSouth:
+        ax = w / 2, ay = h, px = W / 2, py = H;
+        break;
+    case AnchorWest:
+        ay = h / 2, py = H / 2;
+        break;
+    case AnchorNorthEast:
+        ax = w, px = W;
+        break;
+    case AnchorSouthEast:
+        ax = w, ay = h, px = W, py = H;
+        break;
+    case AnchorSouthWest:
+        ay = h, py = H;
+        break;
+    default:
+        break;
     }
     // Sums in 64 bits, kept within the integer range.
     const auto place = [](std::int64_t p, std::int64_t a, std::int64_t offset) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(p - a + offset, std::numeric_limits<std::int32_t>::min(),
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(p - a + offset,
+                                                                  std::numeric_limits<std::int32_t>::min(),
                                                                   std::numeric_limits<std::int32_t>::max()));
     };
     CWindow::SetPosition(place(px, ax, offsetX), place(py, ay, offsetY));

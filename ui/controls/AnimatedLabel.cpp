@@ -13,7 +13,8 @@ namespace UILib
 using BaseLib::CPoint;
 using BaseLib::CString;
 
-void PaintAnimationBackground(const CWindow& window, CDrawContext& context, const CBitmap* bitmap, bool background)
+void PaintAnimationBackground(const CWindow& window, CDrawContext& context, const CBitmap* bitmap,
+                              bool background)
 {
     if (!background)
     {
@@ -218,8 +219,8 @@ void CAnimatedLabel::Paint(CDrawContext& context)
     PaintAnimationBackground(*this, context, image, m_background);
     if (image != nullptr)
     {
-        context.DrawBitmap(CPoint((m_width - image->GetWidth()) / 2, (m_height - image->GetHeight()) / 2), *image,
-                           !GetWriteAlpha());
+        context.DrawBitmap(CPoint((m_width - image->GetWidth()) / 2, (m_height - image->GetHeight()) / 2),
+                           *image, !GetWriteAlpha());
     }
 }
 

@@ -50,8 +50,14 @@ public:
     // Null without a current frame or when the current frame has no bitmap.
     const CBitmap* GetCurrentImage() const;
     // The stored display time of a frame (not above 0: the default applies).
-    int GetFrameDisplayTime(int index) const { return m_frames[static_cast<std::size_t>(index)].displayTimeMs; }
-    const CBitmap& GetFrameBitmap(int index) const { return m_frames[static_cast<std::size_t>(index)].bitmap; }
+    int GetFrameDisplayTime(int index) const
+    {
+        return m_frames[static_cast<std::size_t>(index)].displayTimeMs;
+    }
+    const CBitmap& GetFrameBitmap(int index) const
+    {
+        return m_frames[static_cast<std::size_t>(index)].bitmap;
+    }
 
     // Values not above 0 are ignored.
     void SetDefaultDisplayTime(int milliseconds);
@@ -85,7 +91,8 @@ private:
 
 // The background step shared by both animated labels: the visualization's fill over the client
 // rectangle when background is on, unless Write Alpha is on and the bitmap (null: none) covers the window.
-void PaintAnimationBackground(const CWindow& window, CDrawContext& context, const CBitmap* bitmap, bool background);
+void PaintAnimationBackground(const CWindow& window, CDrawContext& context, const CBitmap* bitmap,
+                              bool background);
 
 // A one-shot timer interval from a sum of milliseconds that may lie outside the timer's range.
 std::uint32_t TimerInterval(std::int64_t milliseconds);

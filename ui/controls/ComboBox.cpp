@@ -39,7 +39,8 @@ const CPropertyTable<CComboBox>& ComboBoxProperties()
         t.String("Text", "Text shown in the box", CString(), &CComboBox::SetText, &CComboBox::GetText);
         t.Bool("Allow Any Text", "Allow user to type any text in the box?", true, &CComboBox::SetAllowAnyText,
                &CComboBox::GetAllowAnyText);
-        t.Bool("Frame", "Draw a frame around this control?", true, &CComboBox::SetFrame, &CComboBox::GetFrame);
+        t.Bool("Frame", "Draw a frame around this control?", true, &CComboBox::SetFrame,
+               &CComboBox::GetFrame);
         t.Scalar<std::int32_t>("Max List Height", "Maximum height of pop-up list", 300, 0, 10000,
                                &CComboBox::SetMaxListHeight, &CComboBox::GetMaxListHeight);
         return t;
@@ -432,9 +433,10 @@ void CComboBox::OpenList()
     list->SetOpen(true);
 
     const CRect& borders = list->GetBorderWidths();
-    const std::int64_t content = static_cast<std::int64_t>(list->GetRowHeight()) * list->GetItemCount() +
-                                 borders.top + borders.bottom;
-    const auto height = static_cast<std::int32_t>(std::clamp<std::int64_t>(content, 0, std::max(m_maxListHeight, 0)));
+    const std::int64_t content =
+        static_cast<std::int64_t>(list->GetRowHeight()) * list->GetItemCount() + borders.top + borders.bottom;
+    const auto height =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(content, 0, std::max(m_maxListHeight, 0)));
     list->SetSize(m_width, height);
 
     // Root coordinates: the root may itself stand anywhere on the screen.

@@ -185,7 +185,8 @@ bool CDialogWindow::ApplyVisualization()
     }
     // OnSize sizes the client area for the new insets; the minimum keeps the caption bar and the frame.
     OnSize();
-    SetMinimumSize(CSize(3 * m_titleBarHeight + m_borders.left + m_borders.right, m_clientTop + m_borders.bottom));
+    SetMinimumSize(
+        CSize(3 * m_titleBarHeight + m_borders.left + m_borders.right, m_clientTop + m_borders.bottom));
     OnSize();
     return CWindow::ApplyVisualization();
 }

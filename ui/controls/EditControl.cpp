@@ -47,25 +47,26 @@ const CPropertyTable<CEditControl>& EditControlProperties()
         t.String("Text", "Text in the box", CString(), &CEditControl::SetText, &CEditControl::GetText);
         t.Bool("Frame", "Draw a frame around this control?", true, &CEditControl::SetFrame,
                &CEditControl::GetFrame);
-        t.Bool("Background", "Draw background?", true, &CEditControl::SetBackground, &CEditControl::GetBackground);
+        t.Bool("Background", "Draw background?", true, &CEditControl::SetBackground,
+               &CEditControl::GetBackground);
         t.Bool("Read-Only", "Allow user to type text in the box?", false, &CEditControl::SetReadOnly,
                &CEditControl::GetReadOnly);
         t.Bool("Multiline", "Allow multiple lines of text?", false, &CEditControl::SetMultiline,
                &CEditControl::GetMultiline);
-        t.Bool("Allow Selecting", "Allow user to select (i.e. mark) text?", true, &CEditControl::SetAllowSelecting,
-               &CEditControl::GetAllowSelecting);
+        t.Bool("Allow Selecting", "Allow user to select (i.e. mark) text?", true,
+               &CEditControl::SetAllowSelecting, &CEditControl::GetAllowSelecting);
         t.Bool("All Caps", "Allow only CAPITAL LETTERS;\nautomatically convert lower case", false,
                &CEditControl::SetAllCaps, &CEditControl::GetAllCaps);
-        t.Bool("Force Fixed Font", "Force fixed-width font to be used?", true, &CEditControl::SetForceFixedFont,
-               &CEditControl::GetForceFixedFont);
+        t.Bool("Force Fixed Font", "Force fixed-width font to be used?", true,
+               &CEditControl::SetForceFixedFont, &CEditControl::GetForceFixedFont);
         t.Bool("Word wrap", "Automatically wrap text at borders?", true, &CEditControl::SetWordWrap,
                &CEditControl::GetWordWrap);
         t.Bool("Hide Non-Printable Characters", "Hide non-printable characters?", true,
                &CEditControl::SetHideNonPrintable, &CEditControl::GetHideNonPrintable);
         t.Scalar<std::int32_t>("Text limit", "Maximum length of text user can type", 300, 0, 10000,
                                &CEditControl::SetTextLimit, &CEditControl::GetTextLimit);
-        t.String("Permitted Chars", "List of permitted characters;\n leave blank to allow all characters", CString(),
-                 &CEditControl::SetPermittedChars, &CEditControl::GetPermittedChars);
+        t.String("Permitted Chars", "List of permitted characters;\n leave blank to allow all characters",
+                 CString(), &CEditControl::SetPermittedChars, &CEditControl::GetPermittedChars);
         return t;
     }();
     return table;
@@ -237,7 +238,8 @@ CPoint CEditControl::GetCaretPoint() const
 {
     const CRect area = GetTextArea();
     const std::int32_t line = GetCursorLine();
-    return CPoint(area.left + m_scrollX + TextInset + MeasureRange(m_lines.GetLineStart(line), m_model.GetCursor()),
+    return CPoint(area.left + m_scrollX + TextInset +
+                      MeasureRange(m_lines.GetLineStart(line), m_model.GetCursor()),
                   area.top + (line - m_firstLine + 1) * m_lineHeight);
 }
 
@@ -546,8 +548,7 @@ bool CEditControl::OnKeyDown(std::uint32_t key, std::uint8_t modifiers)
         Moved();
         return true;
     case KeyUp:
-    case KeyDown:
-    {
+    case KeyDown: {
         if (!m_multiline)
         {
             return false;
@@ -766,7 +767,8 @@ std::int32_t CEditControl::ScrollToCaret()
 {
     const CRect area = GetTextArea();
     const std::int32_t line = GetCursorLine();
-    std::int32_t caretX = area.left + m_scrollX + TextInset + MeasureRange(m_lines.GetLineStart(line), m_model.GetCursor());
+    std::int32_t caretX =
+        area.left + m_scrollX + TextInset + MeasureRange(m_lines.GetLineStart(line), m_model.GetCursor());
     const std::int32_t width = GetSize().cx;
     const std::int32_t step = width / 4;
     if (step > 0)

@@ -406,7 +406,8 @@ CString CEditText::GetTextBeforeSelection(std::int32_t lineStart, std::int32_t l
 
 CString CEditText::GetSelectedText(std::int32_t lineStart, std::int32_t lineEnd) const
 {
-    return Range(std::max(m_selectionStart, lineStart), std::min(m_selectionStart + m_selectionLength, lineEnd));
+    return Range(std::max(m_selectionStart, lineStart),
+                 std::min(m_selectionStart + m_selectionLength, lineEnd));
 }
 
 CString CEditText::GetTextAfterSelection(std::int32_t lineStart, std::int32_t lineEnd) const

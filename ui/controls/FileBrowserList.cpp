@@ -102,10 +102,14 @@ const CBitmap& CFileBrowserList::GetDriveIcon(Platform::DriveKind kind) const
 {
     switch (kind)
     {
-    case Platform::DriveKind::Removable: return m_removableDriveIcon;
-    case Platform::DriveKind::Remote: return m_networkDriveIcon;
-    case Platform::DriveKind::CdRom: return m_cdDriveIcon;
-    default: return m_driveIcon;
+    case Platform::DriveKind::Removable:
+        return m_removableDriveIcon;
+    case Platform::DriveKind::Remote:
+        return m_networkDriveIcon;
+    case Platform::DriveKind::CdRom:
+        return m_cdDriveIcon;
+    default:
+        return m_driveIcon;
     }
 }
 
@@ -223,8 +227,9 @@ bool CFileBrowserList::IsDriveRoot(const std::vector<Platform::DriveInfo>& drive
     {
         return true;
     }
-    return std::any_of(drives.begin(), drives.end(),
-                       [this](const Platform::DriveInfo& drive) { return m_folder == ToCString(drive.root + "/"); });
+    return std::any_of(drives.begin(), drives.end(), [this](const Platform::DriveInfo& drive) {
+        return m_folder == ToCString(drive.root + "/");
+    });
 }
 
 void CFileBrowserList::Refresh()
@@ -360,7 +365,8 @@ bool CFileBrowserList::NotifyFileChosen()
     }
     if (CWindowManager* manager = CWindowManager::GetInstance(); manager != nullptr && GetParentHandle() != 0)
     {
-        manager->PostMessage(GetParentHandle(), CWindowMessage("FBLChFil", CWindowMessage::Input, 0, GetHandle()));
+        manager->PostMessage(GetParentHandle(),
+                             CWindowMessage("FBLChFil", CWindowMessage::Input, 0, GetHandle()));
     }
     if (m_onFileChosen.IsSet())
     {

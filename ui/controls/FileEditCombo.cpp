@@ -19,8 +19,9 @@ const CPropertyTable<CFileEditCombo>& FileEditComboProperties()
 {
     static const CPropertyTable<CFileEditCombo> table = [] {
         CPropertyTable<CFileEditCombo> t;
-        t.Enum("Display Mode", "How to display the file name.", "ShowFullPath", "ShowOnlyFilename ShowFullPath",
-               &CFileEditCombo::SetDisplayMode, &CFileEditCombo::GetDisplayMode);
+        t.Enum("Display Mode", "How to display the file name.", "ShowFullPath",
+               "ShowOnlyFilename ShowFullPath", &CFileEditCombo::SetDisplayMode,
+               &CFileEditCombo::GetDisplayMode);
         return t;
     }();
     return table;

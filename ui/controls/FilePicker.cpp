@@ -270,19 +270,20 @@ void CFilePicker::Accept()
     }
     m_fileName = path + typed;
     // A file hidden by the filter (another type, a hidden name) is as much overwritten as a listed one.
-    const bool exists = list->FindItem(typed) >= 0 || BaseLib::FileExists(static_cast<const char*>(m_fileName));
+    const bool exists =
+        list->FindItem(typed) >= 0 || BaseLib::FileExists(static_cast<const char*>(m_fileName));
     if (m_confirmOverwrite && exists)
     {
         if (WindowOf<CMessageBox>(m_question) != nullptr)
         {
             return;
         }
-        const CString text = CString::FromFormat(
-            "File '%s' already exists. Are you sure you want to overwrite this file?",
-            static_cast<const char*>(m_fileName));
-        CMessageBox* question =
-            CMessageBox::Create("Confirm Overwrite", text, CMessageBox::ButtonsYesNo | CMessageBox::IconWarning,
-                                CMessageBoxCallback::Bind(this, &CFilePicker::OnOverwriteAnswer));
+        const CString text =
+            CString::FromFormat("File '%s' already exists. Are you sure you want to overwrite this file?",
+                                static_cast<const char*>(m_fileName));
+        CMessageBox* question = CMessageBox::Create(
+            "Confirm Overwrite", text, CMessageBox::ButtonsYesNo | CMessageBox::IconWarning,
+            CMessageBoxCallback::Bind(this, &CFilePicker::OnOverwriteAnswer));
         m_question = question != nullptr ? question->GetHandle() : 0;
         return;
     }
@@ -307,8 +308,8 @@ void CFilePicker::EndDialog(bool cancelled)
     const Handle receiver = WindowOf<CWindow>(m_notifyWindow) != nullptr ? m_notifyWindow : GetParentHandle();
     if (CWindowManager* manager = CWindowManager::GetInstance(); manager != nullptr && receiver != 0)
     {
-        manager->PostMessage(receiver, CWindowMessage(cancelled ? "PickCncl" : "FilePick", CWindowMessage::Input, 0,
-                                                      GetHandle()));
+        manager->PostMessage(receiver, CWindowMessage(cancelled ? "PickCncl" : "FilePick",
+                                                      CWindowMessage::Input, 0, GetHandle()));
     }
     if (m_callback.IsSet())
     {

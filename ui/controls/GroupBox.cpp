@@ -19,7 +19,8 @@ const CPropertyTable<CGroupBox>& GroupBoxProperties()
 {
     static const CPropertyTable<CGroupBox> table = [] {
         CPropertyTable<CGroupBox> t;
-        t.String("Text", "Caption shown in the frame", BaseLib::CString(), &CGroupBox::SetText, &CGroupBox::GetText);
+        t.String("Text", "Caption shown in the frame", BaseLib::CString(), &CGroupBox::SetText,
+                 &CGroupBox::GetText);
         t.Bool("Background", "Fill background with color?", true, &CGroupBox::SetBackground,
                &CGroupBox::GetBackground);
         return t;
@@ -71,8 +72,8 @@ bool CGroupBox::ApplyVisualization()
     if (CVisualization* visualization = VisualizationOf(*this))
     {
         const CVisualizationMetrics& metrics = visualization->GetMetrics();
-        m_insets = BaseLib::CRect(metrics.groupBoxInsetLeft, metrics.groupBoxInsetTop, metrics.groupBoxInsetRight,
-                                  metrics.groupBoxInsetBottom);
+        m_insets = BaseLib::CRect(metrics.groupBoxInsetLeft, metrics.groupBoxInsetTop,
+                                  metrics.groupBoxInsetRight, metrics.groupBoxInsetBottom);
     }
     if (CWindow* clientArea = GetClientArea())
     {

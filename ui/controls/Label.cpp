@@ -29,11 +29,12 @@ const CPropertyTable<CLabel>& LabelProperties()
         t.String("Text", "Text that appears on label", CString(), &CLabel::SetText, &CLabel::GetText);
         t.Filename("Bitmap", "Bitmap that appears on label", ImageFileFilter, &CLabel::SetBitmapFile,
                    &CLabel::GetBitmapFile);
-        t.Bool("Background", "Fill background with color?", true, &CLabel::SetBackground, &CLabel::GetBackground);
-        t.Bool("Word Wrap", "Wrap text at window borders?\n(disables auto-enlarge)", true, &CLabel::SetWordWrap,
-               &CLabel::GetWordWrap);
-        t.Bool("Auto-Enlarge", "Automatically enlarge\nwindow if text does not fit?", true, &CLabel::SetAutoEnlarge,
-               &CLabel::GetAutoEnlarge);
+        t.Bool("Background", "Fill background with color?", true, &CLabel::SetBackground,
+               &CLabel::GetBackground);
+        t.Bool("Word Wrap", "Wrap text at window borders?\n(disables auto-enlarge)", true,
+               &CLabel::SetWordWrap, &CLabel::GetWordWrap);
+        t.Bool("Auto-Enlarge", "Automatically enlarge\nwindow if text does not fit?", true,
+               &CLabel::SetAutoEnlarge, &CLabel::GetAutoEnlarge);
         t.Enum("H-Alignment", "Horizontal Text Alignment", "Center", "Center Left Right",
                &CLabel::SetHorizontalAlignment, &CLabel::GetHorizontalAlignment);
         t.Enum("V-Alignment", "Vertical Text Alignment", "Center", "Center Top Bottom",
@@ -449,7 +450,7 @@ void CLabel::PaintText(CDrawContext& context)
     }
     const BaseLib::CResourcePtr<CFont> font = GetFont();
     CVisualization* visualization = GetVisualization();
-    const std::uint32_t textState = IsDisabled()      ? std::uint32_t{TextDisabled}
+    const std::uint32_t textState = IsDisabled()   ? std::uint32_t{TextDisabled}
                                     : m_state == 1 ? std::uint32_t{TextHighlighted}
                                                    : 0u;
     const auto draw = [&](const CRect& rect, std::int32_t vertical, const CString& text) {

@@ -99,7 +99,8 @@ std::int32_t CListBox::FontRowHeight() const
         return 0;
     }
     // The single-precision 1.1, as the rows have always been measured.
-    return static_cast<std::int32_t>(static_cast<float>(visualization->GetFontMetrics(RowFont).height) * 1.1f);
+    return static_cast<std::int32_t>(static_cast<float>(visualization->GetFontMetrics(RowFont).height) *
+                                     1.1f);
 }
 
 void CListBox::MeasureRows()
@@ -625,23 +626,24 @@ void CListBox::Paint(CDrawContext& context)
     const bool disabled = IsDisabled();
     m_borders = visualization->GetBorderWidths(FrameStyle);
     const CRect client = GetClientRect();
-    const CRect inner(client.left + m_borders.left, client.top + m_borders.top, client.right - m_borders.right,
-                      client.bottom - m_borders.bottom);
+    const CRect inner(client.left + m_borders.left, client.top + m_borders.top,
+                      client.right - m_borders.right, client.bottom - m_borders.bottom);
     visualization->FillBackground(context, inner, FillInside);
 
     const std::int32_t textLeft = inner.left + m_iconWidth + TextInset;
     const std::int32_t textRight = inner.right - TextInset;
     std::int32_t rowTop = inner.top + m_rowOffset;
     // Only the rows that show are visited, whatever the item count.
-    for (std::int32_t i = std::max(m_topIndex, 0); i < GetItemCount() && rowTop < inner.bottom && m_rowHeight > 0;
-         ++i, rowTop += m_rowHeight)
+    for (std::int32_t i = std::max(m_topIndex, 0);
+         i < GetItemCount() && rowTop < inner.bottom && m_rowHeight > 0; ++i, rowTop += m_rowHeight)
     {
         const Item& item = m_items[static_cast<std::size_t>(i)];
         const std::int32_t rowBottom = rowTop + m_rowHeight;
         std::uint32_t flags = disabled ? TextDisabled : 0u;
         if (item.selected && !disabled)
         {
-            visualization->FillBackground(context, CRect(inner.left, rowTop, inner.right, rowBottom), FillSelected);
+            visualization->FillBackground(context, CRect(inner.left, rowTop, inner.right, rowBottom),
+                                          FillSelected);
             flags = TextHighlighted;
         }
         if (item.bitmap.IsValid())
@@ -651,8 +653,8 @@ void CListBox::Paint(CDrawContext& context)
                             rowTop + (m_rowHeight - item.bitmap.GetHeight()) / 2);
             context.DrawBitmap(at, item.bitmap, true);
         }
-        visualization->DrawIndexedText(context, RowFont, CRect(textLeft, rowTop, textRight, rowBottom), AlignLeft,
-                                       AlignCentre, item.text, flags);
+        visualization->DrawIndexedText(context, RowFont, CRect(textLeft, rowTop, textRight, rowBottom),
+                                       AlignLeft, AlignCentre, item.text, flags);
     }
     visualization->DrawFrame(context, client, FrameStyle, disabled ? 1 : 0);
 }

@@ -56,9 +56,12 @@ const char* IconFile(std::uint32_t flags)
 {
     switch (flags & CMessageBox::IconMask)
     {
-    case CMessageBox::IconExclamation: return "std_iconexclamation.png";
-    case CMessageBox::IconWarning: return "std_iconwarning.png";
-    default: return "std_iconinfo.png";
+    case CMessageBox::IconExclamation:
+        return "std_iconexclamation.png";
+    case CMessageBox::IconWarning:
+        return "std_iconwarning.png";
+    default:
+        return "std_iconinfo.png";
     }
 }
 
@@ -121,8 +124,8 @@ CMessageBox::~CMessageBox()
     }
 }
 
-CMessageBox* CMessageBox::Create(const BaseLib::CString& caption, const BaseLib::CString& text, std::uint32_t flags,
-                                 const CMessageBoxCallback& callback)
+CMessageBox* CMessageBox::Create(const BaseLib::CString& caption, const BaseLib::CString& text,
+                                 std::uint32_t flags, const CMessageBoxCallback& callback)
 {
     return new CMessageBox(caption, text, flags, 0, callback);
 }

@@ -50,8 +50,8 @@ public:
     // Leaves the modal stack when still on it.
     ~CMessageBox() override;
     // A box with no notify window.
-    static CMessageBox* Create(const BaseLib::CString& caption, const BaseLib::CString& text, std::uint32_t flags,
-                               const CMessageBoxCallback& callback);
+    static CMessageBox* Create(const BaseLib::CString& caption, const BaseLib::CString& text,
+                               std::uint32_t flags, const CMessageBoxCallback& callback);
 
     const char* GetClassName() const override { return "CMessageBox"; }
     BaseLib::CString GetDebugDescription() const override { return "CMessageBox"; }

@@ -76,9 +76,7 @@ void CMultiLayerAnimatedLabel::GetProperties(CPropertyList& list)
     MultiLayerAnimatedLabelProperties().AppendTo(list, this);
 }
 
-void CMultiLayerAnimatedLabel::Paint(CDrawContext&)
-{
-}
+void CMultiLayerAnimatedLabel::Paint(CDrawContext&) {}
 
 CAnimatedLabel* CMultiLayerAnimatedLabel::GetLayer(int index) const
 {
@@ -196,8 +194,9 @@ bool CMultiLayerAnimatedLabel::LoadFile(const CString& file)
     }
     if (!name.empty())
     {
-        BaseLib::DebugOutput("CMultiLayerAnimatedLabel: Error: '%s': animation file \"%s\" not loaded, tried %s\n",
-                             static_cast<const char*>(m_name), name.c_str(), failures.c_str());
+        BaseLib::DebugOutput(
+            "CMultiLayerAnimatedLabel: Error: '%s': animation file \"%s\" not loaded, tried %s\n",
+            static_cast<const char*>(m_name), name.c_str(), failures.c_str());
     }
     return false;
 }
@@ -208,8 +207,9 @@ void CMultiLayerAnimatedLabel::BuildLayers(const TiXmlDocument& document, const 
     const TiXmlElement* root = document.FirstChildElement("layeredanimation");
     if (root == nullptr)
     {
-        BaseLib::DebugOutput("CMultiLayerAnimatedLabel: Error: \"%s\": no \"layeredanimation\" element, no layers\n",
-                             fileName.c_str());
+        BaseLib::DebugOutput(
+            "CMultiLayerAnimatedLabel: Error: \"%s\": no \"layeredanimation\" element, no layers\n",
+            fileName.c_str());
         return;
     }
     for (const TiXmlElement* layerElement = root->FirstChildElement("layer"); layerElement != nullptr;
@@ -217,10 +217,10 @@ void CMultiLayerAnimatedLabel::BuildLayers(const TiXmlDocument& document, const 
     {
         CAnimatedLabel* layer = AddLayer();
         const char* mode = layerElement->Attribute("mode");
-        layer->SetMode(mode == nullptr                         ? CAnimatedLabel::Forwards
-                       : std::strcmp(mode, "pingpong") == 0   ? CAnimatedLabel::PingPong
-                       : std::strcmp(mode, "backwards") == 0  ? CAnimatedLabel::Backwards
-                                                               : CAnimatedLabel::Forwards);
+        layer->SetMode(mode == nullptr                       ? CAnimatedLabel::Forwards
+                       : std::strcmp(mode, "pingpong") == 0  ? CAnimatedLabel::PingPong
+                       : std::strcmp(mode, "backwards") == 0 ? CAnimatedLabel::Backwards
+                                                             : CAnimatedLabel::Forwards);
         layer->SetDefaultDisplayTime(MillisecondsAttribute(layerElement, "defaultdisplaytime"));
         for (const TiXmlElement* image = layerElement->FirstChildElement("image"); image != nullptr;
              image = image->NextSiblingElement("image"))

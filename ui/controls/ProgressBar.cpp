@@ -32,12 +32,13 @@ const CPropertyTable<CProgressBar>& ProgressBarProperties()
                &CProgressBar::SetInverse, &CProgressBar::GetInverse);
         t.Color("Bar Color", "Color of the bar (if no bitmap is set)", CColor(0, 0, 255, 255),
                 &CProgressBar::SetBarColor, &CProgressBar::GetBarColor);
-        t.Color("Background Color", "Color of the background (if no bitmap is set)", CColor(255, 255, 255, 255),
-                &CProgressBar::SetBackgroundColor, &CProgressBar::GetBackgroundColor);
+        t.Color("Background Color", "Color of the background (if no bitmap is set)",
+                CColor(255, 255, 255, 255), &CProgressBar::SetBackgroundColor,
+                &CProgressBar::GetBackgroundColor);
         t.Filename("Bar Bitmap", "Bar Bitmap", ImageFileFilter, &CProgressBar::SetBarBitmapFile,
                    &CProgressBar::GetBarBitmapFile);
-        t.Filename("Background Bitmap", "Background Bitmap", ImageFileFilter, &CProgressBar::SetBackgroundBitmapFile,
-                   &CProgressBar::GetBackgroundBitmapFile);
+        t.Filename("Background Bitmap", "Background Bitmap", ImageFileFilter,
+                   &CProgressBar::SetBackgroundBitmapFile, &CProgressBar::GetBackgroundBitmapFile);
         return t;
     }();
     return table;

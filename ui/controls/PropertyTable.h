@@ -17,7 +17,8 @@ namespace UILib
 {
 
 // The file filter of every bitmap property.
-inline constexpr const char* ImageFileFilter = "*.png; *.gif; *.tga; *.jpg; *.jpeg; *.dds; *.bmp; *.tif; *.tiff";
+inline constexpr const char* ImageFileFilter =
+    "*.png; *.gif; *.tga; *.jpg; *.jpeg; *.dds; *.bmp; *.tif; *.tiff";
 
 // The property registrations of one widget class W: one description per property, bound to W's setter
 // and getter, in the order the class's GetProperties appends them. Each class keeps one table, made on
@@ -54,20 +55,21 @@ public:
     }
 
     template <typename Setter, typename Getter>
-    CPropertyTable& Bool(std::string name, std::string tooltip, bool defaultValue, Setter setter, Getter getter,
-                         std::string extraText = std::string())
+    CPropertyTable& Bool(std::string name, std::string tooltip, bool defaultValue, Setter setter,
+                         Getter getter, std::string extraText = std::string())
     {
-        return Add<BaseLib::CPropertyDescriptionBool<W>>(std::move(name), std::move(tooltip), defaultValue, setter,
-                                                         getter, std::move(extraText));
+        return Add<BaseLib::CPropertyDescriptionBool<W>>(std::move(name), std::move(tooltip), defaultValue,
+                                                         setter, getter, std::move(extraText));
     }
 
     // int, float, double, CPoint, CSize, CVector2: clamped to [minimum, maximum] (per component).
     template <typename T, typename Setter, typename Getter>
     CPropertyTable& Scalar(std::string name, std::string tooltip, const T& defaultValue, const T& minimum,
-                           const T& maximum, Setter setter, Getter getter, std::string extraText = std::string())
+                           const T& maximum, Setter setter, Getter getter,
+                           std::string extraText = std::string())
     {
-        return Add<BaseLib::CPropertyDescriptionScalar<W, T>>(std::move(name), std::move(tooltip), defaultValue,
-                                                              minimum, maximum, setter, getter,
+        return Add<BaseLib::CPropertyDescriptionScalar<W, T>>(std::move(name), std::move(tooltip),
+                                                              defaultValue, minimum, maximum, setter, getter,
                                                               std::move(extraText));
     }
 
@@ -82,19 +84,20 @@ public:
     // A file name with its filter (ImageFileFilter for bitmaps); the default and the second text are
     // empty and the flag false, as in every file-name registration.
     template <typename Setter, typename Getter>
-    CPropertyTable& Filename(std::string name, std::string tooltip, const char* filter, Setter setter, Getter getter)
+    CPropertyTable& Filename(std::string name, std::string tooltip, const char* filter, Setter setter,
+                             Getter getter)
     {
         return Add<BaseLib::CPropertyDescriptionFilename<W, BaseLib::CString>>(
-            std::move(name), std::move(tooltip), BaseLib::CString(), BaseLib::CString(filter), BaseLib::CString(),
-            false, setter, getter, std::string());
+            std::move(name), std::move(tooltip), BaseLib::CString(), BaseLib::CString(filter),
+            BaseLib::CString(), false, setter, getter, std::string());
     }
 
     template <typename Setter, typename Getter>
-    CPropertyTable& Color(std::string name, std::string tooltip, const BaseLib::CColor& defaultValue, Setter setter,
-                          Getter getter, std::string extraText = std::string())
+    CPropertyTable& Color(std::string name, std::string tooltip, const BaseLib::CColor& defaultValue,
+                          Setter setter, Getter getter, std::string extraText = std::string())
     {
-        return Add<BaseLib::CPropertyDescriptionColor<W>>(std::move(name), std::move(tooltip), defaultValue, setter,
-                                                          getter, std::move(extraText));
+        return Add<BaseLib::CPropertyDescriptionColor<W>>(std::move(name), std::move(tooltip), defaultValue,
+                                                          setter, getter, std::move(extraText));
     }
 
     // values: the names separated by blanks (or ", \t\n"); the default is given by name.
@@ -103,8 +106,8 @@ public:
                          const std::string& values, Setter setter, Getter getter,
                          std::string extraText = std::string())
     {
-        return Add<BaseLib::CPropertyDescriptionEnum<W>>(std::move(name), std::move(tooltip), defaultName, values,
-                                                         setter, getter, std::move(extraText));
+        return Add<BaseLib::CPropertyDescriptionEnum<W>>(std::move(name), std::move(tooltip), defaultName,
+                                                         values, setter, getter, std::move(extraText));
     }
 
     // Appends one binding {object, registration} per registration, in table order.

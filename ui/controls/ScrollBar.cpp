@@ -27,11 +27,12 @@ const CPropertyTable<CScrollBar>& ScrollBarProperties()
 {
     static const CPropertyTable<CScrollBar> table = [] {
         CPropertyTable<CScrollBar> t;
-        t.Scalar<int>("Range", "Maximum Position of Knob", 0, 0, IntMax, &CScrollBar::SetRange, &CScrollBar::GetRange);
+        t.Scalar<int>("Range", "Maximum Position of Knob", 0, 0, IntMax, &CScrollBar::SetRange,
+                      &CScrollBar::GetRange);
         t.Scalar<int>("Scroll Pos", "Position of Knob", 0, 0, IntMax, &CScrollBar::SetScrollPos,
                       &CScrollBar::GetScrollPos);
-        t.Scalar<int>("Page Size", "Slider Position (must be within range)", 0, 0, IntMax, &CScrollBar::SetPageSize,
-                      &CScrollBar::GetPageSize);
+        t.Scalar<int>("Page Size", "Slider Position (must be within range)", 0, 0, IntMax,
+                      &CScrollBar::SetPageSize, &CScrollBar::GetPageSize);
         t.Scalar<int>("Scroll Speed", "Number of units to scroll\nwhen button pressed.", 0, 0, IntMax,
                       &CScrollBar::SetScrollSpeed, &CScrollBar::GetScrollSpeed);
         t.Bool("Buttons", "Show scrollbar buttons?", true, &CScrollBar::SetButtons, &CScrollBar::GetButtons);
@@ -121,7 +122,8 @@ void CScrollBar::SetRange(std::int32_t range)
     }
     m_range = std::max(range, 0);
     // The page never exceeds range + 1, so the largest position stays at 0 or above.
-    m_page = static_cast<std::int32_t>(std::min<std::int64_t>(m_page, static_cast<std::int64_t>(m_range) + 1));
+    m_page =
+        static_cast<std::int32_t>(std::min<std::int64_t>(m_page, static_cast<std::int64_t>(m_range) + 1));
     if (m_position > LargestPosition())
     {
         m_position = static_cast<std::int32_t>(LargestPosition());
@@ -340,7 +342,8 @@ bool CScrollBar::OnLButtonDown(CPoint& point, std::uint8_t)
     }
     else if (point.y < m_thumb.bottom && point.x < m_thumb.right)
     {
-        SetScrollPos(static_cast<std::int32_t>(std::max<std::int64_t>(static_cast<std::int64_t>(m_position) - m_page, 0)));
+        SetScrollPos(static_cast<std::int32_t>(
+            std::max<std::int64_t>(static_cast<std::int64_t>(m_position) - m_page, 0)));
     }
     else
     {
@@ -373,7 +376,8 @@ bool CScrollBar::OnMouseMove(CPoint& point, std::uint8_t)
         const std::int64_t start = std::clamp<std::int64_t>(along + b, b, b + room);
         const auto s = static_cast<std::int32_t>(start);
         const auto e = static_cast<std::int32_t>(start + thumb);
-        m_thumb = m_vertical ? CRect(m_thumb.left, s, m_thumb.right, e) : CRect(s, m_thumb.top, e, m_thumb.bottom);
+        m_thumb =
+            m_vertical ? CRect(m_thumb.left, s, m_thumb.right, e) : CRect(s, m_thumb.top, e, m_thumb.bottom);
         Invalidate(false);
     }
     return true;

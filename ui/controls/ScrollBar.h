@@ -62,7 +62,10 @@ public:
     const BaseLib::CRect& GetThumbRect() const { return m_thumb; }
     CScrollBarButton* GetButton(int index) const;
     // The arrow length along the bar (also the minimum thumb length).
-    std::int32_t GetArrowLength() const { return m_vertical ? m_verticalArrowLength : m_horizontalArrowLength; }
+    std::int32_t GetArrowLength() const
+    {
+        return m_vertical ? m_verticalArrowLength : m_horizontalArrowLength;
+    }
 
     // Posts "BtnClick" to the parent and fires the change callback, both unless events are suppressed.
     virtual void NotifyChange();

@@ -46,8 +46,9 @@ const CPropertyTable<CScrollWindow>& ScrollWindowProperties()
                &CScrollWindow::SetHScrollMode, &CScrollWindow::GetHScrollMode);
         t.Enum("V Scroll Mode", "Mode of horizontal scroll bar", "Auto", "Auto Always Never",
                &CScrollWindow::SetVScrollMode, &CScrollWindow::GetVScrollMode);
-        t.Scalar<CSize>("Client Area Size", "Size of client Area", CSize(100, 100), CSize(1, 1), CSize(10000, 10000),
-                        &CScrollWindow::SetClientAreaSize, &CScrollWindow::GetClientAreaSize);
+        t.Scalar<CSize>("Client Area Size", "Size of client Area", CSize(100, 100), CSize(1, 1),
+                        CSize(10000, 10000), &CScrollWindow::SetClientAreaSize,
+                        &CScrollWindow::GetClientAreaSize);
         return t;
     }();
     return table;
@@ -432,7 +433,8 @@ void CScrollWindow::Paint(CDrawContext& context)
     const CScrollBar* horizontal = GetHorizontalBar();
     const CScrollBar* vertical = GetVerticalBar();
     visualization->FillBackground(
-        context, CRect(m_width - vertical->GetSize().cx, m_height - horizontal->GetSize().cy, m_width, m_height),
+        context,
+        CRect(m_width - vertical->GetSize().cx, m_height - horizontal->GetSize().cy, m_width, m_height),
         CornerFillStyle);
 }
 

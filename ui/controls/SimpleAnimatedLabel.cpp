@@ -26,18 +26,20 @@ const CPropertyTable<CSimpleAnimatedLabel>& SimpleAnimatedLabelProperties()
     using L = CSimpleAnimatedLabel;
     static const CPropertyTable<L> table = [] {
         CPropertyTable<L> t;
-        t.Filename("Bitmap", "Bitmap that appears on label", ImageFileFilter, &L::SetBitmapFile, &L::GetBitmapFile);
+        t.Filename("Bitmap", "Bitmap that appears on label", ImageFileFilter, &L::SetBitmapFile,
+                   &L::GetBitmapFile);
         t.Bool("Background", "Fill background with color?", true, &L::SetBackground, &L::GetBackground);
-        t.Enum("AnimMode", "Animation Mode", "Forwards", "Forwards Backwards PingPong ForwardsOnce BackwardsOnce",
-               &L::SetAnimMode, &L::GetAnimMode);
+        t.Enum("AnimMode", "Animation Mode", "Forwards",
+               "Forwards Backwards PingPong ForwardsOnce BackwardsOnce", &L::SetAnimMode, &L::GetAnimMode);
         t.Scalar<int>("Frames", "Number of Frames", 1, 1, LargestInt, &L::SetFrameCount, &L::GetFrameCount);
         // A layout cannot ask for less than 100 ms per frame; the registered default is the
         // description's only (a new label plays at 40 ms).
         t.Scalar<int>("Speed (ms/frame)", "Animation speed in ms per frame", 1, 100, LargestInt, &L::SetSpeed,
                       &L::GetSpeed);
-        t.Scalar<int>("Loop Delay (ms)", "Delay between two loop cycles in ms", 0, 0, LargestInt, &L::SetLoopDelay,
-                      &L::GetLoopDelay);
-        t.Scalar<int>("Current Frame", "Current frame", 0, 0, LargestInt, &L::SetCurrentFrame, &L::GetCurrentFrame);
+        t.Scalar<int>("Loop Delay (ms)", "Delay between two loop cycles in ms", 0, 0, LargestInt,
+                      &L::SetLoopDelay, &L::GetLoopDelay);
+        t.Scalar<int>("Current Frame", "Current frame", 0, 0, LargestInt, &L::SetCurrentFrame,
+                      &L::GetCurrentFrame);
         t.Bool("Playing", "start or stop the animation", false, &L::SetPlaying, &L::IsPlaying);
         return t;
     }();

@@ -25,13 +25,14 @@ const CPropertyTable<CSlider>& SliderProperties()
     static const CPropertyTable<CSlider> table = [] {
         constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
         CPropertyTable<CSlider> t;
-        t.Bool("Background", "Fill background with color?", true, &CSlider::SetBackground, &CSlider::GetBackground);
+        t.Bool("Background", "Fill background with color?", true, &CSlider::SetBackground,
+               &CSlider::GetBackground);
         t.Scalar<std::int32_t>("Slider Pos", "Slider Position (must be within range)", 0, 0, largest,
                                &CSlider::SetSliderPos, &CSlider::GetSliderPos);
         t.Scalar<std::int32_t>("Slider Range", "Range", 0, 0, largest, &CSlider::SetSliderRange,
                                &CSlider::GetSliderRange);
-        t.Enum("Style", "Slider style: vertical or horizontal", "Horizontal", "Horizontal Vertical", &CSlider::SetStyle,
-               &CSlider::GetStyle);
+        t.Enum("Style", "Slider style: vertical or horizontal", "Horizontal", "Horizontal Vertical",
+               &CSlider::SetStyle, &CSlider::GetStyle);
         return t;
     }();
     return table;
@@ -142,8 +143,10 @@ void CSlider::ReadKnobSize()
     if (CVisualization* visualization = VisualizationOf(*this))
     {
         const CVisualizationMetrics& metrics = visualization->GetMetrics();
-        m_knobWidth = m_style == Vertical ? metrics.verticalSliderThumbWidth : metrics.horizontalSliderThumbWidth;
-        m_knobHeight = m_style == Vertical ? metrics.verticalSliderThumbHeight : metrics.horizontalSliderThumbHeight;
+        m_knobWidth =
+            m_style == Vertical ? metrics.verticalSliderThumbWidth : metrics.horizontalSliderThumbWidth;
+        m_knobHeight =
+            m_style == Vertical ? metrics.verticalSliderThumbHeight : metrics.horizontalSliderThumbHeight;
     }
 }
 

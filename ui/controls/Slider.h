@@ -54,7 +54,10 @@ public:
     void SetOnChange(const CSliderCallback& callback) { m_onChange = callback; }
 
     // The knob in client coordinates (all zeros when it does not fit).
-    BaseLib::CRect GetKnobRect() const { return BaseLib::CRect(m_knobLeft, m_knobTop, m_knobRight, m_knobBottom); }
+    BaseLib::CRect GetKnobRect() const
+    {
+        return BaseLib::CRect(m_knobLeft, m_knobTop, m_knobRight, m_knobBottom);
+    }
     bool IsDragging() const { return m_drag.IsDragging(); }
 
 private:

@@ -28,8 +28,10 @@ const CPropertyTable<CSliderSpinControlCombo>& ComboProperties()
         constexpr double lowest = std::numeric_limits<double>::lowest();
         constexpr double largest = std::numeric_limits<double>::max();
         CPropertyTable<C> t;
-        t.Scalar<double>("Min Value", "Minimum Value", 0.0, lowest, largest, &C::SetMinValue, &C::GetMinValue);
-        t.Scalar<double>("Max Value", "Maximum Value", 0.0, lowest, largest, &C::SetMaxValue, &C::GetMaxValue);
+        t.Scalar<double>("Min Value", "Minimum Value", 0.0, lowest, largest, &C::SetMinValue,
+                         &C::GetMinValue);
+        t.Scalar<double>("Max Value", "Maximum Value", 0.0, lowest, largest, &C::SetMaxValue,
+                         &C::GetMaxValue);
         t.Scalar<double>("Value", "Current Value", 0.0, lowest, largest, &C::SetValue, &C::GetValue);
         t.Scalar<double>("Step", "Size of step made when up/down buttons are pressed", 1.0, 0.0, largest,
                          &C::SetStep, &C::GetStep);
@@ -37,10 +39,10 @@ const CPropertyTable<CSliderSpinControlCombo>& ComboProperties()
                                CSpinControlNumber::MaxDecimals, &C::SetDecimals, &C::GetDecimals);
         t.String("Text", "Text that appears on Button", CString(), &C::SetText, &C::GetText);
         t.Bool("Background", "Fill background with color?", true, &C::SetBackground, &C::GetBackground);
-        t.Enum("H-Alignment", "Horizontal Text Alignment", "Center", "Center Left Right", &C::SetHorizontalAlignment,
-               &C::GetHorizontalAlignment);
-        t.Enum("V-Alignment", "Vertical Text Alignment", "Center", "Center Top Bottom", &C::SetVerticalAlignment,
-               &C::GetVerticalAlignment);
+        t.Enum("H-Alignment", "Horizontal Text Alignment", "Center", "Center Left Right",
+               &C::SetHorizontalAlignment, &C::GetHorizontalAlignment);
+        t.Enum("V-Alignment", "Vertical Text Alignment", "Center", "Center Top Bottom",
+               &C::SetVerticalAlignment, &C::GetVerticalAlignment);
         return t;
     }();
     return table;
@@ -174,7 +176,8 @@ std::int32_t CSliderSpinControlCombo::SliderPositionFromNumber() const
     constexpr double lowest = std::numeric_limits<std::int32_t>::min();
     constexpr double highest = std::numeric_limits<std::int32_t>::max();
     const double truncated = std::trunc(static_cast<double>(quotient));
-    return static_cast<std::int32_t>(truncated < lowest ? lowest : (truncated > highest ? highest : truncated));
+    return static_cast<std::int32_t>(truncated < lowest ? lowest
+                                                        : (truncated > highest ? highest : truncated));
 }
 
 bool CSliderSpinControlCombo::OnMessage(const CWindowMessage& message)
@@ -185,8 +188,9 @@ bool CSliderSpinControlCombo::OnMessage(const CWindowMessage& message)
         CSpinControlNumber* number = GetNumber();
         if (slider != nullptr && number != nullptr)
         {
-            const float value = static_cast<float>(slider->GetSliderPos()) * static_cast<float>(number->GetStep()) +
-                                static_cast<float>(number->GetMinValue());
+            const float value =
+                static_cast<float>(slider->GetSliderPos()) * static_cast<float>(number->GetStep()) +
+                static_cast<float>(number->GetMinValue());
             number->SetValue(value);
         }
         NotifyChange();

@@ -94,7 +94,8 @@ CEditControl* CBasicSpinControl::GetEdit() const
 CBasicSpinControl::CBasicSpinControlButton* CBasicSpinControl::GetButton(int index) const
 {
     CWindowManager* manager = CWindowManager::GetInstance();
-    return manager != nullptr ? static_cast<CBasicSpinControlButton*>(manager->Resolve(m_buttons[index])) : nullptr;
+    return manager != nullptr ? static_cast<CBasicSpinControlButton*>(manager->Resolve(m_buttons[index]))
+                              : nullptr;
 }
 
 void CBasicSpinControl::GetProperties(CPropertyList& list)
@@ -253,8 +254,10 @@ bool CBasicSpinControl::ApplyVisualization()
     if (CVisualization* visualization = VisualizationOf(*this))
     {
         const CVisualizationMetrics& metrics = visualization->GetMetrics();
-        m_buttonWidth = m_style == LeftRight ? metrics.horizontalSpinButtonWidth : metrics.verticalSpinButtonWidth;
-        m_buttonHeight = m_style == LeftRight ? metrics.horizontalSpinButtonHeight : metrics.verticalSpinButtonHeight;
+        m_buttonWidth =
+            m_style == LeftRight ? metrics.horizontalSpinButtonWidth : metrics.verticalSpinButtonWidth;
+        m_buttonHeight =
+            m_style == LeftRight ? metrics.horizontalSpinButtonHeight : metrics.verticalSpinButtonHeight;
         for (int i = 0; i < 2; ++i)
         {
             if (CBasicSpinControlButton* button = GetButton(i))
@@ -390,7 +393,8 @@ bool CSpinControlText::SelectByInitial(char character)
     const int wanted = std::toupper(static_cast<unsigned char>(character));
     const auto matches = [&](std::int32_t i) {
         const CString& entry = m_entries[static_cast<std::size_t>(i)];
-        return entry.GetLength() > 0 && std::toupper(static_cast<unsigned char>(static_cast<const char*>(entry)[0])) == wanted;
+        return entry.GetLength() > 0 &&
+               std::toupper(static_cast<unsigned char>(static_cast<const char*>(entry)[0])) == wanted;
     };
     for (std::int32_t i = m_current + 1; i < GetCount(); ++i)
     {

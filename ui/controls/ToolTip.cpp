@@ -58,7 +58,8 @@ void CToolTip::FitToContent(bool exact)
         return;
     }
     CVisualization* visualization = GetVisualization();
-    const std::int32_t margin = visualization != nullptr ? visualization->GetTextWidth(TooltipFontIndex, " ") : 0;
+    const std::int32_t margin =
+        visualization != nullptr ? visualization->GetTextWidth(TooltipFontIndex, " ") : 0;
     const CSize content = GetContentSize();
     CSize size(content.cx + 2 * margin, content.cy);
     if (!exact)

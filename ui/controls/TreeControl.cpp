@@ -225,12 +225,14 @@ bool CTreeControl::SelectNode(Handle node)
 
 bool CTreeControl::AddNodeToSelection(Handle node)
 {
-    return WithNode(node, [](CBasicTreeControl& treeView, CTreeNode& found) { treeView.AddNodeToSelection(&found); });
+    return WithNode(
+        node, [](CBasicTreeControl& treeView, CTreeNode& found) { treeView.AddNodeToSelection(&found); });
 }
 
 bool CTreeControl::DeselectNode(Handle node)
 {
-    return WithNode(node, [](CBasicTreeControl& treeView, CTreeNode& found) { treeView.DeselectNode(&found); });
+    return WithNode(node,
+                    [](CBasicTreeControl& treeView, CTreeNode& found) { treeView.DeselectNode(&found); });
 }
 
 bool CTreeControl::SetExpanded(Handle node, bool expanded)
@@ -358,7 +360,8 @@ void CTreeControl::Paint(CDrawContext& context)
     }
     // Without the frame the inset strip still belongs to this opaque window: it takes the tree's
     // background, or it would keep whatever was drawn there before.
-    visualization->FillBackground(context, context.GetLocalClipRect(), IsDisabled() ? FillDisabled : FillNormal);
+    visualization->FillBackground(context, context.GetLocalClipRect(),
+                                  IsDisabled() ? FillDisabled : FillNormal);
 }
 
 void CTreeControl::ScrollSelectionIntoView()

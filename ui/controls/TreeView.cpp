@@ -552,7 +552,8 @@ void CBasicTreeControl::Paint(CDrawContext& context)
         if (!node.children.empty())
         {
             visualization->DrawTreeButton(
-                context, CPoint(node.buttonX, node.rowY + (node.rowHeight - m_buttonHeight) / 2), !node.expanded);
+                context, CPoint(node.buttonX, node.rowY + (node.rowHeight - m_buttonHeight) / 2),
+                !node.expanded);
         }
         if (node.icon.IsValid())
         {
@@ -564,11 +565,12 @@ void CBasicTreeControl::Paint(CDrawContext& context)
         // row's highlight lies under the whole text instead of leaving the count in highlight colour on
         // the plain background.
         const CString text = GetRowText(node);
-        const std::int32_t width =
-            text.GetLength() == node.text.GetLength() ? node.textWidth : visualization->GetTextWidth(TextFont, text);
-        visualization->DrawIndexedText(context, TextFont,
-                                       CRect(node.textX, node.rowY, node.textX + width, node.rowY + node.rowHeight),
-                                       1, 0, text, flags);
+        const std::int32_t width = text.GetLength() == node.text.GetLength()
+                                       ? node.textWidth
+                                       : visualization->GetTextWidth(TextFont, text);
+        visualization->DrawIndexedText(
+            context, TextFont, CRect(node.textX, node.rowY, node.textX + width, node.rowY + node.rowHeight),
+            1, 0, text, flags);
         return true;
     });
 }
@@ -665,7 +667,9 @@ bool CBasicTreeControl::OnCharKey(std::uint32_t code, std::uint8_t)
     {
         return true;
     }
-    const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
+    const auto upper = [](unsigned char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+    };
     const unsigned char wanted = upper(static_cast<unsigned char>(code));
     CTreeNode* first = nullptr;
     CTreeNode* next = nullptr;

@@ -114,7 +114,8 @@ Result AnimationController::RegisterAnimationOutput(const char* name, Matrix* ma
 
 Result AnimationController::RegisterAnimationSet(AnimationSet* set)
 {
-    if (set == nullptr || sets_.size() >= maxSets_ || std::find(sets_.begin(), sets_.end(), set) != sets_.end())
+    if (set == nullptr || sets_.size() >= maxSets_ ||
+        std::find(sets_.begin(), sets_.end(), set) != sets_.end())
     {
         return InvalidCall;
     }

@@ -25,8 +25,8 @@ public:
 
     // An output named `name` (copied) that AdvanceTime writes; each pointer may be null. A name
     // registered again replaces its pointers in its slot; a new name beyond the maximum is refused.
-    Gfx::Result RegisterAnimationOutput(const char* name, Matrix* matrix, Vector3* scale, Quaternion* rotation,
-                                        Vector3* translation);
+    Gfx::Result RegisterAnimationOutput(const char* name, Matrix* matrix, Vector3* scale,
+                                        Quaternion* rotation, Vector3* translation);
 
     // Holds one reference to the set. Refused beyond the maximum and for a set already registered.
     Gfx::Result RegisterAnimationSet(AnimationSet* set);
@@ -52,8 +52,9 @@ public:
 
     // A new controller with the same outputs, sets (shared) and track settings under new maximums;
     // InvalidCall when a maximum lies below what is in use.
-    Gfx::Result CloneAnimationController(std::uint32_t maxOutputs, std::uint32_t maxSets, std::uint32_t maxTracks,
-                                         std::uint32_t maxEvents, AnimationController** clone) const;
+    Gfx::Result CloneAnimationController(std::uint32_t maxOutputs, std::uint32_t maxSets,
+                                         std::uint32_t maxTracks, std::uint32_t maxEvents,
+                                         AnimationController** clone) const;
 
     static AnimationController* Make(std::uint32_t maxOutputs, std::uint32_t maxSets, std::uint32_t maxTracks,
                                      std::uint32_t maxEvents);
@@ -108,7 +109,8 @@ private:
 };
 
 // A controller with room for that many outputs, sets, tracks and events (each may be 0).
-Gfx::Result CreateAnimationController(std::uint32_t maxOutputs, std::uint32_t maxSets, std::uint32_t maxTracks,
-                                      std::uint32_t maxEvents, AnimationController** controller);
+Gfx::Result CreateAnimationController(std::uint32_t maxOutputs, std::uint32_t maxSets,
+                                      std::uint32_t maxTracks, std::uint32_t maxEvents,
+                                      AnimationController** controller);
 
 } // namespace Platform::GfxKit

@@ -59,12 +59,12 @@ auto Sample(const std::vector<Key>& keys, double ticks, Mix mix) -> std::decay_t
     return mix(before->Value, after->Value, t);
 }
 
-template <typename Key>
-bool SortedAndFinite(const std::vector<Key>& keys)
+template <typename Key> bool SortedAndFinite(const std::vector<Key>& keys)
 {
     for (std::size_t i = 0; i < keys.size(); ++i)
     {
-        if (!std::isfinite(keys[i].Time) || !Finite(keys[i].Value) || (i > 0 && keys[i].Time < keys[i - 1].Time))
+        if (!std::isfinite(keys[i].Time) || !Finite(keys[i].Value) ||
+            (i > 0 && keys[i].Time < keys[i - 1].Time))
         {
             return false;
         }
@@ -209,8 +209,8 @@ bool ReadKeys(Reader& reader, std::uint32_t count, std::size_t floatsPerKey, std
     return SortedAndFinite(keys);
 }
 
-bool ValidArguments(const char* name, double ticksPerSecond, std::uint32_t playback, std::uint32_t callbackKeys,
-                    const void* callbacks)
+bool ValidArguments(const char* name, double ticksPerSecond, std::uint32_t playback,
+                    std::uint32_t callbackKeys, const void* callbacks)
 {
     return name != nullptr && std::isfinite(ticksPerSecond) && ticksPerSecond > 0 &&
            playback <= PlaybackType::PingPong && callbackKeys == 0 && callbacks == nullptr;
@@ -220,8 +220,7 @@ bool ValidArguments(const char* name, double ticksPerSecond, std::uint32_t playb
 
 AnimationSet::AnimationSet(const char* name, double ticksPerSecond, std::uint32_t playback)
     : name_(name), ticksPerSecond_(ticksPerSecond), playback_(playback)
-{
-}
+{}
 
 Result AnimationSet::QueryInterface(const InterfaceId& id, void** object)
 {
@@ -270,8 +269,7 @@ double AnimationSet::GetPeriodicPosition(double position) const
     {
     case PlaybackType::Once:
         return std::clamp(position, 0.0, period_);
-    case PlaybackType::PingPong:
-    {
+    case PlaybackType::PingPong: {
         double along = std::fmod(position, 2 * period_);
         if (along < 0)
         {
@@ -279,8 +277,7 @@ double AnimationSet::GetPeriodicPosition(double position) const
         }
         return along > period_ ? 2 * period_ - along : along;
     }
-    default:
-    {
+    default: {
         double along = std::fmod(position, period_);
         return along < 0 ? along + period_ : along;
     }
@@ -314,8 +311,8 @@ Result AnimationSet::GetAnimationIndexByName(const char* name, std::uint32_t* in
     return Gfx::NotFound;
 }
 
-Result AnimationSet::GetSRT(double periodicPosition, std::uint32_t animation, Vector3* scale, Quaternion* rotation,
-                            Vector3* translation) const
+Result AnimationSet::GetSRT(double periodicPosition, std::uint32_t animation, Vector3* scale,
+                            Quaternion* rotation, Vector3* translation) const
 {
     if (animation >= animations_.size())
     {
@@ -340,8 +337,8 @@ Result AnimationSet::GetSRT(double periodicPosition, std::uint32_t animation, Ve
 
 // --- Key-framed sets ---
 
-KeyframedAnimationSet* KeyframedAnimationSet::Make(const char* name, double ticksPerSecond, std::uint32_t playback,
-                                                   std::uint32_t animations)
+KeyframedAnimationSet* KeyframedAnimationSet::Make(const char* name, double ticksPerSecond,
+                                                   std::uint32_t playback, std::uint32_t animations)
 {
     auto* set = new KeyframedAnimationSet(name, ticksPerSecond, playback);
     set->capacity_ = animations;
@@ -354,8 +351,9 @@ bool KeyframedAnimationSet::HasInterface(const InterfaceId& id) const
 }
 
 Result KeyframedAnimationSet::RegisterAnimationSRTKeys(const char* name, std::uint32_t scaleKeys,
-                                                       std::uint32_t rotationKeys, std::uint32_t translationKeys,
-                                                       const KeyVector3* scale, const KeyQuaternion* rotation,
+                                                       std::uint32_t rotationKeys,
+                                                       std::uint32_t translationKeys, const KeyVector3* scale,
+                                                       const KeyQuaternion* rotation,
                                                        const KeyVector3* translation, std::uint32_t* index)
 {
     if (name == nullptr || animations_.size() >= capacity_ || (scaleKeys > 0 && scale == nullptr) ||
@@ -387,18 +385,21 @@ Result KeyframedAnimationSet::RegisterAnimationSRTKeys(const char* name, std::ui
 
 std::uint32_t KeyframedAnimationSet::GetNumScaleKeys(std::uint32_t animation) const
 {
-    return animation < animations_.size() ? static_cast<std::uint32_t>(animations_[animation].scale.size()) : 0;
+    return animation < animations_.size() ? static_cast<std::uint32_t>(animations_[animation].scale.size())
+                                          : 0;
 }
 
 std::uint32_t KeyframedAnimationSet::GetNumRotationKeys(std::uint32_t animation) const
 {
-    return animation < animations_.size() ? static_cast<std::uint32_t>(animations_[animation].rotation.size()) : 0;
+    return animation < animations_.size() ? static_cast<std::uint32_t>(animations_[animation].rotation.size())
+                                          : 0;
 }
 
 std::uint32_t KeyframedAnimationSet::GetNumTranslationKeys(std::uint32_t animation) const
 {
-    return animation < animations_.size() ? static_cast<std::uint32_t>(animations_[animation].translation.size())
-                                          : 0;
+    return animation < animations_.size()
+               ? static_cast<std::uint32_t>(animations_[animation].translation.size())
+               : 0;
 }
 
 Result KeyframedAnimationSet::GetScaleKeys(std::uint32_t animation, KeyVector3* keys) const
@@ -457,16 +458,19 @@ Result KeyframedAnimationSet::Compress(std::uint32_t, float lossiness, const voi
         writer.Word(static_cast<std::uint32_t>(translation.size()));
         for (const KeyVector3& key : scale)
         {
-            writer.Float(key.Time), writer.Float(key.Value.x), writer.Float(key.Value.y), writer.Float(key.Value.z);
+            writer.Float(key.Time), writer.Float(key.Value.x), writer.Float(key.Value.y),
+                writer.Float(key.Value.z);
         }
         for (const KeyQuaternion& key : rotation)
         {
-            writer.Float(key.Time), writer.Float(key.Value.x), writer.Float(key.Value.y), writer.Float(key.Value.z);
+            writer.Float(key.Time), writer.Float(key.Value.x), writer.Float(key.Value.y),
+                writer.Float(key.Value.z);
             writer.Float(key.Value.w);
         }
         for (const KeyVector3& key : translation)
         {
-            writer.Float(key.Time), writer.Float(key.Value.x), writer.Float(key.Value.y), writer.Float(key.Value.z);
+            writer.Float(key.Time), writer.Float(key.Value.x), writer.Float(key.Value.y),
+                writer.Float(key.Value.z);
         }
     }
     const std::vector<std::uint8_t>& bytes = writer.Bytes();
@@ -483,8 +487,8 @@ Result KeyframedAnimationSet::Compress(std::uint32_t, float lossiness, const voi
 }
 
 Result CreateKeyframedAnimationSet(const char* name, double ticksPerSecond, std::uint32_t playback,
-                                   std::uint32_t animations, std::uint32_t callbackKeys, const void* callbacks,
-                                   KeyframedAnimationSet** set)
+                                   std::uint32_t animations, std::uint32_t callbackKeys,
+                                   const void* callbacks, KeyframedAnimationSet** set)
 {
     if (set == nullptr)
     {
@@ -509,7 +513,8 @@ Result CreateKeyframedAnimationSet(const char* name, double ticksPerSecond, std:
 // --- Compressed sets ---
 
 CompressedAnimationSet* CompressedAnimationSet::Make(const char* name, double ticksPerSecond,
-                                                     std::uint32_t playback, std::vector<AnimationKeys> animations)
+                                                     std::uint32_t playback,
+                                                     std::vector<AnimationKeys> animations)
 {
     auto* set = new CompressedAnimationSet(name, ticksPerSecond, playback);
     set->animations_ = std::move(animations);

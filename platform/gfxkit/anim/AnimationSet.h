@@ -25,13 +25,14 @@ constexpr std::uint32_t PingPong = 2;
 } // namespace PlaybackType
 
 // {A6C0E1F2-5B3D-4C8E-9F17-2D4B6A8C0E13}: the interface every animation set answers to.
-constexpr InterfaceId AnimationSetId = {0xA6C0E1F2u, 0x5B3D, 0x4C8E, {0x9F, 0x17, 0x2D, 0x4B, 0x6A, 0x8C, 0x0E, 0x13}};
+constexpr InterfaceId AnimationSetId = {
+    0xA6C0E1F2u, 0x5B3D, 0x4C8E, {0x9F, 0x17, 0x2D, 0x4B, 0x6A, 0x8C, 0x0E, 0x13}};
 // {3E9D47B1-82C6-4F05-A1D8-7C5E90B2F364}: the key-framed set's interface (Compress, keys).
-constexpr InterfaceId KeyframedAnimationSetId = {0x3E9D47B1u, 0x82C6, 0x4F05,
-                                                 {0xA1, 0xD8, 0x7C, 0x5E, 0x90, 0xB2, 0xF3, 0x64}};
+constexpr InterfaceId KeyframedAnimationSetId = {
+    0x3E9D47B1u, 0x82C6, 0x4F05, {0xA1, 0xD8, 0x7C, 0x5E, 0x90, 0xB2, 0xF3, 0x64}};
 // {C71F2A58-0E94-4B3A-86D2-15F8A3C9E07B}: the compressed set's interface.
-constexpr InterfaceId CompressedAnimationSetId = {0xC71F2A58u, 0x0E94, 0x4B3A,
-                                                  {0x86, 0xD2, 0x15, 0xF8, 0xA3, 0xC9, 0xE0, 0x7B}};
+constexpr InterfaceId CompressedAnimationSetId = {
+    0xC71F2A58u, 0x0E94, 0x4B3A, {0x86, 0xD2, 0x15, 0xF8, 0xA3, 0xC9, 0xE0, 0x7B}};
 
 // A key of a vector kind (scale, translation): the time in ticks and the value.
 struct KeyVector3
@@ -102,10 +103,10 @@ public:
     // Adds the keys of one target (copied, sorted by time); index (may be null) gets its animation
     // index. InvalidCall beyond the animation count given at creation, for a null name, for keys
     // missing while counted, or for a time or value that is not finite.
-    Gfx::Result RegisterAnimationSRTKeys(const char* name, std::uint32_t scaleKeys, std::uint32_t rotationKeys,
-                                         std::uint32_t translationKeys, const KeyVector3* scale,
-                                         const KeyQuaternion* rotation, const KeyVector3* translation,
-                                         std::uint32_t* index);
+    Gfx::Result RegisterAnimationSRTKeys(const char* name, std::uint32_t scaleKeys,
+                                         std::uint32_t rotationKeys, std::uint32_t translationKeys,
+                                         const KeyVector3* scale, const KeyQuaternion* rotation,
+                                         const KeyVector3* translation, std::uint32_t* index);
 
     std::uint32_t GetNumScaleKeys(std::uint32_t animation) const;
     std::uint32_t GetNumRotationKeys(std::uint32_t animation) const;
@@ -119,7 +120,8 @@ public:
     // kept neighbours reproduces within lossiness (relative to the value's size, at least 1) is dropped;
     // the first and last key of each kind stay. The flags and the frame hierarchy are not used.
     // InvalidCall (no buffer) for a negative or not finite lossiness.
-    Gfx::Result Compress(std::uint32_t flags, float lossiness, const void* hierarchy, ByteBuffer** data) const;
+    Gfx::Result Compress(std::uint32_t flags, float lossiness, const void* hierarchy,
+                         ByteBuffer** data) const;
 
     static KeyframedAnimationSet* Make(const char* name, double ticksPerSecond, std::uint32_t playback,
                                        std::uint32_t animations);

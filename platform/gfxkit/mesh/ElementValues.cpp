@@ -14,16 +14,14 @@ using namespace Gfx;
 namespace
 {
 
-template <typename T>
-T Load(const std::uint8_t* data, int index)
+template <typename T> T Load(const std::uint8_t* data, int index)
 {
     T value;
     std::memcpy(&value, data + index * sizeof(T), sizeof(T));
     return value;
 }
 
-template <typename T>
-void Store(std::uint8_t* data, int index, T value)
+template <typename T> void Store(std::uint8_t* data, int index, T value)
 {
     std::memcpy(data + index * sizeof(T), &value, sizeof(T));
 }
@@ -65,10 +63,12 @@ std::uint16_t FloatToHalf(float value)
     }
     if (magnitude < std::ldexp(1.0f, -14))
     {
-        return static_cast<std::uint16_t>(sign | static_cast<std::uint16_t>(std::lrint(magnitude * std::ldexp(1.0f, 24))));
+        return static_cast<std::uint16_t>(
+            sign | static_cast<std::uint16_t>(std::lrint(magnitude * std::ldexp(1.0f, 24))));
     }
     int exponent;
-    const float fraction = std::frexp(magnitude, &exponent); // magnitude = fraction * 2^exponent, 0.5 <= fraction < 1
+    const float fraction =
+        std::frexp(magnitude, &exponent); // magnitude = fraction * 2^exponent, 0.5 <= fraction < 1
     long mantissa = std::lrint((fraction * 2.0f - 1.0f) * 1024.0f);
     int biased = exponent - 1 + 15;
     if (mantissa == 1024)
@@ -125,13 +125,11 @@ Vector4 ReadElement(std::uint8_t type, const std::uint8_t* data)
     case DeclType::UShort4N:
         return {Load<std::uint16_t>(data, 0) / 65535.0f, Load<std::uint16_t>(data, 1) / 65535.0f,
                 Load<std::uint16_t>(data, 2) / 65535.0f, Load<std::uint16_t>(data, 3) / 65535.0f};
-    case DeclType::UDec3:
-    {
+    case DeclType::UDec3: {
         const auto bits = Load<std::uint32_t>(data, 0);
         return {float(bits & 0x3FF), float((bits >> 10) & 0x3FF), float((bits >> 20) & 0x3FF), 1};
     }
-    case DeclType::Dec3N:
-    {
+    case DeclType::Dec3N: {
         const auto bits = Load<std::uint32_t>(data, 0);
         return {Signed10(bits) / 511.0f, Signed10(bits >> 10) / 511.0f, Signed10(bits >> 20) / 511.0f, 1};
     }
@@ -202,8 +200,7 @@ void WriteElement(std::uint8_t type, const Vector4& value, std::uint8_t* data)
         }
         break;
     case DeclType::UDec3:
-    case DeclType::Dec3N:
-    {
+    case DeclType::Dec3N: {
         std::uint32_t bits = 0;
         for (int i = 0; i < 3; ++i)
         {

@@ -83,7 +83,8 @@ Result Mesh::Make(Device* device, std::uint32_t faces, std::uint32_t vertices, s
         *mesh = nullptr;
     }
     if (device == nullptr || mesh == nullptr || declaration == nullptr || faces == 0 || vertices == 0 ||
-        (!(options & MeshOption::Use32Bit) && vertices > 0xFFFF) || std::uint64_t(faces) * 3 > 0xFFFFFFFFu / 4)
+        (!(options & MeshOption::Use32Bit) && vertices > 0xFFFF) ||
+        std::uint64_t(faces) * 3 > 0xFFFFFFFFu / 4)
     {
         return InvalidCall;
     }
@@ -115,8 +116,8 @@ Result Mesh::MakeBuffers(std::uint32_t vertices, std::uint32_t faces)
     VertexBuffer* vertexBuffer = nullptr;
     IndexBuffer* indexBuffer = nullptr;
     const bool wide = options_ & MeshOption::Use32Bit;
-    Result result = device_->CreateVertexBuffer(vertices * stride_, VertexUsage(options_), fvf_, VertexPool(options_),
-                                                &vertexBuffer, nullptr);
+    Result result = device_->CreateVertexBuffer(vertices * stride_, VertexUsage(options_), fvf_,
+                                                VertexPool(options_), &vertexBuffer, nullptr);
     if (Succeeded(result))
     {
         result = device_->CreateIndexBuffer(faces * 3 * (wide ? 4 : 2), IndexUsage(options_),
@@ -146,8 +147,9 @@ Result Mesh::MakeBuffers(std::uint32_t vertices, std::uint32_t faces)
     return Ok;
 }
 
-Result Mesh::Rebuild(std::uint32_t faces, std::uint32_t vertices, const std::vector<std::uint8_t>& vertexBytes,
-                     const std::vector<std::uint32_t>& indices, const std::vector<std::uint32_t>& attributes)
+Result Mesh::Rebuild(std::uint32_t faces, std::uint32_t vertices,
+                     const std::vector<std::uint8_t>& vertexBytes, const std::vector<std::uint32_t>& indices,
+                     const std::vector<std::uint32_t>& attributes)
 {
     const Result result = MakeBuffers(vertices, faces);
     if (Failed(result))
@@ -163,7 +165,8 @@ Result Mesh::Rebuild(std::uint32_t faces, std::uint32_t vertices, const std::vec
 
 Mesh::~Mesh()
 {
-    for (CountedObject* object : std::initializer_list<CountedObject*>{declaration_, indices_, vertices_, device_})
+    for (CountedObject* object :
+         std::initializer_list<CountedObject*>{declaration_, indices_, vertices_, device_})
     {
         if (object != nullptr)
         {
@@ -399,8 +402,8 @@ Result Mesh::DrawSubset(std::uint32_t attributeId)
     }
     const auto draw = [&](std::uint32_t faceStart, std::uint32_t faceCount, std::uint32_t vertexStart,
                           std::uint32_t vertexCount) {
-        return device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, vertexStart, vertexCount, faceStart * 3,
-                                             faceCount);
+        return device_->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, vertexStart, vertexCount,
+                                             faceStart * 3, faceCount);
     };
     if (!table_.empty())
     {

@@ -123,13 +123,15 @@ public:
     // (copied when the types match, else converted), zero where the input has none.
     Gfx::Result CloneMesh(std::uint32_t options, const Gfx::VertexElement* declaration, Gfx::Device* device,
                           Mesh** clone) const;
-    Gfx::Result CloneMeshFVF(std::uint32_t options, std::uint32_t fvf, Gfx::Device* device, Mesh** clone) const;
+    Gfx::Result CloneMeshFVF(std::uint32_t options, std::uint32_t fvf, Gfx::Device* device,
+                             Mesh** clone) const;
 
     // Reorders faces (attribute sort, vertex cache) and removes unused vertices (compact). Every output
     // may be null; adjacencyIn and adjacencyOut may be the same array. faceRemap gets each new face's
     // old number, vertexRemap (a new counted buffer) each new vertex's old number.
-    Gfx::Result OptimizeInplace(std::uint32_t flags, const std::uint32_t* adjacencyIn, std::uint32_t* adjacencyOut,
-                                std::uint32_t* faceRemap, ByteBuffer** vertexRemap);
+    Gfx::Result OptimizeInplace(std::uint32_t flags, const std::uint32_t* adjacencyIn,
+                                std::uint32_t* adjacencyOut, std::uint32_t* faceRemap,
+                                ByteBuffer** vertexRemap);
 
     // Three entries per face: entry k names the face across the edge from corner k to corner k + 1,
     // or NoNeighbour. Edges join when their ends lie within epsilon (per coordinate) in opposite
@@ -145,7 +147,10 @@ public:
     // --- For the layer's own mesh operations ---
 
     const std::vector<Gfx::VertexElement>& Elements() const { return elements_; }
-    const std::uint8_t* Vertex(std::uint32_t vertex) const { return vertices_->Memory().data() + vertex * stride_; }
+    const std::uint8_t* Vertex(std::uint32_t vertex) const
+    {
+        return vertices_->Memory().data() + vertex * stride_;
+    }
     std::vector<std::uint32_t> Indices() const;
     const std::vector<std::uint32_t>& Attributes() const { return attributes_; }
     // The first position element (usage POSITION, index 0) of a vertex; zero without one.
@@ -159,8 +164,10 @@ public:
     std::uint32_t Fvf() const { return fvf_; }
     // Remakes the buffers for new counts and fills them; the table is dropped. Out of video memory
     // leaves the mesh as it was.
-    Gfx::Result Rebuild(std::uint32_t faces, std::uint32_t vertices, const std::vector<std::uint8_t>& vertexBytes,
-                        const std::vector<std::uint32_t>& indices, const std::vector<std::uint32_t>& attributes);
+    Gfx::Result Rebuild(std::uint32_t faces, std::uint32_t vertices,
+                        const std::vector<std::uint8_t>& vertexBytes,
+                        const std::vector<std::uint32_t>& indices,
+                        const std::vector<std::uint32_t>& attributes);
 
     // Checks the counts and options, then makes the buffers. fvf is recorded with the buffer (0 for a
     // declaration).
@@ -192,8 +199,8 @@ private:
 // declaration the device refuses.
 Gfx::Result CreateMesh(std::uint32_t faces, std::uint32_t vertices, std::uint32_t options,
                        const Gfx::VertexElement* declaration, Gfx::Device* device, Mesh** mesh);
-Gfx::Result CreateMeshFVF(std::uint32_t faces, std::uint32_t vertices, std::uint32_t options, std::uint32_t fvf,
-                          Gfx::Device* device, Mesh** mesh);
+Gfx::Result CreateMeshFVF(std::uint32_t faces, std::uint32_t vertices, std::uint32_t options,
+                          std::uint32_t fvf, Gfx::Device* device, Mesh** mesh);
 
 // The largest offset + size among the stream's elements; 0 when it has none.
 std::uint32_t GetDeclVertexSize(const Gfx::VertexElement* declaration, std::uint32_t stream);

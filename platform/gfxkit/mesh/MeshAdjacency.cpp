@@ -153,7 +153,8 @@ void FaceAdjacency(const std::vector<std::uint32_t>& indices, const std::vector<
         }
     }
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
-        return a.key < b.key || (a.key == b.key && (a.face < b.face || (a.face == b.face && a.corner < b.corner)));
+        return a.key < b.key ||
+               (a.key == b.key && (a.face < b.face || (a.face == b.face && a.corner < b.corner)));
     });
     std::fill(adjacency, adjacency + indices.size(), NoNeighbour);
     for (std::uint32_t f = 0; f < faces; ++f)
@@ -173,8 +174,8 @@ void FaceAdjacency(const std::vector<std::uint32_t>& indices, const std::vector<
             {
                 const std::uint32_t g = candidate->face;
                 std::uint32_t* own = adjacency + std::size_t(f) * 3;
-                if (g == f || adjacency[std::size_t(g) * 3 + candidate->corner] != NoNeighbour || own[0] == g ||
-                    own[1] == g || own[2] == g)
+                if (g == f || adjacency[std::size_t(g) * 3 + candidate->corner] != NoNeighbour ||
+                    own[0] == g || own[1] == g || own[2] == g)
                 {
                     continue;
                 }

@@ -36,7 +36,8 @@ std::vector<std::uint32_t> AdjacencyOf(const Mesh& mesh, const std::uint32_t* ad
 std::vector<std::uint8_t> WithCopies(const Mesh& mesh, const std::vector<std::uint32_t>& copies)
 {
     const std::uint32_t stride = mesh.GetNumBytesPerVertex();
-    std::vector<std::uint8_t> bytes(mesh.Vertex(0), mesh.Vertex(0) + std::size_t(mesh.GetNumVertices()) * stride);
+    std::vector<std::uint8_t> bytes(mesh.Vertex(0),
+                                    mesh.Vertex(0) + std::size_t(mesh.GetNumVertices()) * stride);
     bytes.reserve(bytes.size() + copies.size() * stride);
     for (std::uint32_t source : copies)
     {
@@ -82,7 +83,8 @@ void SplitBackFacing(std::vector<std::uint32_t>& indices, std::uint32_t& vertexC
         {
             for (int k = 0; k < 3; ++k)
             {
-                const std::uint32_t source = corner[k] < originalVertices ? corner[k] : copies[corner[k] - originalVertices];
+                const std::uint32_t source =
+                    corner[k] < originalVertices ? corner[k] : copies[corner[k] - originalVertices];
                 copies.push_back(source);
                 corner[k] = vertexCount++;
             }
@@ -97,7 +99,8 @@ void SplitBackFacing(std::vector<std::uint32_t>& indices, std::uint32_t& vertexC
 // Bow-ties: the faces around a vertex fall into fans joined through the adjacency across edges at the
 // vertex; every fan after the first gets its own copy of the vertex.
 void SplitBowties(std::vector<std::uint32_t>& indices, const std::vector<std::uint32_t>& adjacency,
-                  std::uint32_t& vertexCount, std::vector<std::uint32_t>& copies, std::uint32_t originalVertices)
+                  std::uint32_t& vertexCount, std::vector<std::uint32_t>& copies,
+                  std::uint32_t originalVertices)
 {
     const std::size_t faces = indices.size() / 3;
     // Corners grouped by vertex through a sort.
@@ -193,7 +196,8 @@ Result CleanMesh(std::uint32_t flags, Mesh* mesh, const std::uint32_t* adjacency
     }
     if (!problems.empty())
     {
-        if (errors != nullptr && Succeeded(CreateBuffer(static_cast<std::uint32_t>(problems.size() + 1), errors)))
+        if (errors != nullptr &&
+            Succeeded(CreateBuffer(static_cast<std::uint32_t>(problems.size() + 1), errors)))
         {
             std::memcpy((*errors)->GetBufferPointer(), problems.c_str(), problems.size() + 1);
         }
@@ -219,7 +223,8 @@ Result CleanMesh(std::uint32_t flags, Mesh* mesh, const std::uint32_t* adjacency
     Device* device = nullptr;
     mesh->GetDevice(&device);
     Mesh* made = nullptr;
-    Result result = CreateMesh(mesh->GetNumFaces(), vertexCount, mesh->GetOptions(), declaration, device, &made);
+    Result result =
+        CreateMesh(mesh->GetNumFaces(), vertexCount, mesh->GetOptions(), declaration, device, &made);
     device->Release();
     if (Failed(result))
     {
@@ -259,7 +264,9 @@ float EpsilonOf(const VertexElement& element, const WeldEpsilons& epsilons)
     case DeclUsage::PointSize:
         return epsilons.PSize;
     case DeclUsage::Color:
-        return element.UsageIndex == 0 ? epsilons.Diffuse : element.UsageIndex == 1 ? epsilons.Specular : -1.0f;
+        return element.UsageIndex == 0   ? epsilons.Diffuse
+               : element.UsageIndex == 1 ? epsilons.Specular
+                                         : -1.0f;
     case DeclUsage::TexCoord:
         return element.UsageIndex < 8 ? epsilons.Texcoord[element.UsageIndex] : -1.0f;
     case DeclUsage::Tangent:
@@ -275,14 +282,15 @@ float EpsilonOf(const VertexElement& element, const WeldEpsilons& epsilons)
 
 bool Within(const Vector4& a, const Vector4& b, float epsilon)
 {
-    return std::fabs(a.x - b.x) <= epsilon && std::fabs(a.y - b.y) <= epsilon && std::fabs(a.z - b.z) <= epsilon &&
-           std::fabs(a.w - b.w) <= epsilon;
+    return std::fabs(a.x - b.x) <= epsilon && std::fabs(a.y - b.y) <= epsilon &&
+           std::fabs(a.z - b.z) <= epsilon && std::fabs(a.w - b.w) <= epsilon;
 }
 
 } // namespace
 
-Result WeldVertices(Mesh* mesh, std::uint32_t flags, const WeldEpsilons* epsilons, const std::uint32_t* adjacencyIn,
-                    std::uint32_t* adjacencyOut, std::uint32_t* faceRemap, ByteBuffer** vertexRemap)
+Result WeldVertices(Mesh* mesh, std::uint32_t flags, const WeldEpsilons* epsilons,
+                    const std::uint32_t* adjacencyIn, std::uint32_t* adjacencyOut, std::uint32_t* faceRemap,
+                    ByteBuffer** vertexRemap)
 {
     (void)adjacencyIn; // the welded mesh's adjacency is made anew
     if (vertexRemap != nullptr)
@@ -363,7 +371,8 @@ Result WeldVertices(Mesh* mesh, std::uint32_t flags, const WeldEpsilons* epsilon
     const std::vector<std::uint32_t> groups = PositionGroups(positions, tolerances.Position);
     std::vector<std::uint32_t> order(vertexCount);
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return groups[a] < groups[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return groups[a] < groups[b]; });
     std::vector<std::uint32_t> target(vertexCount);
     std::iota(target.begin(), target.end(), 0u);
     for (std::size_t i = 0; i < order.size();)
@@ -397,7 +406,8 @@ Result WeldVertices(Mesh* mesh, std::uint32_t flags, const WeldEpsilons* epsilon
                 {
                     const Vector3& p = positions[s];
                     const Vector3& q = positions[v];
-                    if (std::fabs(p.x - q.x) <= tolerances.Position && std::fabs(p.y - q.y) <= tolerances.Position &&
+                    if (std::fabs(p.x - q.x) <= tolerances.Position &&
+                        std::fabs(p.y - q.y) <= tolerances.Position &&
                         std::fabs(p.z - q.z) <= tolerances.Position)
                     {
                         takePartial(s, v);
@@ -447,8 +457,8 @@ Result WeldVertices(Mesh* mesh, std::uint32_t flags, const WeldEpsilons* epsilon
     }
     std::uint32_t entries = 0;
     mesh->GetAttributeTable(nullptr, &entries);
-    const Result rebuilt = mesh->Rebuild(mesh->GetNumFaces(), static_cast<std::uint32_t>(kept.size()), keptBytes,
-                                         indices, mesh->Attributes());
+    const Result rebuilt = mesh->Rebuild(mesh->GetNumFaces(), static_cast<std::uint32_t>(kept.size()),
+                                         keptBytes, indices, mesh->Attributes());
     if (Failed(rebuilt))
     {
         if (remap != nullptr)

@@ -64,7 +64,8 @@ std::vector<VertexElement> WithEnd(std::vector<VertexElement> elements)
 
 } // namespace
 
-Result Mesh::CloneMesh(std::uint32_t options, const VertexElement* declaration, Device* device, Mesh** clone) const
+Result Mesh::CloneMesh(std::uint32_t options, const VertexElement* declaration, Device* device,
+                       Mesh** clone) const
 {
     Mesh* made = nullptr;
     const Result result = Make(device, faceCount_, vertexCount_, options, declaration, 0, &made);
@@ -108,8 +109,8 @@ Result Mesh::CloneMeshFVF(std::uint32_t options, std::uint32_t fvf, Device* devi
     return result;
 }
 
-Result Mesh::OptimizeInplace(std::uint32_t flags, const std::uint32_t* adjacencyIn, std::uint32_t* adjacencyOut,
-                             std::uint32_t* faceRemap, ByteBuffer** vertexRemap)
+Result Mesh::OptimizeInplace(std::uint32_t flags, const std::uint32_t* adjacencyIn,
+                             std::uint32_t* adjacencyOut, std::uint32_t* faceRemap, ByteBuffer** vertexRemap)
 {
     if (vertexRemap != nullptr)
     {
@@ -181,7 +182,8 @@ Result Mesh::OptimizeInplace(std::uint32_t flags, const std::uint32_t* adjacency
             for (std::uint32_t k = 0; k < 3; ++k)
             {
                 const std::uint32_t neighbour = adjacencyIn[std::size_t(order[f]) * 3 + k];
-                newAdjacency[std::size_t(f) * 3 + k] = neighbour < faceCount_ ? newFaceOf[neighbour] : NoNeighbour;
+                newAdjacency[std::size_t(f) * 3 + k] =
+                    neighbour < faceCount_ ? newFaceOf[neighbour] : NoNeighbour;
             }
         }
     }
@@ -261,10 +263,12 @@ std::vector<VertexElement> JoinedElements(Mesh* const* meshes, std::uint32_t cou
     const std::vector<VertexElement>& first = meshes[0]->Elements();
     const auto same = [&](const std::vector<VertexElement>& other) {
         return other.size() == first.size() &&
-               std::equal(other.begin(), other.end(), first.begin(), [](const VertexElement& a, const VertexElement& b) {
-                   return a.Stream == b.Stream && a.Offset == b.Offset && a.Type == b.Type && a.Method == b.Method &&
-                          a.Usage == b.Usage && a.UsageIndex == b.UsageIndex;
-               });
+               std::equal(other.begin(), other.end(), first.begin(),
+                          [](const VertexElement& a, const VertexElement& b) {
+                              return a.Stream == b.Stream && a.Offset == b.Offset && a.Type == b.Type &&
+                                     a.Method == b.Method && a.Usage == b.Usage &&
+                                     a.UsageIndex == b.UsageIndex;
+                          });
     };
     if (std::all_of(meshes, meshes + count, [&](Mesh* mesh) { return same(mesh->Elements()); }))
     {
@@ -304,8 +308,8 @@ Result ConcatenateMeshes(Mesh* const* meshes, std::uint32_t count, std::uint32_t
     {
         *mesh = nullptr;
     }
-    if (meshes == nullptr || count == 0 || textureTransforms != nullptr || device == nullptr || mesh == nullptr ||
-        std::any_of(meshes, meshes + count, [](Mesh* m) { return m == nullptr; }))
+    if (meshes == nullptr || count == 0 || textureTransforms != nullptr || device == nullptr ||
+        mesh == nullptr || std::any_of(meshes, meshes + count, [](Mesh* m) { return m == nullptr; }))
     {
         return InvalidCall;
     }
@@ -330,8 +334,9 @@ Result ConcatenateMeshes(Mesh* const* meshes, std::uint32_t count, std::uint32_t
         elements = JoinedElements(meshes, count);
     }
     Mesh* made = nullptr;
-    const Result result = Mesh::Make(device, static_cast<std::uint32_t>(faces), static_cast<std::uint32_t>(vertices),
-                                     options, WithEnd(elements).data(), 0, &made);
+    const Result result =
+        Mesh::Make(device, static_cast<std::uint32_t>(faces), static_cast<std::uint32_t>(vertices), options,
+                   WithEnd(elements).data(), 0, &made);
     if (Failed(result))
     {
         return result;

@@ -53,8 +53,8 @@ Gfx::Result CleanMesh(std::uint32_t flags, Mesh* mesh, const std::uint32_t* adja
 // refused with InvalidCall. Null epsilons are all 0. adjacencyOut is the welded mesh's adjacency,
 // faceRemap the identity, vertexRemap each new vertex's old number.
 Gfx::Result WeldVertices(Mesh* mesh, std::uint32_t flags, const WeldEpsilons* epsilons,
-                         const std::uint32_t* adjacencyIn, std::uint32_t* adjacencyOut, std::uint32_t* faceRemap,
-                         ByteBuffer** vertexRemap);
+                         const std::uint32_t* adjacencyIn, std::uint32_t* adjacencyOut,
+                         std::uint32_t* faceRemap, ByteBuffer** vertexRemap);
 
 // A new mesh simplified by edge collapses of least quadric error until the face (Face) or vertex
 // (Vertex) count reaches the target or no allowed collapse remains; never below the target. A vertex
@@ -62,7 +62,8 @@ Gfx::Result WeldVertices(Mesh* mesh, std::uint32_t flags, const WeldEpsilons* ep
 // goes; no collapse flips a face or leaves one of zero area. Kept vertices keep their data.
 // Attribute and vertex weights are not supported (must be null).
 Gfx::Result SimplifyMesh(Mesh* mesh, const std::uint32_t* adjacency, const void* attributeWeights,
-                         const float* vertexWeights, std::uint32_t target, std::uint32_t options, Mesh** simplified);
+                         const float* vertexWeights, std::uint32_t target, std::uint32_t options,
+                         Mesh** simplified);
 
 // A new mesh with the input's declaration and vertices in which the asked-for elements (usage NoUsage:
 // not asked) are computed: normals from the angle-weighted face normals, tangents (d position / d u)

@@ -73,7 +73,8 @@ struct Collapse
     std::uint32_t to;   // the vertex that stays
     bool operator>(const Collapse& other) const
     {
-        return cost > other.cost || (cost == other.cost && (from > other.from || (from == other.from && to > other.to)));
+        return cost > other.cost ||
+               (cost == other.cost && (from > other.from || (from == other.from && to > other.to)));
     }
 };
 
@@ -83,7 +84,8 @@ public:
     Simplifier(const Mesh& mesh, const std::vector<std::uint32_t>& adjacency)
         : positions_(MeshPositions(mesh)), indices_(mesh.Indices()), attributes_(mesh.Attributes()),
           faceAlive_(mesh.GetNumFaces(), true), locked_(mesh.GetNumVertices(), false),
-          removed_(mesh.GetNumVertices(), false), quadrics_(mesh.GetNumVertices()), facesOf_(mesh.GetNumVertices())
+          removed_(mesh.GetNumVertices(), false), quadrics_(mesh.GetNumVertices()),
+          facesOf_(mesh.GetNumVertices())
     {
         const std::size_t faces = indices_.size() / 3;
         for (std::uint32_t f = 0; f < faces; ++f)
@@ -175,14 +177,16 @@ private:
     Vector3 Normal(std::uint32_t f) const
     {
         const Vector3& p0 = positions_[indices_[f * 3]];
-        return Vec3Cross(Minus(positions_[indices_[f * 3 + 1]], p0), Minus(positions_[indices_[f * 3 + 2]], p0));
+        return Vec3Cross(Minus(positions_[indices_[f * 3 + 1]], p0),
+                         Minus(positions_[indices_[f * 3 + 2]], p0));
     }
 
     double Cost(std::uint32_t from, std::uint32_t to) const
     {
         const Vector3 d = Minus(positions_[from], positions_[to]);
         // The edge's length breaks ties between collapses of equal error (on flat parts all are 0).
-        return quadrics_[from].Error(positions_[to]) + 1e-9 * (double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
+        return quadrics_[from].Error(positions_[to]) +
+               1e-9 * (double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
     }
 
     void Push(std::uint32_t from, std::uint32_t to)
@@ -243,7 +247,8 @@ private:
                 p[k] = positions_[v == from ? to : v];
             }
             const Vector3 after = Vec3Cross(Minus(p[1], p[0]), Minus(p[2], p[0]));
-            const double dot = double(before.x) * after.x + double(before.y) * after.y + double(before.z) * after.z;
+            const double dot =
+                double(before.x) * after.x + double(before.y) * after.y + double(before.z) * after.z;
             const double beforeLength = Vec3Length(before);
             const double afterLength = Vec3Length(after);
             if (dot <= 0 || afterLength <= 1e-6 * beforeLength)
@@ -317,7 +322,8 @@ private:
 } // namespace
 
 Result SimplifyMesh(Mesh* mesh, const std::uint32_t* adjacency, const void* attributeWeights,
-                    const float* vertexWeights, std::uint32_t target, std::uint32_t options, Mesh** simplified)
+                    const float* vertexWeights, std::uint32_t target, std::uint32_t options,
+                    Mesh** simplified)
 {
     if (simplified != nullptr)
     {
@@ -331,7 +337,8 @@ Result SimplifyMesh(Mesh* mesh, const std::uint32_t* adjacency, const void* attr
     }
     const std::vector<std::uint32_t> indices = mesh->Indices();
     const std::uint32_t vertexCount = mesh->GetNumVertices();
-    if (std::any_of(indices.begin(), indices.end(), [&](std::uint32_t index) { return index >= vertexCount; }))
+    if (std::any_of(indices.begin(), indices.end(),
+                    [&](std::uint32_t index) { return index >= vertexCount; }))
     {
         return InvalidMesh;
     }
@@ -397,9 +404,9 @@ Result SimplifyMesh(Mesh* mesh, const std::uint32_t* adjacency, const void* attr
         }
     }
     Mesh* made = nullptr;
-    const Result result = CreateMesh(static_cast<std::uint32_t>(newAttributes.size()),
-                                     static_cast<std::uint32_t>(kept.size()), mesh->GetOptions(), declaration, device,
-                                     &made);
+    const Result result =
+        CreateMesh(static_cast<std::uint32_t>(newAttributes.size()), static_cast<std::uint32_t>(kept.size()),
+                   mesh->GetOptions(), declaration, device, &made);
     device->Release();
     if (Failed(result))
     {

@@ -145,7 +145,8 @@ void Lathe(ShapeBuilder& shape, const std::vector<std::pair<float, float>>& prof
 {
     const auto point = [&](std::size_t i, std::uint32_t s) {
         const float angle = TwoPi * static_cast<float>(s % segments) / static_cast<float>(segments);
-        return Vector3{profile[i].first * std::cos(angle), profile[i].second, profile[i].first * std::sin(angle)};
+        return Vector3{profile[i].first * std::cos(angle), profile[i].second,
+                       profile[i].first * std::sin(angle)};
     };
     const std::uint32_t bottom = shape.Add(point(0, 0), {});
     std::vector<std::uint32_t> previous(segments, bottom);
@@ -189,8 +190,7 @@ void Tube(ShapeBuilder& shape, const std::vector<Vector3>& path, float radius, s
     Vector3 side{0, 0, 1};
     for (std::size_t k = 0; k < path.size(); ++k)
     {
-        const Vector3 tangent =
-            Normalized(path[std::min(k + 1, path.size() - 1)] - path[k > 0 ? k - 1 : 0]);
+        const Vector3 tangent = Normalized(path[std::min(k + 1, path.size() - 1)] - path[k > 0 ? k - 1 : 0]);
         // Keep the ring's frame turning smoothly: the side vector is made perpendicular to the tangent.
         side = Normalized(side - tangent * Vec3Dot(side, tangent));
         const Vector3 up = Vec3Cross(tangent, side);
@@ -215,8 +215,7 @@ void Tube(ShapeBuilder& shape, const std::vector<Vector3>& path, float radius, s
     for (const bool start : {true, false})
     {
         const std::size_t k = start ? 0 : path.size() - 1;
-        const Vector3 outward =
-            start ? path[0] - path[1] : path[path.size() - 1] - path[path.size() - 2];
+        const Vector3 outward = start ? path[0] - path[1] : path[path.size() - 1] - path[path.size() - 2];
         const std::uint32_t centre = shape.Add(path[k], {});
         for (std::uint32_t s = 0; s < sides; ++s)
         {
@@ -270,9 +269,11 @@ Result CreateSphere(Device* device, float radius, std::uint32_t slices, std::uin
     }
     ShapeBuilder shape;
     const auto direction = [&](std::uint32_t stack, std::uint32_t slice) {
-        const float polar = std::numbers::pi_v<float> * static_cast<float>(stack) / static_cast<float>(stacks);
+        const float polar =
+            std::numbers::pi_v<float> * static_cast<float>(stack) / static_cast<float>(stacks);
         const float around = TwoPi * static_cast<float>(slice % slices) / static_cast<float>(slices);
-        return Vector3{std::sin(polar) * std::cos(around), std::sin(polar) * std::sin(around), std::cos(polar)};
+        return Vector3{std::sin(polar) * std::cos(around), std::sin(polar) * std::sin(around),
+                       std::cos(polar)};
     };
     const std::uint32_t top = shape.Add({0, 0, radius}, {0, 0, 1});
     std::vector<std::uint32_t> previous(slices, top);
@@ -313,8 +314,8 @@ Result CreateSphere(Device* device, float radius, std::uint32_t slices, std::uin
 Result CreateCylinder(Device* device, float radius1, float radius2, float length, std::uint32_t slices,
                       std::uint32_t stacks, Mesh** mesh, ByteBuffer** adjacency)
 {
-    if (!CanMake(device, mesh, adjacency) || !(radius1 >= 0) || !(radius2 >= 0) || !(length >= 0) || slices < 3 ||
-        stacks < 1)
+    if (!CanMake(device, mesh, adjacency) || !(radius1 >= 0) || !(radius2 >= 0) || !(length >= 0) ||
+        slices < 3 || stacks < 1)
     {
         return InvalidCall;
     }
@@ -342,8 +343,8 @@ Result CreateCylinder(Device* device, float radius1, float radius2, float length
         {
             const std::uint32_t next = (slice + 1) % slices;
             const Vector3 middle = around(slice) + around(next);
-            shape.Quad(rings[stack][slice], rings[stack][next], rings[stack + 1][next], rings[stack + 1][slice],
-                       {middle.x, middle.y, slope * 2});
+            shape.Quad(rings[stack][slice], rings[stack][next], rings[stack + 1][next],
+                       rings[stack + 1][slice], {middle.x, middle.y, slope * 2});
         }
     }
     for (const bool bottom : {true, false})
@@ -366,10 +367,11 @@ Result CreateCylinder(Device* device, float radius1, float radius2, float length
     return shape.Finish(device, mesh, adjacency);
 }
 
-Result CreateTorus(Device* device, float innerRadius, float outerRadius, std::uint32_t sides, std::uint32_t rings,
-                   Mesh** mesh, ByteBuffer** adjacency)
+Result CreateTorus(Device* device, float innerRadius, float outerRadius, std::uint32_t sides,
+                   std::uint32_t rings, Mesh** mesh, ByteBuffer** adjacency)
 {
-    if (!CanMake(device, mesh, adjacency) || !(innerRadius >= 0) || !(outerRadius >= 0) || sides < 3 || rings < 3)
+    if (!CanMake(device, mesh, adjacency) || !(innerRadius >= 0) || !(outerRadius >= 0) || sides < 3 ||
+        rings < 3)
     {
         return InvalidCall;
     }
@@ -382,7 +384,8 @@ Result CreateTorus(Device* device, float innerRadius, float outerRadius, std::ui
         for (std::uint32_t side = 0; side < sides; ++side)
         {
             const float phi = TwoPi * static_cast<float>(side) / static_cast<float>(sides);
-            const Vector3 normal{std::cos(phi) * std::cos(theta), std::cos(phi) * std::sin(theta), std::sin(phi)};
+            const Vector3 normal{std::cos(phi) * std::cos(theta), std::cos(phi) * std::sin(theta),
+                                 std::sin(phi)};
             grid[ring][side] = shape.Add(centre + normal * innerRadius, normal);
         }
     }
@@ -394,7 +397,8 @@ Result CreateTorus(Device* device, float innerRadius, float outerRadius, std::ui
         for (std::uint32_t side = 0; side < sides; ++side)
         {
             const std::uint32_t nextSide = (side + 1) % sides;
-            const Vector3 middle = (shape.Position(grid[ring][side]) + shape.Position(grid[nextRing][nextSide])) * 0.5f;
+            const Vector3 middle =
+                (shape.Position(grid[ring][side]) + shape.Position(grid[nextRing][nextSide])) * 0.5f;
             shape.Quad(grid[ring][side], grid[ring][nextSide], grid[nextRing][nextSide], grid[nextRing][side],
                        middle - centre);
         }
@@ -411,17 +415,35 @@ Result CreateTeapot(Device* device, Mesh** mesh, ByteBuffer** adjacency)
     ShapeBuilder shape;
     // The body, from the middle of its foot to the rim's middle, and the lid with its knob.
     Lathe(shape,
-          {{0.0f, -0.55f}, {0.45f, -0.55f}, {0.52f, -0.5f}, {0.66f, -0.3f}, {0.72f, -0.05f}, {0.68f, 0.2f},
-           {0.56f, 0.38f}, {0.48f, 0.42f}, {0.0f, 0.42f}},
+          {{0.0f, -0.55f},
+           {0.45f, -0.55f},
+           {0.52f, -0.5f},
+           {0.66f, -0.3f},
+           {0.72f, -0.05f},
+           {0.68f, 0.2f},
+           {0.56f, 0.38f},
+           {0.48f, 0.42f},
+           {0.0f, 0.42f}},
           24);
     Lathe(shape,
-          {{0.0f, 0.38f}, {0.5f, 0.38f}, {0.5f, 0.44f}, {0.36f, 0.52f}, {0.08f, 0.56f}, {0.1f, 0.62f},
-           {0.06f, 0.68f}, {0.0f, 0.69f}},
+          {{0.0f, 0.38f},
+           {0.5f, 0.38f},
+           {0.5f, 0.44f},
+           {0.36f, 0.52f},
+           {0.08f, 0.56f},
+           {0.1f, 0.62f},
+           {0.06f, 0.68f},
+           {0.0f, 0.69f}},
           24);
-    Tube(shape, {{0.55f, -0.2f, 0}, {0.75f, -0.1f, 0}, {0.88f, 0.08f, 0}, {0.98f, 0.28f, 0}, {1.08f, 0.38f, 0}},
+    Tube(shape,
+         {{0.55f, -0.2f, 0}, {0.75f, -0.1f, 0}, {0.88f, 0.08f, 0}, {0.98f, 0.28f, 0}, {1.08f, 0.38f, 0}},
          0.08f, 12);
     Tube(shape,
-         {{-0.6f, 0.25f, 0}, {-0.8f, 0.27f, 0}, {-0.94f, 0.18f, 0}, {-0.96f, 0.0f, 0}, {-0.88f, -0.16f, 0},
+         {{-0.6f, 0.25f, 0},
+          {-0.8f, 0.27f, 0},
+          {-0.94f, 0.18f, 0},
+          {-0.96f, 0.0f, 0},
+          {-0.88f, -0.16f, 0},
           {-0.66f, -0.28f, 0}},
          0.05f, 10);
     shape.SmoothNormals();

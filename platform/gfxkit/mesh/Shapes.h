@@ -14,12 +14,12 @@ Gfx::Result CreateBox(Gfx::Device* device, float width, float height, float dept
                       ByteBuffer** adjacency);
 
 // Slices around the z axis (at least 3), stacks along it (at least 2); normal = position / radius.
-Gfx::Result CreateSphere(Gfx::Device* device, float radius, std::uint32_t slices, std::uint32_t stacks, Mesh** mesh,
-                         ByteBuffer** adjacency);
+Gfx::Result CreateSphere(Gfx::Device* device, float radius, std::uint32_t slices, std::uint32_t stacks,
+                         Mesh** mesh, ByteBuffer** adjacency);
 
 // Radius at -z and at +z, length along z, with both caps; slices at least 3, stacks at least 1.
-Gfx::Result CreateCylinder(Gfx::Device* device, float radius1, float radius2, float length, std::uint32_t slices,
-                           std::uint32_t stacks, Mesh** mesh, ByteBuffer** adjacency);
+Gfx::Result CreateCylinder(Gfx::Device* device, float radius1, float radius2, float length,
+                           std::uint32_t slices, std::uint32_t stacks, Mesh** mesh, ByteBuffer** adjacency);
 
 // innerRadius is the tube's radius, outerRadius the distance of the tube's centre from the z axis;
 // sides around the tube and rings around the axis, at least 3 each.

@@ -27,7 +27,8 @@ SkinInfo* SkinInfo::Make(std::uint32_t vertices, const VertexElement* declaratio
     return skin;
 }
 
-Result CreateSkinInfo(std::uint32_t vertices, const VertexElement* declaration, std::uint32_t bones, SkinInfo** skin)
+Result CreateSkinInfo(std::uint32_t vertices, const VertexElement* declaration, std::uint32_t bones,
+                      SkinInfo** skin)
 {
     if (skin == nullptr)
     {
@@ -188,7 +189,9 @@ namespace
 std::vector<VertexElement> BlendedElements(const std::vector<VertexElement>& input, std::uint32_t influences)
 {
     std::vector<VertexElement> output;
-    const auto isPosition = [](const VertexElement& e) { return e.Usage == DeclUsage::Position && e.UsageIndex == 0; };
+    const auto isPosition = [](const VertexElement& e) {
+        return e.Usage == DeclUsage::Position && e.UsageIndex == 0;
+    };
     const auto isBlend = [](const VertexElement& e) {
         return (e.Usage == DeclUsage::BlendWeight || e.Usage == DeclUsage::BlendIndices) && e.UsageIndex == 0;
     };
@@ -209,7 +212,8 @@ std::vector<VertexElement> BlendedElements(const std::vector<VertexElement>& inp
     }
     if (influences > 1)
     {
-        add({0, 0, static_cast<std::uint8_t>(DeclType::Float1 + (influences - 2)), 0, DeclUsage::BlendWeight, 0});
+        add({0, 0, static_cast<std::uint8_t>(DeclType::Float1 + (influences - 2)), 0, DeclUsage::BlendWeight,
+             0});
     }
     add({0, 0, DeclType::UByte4, 0, DeclUsage::BlendIndices, 0});
     for (const VertexElement& element : input)
@@ -234,8 +238,9 @@ struct Combination
 Result SkinInfo::ConvertToIndexedBlendedMesh(Mesh* mesh, std::uint32_t options, std::uint32_t paletteSize,
                                              const std::uint32_t* adjacencyIn, std::uint32_t* adjacencyOut,
                                              std::uint32_t* faceRemap, ByteBuffer** vertexRemap,
-                                             std::uint32_t* maxVertexInfluences, std::uint32_t* combinationCount,
-                                             ByteBuffer** combinations, Mesh** blended) const
+                                             std::uint32_t* maxVertexInfluences,
+                                             std::uint32_t* combinationCount, ByteBuffer** combinations,
+                                             Mesh** blended) const
 {
     if (blended == nullptr)
     {
@@ -405,7 +410,8 @@ Result SkinInfo::ConvertToIndexedBlendedMesh(Mesh* mesh, std::uint32_t options, 
                 const std::vector<Influence>& vertex = influences[oldVertexOf[v]];
                 for (std::size_t i = 0; i < vertex.size(); ++i)
                 {
-                    const auto slot = std::find(palette.begin(), palette.end(), vertex[i].bone) - palette.begin();
+                    const auto slot =
+                        std::find(palette.begin(), palette.end(), vertex[i].bone) - palette.begin();
                     out[element.Offset + i] = static_cast<std::uint8_t>(slot);
                 }
             }
@@ -438,8 +444,8 @@ Result SkinInfo::ConvertToIndexedBlendedMesh(Mesh* mesh, std::uint32_t options, 
         mesh->GenerateAdjacency(0.0f, adjacency.data());
     }
     std::vector<std::uint32_t> order(faceCount);
-    const Result sorted = result->OptimizeInplace(MeshOptimize::AttributeSort, adjacency.data(), adjacency.data(),
-                                                  order.data(), nullptr);
+    const Result sorted = result->OptimizeInplace(MeshOptimize::AttributeSort, adjacency.data(),
+                                                  adjacency.data(), order.data(), nullptr);
     if (Gfx::Failed(sorted))
     {
         result->Release();

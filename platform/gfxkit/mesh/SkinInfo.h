@@ -73,8 +73,9 @@ public:
     Gfx::Result ConvertToIndexedBlendedMesh(Mesh* mesh, std::uint32_t options, std::uint32_t paletteSize,
                                             const std::uint32_t* adjacencyIn, std::uint32_t* adjacencyOut,
                                             std::uint32_t* faceRemap, ByteBuffer** vertexRemap,
-                                            std::uint32_t* maxVertexInfluences, std::uint32_t* combinationCount,
-                                            ByteBuffer** combinations, Mesh** blended) const;
+                                            std::uint32_t* maxVertexInfluences,
+                                            std::uint32_t* combinationCount, ByteBuffer** combinations,
+                                            Mesh** blended) const;
 
     static SkinInfo* Make(std::uint32_t vertices, const Gfx::VertexElement* declaration, std::uint32_t bones);
 

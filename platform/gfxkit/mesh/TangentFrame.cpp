@@ -63,9 +63,10 @@ Vector3 ReadVector(const Mesh& mesh, const VertexElement& element, std::uint32_t
 } // namespace
 
 Result ComputeTangentFrameEx(Mesh* mesh, std::uint32_t textureUsage, std::uint32_t textureIndex,
-                             std::uint32_t tangentUsage, std::uint32_t tangentIndex, std::uint32_t binormalUsage,
-                             std::uint32_t binormalIndex, std::uint32_t normalUsage, std::uint32_t normalIndex,
-                             std::uint32_t options, const std::uint32_t* adjacency, float partialEdgeThreshold,
+                             std::uint32_t tangentUsage, std::uint32_t tangentIndex,
+                             std::uint32_t binormalUsage, std::uint32_t binormalIndex,
+                             std::uint32_t normalUsage, std::uint32_t normalIndex, std::uint32_t options,
+                             const std::uint32_t* adjacency, float partialEdgeThreshold,
                              float singularPointThreshold, float normalEdgeThreshold, Mesh** result,
                              ByteBuffer** vertexMap)
 {
@@ -92,7 +93,8 @@ Result ComputeTangentFrameEx(Mesh* mesh, std::uint32_t textureUsage, std::uint32
     const VertexElement* tangentElement = nullptr;
     const VertexElement* binormalElement = nullptr;
     const VertexElement* normalElement = nullptr;
-    if (!wanted(tangentUsage, tangentIndex, tangentElement) || !wanted(binormalUsage, binormalIndex, binormalElement) ||
+    if (!wanted(tangentUsage, tangentIndex, tangentElement) ||
+        !wanted(binormalUsage, binormalIndex, binormalElement) ||
         !wanted(normalUsage, normalIndex, normalElement))
     {
         return InvalidCall;
@@ -115,7 +117,8 @@ Result ComputeTangentFrameEx(Mesh* mesh, std::uint32_t textureUsage, std::uint32
         {
             continue;
         }
-        const Vector3 p[3] = {mesh->Position(corner[0]), mesh->Position(corner[1]), mesh->Position(corner[2])};
+        const Vector3 p[3] = {mesh->Position(corner[0]), mesh->Position(corner[1]),
+                              mesh->Position(corner[2])};
         Vector3 faceNormal = Vec3Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
         Vec3Normalize(&faceNormal, &faceNormal);
         Vector3 dpdu{};
@@ -196,7 +199,8 @@ Result ComputeTangentFrameEx(Mesh* mesh, std::uint32_t textureUsage, std::uint32
             normalElement == nullptr && ownNormal != nullptr ? ReadVector(*mesh, *ownNormal, v) : normals[v];
         if (normalElement != nullptr)
         {
-            WriteElement(normalElement->Type, {normals[v].x, normals[v].y, normals[v].z, 0}, target + normalElement->Offset);
+            WriteElement(normalElement->Type, {normals[v].x, normals[v].y, normals[v].z, 0},
+                         target + normalElement->Offset);
         }
         if (tangentElement != nullptr)
         {

@@ -23,8 +23,7 @@ namespace DeclUsage = Gfx::DeclUsage;
 namespace
 {
 
-template <typename T>
-void ReleaseIf(T*& object)
+template <typename T> void ReleaseIf(T*& object)
 {
     if (object != nullptr)
     {
@@ -85,7 +84,8 @@ Result BuildMesh(const XMesh& source, std::uint32_t options, Gfx::Device* device
                 cornerVertex[c] = p;
                 continue;
             }
-            const auto [at, added] = pairs.emplace(std::make_pair(p, n), static_cast<std::uint32_t>(positionOf.size()));
+            const auto [at, added] =
+                pairs.emplace(std::make_pair(p, n), static_cast<std::uint32_t>(positionOf.size()));
             if (added)
             {
                 positionOf.push_back(p);
@@ -119,15 +119,18 @@ Result BuildMesh(const XMesh& source, std::uint32_t options, Gfx::Device* device
 
     std::vector<VertexElement> elements;
     std::uint16_t offset = 0;
-    const auto add = [&](std::uint8_t type, std::uint8_t method, std::uint8_t usage, std::uint8_t usageIndex) {
+    const auto add = [&](std::uint8_t type, std::uint8_t method, std::uint8_t usage,
+                         std::uint8_t usageIndex) {
         elements.push_back({0, offset, type, method, usage, usageIndex});
         offset = static_cast<std::uint16_t>(offset + Gfx::ElementSize(type));
         return elements.back().Offset;
     };
     add(DeclType::Float3, 0, DeclUsage::Position, 0);
     const std::uint16_t normalAt = source.normals ? add(DeclType::Float3, 0, DeclUsage::Normal, 0) : 0;
-    const std::uint16_t colorAt = !source.vertexColors.empty() ? add(DeclType::Color, 0, DeclUsage::Color, 0) : 0;
-    const std::uint16_t texAt = !source.texCoords.empty() ? add(DeclType::Float2, 0, DeclUsage::TexCoord, 0) : 0;
+    const std::uint16_t colorAt =
+        !source.vertexColors.empty() ? add(DeclType::Color, 0, DeclUsage::Color, 0) : 0;
+    const std::uint16_t texAt =
+        !source.texCoords.empty() ? add(DeclType::Float2, 0, DeclUsage::TexCoord, 0) : 0;
     std::uint16_t declAt = offset;
     std::uint32_t declBytes = 0;
     if (source.declData)
@@ -170,7 +173,8 @@ Result BuildMesh(const XMesh& source, std::uint32_t options, Gfx::Device* device
         }
         if (declBytes > 0)
         {
-            std::memcpy(out + declAt, source.declData->data.data() + std::size_t(p) * (declBytes / 4), declBytes);
+            std::memcpy(out + declAt, source.declData->data.data() + std::size_t(p) * (declBytes / 4),
+                        declBytes);
         }
     }
 
@@ -227,7 +231,8 @@ void BuildMaterials(const XMesh& source, MaterialRecords& records)
         to.Specular = {from.specular[0], from.specular[1], from.specular[2], 1};
         to.Emissive = {from.emissive[0], from.emissive[1], from.emissive[2], 1};
         to.Power = from.power;
-        records.materials[i].pTextureFilename = from.textureFile ? const_cast<char*>(from.textureFile->c_str()) : nullptr;
+        records.materials[i].pTextureFilename =
+            from.textureFile ? const_cast<char*>(from.textureFile->c_str()) : nullptr;
         if (!from.effect)
         {
             continue;
@@ -304,8 +309,8 @@ Result BuildSkin(const XMesh& source, const BuiltMesh& built, SkinInfo** skin)
         const Matrix offset = ToMatrix(weights.offset);
         (*skin)->SetBoneName(b, weights.frameName.c_str());
         (*skin)->SetBoneOffsetMatrix(b, &offset);
-        const Result set = (*skin)->SetBoneInfluence(b, static_cast<std::uint32_t>(vertices.size()), vertices.data(),
-                                                     values.data());
+        const Result set = (*skin)->SetBoneInfluence(b, static_cast<std::uint32_t>(vertices.size()),
+                                                     vertices.data(), values.data());
         if (Gfx::Failed(set))
         {
             ReleaseIf(*skin);
@@ -340,9 +345,9 @@ Result BuildAnimationSet(const XAnimationSet& source, double ticksPerSecond, Key
             break;
         }
     }
-    const Result made = CreateKeyframedAnimationSet(source.name.c_str(), ticksPerSecond, playback,
-                                                    static_cast<std::uint32_t>(source.animations.size()), 0, nullptr,
-                                                    set);
+    const Result made =
+        CreateKeyframedAnimationSet(source.name.c_str(), ticksPerSecond, playback,
+                                    static_cast<std::uint32_t>(source.animations.size()), 0, nullptr, set);
     if (Gfx::Failed(made))
     {
         return made;
@@ -369,8 +374,7 @@ Result BuildAnimationSet(const XAnimationSet& source, double ticksPerSecond, Key
                 case XKeyType::Translation:
                     translation.push_back({time, {v[0], v[1], v[2]}});
                     break;
-                default:
-                {
+                default: {
                     KeyVector3 s{time, {}}, t{time, {}};
                     KeyQuaternion r{time, {}};
                     DecomposeKey(v, s.Value, r.Value, t.Value);
@@ -384,8 +388,8 @@ Result BuildAnimationSet(const XAnimationSet& source, double ticksPerSecond, Key
         }
         const Result registered = (*set)->RegisterAnimationSRTKeys(
             animation.target.c_str(), static_cast<std::uint32_t>(scale.size()),
-            static_cast<std::uint32_t>(rotation.size()), static_cast<std::uint32_t>(translation.size()), scale.data(),
-            rotation.data(), translation.data(), nullptr);
+            static_cast<std::uint32_t>(rotation.size()), static_cast<std::uint32_t>(translation.size()),
+            scale.data(), rotation.data(), translation.data(), nullptr);
         if (Gfx::Failed(registered))
         {
             ReleaseIf(*set);
@@ -398,11 +402,10 @@ Result BuildAnimationSet(const XAnimationSet& source, double ticksPerSecond, Key
 class HierarchyBuilder
 {
 public:
-    HierarchyBuilder(const XFileModel& model, const std::string& file, std::uint32_t options, Gfx::Device* device,
-                     AllocateHierarchy* allocator)
+    HierarchyBuilder(const XFileModel& model, const std::string& file, std::uint32_t options,
+                     Gfx::Device* device, AllocateHierarchy* allocator)
         : model_(model), file_(file), options_(options), device_(device), allocator_(allocator)
-    {
-    }
+    {}
 
     // Makes the hierarchy; on failure *root holds what was made, for the caller to destroy.
     Result Build(Frame** root)
@@ -538,10 +541,9 @@ private:
             MeshData data;
             data.Type = MeshDataType::Mesh;
             data.pMesh = built.mesh;
-            result = allocator_->CreateMeshContainer(NameOrNull(source.name), &data, records.materials.data(),
-                                                     records.effects.data(),
-                                                     static_cast<std::uint32_t>(records.materials.size()),
-                                                     adjacency.data(), skin, slot);
+            result = allocator_->CreateMeshContainer(
+                NameOrNull(source.name), &data, records.materials.data(), records.effects.data(),
+                static_cast<std::uint32_t>(records.materials.size()), adjacency.data(), skin, slot);
             if (Gfx::Failed(result))
             {
                 *slot = nullptr;
@@ -592,14 +594,16 @@ Result BuildController(const XFileModel& model, const std::string& file, Frame* 
     std::vector<Frame*> named;
     CountNamedFrames(root, named);
     const auto setCount = static_cast<std::uint32_t>(model.animationSets.size());
-    Result result = CreateAnimationController(static_cast<std::uint32_t>(named.size()), setCount, 2, 30, controller);
+    Result result =
+        CreateAnimationController(static_cast<std::uint32_t>(named.size()), setCount, 2, 30, controller);
     if (Gfx::Failed(result))
     {
         return result;
     }
     for (Frame* frame : named)
     {
-        (*controller)->RegisterAnimationOutput(frame->Name, &frame->TransformationMatrix, nullptr, nullptr, nullptr);
+        (*controller)
+            ->RegisterAnimationOutput(frame->Name, &frame->TransformationMatrix, nullptr, nullptr, nullptr);
     }
     for (std::uint32_t i = 0; i < setCount && Gfx::Succeeded(result); ++i)
     {
@@ -639,7 +643,8 @@ Result LoadMeshHierarchyFromX(const char* file, std::uint32_t options, Gfx::Devi
     {
         *controller = nullptr;
     }
-    if (file == nullptr || device == nullptr || allocator == nullptr || userDataLoader != nullptr || root == nullptr)
+    if (file == nullptr || device == nullptr || allocator == nullptr || userDataLoader != nullptr ||
+        root == nullptr)
     {
         return InvalidCall;
     }

@@ -60,7 +60,8 @@ class AllocateHierarchy
 public:
     virtual Gfx::Result CreateFrame(const char* name, Frame** frame) = 0;
     virtual Gfx::Result CreateMeshContainer(const char* name, const MeshData* meshData,
-                                            const XFileMaterial* materials, const EffectInstance* effectInstances,
+                                            const XFileMaterial* materials,
+                                            const EffectInstance* effectInstances,
                                             std::uint32_t materialCount, const std::uint32_t* adjacency,
                                             SkinInfo* skinInfo, MeshContainer** container) = 0;
     virtual Gfx::Result DestroyFrame(Frame* frame) = 0;

@@ -126,9 +126,9 @@ struct XMesh
     std::vector<XFloat3> positions;
     XFaceList faces; // every face has at least 3 corners, each below positions.size()
     std::optional<XMeshNormals> normals;
-    std::vector<XFloat2> texCoords;    // one per position, or empty
-    std::vector<XFloat4> vertexColors; // RGBA per position (white where the file lists none), or empty
-    std::vector<XMaterial> materials;  // the material list, references resolved to copies
+    std::vector<XFloat2> texCoords;           // one per position, or empty
+    std::vector<XFloat4> vertexColors;        // RGBA per position (white where the file lists none), or empty
+    std::vector<XMaterial> materials;         // the material list, references resolved to copies
     std::vector<std::uint32_t> faceMaterials; // one per face, below materials.size(); empty without a list
     std::optional<XDeclData> declData;
     std::optional<XSkinHeader> skinHeader;
@@ -191,8 +191,8 @@ struct XAnimationSet
 
 struct XFileModel
 {
-    std::vector<XMesh> meshes;          // every mesh of the file, in the order defined
-    std::vector<XFrame> frames;         // the top-level frames
+    std::vector<XMesh> meshes;             // every mesh of the file, in the order defined
+    std::vector<XFrame> frames;            // the top-level frames
     std::vector<std::uint32_t> rootMeshes; // meshes defined at top level, outside any frame
     std::vector<XAnimationSet> animationSets;
     std::uint32_t ticksPerSecond = 4800;

@@ -49,7 +49,9 @@ struct Token
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -290,8 +292,7 @@ class Parser
 public:
     Parser(std::string_view fileName, std::string_view text, XFileModel& model)
         : m_FileName(fileName), m_Lexer(text, 16), m_Model(model)
-    {
-    }
+    {}
 
     void Run()
     {
@@ -411,8 +412,7 @@ private:
         Fail(token.line, "expected a finite number, found " + Describe(token));
     }
 
-    template <std::size_t N>
-    std::array<float, N> ReadFloats()
+    template <std::size_t N> std::array<float, N> ReadFloats()
     {
         std::array<float, N> values{};
         for (float& value : values)
@@ -440,7 +440,8 @@ private:
         const std::uint32_t count = ReadUInt(what);
         if (count * std::max<std::uint64_t>(numbersEach, 1) > m_Lexer.Remaining())
         {
-            Fail(line, std::string(what) + " " + std::to_string(count) + " is larger than the data that follows");
+            Fail(line,
+                 std::string(what) + " " + std::to_string(count) + " is larger than the data that follows");
         }
         return count;
     }
@@ -464,8 +465,8 @@ private:
             {
                 Fail(identifier.line, "more data than its count announced");
             }
-            Fail(token.line, "expected '{' after '" + std::string(identifier.text.substr(0, 40)) + "', found " +
-                                 Describe(token));
+            Fail(token.line, "expected '{' after '" + std::string(identifier.text.substr(0, 40)) +
+                                 "', found " + Describe(token));
         }
         if (m_Lexer.Peek().kind == TokenKind::Guid)
         {
@@ -540,9 +541,10 @@ private:
         const std::string key = Lowered(identifier.text);
         if (m_Traced.insert(key).second)
         {
-            const bool known = key == "vertexduplicationindices" || key == "fvfdata" || key == "meshfacewraps";
-            Trace(identifier.line, (known ? "object '" : "unknown object '") + std::string(identifier.text.substr(0, 40)) +
-                                       "' skipped");
+            const bool known =
+                key == "vertexduplicationindices" || key == "fvfdata" || key == "meshfacewraps";
+            Trace(identifier.line, (known ? "object '" : "unknown object '") +
+                                       std::string(identifier.text.substr(0, 40)) + "' skipped");
         }
         ReadHead(identifier);
         SkipBody(identifier.line);
@@ -661,7 +663,8 @@ private:
 
     static std::string Named(const Reference& reference)
     {
-        return std::string(reference.name.empty() ? reference.guid.substr(0, 40) : reference.name.substr(0, 40));
+        return std::string(reference.name.empty() ? reference.guid.substr(0, 40)
+                                                  : reference.name.substr(0, 40));
     }
 
     XFrame ReadFrame(const Token& identifier)
@@ -706,7 +709,8 @@ private:
 
     // Reads a face list of `count` faces whose indices lie below `limit`. `shape`, when given, is the
     // face list this one must match face for face.
-    XFaceList ReadFaces(std::uint32_t count, std::uint32_t limit, const char* indexName, const XFaceList* shape)
+    XFaceList ReadFaces(std::uint32_t count, std::uint32_t limit, const char* indexName,
+                        const XFaceList* shape)
     {
         XFaceList faces;
         faces.faceSizes.reserve(count);
@@ -726,8 +730,8 @@ private:
             }
             if (shape != nullptr && corners != shape->faceSizes[f])
             {
-                Fail(line, "face " + std::to_string(f) + " has " + std::to_string(corners) + " normal indices but " +
-                               std::to_string(shape->faceSizes[f]) + " corners");
+                Fail(line, "face " + std::to_string(f) + " has " + std::to_string(corners) +
+                               " normal indices but " + std::to_string(shape->faceSizes[f]) + " corners");
             }
             faces.faceSizes.push_back(corners);
             for (std::uint32_t k = 0; k < corners; ++k)
@@ -736,8 +740,9 @@ private:
                 const std::uint32_t index = ReadUInt("a face index");
                 if (index >= limit)
                 {
-                    Fail(indexLine, "face " + std::to_string(f) + " uses " + indexName + " " + std::to_string(index) +
-                                        ", but the mesh has " + std::to_string(limit));
+                    Fail(indexLine, "face " + std::to_string(f) + " uses " + indexName + " " +
+                                        std::to_string(index) + ", but the mesh has " +
+                                        std::to_string(limit));
                 }
                 faces.indices.push_back(index);
             }
@@ -843,8 +848,8 @@ private:
         const std::uint32_t count = ReadCount(2, "texture coordinate count");
         if (count != mesh.positions.size())
         {
-            Fail(line, std::to_string(count) + " texture coordinates for " + std::to_string(mesh.positions.size()) +
-                           " vertices");
+            Fail(line, std::to_string(count) + " texture coordinates for " +
+                           std::to_string(mesh.positions.size()) + " vertices");
         }
         mesh.texCoords.resize(count);
         for (XFloat2& coords : mesh.texCoords)
@@ -885,7 +890,8 @@ private:
         const std::size_t faceCount = mesh.faces.FaceCount();
         if (indexCount > faceCount)
         {
-            Fail(line, std::to_string(indexCount) + " material indices for " + std::to_string(faceCount) + " faces");
+            Fail(line, std::to_string(indexCount) + " material indices for " + std::to_string(faceCount) +
+                           " faces");
         }
         mesh.faceMaterials.clear();
         if (materialCount > 0)
@@ -930,8 +936,8 @@ private:
             });
         if (mesh.materials.size() != materialCount)
         {
-            Fail(countLine, "the material list announces " + std::to_string(materialCount) + " materials but holds " +
-                                std::to_string(mesh.materials.size()));
+            Fail(countLine, "the material list announces " + std::to_string(materialCount) +
+                                " materials but holds " + std::to_string(mesh.materials.size()));
         }
     }
 
@@ -1046,8 +1052,9 @@ private:
         const std::uint32_t wordCount = ReadCount(1, "data word count");
         if (wordCount != bytes / 4 * mesh.positions.size())
         {
-            Fail(line, std::to_string(wordCount) + " data words for " + std::to_string(mesh.positions.size()) +
-                           " vertices of " + std::to_string(bytes / 4) + " words");
+            Fail(line, std::to_string(wordCount) + " data words for " +
+                           std::to_string(mesh.positions.size()) + " vertices of " +
+                           std::to_string(bytes / 4) + " words");
         }
         decl.data.resize(wordCount);
         for (std::uint32_t& word : decl.data)
@@ -1146,7 +1153,8 @@ private:
         const std::uint32_t valueCount = XKeyValueCount(keys.type);
         if (valueCount == 0)
         {
-            Fail(typeLine, "key type " + std::to_string(keys.type) + " is not rotation, scale, translation or matrix");
+            Fail(typeLine,
+                 "key type " + std::to_string(keys.type) + " is not rotation, scale, translation or matrix");
         }
         const std::uint32_t count = ReadCount(2 + valueCount, "key count");
         keys.times.reserve(count);
@@ -1158,8 +1166,8 @@ private:
             const std::uint32_t values = ReadUInt("a key's value count");
             if (values != valueCount)
             {
-                Fail(line, "a key of type " + std::to_string(keys.type) + " has " + std::to_string(valueCount) +
-                               " values, not " + std::to_string(values));
+                Fail(line, "a key of type " + std::to_string(keys.type) + " has " +
+                               std::to_string(valueCount) + " values, not " + std::to_string(values));
             }
             for (std::uint32_t v = 0; v < valueCount; ++v)
             {
@@ -1196,7 +1204,8 @@ private:
 
     void Trace(unsigned line, const std::string& text)
     {
-        const std::string message = std::string(m_FileName) + "(" + std::to_string(line) + "): " + text + "\n";
+        const std::string message =
+            std::string(m_FileName) + "(" + std::to_string(line) + "): " + text + "\n";
         WriteDebugOutput(message.c_str());
     }
 

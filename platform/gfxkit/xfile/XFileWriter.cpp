@@ -133,8 +133,7 @@ private:
         return "\"" + text + "\";";
     }
 
-    template <std::size_t N>
-    static std::string Numbers(const std::array<float, N>& values)
+    template <std::size_t N> static std::string Numbers(const std::array<float, N>& values)
     {
         std::string text;
         for (float value : values)
@@ -145,8 +144,7 @@ private:
     }
 
     // Writes a count and then one line per item, items separated by "," and the last closed by ";".
-    template <typename Items, typename Format>
-    void List(const Items& items, Format format)
+    template <typename Items, typename Format> void List(const Items& items, Format format)
     {
         Line(std::to_string(items.size()) + ";");
         for (std::size_t i = 0; i < items.size(); ++i)
@@ -253,7 +251,8 @@ private:
             Line(std::to_string(vertexCount) + ";");
             for (std::size_t i = 0; i < vertexCount; ++i)
             {
-                Line(std::to_string(i) + ";" + Numbers(mesh.vertexColors[i]) + (i + 1 < vertexCount ? ";," : ";;"));
+                Line(std::to_string(i) + ";" + Numbers(mesh.vertexColors[i]) +
+                     (i + 1 < vertexCount ? ";," : ";;"));
             }
             Close();
         }
@@ -337,8 +336,7 @@ private:
             Line(Quoted(param.name));
             Line(Quoted(param.text));
             break;
-        case XEffectParam::Kind::Floats:
-        {
+        case XEffectParam::Kind::Floats: {
             Open("EffectParamFloats", "");
             Line(Quoted(param.name));
             Line(std::to_string(param.floats.size()) + ";");
@@ -372,8 +370,8 @@ private:
             const XDeclElement& e = decl.elements[i];
             Require(XDeclTypeSize(e.type) > 0);
             words += XDeclTypeSize(e.type) / 4;
-            Line(std::to_string(e.type) + ";" + std::to_string(e.method) + ";" + std::to_string(e.usage) + ";" +
-                 std::to_string(e.usageIndex) + (i + 1 < decl.elements.size() ? ";," : ";;"));
+            Line(std::to_string(e.type) + ";" + std::to_string(e.method) + ";" + std::to_string(e.usage) +
+                 ";" + std::to_string(e.usageIndex) + (i + 1 < decl.elements.size() ? ";," : ";;"));
         }
         Require(decl.data.size() == words * vertexCount);
         Line(std::to_string(decl.data.size()) + ";");

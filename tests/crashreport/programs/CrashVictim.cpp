@@ -39,8 +39,7 @@ void Pause(long milliseconds)
 {
     timespec time{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
     while (nanosleep(&time, &time) != 0 && errno == EINTR)
-    {
-    }
+    {}
 }
 
 void PrintThread(const char* role)
@@ -127,8 +126,7 @@ std::uint32_t TwinCrasher(void*)
     PrintThread("crasher");
     g_Ready.fetch_add(1);
     while (!g_Go.load())
-    {
-    }
+    {}
     return static_cast<std::uint32_t>(CallCrashing());
 }
 
@@ -176,7 +174,8 @@ void* CurrentSegvHandler()
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "segv";
-    const auto options = static_cast<std::uint32_t>(argc > 2 ? std::strtoul(argv[2], nullptr, 0) : 0x073F0000);
+    const auto options =
+        static_cast<std::uint32_t>(argc > 2 ? std::strtoul(argv[2], nullptr, 0) : 0x073F0000);
 
     if (mode == "chain")
     {

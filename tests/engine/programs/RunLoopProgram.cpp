@@ -47,7 +47,8 @@ class RunLoopApplication : public Qen::CQenApplication
 {
 public:
     explicit RunLoopApplication(Platform::InstanceHandle instance)
-        : CQenApplication(instance), m_measure(Platform::ProcessCommandLine().find("-fps") != std::string::npos)
+        : CQenApplication(instance),
+          m_measure(Platform::ProcessCommandLine().find("-fps") != std::string::npos)
     {
         m_displaySettings.headCount = m_measure ? 1 : 2;
         m_displaySettings.SetWindowSize(m_measure ? BaseLib::CSize(640, 480) : BaseLib::CSize(160, 120));
@@ -163,7 +164,8 @@ int main(int argc, char** argv)
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
-    const int result = Qen::ProgramEntry(Platform::GetModuleHandleA(nullptr), Platform::CommandLineText(argc, argv));
+    const int result =
+        Qen::ProgramEntry(Platform::GetModuleHandleA(nullptr), Platform::CommandLineText(argc, argv));
     Check(result == 0, "the entry did not answer 0");
     return s_failed ? 1 : 0;
 }

@@ -28,5 +28,6 @@ int main()
     const bool keepsOthers = !CrashReport::IsFilteredOut(Record("int", "x_"));
     std::printf("filters %d, reserved hidden %d, debugger types hidden %d, others kept %d\n",
                 CrashReport::SymbolFilterCount(), hidesReserved, hidesDebuggerTypes, keepsOthers);
-    return CrashReport::SymbolFilterCount() == 2 && hidesReserved && hidesDebuggerTypes && keepsOthers ? 0 : 1;
+    return CrashReport::SymbolFilterCount() == 2 && hidesReserved && hidesDebuggerTypes && keepsOthers ? 0
+                                                                                                       : 1;
 }

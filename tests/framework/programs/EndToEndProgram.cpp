@@ -201,12 +201,13 @@ public:
         const double screens = Seconds(work[1]);
         const double render = Seconds(work[2]);
         const double own = update + screens + render;
-        std::printf("%d x %d: %d frames after the reset, %.1f frames per second; the controller's own work "
-                    "%.3f ms of %.3f ms per frame (%.1f%%: Update %.3f ms, UpdateScreens %.3f ms, Render up to "
-                    "the present %.3f ms)\n",
-                    s_width, s_height, measured, measured / total, 1000.0 * own / measured,
-                    1000.0 * total / measured, 100.0 * own / total, 1000.0 * update / measured,
-                    1000.0 * screens / measured, 1000.0 * render / measured);
+        std::printf(
+            "%d x %d: %d frames after the reset, %.1f frames per second; the controller's own work "
+            "%.3f ms of %.3f ms per frame (%.1f%%: Update %.3f ms, UpdateScreens %.3f ms, Render up to "
+            "the present %.3f ms)\n",
+            s_width, s_height, measured, measured / total, 1000.0 * own / measured, 1000.0 * total / measured,
+            100.0 * own / total, 1000.0 * update / measured, 1000.0 * screens / measured,
+            1000.0 * render / measured);
     }
 
     // Kept from the controller before the game objects go.
@@ -269,10 +270,16 @@ void CheckScreenshot()
 
 void CheckConfiguration()
 {
-    const char* const keys[] = {"application/mediadir", "application/windowsize", "application/fullscreen",
-                                "application/tripplebuffering", "application/monitoraspect",
-                                "graphic/antialiasing", "sound/soundenabled", "sound/eaxenabled",
-                                "startup/level", "startup/mode"};
+    const char* const keys[] = {"application/mediadir",
+                                "application/windowsize",
+                                "application/fullscreen",
+                                "application/tripplebuffering",
+                                "application/monitoraspect",
+                                "graphic/antialiasing",
+                                "sound/soundenabled",
+                                "sound/eaxenabled",
+                                "startup/level",
+                                "startup/mode"};
     std::string text;
     if (FILE* file = std::fopen("config.xml", "rb"))
     {
@@ -327,10 +334,11 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = TestProgram::EnterFreshFolder("quarrow-end-to-end-");
     if (FILE* config = std::fopen("config.xml", "wb"))
     {
-        std::fprintf(config,
-                     "<configuration><application><windowsize><cx>%d</cx><cy>%d</cy></windowsize></application>"
-                     "</configuration>\n",
-                     s_width, s_height);
+        std::fprintf(
+            config,
+            "<configuration><application><windowsize><cx>%d</cx><cy>%d</cy></windowsize></application>"
+            "</configuration>\n",
+            s_width, s_height);
         std::fclose(config);
     }
 
@@ -339,7 +347,8 @@ int main(int argc, char** argv)
     Check(result == 0, "the entry answered " + std::to_string(result));
     CheckScreenshot();
     CheckConfiguration();
-    Check(trace.find("WindowMgr: Error") == std::string::npos, "the window manager traced an error: " + trace);
+    Check(trace.find("WindowMgr: Error") == std::string::npos,
+          "the window manager traced an error: " + trace);
     Check(trace.find("reset failed") == std::string::npos, "a device reset failed: " + trace);
 
     std::error_code error;

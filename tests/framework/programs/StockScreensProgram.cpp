@@ -56,7 +56,8 @@ struct KeyPress
 class StockScreensApplication : public GameLib::CGameLibApplication
 {
 public:
-    explicit StockScreensApplication(Platform::InstanceHandle instance) : CGameLibApplication(instance, false) {}
+    explicit StockScreensApplication(Platform::InstanceHandle instance) : CGameLibApplication(instance, false)
+    {}
 
     // The framework registers no alias: the program's media are the test fixtures.
     void RegisterPathAliases() override
@@ -85,7 +86,8 @@ public:
         if (!m_closing && frames >= kFrameLimit && std::chrono::steady_clock::now() - m_started >= kTimeLimit)
         {
             gaveUp = true;
-            Check(false, std::to_string(kFrameLimit) + " frames passed; the flow stopped at '" + m_lastScreen + "'");
+            Check(false,
+                  std::to_string(kFrameLimit) + " frames passed; the flow stopped at '" + m_lastScreen + "'");
             m_closing = Platform::InjectClose(window);
         }
     }
@@ -165,7 +167,8 @@ std::vector<std::uint32_t> ReadShot(const char* file)
     std::uint32_t height = 0;
     std::vector<std::uint32_t> pixels = FrameworkTesting::ReadPicture(file, width, height);
     Check(!pixels.empty(), std::string(file) + " was not written or cannot be read");
-    if (!pixels.empty() && (width != static_cast<std::uint32_t>(kWidth) || height != static_cast<std::uint32_t>(kHeight)))
+    if (!pixels.empty() &&
+        (width != static_cast<std::uint32_t>(kWidth) || height != static_cast<std::uint32_t>(kHeight)))
     {
         Check(false, std::string(file) + " is " + std::to_string(width) + " x " + std::to_string(height));
         pixels.clear();
@@ -182,7 +185,8 @@ bool Near(std::uint32_t actual, std::uint32_t expected)
 {
     for (int shift : {0, 8, 16})
     {
-        if (std::abs(static_cast<int>((actual >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 2)
+        if (std::abs(static_cast<int>((actual >> shift) & 0xFF) -
+                     static_cast<int>((expected >> shift) & 0xFF)) > 2)
         {
             return false;
         }
@@ -198,7 +202,8 @@ void CheckPoints(const std::vector<std::uint32_t>& pixels, const char* picture,
     {
         const std::uint32_t actual = At(pixels, x, y);
         char text[160];
-        std::snprintf(text, sizeof text, "%s: (%d, %d) is %06X, not %s %06X", picture, x, y, actual, what, colour);
+        std::snprintf(text, sizeof text, "%s: (%d, %d) is %06X, not %s %06X", picture, x, y, actual, what,
+                      colour);
         Check(Near(actual, colour), text);
     }
 }
@@ -219,8 +224,8 @@ void CheckPictures()
                 differing += !Near(At(devmenu, x, y), 0x307090);
             }
         }
-        Check(differing > 170 * 140 / 2,
-              "stock_devmenu.png: only " + std::to_string(differing) + " pixels of the level list differ from the panel");
+        Check(differing > 170 * 140 / 2, "stock_devmenu.png: only " + std::to_string(differing) +
+                                             " pixels of the level list differ from the panel");
     }
     const std::vector<std::uint32_t> loading = ReadShot("stock_loading.png");
     if (!loading.empty())
@@ -231,7 +236,8 @@ void CheckPictures()
     const std::vector<std::uint32_t> menu = ReadShot("stock_menu.png");
     if (!menu.empty())
     {
-        CheckPoints(menu, "stock_menu.png", {{400, 300}, {600, 50}, {5, 470}, {320, 100}}, 0x105040, "the world's");
+        CheckPoints(menu, "stock_menu.png", {{400, 300}, {600, 50}, {5, 470}, {320, 100}}, 0x105040,
+                    "the world's");
     }
 }
 
@@ -267,10 +273,11 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = TestProgram::EnterFreshFolder("quarrow-stock-screens-");
     if (FILE* config = std::fopen("config.xml", "wb"))
     {
-        std::fprintf(config,
-                     "<configuration><application><windowsize><cx>%d</cx><cy>%d</cy></windowsize></application>"
-                     "<sound><soundenabled>false</soundenabled></sound></configuration>\n",
-                     kWidth, kHeight);
+        std::fprintf(
+            config,
+            "<configuration><application><windowsize><cx>%d</cx><cy>%d</cy></windowsize></application>"
+            "<sound><soundenabled>false</soundenabled></sound></configuration>\n",
+            kWidth, kHeight);
         std::fclose(config);
     }
 
@@ -279,14 +286,15 @@ int main(int argc, char** argv)
     Check(result == 0, "the entry answered " + std::to_string(result));
     CheckPictures();
     Check(trace.find("layout ") == std::string::npos, "a layout did not load: " + trace);
-    Check(trace.find("WindowMgr: Error") == std::string::npos, "the window manager traced an error: " + trace);
+    Check(trace.find("WindowMgr: Error") == std::string::npos,
+          "the window manager traced an error: " + trace);
 
     std::error_code error;
     std::filesystem::create_directories(outputFolder, error);
     for (const char* picture : {"stock_devmenu.png", "stock_loading.png", "stock_menu.png"})
     {
-        std::filesystem::copy_file(picture, outputFolder / picture, std::filesystem::copy_options::overwrite_existing,
-                                   error);
+        std::filesystem::copy_file(picture, outputFolder / picture,
+                                   std::filesystem::copy_options::overwrite_existing, error);
         Check(!error, std::string(picture) + " could not be copied to " + outputFolder.string());
     }
     std::filesystem::current_path(previousFolder);

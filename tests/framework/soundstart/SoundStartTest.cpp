@@ -34,9 +34,9 @@ TEST_F(ApplicationTest, WithoutARealDeviceTheSilentOneStandsInWithoutAThread)
         // The engine made no graphics object: no configuration, no window.
         EXPECT_FALSE(application.startupResult);
         EXPECT_EQ(1u, boxes.size());
-        EXPECT_EQ((std::vector<std::string>{"StartSound no device bound", "StartUILib", "Startup false", "Cleanup",
-                                            "StopSound", "StopUILib", "DeleteConfiguration, engine down",
-                                            "no mutex"}),
+        EXPECT_EQ((std::vector<std::string>{"StartSound no device bound", "StartUILib", "Startup false",
+                                            "Cleanup", "StopSound", "StopUILib",
+                                            "DeleteConfiguration, engine down", "no mutex"}),
                   application.calls);
     }
     else

@@ -1,8 +1,8 @@
+#include "game/application/QuarrowApplication.h"
 #include "engine/QenApplication.h"
 #include "foundation/ConfigFile.h"
 #include "foundation/PathAliases.h"
 #include "foundation/Paths.h"
-#include "game/application/QuarrowApplication.h"
 #include "game/context/GameContext.h"
 #include "game/world/QuarrowWorld.h"
 #include "platform/os/Cursor.h"
@@ -144,8 +144,9 @@ TEST_F(GameApplicationTest, TheLanguageKeyIsWrittenWithItsDescriptionAndClampedT
     EXPECT_EQ("ask", game.GetConfiguration()->GetString("application/language"));
     EXPECT_NE(nullptr, game.GetConfiguration()->FindEntry("application/mediadir")); // the framework's keys
     const std::string written = ReadFile("config.xml");
-    EXPECT_NE(std::string::npos,
-              written.find("<!-- game language; 'ask' will display a selection screen before the game starts -->"));
+    EXPECT_NE(
+        std::string::npos,
+        written.find("<!-- game language; 'ask' will display a selection screen before the game starts -->"));
     EXPECT_NE(std::string::npos, written.find("<language>ask</language>"));
 
     WriteGameConfig("<language>german</language>");
@@ -163,14 +164,17 @@ TEST_F(GameApplicationTest, EveryContentAliasResolvesIntoItsFolderOfTheMediaFold
     Platform::DebugOutputCapture trace;
     game.RegisterPathAliases();
     EXPECT_EQ(std::string::npos, trace.Text().find("media folder"));
-    const char* const folders[][2] = {
-        {"texture", "textures"}, {"xfl-texture", "textures"}, {"shader", "shader"},     {"xfl-shader", "shader"},
-        {"model", "models"},     {"animation", "animations"}, {"sound", "sounds"},      {"interface", "interface"},
-        {"level", "levels"},     {"environment", "environments"}, {"sequence", "sequences"}};
+    const char* const folders[][2] = {{"texture", "textures"},  {"xfl-texture", "textures"},
+                                      {"shader", "shader"},     {"xfl-shader", "shader"},
+                                      {"model", "models"},      {"animation", "animations"},
+                                      {"sound", "sounds"},      {"interface", "interface"},
+                                      {"level", "levels"},      {"environment", "environments"},
+                                      {"sequence", "sequences"}};
     const BaseLib::CPathAliases& aliases = game.GetPathAliases();
     for (const auto& [alias, folder] : folders)
     {
-        EXPECT_EQ(BaseLib::NormalizePath(media + "/" + folder + "/x"), aliases.ResolvePath(std::string(alias) + ">x"))
+        EXPECT_EQ(BaseLib::NormalizePath(media + "/" + folder + "/x"),
+                  aliases.ResolvePath(std::string(alias) + ">x"))
             << alias;
     }
     // Not registered: the unknown alias is dropped.

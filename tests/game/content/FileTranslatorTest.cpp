@@ -1,5 +1,5 @@
-#include "foundation/PathAliases.h"
 #include "game/content/FileTranslator.h"
+#include "foundation/PathAliases.h"
 #include "tests/support/ApplicationTest.h"
 
 #include <filesystem>
@@ -44,7 +44,9 @@ TEST_F(FileTranslatorTest, TheLanguageCopyReplacesThePathOnlyWhenItExists)
         const char* expected;
     };
     const Case cases[] = {
-        {"german/", "interface>mainmenu.xml", {"ui/mainmenu.xml", "ui/german/mainmenu.xml"},
+        {"german/",
+         "interface>mainmenu.xml",
+         {"ui/mainmenu.xml", "ui/german/mainmenu.xml"},
          "interface>german/mainmenu.xml"},
         {"german/", "interface>mainmenu.xml", {"ui/mainmenu.xml"}, "interface>mainmenu.xml"},
         // The ">" comes after the "/": the folder goes after the ">".

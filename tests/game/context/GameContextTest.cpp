@@ -1,6 +1,6 @@
+#include "game/context/GameContext.h"
 #include "foundation/PathAliases.h"
 #include "game/content/LevelList.h"
-#include "game/context/GameContext.h"
 #include "platform/os/DebugOutput.h"
 #include "tests/platform/TempFolder.h"
 

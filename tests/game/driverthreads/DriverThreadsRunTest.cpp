@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -94,7 +94,8 @@ void WalkTheMap(GameHarness& game)
     game.FocusWindow();
     ASSERT_TRUE(RunTimed(game, "cut-scene", kMapFrames / 2, 10, [&](int done) {
         // The next page every 60 frames, typed for most of them.
-        if (const UILib::CWindow* next = GameHarness::FindShownWindow("continuebutton"); next && done % 60 == 50)
+        if (const UILib::CWindow* next = GameHarness::FindShownWindow("continuebutton");
+            next && done % 60 == 50)
         {
             game.Click(game.CentreOf(*next));
         }
@@ -133,9 +134,8 @@ void TurnTheBook(GameHarness& game)
     game.AddProfile("threads");
     const char* const pages[] = {"mainmenu", "freeplay", "options", "treasury"};
     ASSERT_TRUE(game.SwitchTo("mainmenu"));
-    ASSERT_TRUE(RunTimed(game, "book", kBookFrames, 20, [&](int done) {
-        game.SwitchTo(pages[(done / 20) % 4]);
-    }));
+    ASSERT_TRUE(
+        RunTimed(game, "book", kBookFrames, 20, [&](int done) { game.SwitchTo(pages[(done / 20) % 4]); }));
 }
 
 // A level of the first map on a board screen: its solution's blocks dragged there and back along the way.
@@ -164,7 +164,8 @@ void DragOnTheBoard(GameHarness& game, const std::string& screen, const char* wh
         else if (phase < 9)
         {
             const float there = static_cast<float>(phase <= 4 ? phase : 8 - phase) / 4.0f;
-            channel.PushMoveBlock(move.id, fromX + (move.x - fromX) * there, fromY + (move.y - fromY) * there);
+            channel.PushMoveBlock(move.id, fromX + (move.x - fromX) * there,
+                                  fromY + (move.y - fromY) * there);
         }
         else
         {
@@ -187,7 +188,8 @@ int RasteriserThreads()
 }
 
 class DriverThreadsRun : public ::testing::Test
-{};
+{
+};
 
 TEST_F(DriverThreadsRun, TheScreensWithTheMostTextureTrafficRunClean)
 {

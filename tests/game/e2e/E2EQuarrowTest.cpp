@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <iostream>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -80,7 +80,8 @@ public:
         Picture last;
         if (Capture(last))
         {
-            WritePicture(std::filesystem::path(QUARROW_TEST_OUTPUT_DIR) / ("e2e_" + m_renderer + "_failed.png"), last);
+            WritePicture(
+                std::filesystem::path(QUARROW_TEST_OUTPUT_DIR) / ("e2e_" + m_renderer + "_failed.png"), last);
         }
         throw StepFailed{"step \"" + step + "\": " + what + "\n--- the end of quarrow's standard error:\n" +
                          StandardErrorTail()};
@@ -102,14 +103,11 @@ public:
     // A line on standard error with the seconds since the run began, for a person to follow a failed run.
     void Log(const std::string& what) const
     {
-        std::cerr << "[ e2e " << std::chrono::duration<double>(Clock::now() - m_began).count() << " s ] " << what
-                  << std::endl;
+        std::cerr << "[ e2e " << std::chrono::duration<double>(Clock::now() - m_began).count() << " s ] "
+                  << what << std::endl;
     }
 
-    std::string StandardErrorTail() const
-    {
-        return m_game.ErrorTail(30);
-    }
+    std::string StandardErrorTail() const { return m_game.ErrorTail(30); }
 
     // The working folder as the player of this check has it, then quarrow started there with no argument.
     void Start(const Route& route)
@@ -121,7 +119,8 @@ public:
             << route.windowHeight << "</cy></windowsize><language>" << language << "</language></application>"
             << "<sound><soundenabled>false</soundenabled></sound><startup><renderer>" << m_renderer
             << "</renderer></startup></configuration>\n";
-        std::filesystem::copy_file(std::filesystem::path(QUARROW_MEDIA_DIR) / "ombrel.cur", m_folder / "ombrel.cur");
+        std::filesystem::copy_file(std::filesystem::path(QUARROW_MEDIA_DIR) / "ombrel.cur",
+                                   m_folder / "ombrel.cur");
         m_prepared = PreparedSaveGames();
         std::ofstream(m_folder / "savedgames.bin", std::ios::binary) << m_prepared;
 
@@ -162,15 +161,9 @@ public:
     }
 
     // The step the run is at, for a failure met while the window's waits for frames go on.
-    void AtStep(const std::string& step)
-    {
-        m_step = step;
-    }
+    void AtStep(const std::string& step) { m_step = step; }
 
-    bool Capture(Picture& picture)
-    {
-        return m_screen.Capture(picture);
-    }
+    bool Capture(Picture& picture) { return m_screen.Capture(picture); }
 
     Picture Reference(const Step& step)
     {
@@ -190,7 +183,8 @@ public:
     }
 
     // Captures until the step's area shows its reference picture; false once the budget has passed.
-    bool WaitFor(const Step& step, const Budget& budget, double& difference, const std::function<void()>& between = {})
+    bool WaitFor(const Step& step, const Budget& budget, double& difference,
+                 const std::function<void()>& between = {})
     {
         const Picture reference = Reference(step);
         Picture before;
@@ -259,9 +253,9 @@ public:
             CheckTime(step.kind + " " + step.name);
             if (m_screen.Passed(began, budget))
             {
-                Fail(step.kind + " " + step.name, "the page did not stand still within " +
-                                                      std::to_string(budget.frames) + " frames and " +
-                                                      std::to_string(static_cast<int>(budget.seconds)) + " s");
+                Fail(step.kind + " " + step.name,
+                     "the page did not stand still within " + std::to_string(budget.frames) + " frames and " +
+                         std::to_string(static_cast<int>(budget.seconds)) + " s");
             }
         }
     }
@@ -336,7 +330,8 @@ public:
     // has begun to go is waited for however slowly it goes, so no second click ever lands on the page that
     // follows. Fails once `budget` has passed. A key press has no target to point at (`byPointer` false):
     // it counts as lost once the page stands still.
-    bool FollowedBy(const Step& step, const Step& next, const Budget& lostAfter, const Budget& budget, bool byPointer)
+    bool FollowedBy(const Step& step, const Step& next, const Budget& lostAfter, const Budget& budget,
+                    bool byPointer)
     {
         const Picture own = Reference(step);
         const Moment clicked = m_screen.Now();
@@ -364,7 +359,8 @@ public:
             {
                 std::ostringstream what;
                 what << "the page after \"" << step.name << "\" did not show within " << budget.frames
-                     << " frames and " << budget.seconds << " s of the click (mean difference " << difference << ")";
+                     << " frames and " << budget.seconds << " s of the click (mean difference " << difference
+                     << ")";
                 Fail(step.kind + " " + step.name, what.str());
             }
             Pause(0.1);
@@ -377,8 +373,8 @@ public:
         if (!WaitFor(step, budget, difference))
         {
             std::ostringstream what;
-            what << "the picture of \"" << step.name << "\" did not show within " << budget.frames << " frames and "
-                 << budget.seconds << " s (mean difference " << difference << ")";
+            what << "the picture of \"" << step.name << "\" did not show within " << budget.frames
+                 << " frames and " << budget.seconds << " s (mean difference " << difference << ")";
             Fail(step.kind + " " + step.name, what.str());
         }
     }
@@ -393,7 +389,8 @@ public:
     // frame that drew the second change began after the first was shown, so after the release, and read
     // every event of the drag. When, some frames later, the moves label and the board around the press
     // point still show what they showed before the press (`before`), the same drag can be made again.
-    bool MustSeeMoveCount(const Step& step, const std::vector<Step>& steps, const Picture& before, const Budget& budget)
+    bool MustSeeMoveCount(const Step& step, const std::vector<Step>& steps, const Picture& before,
+                          const Budget& budget)
     {
         const Picture own = Reference(step);
         std::vector<Picture> others;
@@ -428,7 +425,8 @@ public:
             }
             // The label follows the board a frame or two later: a few more frames before the drag counts
             // as left.
-            if (m_screen.Passed(released, kDragTaken) && Cut(m_last, step.area).pixels == labelBefore.pixels &&
+            if (m_screen.Passed(released, kDragTaken) &&
+                Cut(m_last, step.area).pixels == labelBefore.pixels &&
                 MeanDifference(Cut(m_last, pressed), boardBefore) <= kMatchLimit)
             {
                 return false;
@@ -445,20 +443,11 @@ public:
         }
     }
 
-    void Point(int x, int y)
-    {
-        m_screen.Point(x, y);
-    }
+    void Point(int x, int y) { m_screen.Point(x, y); }
 
-    void Click(int x, int y)
-    {
-        m_screen.Click(x, y);
-    }
+    void Click(int x, int y) { m_screen.Click(x, y); }
 
-    void Key(const std::string& keysym)
-    {
-        m_screen.Key(keysym);
-    }
+    void Key(const std::string& keysym) { m_screen.Key(keysym); }
 
     // As the twin drags: the pointer onto the block, the press, and steps of 8 pixels to the release
     // point, a frame apart (the game may take two in one frame, which moves the block as far), the last
@@ -526,7 +515,8 @@ std::filesystem::path RunFolder(const std::string& renderer)
 void PlayQuarrow(const std::string& renderer)
 {
     std::filesystem::remove_all(RunFolder(renderer));
-    std::filesystem::remove(std::filesystem::path(QUARROW_TEST_OUTPUT_DIR) / ("e2e_" + renderer + "_failed.png"));
+    std::filesystem::remove(std::filesystem::path(QUARROW_TEST_OUTPUT_DIR) /
+                            ("e2e_" + renderer + "_failed.png"));
     Route route;
     std::string error;
     ASSERT_TRUE(ReadRoute(RouteFolder(renderer), route, error)) << error;
@@ -584,18 +574,22 @@ void PlayQuarrow(const std::string& renderer)
                 {
                     run.Fail("playing", "no capture of the board");
                 }
-                WritePicture(std::filesystem::path(QUARROW_TEST_OUTPUT_DIR) / ("e2e_" + renderer + "_board.png"), board);
+                WritePicture(std::filesystem::path(QUARROW_TEST_OUTPUT_DIR) /
+                                 ("e2e_" + renderer + "_board.png"),
+                             board);
                 EXPECT_EQ(board.width, 1024);
                 EXPECT_EQ(board.height, 768);
                 if (renderer == "3d")
                 {
-                    EXPECT_GE(ShareUnlike(board, 0x7F7F7Fu), 0.2) << "the 3D board shows little but the clear colour";
+                    EXPECT_GE(ShareUnlike(board, 0x7F7F7Fu), 0.2)
+                        << "the 3D board shows little but the clear colour";
                 }
                 else
                 {
                     Picture twin;
                     ASSERT_TRUE(ReadPicture(RouteFolder(renderer) / "board.png", twin, error)) << error;
-                    EXPECT_LE(MeanDifference(board, twin), kMatchLimit) << "the board differs from the twin's";
+                    EXPECT_LE(MeanDifference(board, twin), kMatchLimit)
+                        << "the board differs from the twin's";
                 }
             }
             else if (step.kind == "move")
@@ -609,7 +603,8 @@ void PlayQuarrow(const std::string& renderer)
                     {
                         run.Fail(step.kind + " " + step.name, "no capture of the board");
                     }
-                    run.Log("move block " + step.name + (attempt > 0 ? " again: the game took the drag and left it" : ""));
+                    run.Log("move block " + step.name +
+                            (attempt > 0 ? " again: the game took the drag and left it" : ""));
                     run.Drag(step, before);
                     released = run.m_screen.Now();
                     if (last || run.MustSeeMoveCount(step, steps, before, kMoveShows))
@@ -618,7 +613,8 @@ void PlayQuarrow(const std::string& renderer)
                     }
                     if (attempt == 2)
                     {
-                        run.Fail(step.kind + " " + step.name, "three drags taken in by the game and none moved a block");
+                        run.Fail(step.kind + " " + step.name,
+                                 "three drags taken in by the game and none moved a block");
                     }
                 }
                 // The blocks at rest, as many frames after the release as the twin's took.
@@ -644,7 +640,8 @@ void PlayQuarrow(const std::string& renderer)
                         {
                             run.Fail("result", "savedgames.bin was not written within " +
                                                    std::to_string(kPageShows.frames) + " frames and " +
-                                                   std::to_string(static_cast<int>(kPageShows.seconds)) + " s");
+                                                   std::to_string(static_cast<int>(kPageShows.seconds)) +
+                                                   " s");
                         }
                         Pause(0.1);
                     }
@@ -659,7 +656,8 @@ void PlayQuarrow(const std::string& renderer)
                                          ("e2e_" + renderer + "_result.png"),
                                      result);
                     }
-                    const std::string saved = CheckSavedResult(ReadFile(run.m_folder / "savedgames.bin"), route.moves);
+                    const std::string saved =
+                        CheckSavedResult(ReadFile(run.m_folder / "savedgames.bin"), route.moves);
                     if (!saved.empty())
                     {
                         run.Fail("result", saved);
@@ -688,7 +686,8 @@ void PlayQuarrow(const std::string& renderer)
             }
         }
         const int status = run.Stop();
-        EXPECT_EQ(status, 0) << "quarrow's exit after the close request (-1: killed when the run's time was up)";
+        EXPECT_EQ(status, 0)
+            << "quarrow's exit after the close request (-1: killed when the run's time was up)";
     }
     catch (const StepFailed& failed)
     {
@@ -699,7 +698,8 @@ void PlayQuarrow(const std::string& renderer)
     EXPECT_EQ(errors.find("WindowMgr: Error"), std::string::npos) << run.StandardErrorTail();
     if (renderer == "2d")
     {
-        EXPECT_NE(ReadFile(run.m_folder / "config.xml").find("<language>english</language>"), std::string::npos);
+        EXPECT_NE(ReadFile(run.m_folder / "config.xml").find("<language>english</language>"),
+                  std::string::npos);
     }
     std::cout << "[ e2e ] the " << renderer << " run took "
               << std::chrono::duration<double>(Clock::now() - began).count() << " s on "

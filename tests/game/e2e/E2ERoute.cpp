@@ -28,8 +28,8 @@ bool WriteRoute(const std::filesystem::path& folder, const Route& route)
     {
         file << "step " << s.kind << " " << s.name << " " << s.area.left << " " << s.area.top << " "
              << s.area.right << " " << s.area.bottom << " " << s.picture << " " << s.pressX << " " << s.pressY
-             << " " << s.releaseX << " " << s.releaseY << " " << s.holdFrames << " " << s.settleFrames << " " << s.before
-             << "\n";
+             << " " << s.releaseX << " " << s.releaseY << " " << s.holdFrames << " " << s.settleFrames << " "
+             << s.before << "\n";
     }
     file.close();
     return static_cast<bool>(file);
@@ -68,8 +68,9 @@ bool ReadRoute(const std::filesystem::path& folder, Route& route, std::string& e
         else if (word == "step")
         {
             Step s;
-            in >> s.kind >> s.name >> s.area.left >> s.area.top >> s.area.right >> s.area.bottom >> s.picture >>
-                s.pressX >> s.pressY >> s.releaseX >> s.releaseY >> s.holdFrames >> s.settleFrames >> s.before;
+            in >> s.kind >> s.name >> s.area.left >> s.area.top >> s.area.right >> s.area.bottom >>
+                s.picture >> s.pressX >> s.pressY >> s.releaseX >> s.releaseY >> s.holdFrames >>
+                s.settleFrames >> s.before;
             route.steps.push_back(s);
         }
         if (!in && !word.empty())
@@ -115,8 +116,8 @@ double MeanDifference(const Picture& a, const Picture& b)
     {
         for (int shift = 0; shift < 24; shift += 8)
         {
-            sum += static_cast<std::uint64_t>(
-                std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFFu) - static_cast<int>((b.pixels[i] >> shift) & 0xFFu)));
+            sum += static_cast<std::uint64_t>(std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFFu) -
+                                                       static_cast<int>((b.pixels[i] >> shift) & 0xFFu)));
         }
     }
     return static_cast<double>(sum) / (3.0 * static_cast<double>(a.pixels.size()));
@@ -128,8 +129,9 @@ double ShareUnlike(const Picture& picture, std::uint32_t colour)
     {
         return 0.0;
     }
-    const auto unlike = std::count_if(picture.pixels.begin(), picture.pixels.end(),
-                                      [colour](std::uint32_t pixel) { return (pixel & 0xFFFFFFu) != colour; });
+    const auto unlike =
+        std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                      [colour](std::uint32_t pixel) { return (pixel & 0xFFFFFFu) != colour; });
     return static_cast<double>(unlike) / static_cast<double>(picture.pixels.size());
 }
 
@@ -147,9 +149,8 @@ bool ReadPicture(const std::filesystem::path& file, Picture& picture, std::strin
     std::ifstream in(file, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::uint8_t> rgba;
-    if (bytes.empty() ||
-        !Platform::DecodePng(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), picture.width,
-                             picture.height, rgba, error))
+    if (bytes.empty() || !Platform::DecodePng(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                              bytes.size(), picture.width, picture.height, rgba, error))
     {
         error = file.string() + ": " + (bytes.empty() ? std::string("missing or empty") : error);
         return false;
@@ -206,11 +207,12 @@ std::string CheckSavedResult(const std::string& bytes, int moves)
         }
     }
     const LevelRecord& record = basic.GetLevelRecord(kLevelIndex);
-    if (!record.IsSolved() || record.GetRating() != 3 || record.GetBestMoves() != static_cast<std::uint32_t>(moves))
+    if (!record.IsSolved() || record.GetRating() != 3 ||
+        record.GetBestMoves() != static_cast<std::uint32_t>(moves))
     {
         problems << "basic level " << kLevelIndex + 1 << ": solved " << record.IsSolved() << ", rating "
-                   << record.GetRating() << ", best moves " << record.GetBestMoves() << " (expected solved, 3, "
-                   << moves << ")";
+                 << record.GetRating() << ", best moves " << record.GetBestMoves() << " (expected solved, 3, "
+                 << moves << ")";
     }
     return problems.str();
 }

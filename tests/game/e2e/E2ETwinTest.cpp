@@ -82,10 +82,12 @@ public:
         std::string text;
         for (std::int32_t layer = 0; layer < windows->GetLayerCount(); ++layer)
         {
-            UILib::CWindow* found = windows->GetLayerRoot(layer)->FindChildByName(BaseLib::CString(name.c_str()), true);
+            UILib::CWindow* found =
+                windows->GetLayerRoot(layer)->FindChildByName(BaseLib::CString(name.c_str()), true);
             for (UILib::CWindow* w = found; w != nullptr; w = windows->Resolve(w->GetParentHandle()))
             {
-                text += std::string(" <- ") + static_cast<const char*>(w->GetName()) + (w->IsVisible() ? "" : " (hidden)");
+                text += std::string(" <- ") + static_cast<const char*>(w->GetName()) +
+                        (w->IsVisible() ? "" : " (hidden)");
             }
         }
         return text;
@@ -117,8 +119,8 @@ public:
             [&] {
                 CBookMenuScreen* page = Page(name);
                 return CurrentScreen() == name && page != nullptr &&
-                       page->GetStates().GetCurrentStateName() == "MainMenu" && !game->UI().GetFader()->IsFading() &&
-                       !BookTurning();
+                       page->GetStates().GetCurrentStateName() == "MainMenu" &&
+                       !game->UI().GetFader()->IsFading() && !BookTurning();
             },
             "the page \"" + name + "\"", 1500);
     }
@@ -144,14 +146,16 @@ public:
     }
 
     // Records a step on the named window: its area and its still picture.
-    ::testing::AssertionResult Record(const std::string& kind, const std::string& name, Step* recorded = nullptr)
+    ::testing::AssertionResult Record(const std::string& kind, const std::string& name,
+                                      Step* recorded = nullptr)
     {
         UILib::CWindow* window = nullptr;
         game->RunUntil([&] { return (window = FindShown(name)) != nullptr; }, "the window " + name, 250);
         if (window == nullptr)
         {
             WritePicture(m_folder / "failed.png", Frame());
-            return ::testing::AssertionFailure() << "no shown window \"" << name << "\"; " << game->Describe() << HiddenChain(name);
+            return ::testing::AssertionFailure()
+                   << "no shown window \"" << name << "\"; " << game->Describe() << HiddenChain(name);
         }
         Step step;
         step.kind = kind;
@@ -317,7 +321,8 @@ public:
     // Every board cell that no block covers shows the grid cell picture's colour at its centre.
     void ExpectGridOnFreeCells(const Picture& board) const
     {
-        const std::string path = std::string(QUARROW_MEDIA_DIR) + "/interface/standard/puzzle2d/grid_cell.png";
+        const std::string path =
+            std::string(QUARROW_MEDIA_DIR) + "/interface/standard/puzzle2d/grid_cell.png";
         Platform::GfxKit::ImageInfo info;
         Platform::GfxKit::ImageLevels levels;
         std::string error;
@@ -349,7 +354,8 @@ public:
                 const std::uint32_t shown = board.pixels[static_cast<std::size_t>(at.y * board.width + at.x)];
                 for (int shift = 0; shift < 24; shift += 8)
                 {
-                    EXPECT_NEAR(static_cast<int>((shown >> shift) & 0xFFu), static_cast<int>((grid >> shift) & 0xFFu), 12)
+                    EXPECT_NEAR(static_cast<int>((shown >> shift) & 0xFFu),
+                                static_cast<int>((grid >> shift) & 0xFFu), 12)
                         << "cell (" << x << ", " << y << ")";
                 }
                 ++checked;
@@ -395,7 +401,8 @@ void PlayTwin(const std::string& renderer)
         step.kind = "playing";
         step.name = "board";
         const CBlock& first = twin.Block(replay[0].id);
-        twin.MovePoints(replay[0].id, replay[0].x - first.GetRect().left, replay[0].y - first.GetRect().top, step);
+        twin.MovePoints(replay[0].id, replay[0].x - first.GetRect().left, replay[0].y - first.GetRect().top,
+                        step);
         step.area = AroundPoint(step.pressX, step.pressY);
         Picture still;
         ASSERT_TRUE(twin.StandStill(step.area, "the board", still));
@@ -467,20 +474,26 @@ void PlayTwin(const std::string& renderer)
         }
     }
     ASSERT_TRUE(game.RunUntil(
-        [&] { return game.World().GetGameContext()->GetState() == GameContext::LevelSolved || twin.CurrentScreen() == "gameresult"; },
+        [&] {
+            return game.World().GetGameContext()->GetState() == GameContext::LevelSolved ||
+                   twin.CurrentScreen() == "gameresult";
+        },
         "the level solved"));
     const int moves = game.World().GetPuzzle() != nullptr ? game.World().GetPuzzle()->GetMoveCount() : 0;
-    const int minimum = game.World().GetPuzzle() != nullptr ? game.World().GetPuzzle()->GetMinSolveMoves() : 0;
+    const int minimum =
+        game.World().GetPuzzle() != nullptr ? game.World().GetPuzzle()->GetMinSolveMoves() : 0;
     twin.m_route.moves = moves;
     EXPECT_GT(moves, 0);
     EXPECT_LE(moves, minimum) << "more moves than the level's \"minsolvemoves\"";
 
     // The result page: the saved games written on arrival, the third gold shown.
     ASSERT_TRUE(twin.WaitForPage("gameresult"));
-    ASSERT_TRUE(game.RunUntil([&] { return std::filesystem::exists(game.Folder() / CSaveGameList::FileName); },
-                              "savedgames.bin written"));
+    ASSERT_TRUE(
+        game.RunUntil([&] { return std::filesystem::exists(game.Folder() / CSaveGameList::FileName); },
+                      "savedgames.bin written"));
     ASSERT_TRUE(game.RunUntil([&] { return twin.FindShown("goldlabel3") != nullptr; }, "the third gold"));
-    for (const char* label : {"goldlabel3", "levellabel", "moveslabel", "bestmoveslabel", "goldlabel1", "goldlabel2"})
+    for (const char* label :
+         {"goldlabel3", "levellabel", "moveslabel", "bestmoveslabel", "goldlabel1", "goldlabel2"})
     {
         ASSERT_TRUE(twin.Record("result", label)) << label;
     }

@@ -379,8 +379,8 @@ bool GameHarness::RunLoop()
     {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << what << " did not hold within " << m_frames - start << " frames; "
-                                         << Describe();
+    return ::testing::AssertionFailure()
+           << what << " did not hold within " << m_frames - start << " frames; " << Describe();
 }
 
 CQuarrowApplication& GameHarness::Game() const
@@ -569,7 +569,8 @@ BaseLib::CPoint GameHarness::WindowPoint(const BaseLib::CPoint& layoutPoint) con
     {
         return layoutPoint;
     }
-    const Platform::WindowRect shown = Platform::PictureArea(pictureWidth, pictureHeight, clientWidth, clientHeight);
+    const Platform::WindowRect shown =
+        Platform::PictureArea(pictureWidth, pictureHeight, clientWidth, clientHeight);
     const auto scale = [](std::int64_t value, std::int64_t to, std::int64_t from) {
         return static_cast<std::int32_t>((value * to + from - 1) / from);
     };

@@ -147,7 +147,10 @@ public:
         }
         return result;
     }
-    std::size_t Count(SoundEvent event, const std::string& file = "") const { return Records(event, file).size(); }
+    std::size_t Count(SoundEvent event, const std::string& file = "") const
+    {
+        return Records(event, file).size();
+    }
     // Whether a voice holding the file plays now.
     bool IsPlaying(const std::string& file)
     {

@@ -52,7 +52,8 @@ TEST(QuarrowInputChannel, PlayCommandsPassOnlyWithUserControlAndEveryRecordCarri
             const bool queued = enabled || !c.gated;
             ASSERT_EQ(queued, channel.HasCommands());
             EXPECT_EQ(queued, channel.ContainsCommand(c.expected.kind));
-            EXPECT_FALSE(channel.ContainsCommand(i == 0 ? GameCommandKind::Cheat : GameCommandKind::GrabBlock));
+            EXPECT_FALSE(
+                channel.ContainsCommand(i == 0 ? GameCommandKind::Cheat : GameCommandKind::GrabBlock));
             if (queued)
             {
                 const GameCommand& front = channel.Front();

@@ -90,16 +90,19 @@ inline Files Make()
             break;
         }
         carved[at(nx, ny)] = true;
-        flags[at(nx, ny)] |= count % 16 == 0 ? MapCell::NeedsKeyA : count % 16 == 8 ? MapCell::ProvidesKeyA : 0u;
+        flags[at(nx, ny)] |= count % 16 == 0   ? MapCell::NeedsKeyA
+                             : count % 16 == 8 ? MapCell::ProvidesKeyA
+                                               : 0u;
         gold[at(nx, ny)] = count % 32 == 20 ? 30 : 0;
         ++count;
         stack.emplace_back(nx, ny);
     }
 
     Files files;
-    files.mapText = "<map>\n<levellist>\n<level id=\"1\" file=\"jungle/01.xml\"/>\n</levellist>\n<layout sizex=\"" +
-                    std::to_string(InteriorX) + "\" sizey=\"" + std::to_string(InteriorY) + "\">\n<setting name=\"" +
-                    Setting + "\"/>\n";
+    files.mapText =
+        "<map>\n<levellist>\n<level id=\"1\" file=\"jungle/01.xml\"/>\n</levellist>\n<layout sizex=\"" +
+        std::to_string(InteriorX) + "\" sizey=\"" + std::to_string(InteriorY) + "\">\n<setting name=\"" +
+        Setting + "\"/>\n";
     for (int y = 1; y <= InteriorY; ++y)
     {
         for (int x = 1; x <= InteriorX; ++x)
@@ -107,8 +110,8 @@ inline Files Make()
             files.mapText += "<cell wb=\"" + std::to_string(walkBits[at(x, y)]) + "\"";
             if (carved[at(x, y)])
             {
-                files.mapText += " tile=\"grass\" flags=\"" + std::to_string(flags[at(x, y)]) + "\" goldreq=\"" +
-                                 std::to_string(gold[at(x, y)]) + "\"";
+                files.mapText += " tile=\"grass\" flags=\"" + std::to_string(flags[at(x, y)]) +
+                                 "\" goldreq=\"" + std::to_string(gold[at(x, y)]) + "\"";
             }
             files.mapText += "/>\n";
         }

@@ -40,22 +40,47 @@ std::string EmptyCells(int count)
 
 const ReaderCase ReaderCases[] = {
     {"missing file", std::nullopt, false, {0, 0}, {0, 0}, "cannot be read"},
-    {"not XML", std::string("<map>\n<levellist>\n<level id=\"1 file=\"a\"/>\n"), false, {0, 0}, {0, 0},
+    {"not XML",
+     std::string("<map>\n<levellist>\n<level id=\"1 file=\"a\"/>\n"),
+     false,
+     {0, 0},
+     {0, 0},
      "not XML"},
     {"root mapp", std::string("<mapp><levellist/></mapp>"), false, {0, 0}, {0, 0}, "\"mapp\", not \"map\""},
-    {"no levellist", std::string("<map><layout sizex=\"2\" sizey=\"2\"/></map>"), false, {0, 0}, {0, 0},
+    {"no levellist",
+     std::string("<map><layout sizex=\"2\" sizey=\"2\"/></map>"),
+     false,
+     {0, 0},
+     {0, 0},
      "has no \"levellist\""},
     {"no layout", MapFileText(nullptr, ""), true, {0, 0}, {0, 0}, nullptr},
     {"size 10 x 8", MapFileText("sizex=\"10\" sizey=\"8\"", EmptyCells(80)), true, {12, 10}, {0, 0}, nullptr},
     {"size 0", MapFileText("sizex=\"0\" sizey=\"0\"", ""), true, {2, 2}, {0, 0}, nullptr},
     {"largest size", MapFileText("sizex=\"126\" sizey=\"1\"", ""), true, {128, 3}, {0, 0}, nullptr},
     {"size -3", MapFileText("sizex=\"-3\" sizey=\"2\"", ""), false, {0, 0}, {0, 0}, "lies outside 0 .. 126"},
-    {"size 100000", MapFileText("sizex=\"2\" sizey=\"100000\"", ""), false, {0, 0}, {0, 0},
+    {"size 100000",
+     MapFileText("sizex=\"2\" sizey=\"100000\"", ""),
+     false,
+     {0, 0},
+     {0, 0},
      "lies outside 0 .. 126"},
-    {"size 127", MapFileText("sizex=\"127\" sizey=\"1\"", ""), false, {0, 0}, {0, 0}, "lies outside 0 .. 126"},
-    {"exit with id 3 starts", MapFileText("sizex=\"2\" sizey=\"2\"", "<cell/><cell/><cell/><cell flags=\"0x1c0\"/>"),
-     true, {4, 4}, {2, 2}, nullptr},
-    {"wb not a number", MapFileText("sizex=\"1\" sizey=\"1\"", "<cell\n wb=\"x\"/>"), true, {3, 3}, {0, 0},
+    {"size 127",
+     MapFileText("sizex=\"127\" sizey=\"1\"", ""),
+     false,
+     {0, 0},
+     {0, 0},
+     "lies outside 0 .. 126"},
+    {"exit with id 3 starts",
+     MapFileText("sizex=\"2\" sizey=\"2\"", "<cell/><cell/><cell/><cell flags=\"0x1c0\"/>"),
+     true,
+     {4, 4},
+     {2, 2},
+     nullptr},
+    {"wb not a number",
+     MapFileText("sizex=\"1\" sizey=\"1\"", "<cell\n wb=\"x\"/>"),
+     true,
+     {3, 3},
+     {0, 0},
      "line 7: the attribute \"wb\" of \"cell\" is not a number: \"x\""},
 };
 
@@ -96,8 +121,7 @@ TEST_P(MapReader, GivesResultSizeStartAndTrace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MapReader, testing::ValuesIn(ReaderCases),
-                         [](const testing::TestParamInfo<ReaderCase>& info)
-                         {
+                         [](const testing::TestParamInfo<ReaderCase>& info) {
                              std::string name;
                              for (const char* p = info.param.name; *p != '\0'; ++p)
                              {
@@ -118,14 +142,15 @@ TEST_F(MapFileTest, CellsFillTheInteriorRowByRowWithDefaultsAndBorder)
 {
     // 3 x 2 interior; the first cell has no attributes, the third a bad "wb", the sixth is the last read,
     // the seventh is surplus.
-    const std::string cells = "<cell/>\n"
-                              "<cell wb=\"0x10f\" flags=\"64\" puzzle=\"0\" goldreq=\"7\" tile=\"t\" moodimg=\"m\" "
-                              "cutscene=\"a.seq\" cutscene2=\"b.seq\"/>\n"
-                              "<cell wb=\"x\" flags=\"2\"/>\n"
-                              "<cell puzzle=\"-5\" tile=\"\"/>\n"
-                              "<cell puzzle=\"010\"/>\n"
-                              "<cell tile=\"last\"/>\n"
-                              "<cell tile=\"surplus\"/>\n";
+    const std::string cells =
+        "<cell/>\n"
+        "<cell wb=\"0x10f\" flags=\"64\" puzzle=\"0\" goldreq=\"7\" tile=\"t\" moodimg=\"m\" "
+        "cutscene=\"a.seq\" cutscene2=\"b.seq\"/>\n"
+        "<cell wb=\"x\" flags=\"2\"/>\n"
+        "<cell puzzle=\"-5\" tile=\"\"/>\n"
+        "<cell puzzle=\"010\"/>\n"
+        "<cell tile=\"last\"/>\n"
+        "<cell tile=\"surplus\"/>\n";
     CMap map;
     ASSERT_TRUE(Load(map, MapFileText("sizex=\"3\" sizey=\"2\"", cells, "swamp")));
     ASSERT_EQ(map.GetSize(), BaseLib::CSize(5, 4));
@@ -173,7 +198,7 @@ TEST_F(MapFileTest, CellsFillTheInteriorRowByRowWithDefaultsAndBorder)
 TEST_F(MapFileTest, LevelsAreIndexedByPlaceNotId)
 {
     CMap map;
-    ASSERT_TRUE(Load(map, MapFileText("sizex=\"1\" sizey=\"1\"", "",  "basic",
+    ASSERT_TRUE(Load(map, MapFileText("sizex=\"1\" sizey=\"1\"", "", "basic",
                                       "<level id=\"5\" file=\"e.xml\"/><level id=\"2\" file=\"b.xml\"/>"
                                       "<level id=\"9\"/>")));
     ASSERT_EQ(map.GetLevelCount(), 3);
@@ -215,9 +240,10 @@ TEST_F(MapFileTest, RefusedFileAfterGoodOneLeavesNoStaleCells)
 TEST_F(MapFileTest, SavedMapReadsBackEqual)
 {
     TestMap map;
-    ASSERT_TRUE(Load(map, MapFileText("sizex=\"4\" sizey=\"3\"", "", "jungle",
-                                      "<level id=\"5\" file=\"jungle/01.xml\"/><level id=\"2\" file=\"jungle/02.blvl\"/>"
-                                      "<level id=\"9\" file=\"jungle/03.xml\"/>")));
+    ASSERT_TRUE(Load(
+        map, MapFileText("sizex=\"4\" sizey=\"3\"", "", "jungle",
+                         "<level id=\"5\" file=\"jungle/01.xml\"/><level id=\"2\" file=\"jungle/02.blvl\"/>"
+                         "<level id=\"9\" file=\"jungle/03.xml\"/>")));
     int bit = 0;
     for (int y = 1; y <= 3; ++y)
     {
@@ -266,19 +292,21 @@ TEST_F(MapFileTest, SavedMapReadsBackEqual)
     }
 
     const std::string text = ReadFile("saved.map.xml");
-    EXPECT_EQ(text.rfind("<map>\n\t<levellist>\n"
-                         "\t\t<level id=\"1\" file=\"jungle/01.xml\"/>\n"
-                         "\t\t<level id=\"2\" file=\"jungle/02.blvl\"/>\n"
-                         "\t\t<level id=\"3\" file=\"jungle/03.xml\"/>\n"
-                         "\t</levellist>\n"
-                         "\t<layout sizex=\"4\" sizey=\"3\">\n"
-                         "\t\t<setting name=\"jungle\"/>\n"
-                         "\t\t<cell wb=\"1\" flags=\"4097\" puzzle=\"0\" goldreq=\"0\" tile=\"empty\" moodimg=\"\" "
-                         "cutscene=\"\" cutscene2=\"\"/>\n"
-                         "\t\t<cell wb=\"2\" flags=\"8194\" puzzle=\"-1\" goldreq=\"10\" tile=\"tile1\" moodimg=\"mood1\" "
-                         "cutscene=\"seq1\" cutscene2=\"\"/>\n",
-                         0),
-              0u)
+    EXPECT_EQ(
+        text.rfind(
+            "<map>\n\t<levellist>\n"
+            "\t\t<level id=\"1\" file=\"jungle/01.xml\"/>\n"
+            "\t\t<level id=\"2\" file=\"jungle/02.blvl\"/>\n"
+            "\t\t<level id=\"3\" file=\"jungle/03.xml\"/>\n"
+            "\t</levellist>\n"
+            "\t<layout sizex=\"4\" sizey=\"3\">\n"
+            "\t\t<setting name=\"jungle\"/>\n"
+            "\t\t<cell wb=\"1\" flags=\"4097\" puzzle=\"0\" goldreq=\"0\" tile=\"empty\" moodimg=\"\" "
+            "cutscene=\"\" cutscene2=\"\"/>\n"
+            "\t\t<cell wb=\"2\" flags=\"8194\" puzzle=\"-1\" goldreq=\"10\" tile=\"tile1\" moodimg=\"mood1\" "
+            "cutscene=\"seq1\" cutscene2=\"\"/>\n",
+            0),
+        0u)
         << text;
 }
 
@@ -318,7 +346,8 @@ TEST_F(MapFileTest, SaveIntoMissingFolderFailsWithTrace)
 TEST_F(MapFileTest, ClearCellsKeepsSizeAndPutsFigureOnStart)
 {
     CEditableMap map;
-    ASSERT_TRUE(Load(map, MapFileText("sizex=\"2\" sizey=\"1\"", "<cell wb=\"3\" tile=\"x\"/><cell flags=\"64\"/>")));
+    ASSERT_TRUE(
+        Load(map, MapFileText("sizex=\"2\" sizey=\"1\"", "<cell wb=\"3\" tile=\"x\"/><cell flags=\"64\"/>")));
     map.GetCell(1, 1).state = MapCell::StateRevealed;
     map.ClearCells();
     EXPECT_EQ(map.GetSize(), BaseLib::CSize(4, 3));

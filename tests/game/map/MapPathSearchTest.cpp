@@ -51,7 +51,8 @@ protected:
             }
         }
         WriteFile("grid.raw", bytes);
-        ASSERT_TRUE(map.GetPathfindingMap().LoadPaths(PathOf("grid.raw"), map.GetSize().cx, map.GetSize().cy));
+        ASSERT_TRUE(
+            map.GetPathfindingMap().LoadPaths(PathOf("grid.raw"), map.GetSize().cx, map.GetSize().cy));
     }
 
     // Every sub-cell walkable.
@@ -75,7 +76,8 @@ std::vector<SubCell> ToSubCells(const CPathfindingMap& grid, const std::vector<s
 
 // Checks that the path runs from goal to start over walkable 8-connected sub-cells; its cost (NaN when
 // it does not).
-double CheckedCost(const CPathfindingMap& grid, const std::vector<std::int32_t>& path, SubCell start, SubCell goal)
+double CheckedCost(const CPathfindingMap& grid, const std::vector<std::int32_t>& path, SubCell start,
+                   SubCell goal)
 {
     const std::vector<SubCell> cells = ToSubCells(grid, path);
     EXPECT_FALSE(cells.empty());
@@ -117,11 +119,26 @@ TEST_F(PathSearch, PathsOnSmallGrids)
         std::vector<SubCell> exact; // when not empty, the whole list
     };
     const Case cases[] = {
-        {"straight corridor", {"#######", "#.....#", "#######"}, {1, 1}, {5, 1}, true, 4.0,
+        {"straight corridor",
+         {"#######", "#.....#", "#######"},
+         {1, 1},
+         {5, 1},
+         true,
+         4.0,
          {{5, 1}, {4, 1}, {3, 1}, {2, 1}, {1, 1}}},
         {"wall forces a detour",
-         {"#######", "#..#..#", "#..#..#", "#.....#", "#######"}, {1, 1}, {5, 1}, true, 4 * Diagonal, {}},
-        {"diagonal steps", {"#####", "#...#", "#...#", "#...#", "#####"}, {1, 1}, {3, 3}, true, 2 * Diagonal,
+         {"#######", "#..#..#", "#..#..#", "#.....#", "#######"},
+         {1, 1},
+         {5, 1},
+         true,
+         4 * Diagonal,
+         {}},
+        {"diagonal steps",
+         {"#####", "#...#", "#...#", "#...#", "#####"},
+         {1, 1},
+         {3, 3},
+         true,
+         2 * Diagonal,
          {{3, 3}, {2, 2}, {1, 1}}},
         {"start is goal", {"###", "#.#", "###"}, {1, 1}, {1, 1}, true, 0.0, {{1, 1}}},
         {"goal walled off", {"#######", "#..#..#", "#..#..#", "#######"}, {1, 1}, {5, 1}, false, 0.0, {}},
@@ -274,7 +291,8 @@ TEST_F(PathSearch, TakesRecordsInTheSortedListsOrder)
         SCOPED_TRACE(::testing::Message() << start.i << "," << start.j << " to " << goal.i << "," << goal.j);
         const auto [expected, records] = ListSearch(grid, start, goal);
         std::vector<std::int32_t> path;
-        EXPECT_EQ(map.GetPathfindingMap().FindPath(start.i, start.j, goal.i, goal.j, path), !expected.empty());
+        EXPECT_EQ(map.GetPathfindingMap().FindPath(start.i, start.j, goal.i, goal.j, path),
+                  !expected.empty());
         EXPECT_EQ(path, expected);
         EXPECT_EQ(map.GetPathfindingMap().GetLastSearchUse().records, records);
         found += expected.empty() ? 0 : 1;
@@ -331,7 +349,8 @@ TEST_F(PathSearch, SearchThatNeedsMoreRecordsThanThePoolFailsAndTheWalkKeepsItsC
     ASSERT_EQ(map.GetWaypointCount(), 10u);
     for (int n = 0; n < 10; ++n)
     {
-        EXPECT_EQ(map.GetPath()[static_cast<std::size_t>(n)], BaseLib::CVector2(1.5f, 10.5f - static_cast<float>(n)));
+        EXPECT_EQ(map.GetPath()[static_cast<std::size_t>(n)],
+                  BaseLib::CVector2(1.5f, 10.5f - static_cast<float>(n)));
     }
 }
 
@@ -366,7 +385,8 @@ TEST_F(PathSearch, UnrevealedPassageCellsGatesAreNotEntered)
         {
             map.GetCell(2, 1).state &= ~MapCell::StateRevealed;
         }
-        // Cell row 1 (j 11 .. 21) walkable from cell (1, 1) to (3, 1), and cell row 0 when the detour is open.
+        // Cell row 1 (j 11 .. 21) walkable from cell (1, 1) to (3, 1), and cell row 0 when the detour is
+        // open.
         std::vector<std::string> rows(55, std::string(55, '#'));
         for (int j = c.detourOpen ? 0 : 11; j <= 21; ++j)
         {
@@ -402,8 +422,9 @@ TEST_F(PathSearch, NearestFreeSearchesRingsInOrder)
     const int ci = 27;
     const int cj = 27;
     // Ring 2 in the order it is searched: k = 0 then k = 1, four candidates each.
-    const std::vector<SubCell> ring = {{ci, cj - 2},     {ci - 2, cj},     {ci, cj + 2},     {ci + 2, cj},
-                                       {ci - 1, cj - 1}, {ci - 1, cj + 1}, {ci + 1, cj + 1}, {ci + 1, cj - 1}};
+    const std::vector<SubCell> ring = {{ci, cj - 2},     {ci - 2, cj},     {ci, cj + 2},
+                                       {ci + 2, cj},     {ci - 1, cj - 1}, {ci - 1, cj + 1},
+                                       {ci + 1, cj + 1}, {ci + 1, cj - 1}};
     const auto gridWith = [&](const std::vector<SubCell>& free) {
         std::vector<std::string> rows(55, std::string(55, '#'));
         for (const SubCell& s : free)
@@ -416,7 +437,8 @@ TEST_F(PathSearch, NearestFreeSearchesRingsInOrder)
     {
         SCOPED_TRACE(n);
         // The candidate n and every later one free: n is taken.
-        LoadGrid(map, gridWith(std::vector<SubCell>(ring.begin() + static_cast<std::ptrdiff_t>(n), ring.end())));
+        LoadGrid(map,
+                 gridWith(std::vector<SubCell>(ring.begin() + static_cast<std::ptrdiff_t>(n), ring.end())));
         int i = ci;
         int j = cj;
         ASSERT_TRUE(map.GetPathfindingMap().FindNearestFree(i, j));
@@ -469,8 +491,7 @@ TEST_F(PathSearch, WalkFollowsTheFinePathWhenThereIsOne)
     build(straight);
     ASSERT_TRUE(straight.WalkTo(2, 2));
     // Without a path file: cell centres.
-    EXPECT_EQ(straight.GetPath(),
-              (std::vector<BaseLib::CVector2>{{2.5f, 2.5f}, {2.5f, 1.5f}, {1.5f, 1.5f}}));
+    EXPECT_EQ(straight.GetPath(), (std::vector<BaseLib::CVector2>{{2.5f, 2.5f}, {2.5f, 1.5f}, {1.5f, 1.5f}}));
 
     TestMap map;
     build(map);
@@ -524,7 +545,8 @@ std::vector<double> Dijkstra(const CMap& map, const CPathfindingMap& grid, SubCe
                     continue;
                 }
                 const bool gate = ni % 11 == 3 || ni % 11 == 8 || nj % 11 == 3 || nj % 11 == 8;
-                if (gate && map.HasAnyPassage(ni / 11, nj / 11) && !map.GetCell(ni / 11, nj / 11).IsRevealed())
+                if (gate && map.HasAnyPassage(ni / 11, nj / 11) &&
+                    !map.GetCell(ni / 11, nj / 11).IsRevealed())
                 {
                     continue;
                 }
@@ -585,7 +607,8 @@ TEST_F(PathSearch, PathsOnTheLargeMapStandInAreShortest)
                 continue;
             }
             ++found;
-            const double reference = distance[static_cast<std::size_t>(goal.j * map.GetPathfindingMap().GetWidth() + goal.i)];
+            const double reference =
+                distance[static_cast<std::size_t>(goal.j * map.GetPathfindingMap().GetWidth() + goal.i)];
             EXPECT_NEAR(CheckedCost(map.GetPathfindingMap(), path, start, goal), reference, 1e-3);
         }
     }

@@ -10,8 +10,8 @@ namespace
 constexpr std::uint32_t Revealed = MapCell::StateRevealed;
 
 // A 3 x 2 interior (grid 5 x 4):
-//   (1,1) east to (2,1); (2,1) north into the border, hides its northern barrier; (3,1) hides its eastern one;
-//   (1,2) north to (1,1); (2,2) north to (2,1) and east to (3,2).
+//   (1,1) east to (2,1); (2,1) north into the border, hides its northern barrier; (3,1) hides its eastern
+//   one; (1,2) north to (1,1); (2,2) north to (2,1) and east to (3,2).
 // Every interior cell but (3,2) is revealed; the border cells (0,0) and (4,1) carry passages out of the grid.
 class MapQueries : public MapFileTest
 {
@@ -22,8 +22,9 @@ protected:
         ASSERT_TRUE(Load(m_Map, MapFileText("sizex=\"3\" sizey=\"2\"",
                                             "<cell wb=\"2\"/><cell wb=\"5\"/><cell wb=\"8\"/>"
                                             "<cell wb=\"1\"/><cell wb=\"3\"/><cell/>")));
-        for (const BaseLib::CPoint cell : {BaseLib::CPoint(1, 1), BaseLib::CPoint(2, 1), BaseLib::CPoint(3, 1),
-                                           BaseLib::CPoint(1, 2), BaseLib::CPoint(2, 2)})
+        for (const BaseLib::CPoint cell :
+             {BaseLib::CPoint(1, 1), BaseLib::CPoint(2, 1), BaseLib::CPoint(3, 1), BaseLib::CPoint(1, 2),
+              BaseLib::CPoint(2, 2)})
         {
             m_Map.GetCell(cell.x, cell.y).state = Revealed;
         }
@@ -43,17 +44,33 @@ TEST_F(MapQueries, GetNeighbour)
         int x, y, direction, expected;
     };
     const Case cases[] = {
-        {1, 1, CMap::East, 2},  {2, 1, CMap::West, 2},  {1, 1, CMap::South, 2}, {1, 2, CMap::North, 2},
-        {2, 1, CMap::South, 2}, {2, 2, CMap::North, 2},
-        {2, 2, CMap::East, 1},  {3, 2, CMap::West, 1},  // (3,2) not revealed
-        {2, 1, CMap::North, 1}, {2, 0, CMap::South, 1}, // the border cell (2,0) not revealed
+        {1, 1, CMap::East, 2},
+        {2, 1, CMap::West, 2},
+        {1, 1, CMap::South, 2},
+        {1, 2, CMap::North, 2},
+        {2, 1, CMap::South, 2},
+        {2, 2, CMap::North, 2},
+        {2, 2, CMap::East, 1},
+        {3, 2, CMap::West, 1}, // (3,2) not revealed
+        {2, 1, CMap::North, 1},
+        {2, 0, CMap::South, 1}, // the border cell (2,0) not revealed
         {0, 0, CMap::East, 1},
-        {1, 1, CMap::North, 0}, {3, 1, CMap::East, 0},  {3, 2, CMap::South, 0}, {1, 2, CMap::West, 0},
-        {1, 1, 7, 0},           {1, 1, -1, 0},
+        {1, 1, CMap::North, 0},
+        {3, 1, CMap::East, 0},
+        {3, 2, CMap::South, 0},
+        {1, 2, CMap::West, 0},
+        {1, 1, 7, 0},
+        {1, 1, -1, 0},
         // The grid's edges, whatever the bits say.
-        {0, 0, CMap::North, 0}, {4, 1, CMap::East, 0},  {2, 3, CMap::South, 0}, {0, 1, CMap::West, 0},
+        {0, 0, CMap::North, 0},
+        {4, 1, CMap::East, 0},
+        {2, 3, CMap::South, 0},
+        {0, 1, CMap::West, 0},
         // Cells outside the grid.
-        {-1, 1, CMap::East, 0}, {5, 1, CMap::West, 0},  {2, 4, CMap::North, 0}, {2, -1, CMap::South, 0},
+        {-1, 1, CMap::East, 0},
+        {5, 1, CMap::West, 0},
+        {2, 4, CMap::North, 0},
+        {2, -1, CMap::South, 0},
     };
     for (const Case& c : cases)
     {
@@ -72,10 +89,13 @@ TEST_F(MapQueries, IsObstacleHiddenReadsNeighbourForSouthAndWest)
         bool expected;
     };
     const Case cases[] = {
-        {2, 1, CMap::North, true}, {2, 0, CMap::South, true}, {3, 1, CMap::East, true},  {4, 1, CMap::West, true},
-        {1, 1, CMap::North, false}, {2, 1, CMap::South, false}, {2, 1, CMap::East, false}, {3, 1, CMap::West, false},
-        {2, 3, CMap::South, false}, {0, 1, CMap::West, false},  {2, 1, 4, false},
-        {-1, 1, CMap::East, false}, {5, 1, CMap::West, false},  {2, -1, CMap::South, false},
+        {2, 1, CMap::North, true},  {2, 0, CMap::South, true},
+        {3, 1, CMap::East, true},   {4, 1, CMap::West, true},
+        {1, 1, CMap::North, false}, {2, 1, CMap::South, false},
+        {2, 1, CMap::East, false},  {3, 1, CMap::West, false},
+        {2, 3, CMap::South, false}, {0, 1, CMap::West, false},
+        {2, 1, 4, false},           {-1, 1, CMap::East, false},
+        {5, 1, CMap::West, false},  {2, -1, CMap::South, false},
     };
     for (const Case& c : cases)
     {
@@ -195,8 +215,9 @@ TEST_F(MapQueries, CellsOutsideAnswerAsEmptyCells)
 {
     m_Map.GetCell(1, 1).moodimg = "dawn";
     EXPECT_EQ(m_Map.GetMoodImage(1, 1), "dawn");
-    for (const BaseLib::CPoint outside : {BaseLib::CPoint(-1, 0), BaseLib::CPoint(0, -1), BaseLib::CPoint(5, 0),
-                                          BaseLib::CPoint(0, 4), BaseLib::CPoint(5, 4)})
+    for (const BaseLib::CPoint outside :
+         {BaseLib::CPoint(-1, 0), BaseLib::CPoint(0, -1), BaseLib::CPoint(5, 0), BaseLib::CPoint(0, 4),
+          BaseLib::CPoint(5, 4)})
     {
         EXPECT_FALSE(m_Map.IsInside(outside.x, outside.y));
         EXPECT_FALSE(m_Map.HasAnyPassage(outside.x, outside.y));

@@ -62,7 +62,8 @@ CColor Fogged(CColor under, double share = 1.0)
 
 bool Near(CColor a, CColor b, int tolerance = 3)
 {
-    return std::abs(a.GetRed() - b.GetRed()) <= tolerance && std::abs(a.GetGreen() - b.GetGreen()) <= tolerance &&
+    return std::abs(a.GetRed() - b.GetRed()) <= tolerance &&
+           std::abs(a.GetGreen() - b.GetGreen()) <= tolerance &&
            std::abs(a.GetBlue() - b.GetBlue()) <= tolerance;
 }
 
@@ -76,7 +77,10 @@ class RecordingOwner : public CMapRendererOwner
 {
 public:
     void OnPointerCell(int x, int y) override { cells.emplace_back(x, y); }
-    void OnPointerPosition(int x, int y, float px, float py) override { positions.emplace_back(x, y, px, py); }
+    void OnPointerPosition(int x, int y, float px, float py) override
+    {
+        positions.emplace_back(x, y, px, py);
+    }
 
     std::vector<std::pair<int, int>> cells;
     std::vector<std::tuple<int, int, float, float>> positions;
@@ -100,7 +104,8 @@ protected:
         system->GetBitmapFactory()->AddSearchPath(QUARROW_MEDIA_DIR "/interface/standard");
         manager = system->GetWindowManager();
         manager->SetCanvasFactory(&UiTestSupport::CMemoryTextureCanvas::Make);
-        presenter = std::make_unique<UiTestSupport::CSoftwarePresenter>(ScreenWidth, ScreenHeight, Background);
+        presenter =
+            std::make_unique<UiTestSupport::CSoftwarePresenter>(ScreenWidth, ScreenHeight, Background);
         root = UILib::CWindow::Create();
         root->SetSize(ScreenWidth, ScreenHeight);
         manager->AddLayer(root);
@@ -122,7 +127,8 @@ protected:
     static std::uint8_t NoModifiers() { return 0; }
 
     // Interior 4 x 3 (cells 1 .. 4, 1 .. 3):
-    //   (1, 1) grass, start      - (2, 1) "empty", gives key A - (3, 1) grass, needs keys A and C - (4, 1) grass
+    //   (1, 1) grass, start      - (2, 1) "empty", gives key A - (3, 1) grass, needs keys A and C - (4, 1)
+    //   grass
     //     |                          |
     //   (1, 2) solved puzzle       (2, 2) grass, needs 30 gold    (3, 2) grass
     //     |  (obstacle hidden)
@@ -252,7 +258,8 @@ TEST_F(MapRendererTest, BuildsTheWindowTree)
     ASSERT_NE(renderer->GetLayer(0), nullptr);
     EXPECT_FALSE(renderer->GetLayer(0)->HasOwnCanvas());
     ASSERT_TRUE(renderer->GetLayer(1)->HasOwnCanvas());
-    EXPECT_EQ(static_cast<UILib::CTextureCanvas*>(renderer->GetLayer(1)->GetCanvas(false))->GetFilterMode(), 1);
+    EXPECT_EQ(static_cast<UILib::CTextureCanvas*>(renderer->GetLayer(1)->GetCanvas(false))->GetFilterMode(),
+              1);
     // The first refresh shows the fog in the fade labels; the fog layer has nothing to fade yet.
     EXPECT_FALSE(renderer->GetLayer(1)->GetVisible());
 
@@ -463,7 +470,8 @@ TEST_F(MapRendererTest, ComposedPictureShowsTilesFogBarrierMarkersAndFigure)
     ASSERT_TRUE(presenter->WritePng(output.string()));
 
     std::ifstream file(output, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                          std::istreambuf_iterator<char>());
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
@@ -472,7 +480,8 @@ TEST_F(MapRendererTest, ComposedPictureShowsTilesFogBarrierMarkersAndFigure)
     ASSERT_EQ(width, ScreenWidth);
     ASSERT_EQ(height, ScreenHeight);
     const auto at = [&](int x, int y) {
-        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+        const std::size_t i =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
         return CColor(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
     };
     struct Probe
@@ -497,7 +506,8 @@ TEST_F(MapRendererTest, ComposedPictureShowsTilesFogBarrierMarkersAndFigure)
     for (const Probe& probe : probes)
     {
         EXPECT_TRUE(Near(at(probe.x, probe.y), probe.colour))
-            << probe.what << ": " << Describe(at(probe.x, probe.y)) << " instead of " << Describe(probe.colour);
+            << probe.what << ": " << Describe(at(probe.x, probe.y)) << " instead of "
+            << Describe(probe.colour);
         EXPECT_EQ(at(probe.x, probe.y), Pixel(probe.x, probe.y)) << probe.what;
     }
     // The "empty" tile's label draws nothing at all (no picture, no text) right of its key marker.
@@ -533,7 +543,8 @@ TEST_F(MapRendererTest, LiftedFogFadesOutAndUnchangedFogStays)
 
     Frame(500);
     Compose();
-    EXPECT_TRUE(Near(Pixel(lifting.x, lifting.y), Fogged(Grass, 0.5), 6)) << Describe(Pixel(lifting.x, lifting.y));
+    EXPECT_TRUE(Near(Pixel(lifting.x, lifting.y), Fogged(Grass, 0.5), 6))
+        << Describe(Pixel(lifting.x, lifting.y));
     EXPECT_EQ(Pixel(staying.x, staying.y), stayingBefore);
 
     Frame(600);

@@ -17,8 +17,8 @@ inline std::string MapFileText(const char* layoutAttributes, const std::string& 
     std::string text = "<map>\n<levellist>\n" + levels + "\n</levellist>\n";
     if (layoutAttributes != nullptr)
     {
-        text += std::string("<layout ") + layoutAttributes + ">\n<setting name=\"" + setting + "\"/>\n" + cells +
-                "\n</layout>\n";
+        text += std::string("<layout ") + layoutAttributes + ">\n<setting name=\"" + setting + "\"/>\n" +
+                cells + "\n</layout>\n";
     }
     return text + "</map>\n";
 }
@@ -53,7 +53,8 @@ public:
         Build(interiorX, interiorY, setting);
         for (int row = 0; row < static_cast<int>(picture.size()); ++row)
         {
-            for (int column = 0; column < static_cast<int>(picture[static_cast<std::size_t>(row)].size()); ++column)
+            for (int column = 0; column < static_cast<int>(picture[static_cast<std::size_t>(row)].size());
+                 ++column)
             {
                 const char c = picture[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
                 const int x = column / 2 + 1;

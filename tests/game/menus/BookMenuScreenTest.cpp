@@ -1,18 +1,18 @@
 // The main menu and the game menu in the running game, with the small test book (data/book/bigbook.xml)
 // and test layouts of bare buttons over coloured panels. Stand-in screens take the places the menus lead
 // to. Clicks and Escape are real input events, so these tests run alone.
-#include "game/menus/GameMenuScreen.h"
-#include "game/menus/MainMenuScreen.h"
 #include "framework/CommandQueue.h"
 #include "framework/UIScreen.h"
+#include "game/application/QuarrowUI.h"
 #include "game/content/FileTranslator.h"
 #include "game/context/GameContext.h"
-#include "game/application/QuarrowUI.h"
-#include "game/world/QuarrowWorld.h"
-#include "game/screen/ScreenFader.h"
+#include "game/menus/GameMenuScreen.h"
+#include "game/menus/MainMenuScreen.h"
 #include "game/savegame/QuarrowSaveGame.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/ScreenFader.h"
+#include "game/world/QuarrowWorld.h"
 #include "tests/game/harness/GameHarness.h"
 #include "tests/game/harness/RecordingSoundDevice.h"
 #include "ui/UILibSystem.h"
@@ -39,7 +39,9 @@ using GameTesting::SoundEvent;
 class StandInScreen : public CGiantBookUIScreen
 {
 public:
-    StandInScreen(CQuarrowUI* ui, CQuarrowWorld* world, std::int32_t page) : CGiantBookUIScreen(ui, world), m_page(page) {}
+    StandInScreen(CQuarrowUI* ui, CQuarrowWorld* world, std::int32_t page)
+        : CGiantBookUIScreen(ui, world), m_page(page)
+    {}
     void Update() override {}
     void OnActivate() override
     {
@@ -79,8 +81,11 @@ protected:
         {
             const char* name;
             std::int32_t page;
-        } standIns[] = {{"options", CGiantBookUIScreen::PageOptions}, {"filemenu", -1}, {"map", -1},
-                        {"freeplay", CGiantBookUIScreen::PageFreePlay}, {"treasury", -1}};
+        } standIns[] = {{"options", CGiantBookUIScreen::PageOptions},
+                        {"filemenu", -1},
+                        {"map", -1},
+                        {"freeplay", CGiantBookUIScreen::PageFreePlay},
+                        {"treasury", -1}};
         for (const auto& row : standIns)
         {
             game->AddScreen(row.name, new StandInScreen(&game->UI(), &game->World(), row.page));
@@ -102,7 +107,10 @@ protected:
         RecordingSoundDevice::Uninstall();
     }
 
-    CBookMenuScreen& Menu(const char* name) { return *static_cast<CBookMenuScreen*>(game->Screens().FindScreen(name)); }
+    CBookMenuScreen& Menu(const char* name)
+    {
+        return *static_cast<CBookMenuScreen*>(game->Screens().FindScreen(name));
+    }
     // Switches to a menu and waits until it takes the player's input.
     ::testing::AssertionResult Open(const char* name)
     {
@@ -155,9 +163,11 @@ protected:
 const UILib::CWindowAnimation* Turn(const char* name)
 {
     UILib::CWindow* book = CGiantBookUIScreen::GetBook();
-    UILib::CWindow* marker = book != nullptr ? book->FindChildByName(BaseLib::CString("turner"), true) : nullptr;
-    return marker != nullptr && marker->GetAnimations() != nullptr ? marker->GetAnimations()->FindAnimation(name)
-                                                                   : nullptr;
+    UILib::CWindow* marker =
+        book != nullptr ? book->FindChildByName(BaseLib::CString("turner"), true) : nullptr;
+    return marker != nullptr && marker->GetAnimations() != nullptr
+               ? marker->GetAnimations()->FindAnimation(name)
+               : nullptr;
 }
 
 TEST_F(BookMenuTest, TheGameMenusAreRegisteredByTheGame)
@@ -266,7 +276,8 @@ TEST_F(BookMenuTest, ALayoutWithoutTheTreasuryButtonStillWorks)
     // The translated copy lacks the treasury button.
     game->UI().GetFileTranslator()->SetLanguageFolder("notreasure/");
     ASSERT_TRUE(Open("gamemenu"));
-    EXPECT_EQ(nullptr, Menu("gamemenu").GetPanel()->FindChildByName(BaseLib::CString("treasurebutton"), true));
+    EXPECT_EQ(nullptr,
+              Menu("gamemenu").GetPanel()->FindChildByName(BaseLib::CString("treasurebutton"), true));
     ASSERT_TRUE(ClickOn("gamemenu", "freeplaybutton"));
     ASSERT_TRUE(WaitFor("freeplay"));
 }
@@ -281,7 +292,8 @@ TEST_F(BookMenuTest, BookScreensTurnThePageAndOtherScreensFadeToBlack)
         const char* button;
         const char* screen;
         const char* turn; // played forward; null: a fade instead
-    } rows[] = {{"optionsbutton", "options", "1to2"}, {"playbutton", "gamemenu", "1to3"},
+    } rows[] = {{"optionsbutton", "options", "1to2"},
+                {"playbutton", "gamemenu", "1to3"},
                 {"savegamebutton", "filemenu", nullptr}};
     for (const auto& row : rows)
     {
@@ -388,7 +400,8 @@ TEST_F(BookMenuTest, TheMainMenuShowsItsButtonsOnTheFirstPageAndFadesToBlack)
     ASSERT_EQ(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), picture.size());
     ASSERT_FALSE(picture.empty());
     const auto at = [&](const BaseLib::CPoint& p) {
-        return picture[static_cast<std::size_t>(p.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(p.x)] &
+        return picture[static_cast<std::size_t>(p.y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(p.x)] &
                0xFFFFFFu;
     };
     // The other pages show the book's empty page.
@@ -400,16 +413,19 @@ TEST_F(BookMenuTest, TheMainMenuShowsItsButtonsOnTheFirstPageAndFadesToBlack)
     {
         const char* name;
         std::uint32_t colour;
-    } buttons[] = {{"playbutton", 0xC81E1Eu}, {"optionsbutton", 0x1EA028u}, {"savegamebutton", 0x1E3CC8u},
+    } buttons[] = {{"playbutton", 0xC81E1Eu},
+                   {"optionsbutton", 0x1EA028u},
+                   {"savegamebutton", 0x1E3CC8u},
                    {"quitbutton", 0xC8B414u}};
     for (const auto& button : buttons)
     {
         SCOPED_TRACE(button.name);
         const BaseLib::CRect r = game->WindowPixels(Button("mainmenu", button.name));
-        EXPECT_TRUE(r.left >= page.left && r.right <= page.right && r.top >= page.top && r.bottom <= page.bottom);
-        for (const BaseLib::CPoint& p : {BaseLib::CPoint(r.left + 2, r.top + 2),
-                                         BaseLib::CPoint(r.left + 5, (r.top + r.bottom) / 2),
-                                         BaseLib::CPoint(r.right - 3, r.bottom - 3)})
+        EXPECT_TRUE(r.left >= page.left && r.right <= page.right && r.top >= page.top &&
+                    r.bottom <= page.bottom);
+        for (const BaseLib::CPoint& p :
+             {BaseLib::CPoint(r.left + 2, r.top + 2), BaseLib::CPoint(r.left + 5, (r.top + r.bottom) / 2),
+              BaseLib::CPoint(r.right - 3, r.bottom - 3)})
         {
             EXPECT_EQ(button.colour, at(p)) << p.x << "," << p.y;
         }

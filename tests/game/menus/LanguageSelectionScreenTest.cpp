@@ -3,11 +3,11 @@
 // Clicks and Escape are real input events, so these tests run alone.
 #include "game/menus/LanguageSelectionScreen.h"
 #include "foundation/ConfigFile.h"
-#include "game/content/FileTranslator.h"
 #include "game/application/QuarrowApplication.h"
 #include "game/application/QuarrowUI.h"
-#include "game/screen/ScreenFader.h"
+#include "game/content/FileTranslator.h"
 #include "game/savegame/SaveGameManager.h"
+#include "game/screen/ScreenFader.h"
 #include "tests/game/harness/GameHarness.h"
 #include "tests/game/harness/RecordingSoundDevice.h"
 #include "tests/game/menus/MenuTestSupport.h"

@@ -175,14 +175,16 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptAndWaitsForItsButton)
             return found;
         };
         const auto text = [&](const char* name) {
-            return std::string(static_cast<const char*>(static_cast<UILib::CLabel*>(window(name))->GetText()));
+            return std::string(
+                static_cast<const char*>(static_cast<UILib::CLabel*>(window(name))->GetText()));
         };
         EXPECT_EQ(text("keptlabel"), row.kept);
         EXPECT_TRUE(window("movedlabel")->IsVisible());
         EXPECT_FALSE(window("notmovedlabel")->IsVisible());
         std::string path = text("pathlabel");
         std::erase(path, '\n');
-        const std::filesystem::path damaged = std::filesystem::canonical(game.Folder()) / "savedgames.bin.damaged";
+        const std::filesystem::path damaged =
+            std::filesystem::canonical(game.Folder()) / "savedgames.bin.damaged";
         EXPECT_EQ(path, damaged.string());
         EXPECT_EQ(ReadFile(damaged), row.bytes) << "the damaged file is kept whole";
         EXPECT_EQ(text("movedlabel"), "Die beschädigte Datei wurde für dich aufbewahrt als:");
@@ -671,8 +673,8 @@ TEST_F(FileMenuTest, TheGamesOwnPageHasEveryWindow)
     const GameTesting::Pixels picture = game->ReadFrame(width, height);
     ASSERT_FALSE(picture.empty());
     const auto brightness = [&](int x, int y) {
-        const std::uint32_t p =
-            picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+        const std::uint32_t p = picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                        static_cast<std::size_t>(x)];
         return static_cast<int>(((p >> 16) & 0xFFu) + ((p >> 8) & 0xFFu) + (p & 0xFFu));
     };
     const BaseLib::CRect dialog = game->WindowPixels(Window("confirmdialog"));
@@ -681,7 +683,6 @@ TEST_F(FileMenuTest, TheGamesOwnPageHasEveryWindow)
     ASSERT_TRUE(ClickOn("nobutton"));
     EXPECT_EQ(3, Profiles().GetCount());
 }
-
 
 // The game's own page in a player's hands: a pressed slot keeps its coin and gold count drawn over it,
 // and a new profile's name field, holding the computer's name with the caret at its end, takes
@@ -707,7 +708,8 @@ TEST_F(FileMenuTest, TheGamesOwnSlotsKeepTheirCoinAndGoldAndTheNewNameTakesItsKe
             for (int x = box.left; x < box.right; ++x)
             {
                 area.push_back(picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                       static_cast<std::size_t>(x)] & 0xFFFFFFu);
+                                       static_cast<std::size_t>(x)] &
+                               0xFFFFFFu);
             }
         }
         return area;
@@ -726,8 +728,9 @@ TEST_F(FileMenuTest, TheGamesOwnSlotsKeepTheirCoinAndGoldAndTheNewNameTakesItsKe
     {
         SCOPED_TRACE(name);
         const BaseLib::CRect box = game->WindowPixels(Window(name));
-        const std::size_t middle = static_cast<std::size_t>((box.top + box.bottom) / 2) * static_cast<std::size_t>(width) +
-                                   static_cast<std::size_t>((box.left + box.right) / 2);
+        const std::size_t middle =
+            static_cast<std::size_t>((box.top + box.bottom) / 2) * static_cast<std::size_t>(width) +
+            static_cast<std::size_t>((box.left + box.right) / 2);
         if (std::string(name).find("coin") != std::string::npos)
         {
             EXPECT_EQ(before[middle] & 0xFFFFFFu, after[middle] & 0xFFFFFFu) << "the coin's middle";
@@ -739,7 +742,8 @@ TEST_F(FileMenuTest, TheGamesOwnSlotsKeepTheirCoinAndGoldAndTheNewNameTakesItsKe
             int least = 3 * 255;
             for (std::uint32_t p : area)
             {
-                least = std::min(least, static_cast<int>(((p >> 16) & 0xFFu) + ((p >> 8) & 0xFFu) + (p & 0xFFu)));
+                least =
+                    std::min(least, static_cast<int>(((p >> 16) & 0xFFu) + ((p >> 8) & 0xFFu) + (p & 0xFFu)));
             }
             return least;
         };

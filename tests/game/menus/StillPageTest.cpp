@@ -33,7 +33,8 @@ TEST(StillPageTest, TheStillMainMenuUploadsNoTileAndNeverTouchesTheSamples)
             auto* page = dynamic_cast<CBookMenuScreen*>(game.Screens().FindScreen("mainmenu"));
             const UILib::CWindow* book = CGiantBookUIScreen::GetBook();
             return game.Screens().GetCurrentScreenName() == "mainmenu" && page != nullptr &&
-                   page->GetStates().GetCurrentStateName() == "MainMenu" && !game.UI().GetFader()->IsFading() &&
+                   page->GetStates().GetCurrentStateName() == "MainMenu" &&
+                   !game.UI().GetFader()->IsFading() &&
                    !(book != nullptr && book->IsAnyAnimationPlaying(true));
         },
         "the main menu standing still"));

@@ -2,12 +2,12 @@
 // and hoard pictures of data/options (which has no "treasure3.xml"), with a stand-in game menu. Escape
 // and clicks are real input events, so these tests run alone.
 #include "game/menus/TreasuryScreen.h"
+#include "game/application/QuarrowUI.h"
 #include "game/content/FileTranslator.h"
 #include "game/context/GameContext.h"
-#include "game/application/QuarrowUI.h"
-#include "game/world/QuarrowWorld.h"
-#include "game/screen/ScreenFader.h"
 #include "game/savegame/ProgressRecord.h"
+#include "game/screen/ScreenFader.h"
+#include "game/world/QuarrowWorld.h"
 #include "tests/game/harness/GameHarness.h"
 #include "tests/game/harness/RecordingSoundDevice.h"
 #include "tests/game/menus/MenuTestSupport.h"

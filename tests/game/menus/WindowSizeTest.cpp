@@ -112,8 +112,8 @@ TEST(WindowSizeTest, PagesStandInTheMiddleOverTheirDarkBackdropAtAnyWindowSize)
             const Frame frame = Read(game);
             ASSERT_EQ(size.width, frame.width) << "the back buffer takes the window's size";
             ASSERT_EQ(size.height, frame.height);
-            GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, std::string("windowsize_") + screen + "_" +
-                                                                   std::to_string(size.width),
+            GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR,
+                                      std::string("windowsize_") + screen + "_" + std::to_string(size.width),
                                       frame.width, frame.height, frame.pixels);
             const int left = (size.width - kPageWidth) / 2;
             const int top = (size.height - kPageHeight) / 2;
@@ -126,7 +126,8 @@ TEST(WindowSizeTest, PagesStandInTheMiddleOverTheirDarkBackdropAtAnyWindowSize)
             {
                 for (int x = 0; x < frame.width; ++x)
                 {
-                    const bool inPage = x >= left && x < left + kPageWidth && y >= top && y < top + kPageHeight;
+                    const bool inPage =
+                        x >= left && x < left + kPageWidth && y >= top && y < top + kPageHeight;
                     if (inPage)
                     {
                         otherThanThePage += !Near(At(frame, x, y), At(page, x - left, y - top));
@@ -158,7 +159,8 @@ TEST(WindowSizeTest, AButtonOfTheBookIsPressedWhereItShowsAtALargerWindow)
     const CPoint at = game.CentreOf(*button);
     EXPECT_GT(at.x, (1920 - kPageWidth) / 2) << "the button stands in the middle of the window";
     ASSERT_TRUE(game.Click(at));
-    ASSERT_TRUE(game.RunUntil([&] { return game.Screens().GetCurrentScreenName() == "options"; }, "the options"));
+    ASSERT_TRUE(
+        game.RunUntil([&] { return game.Screens().GetCurrentScreenName() == "options"; }, "the options"));
 }
 
 // The window manager made the window wider than the back buffer: the picture shows scaled evenly in the
@@ -173,7 +175,8 @@ TEST(WindowSizeTest, AResizedWindowShowsThePictureBetweenBlackBarsAndTakesClicks
     ASSERT_TRUE(game.RunUntil(
         [&] {
             Platform::WindowRect client;
-            return Platform::GetClientRect(game.Window(), &client) && client.right == 1280 && client.bottom == 720;
+            return Platform::GetClientRect(game.Window(), &client) && client.right == 1280 &&
+                   client.bottom == 720;
         },
         "the window resized"));
     ASSERT_TRUE(game.RunFrames(2));
@@ -206,7 +209,8 @@ TEST(WindowSizeTest, AResizedWindowShowsThePictureBetweenBlackBarsAndTakesClicks
     const UILib::CWindow* button = GameHarness::FindShownWindow("optionsbutton");
     ASSERT_NE(nullptr, button);
     ASSERT_TRUE(game.Click(game.CentreOf(*button)));
-    ASSERT_TRUE(game.RunUntil([&] { return game.Screens().GetCurrentScreenName() == "options"; }, "the options"));
+    ASSERT_TRUE(
+        game.RunUntil([&] { return game.Screens().GetCurrentScreenName() == "options"; }, "the options"));
 }
 
 } // namespace

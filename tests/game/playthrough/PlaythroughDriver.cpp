@@ -30,7 +30,8 @@ double WorstTileDifference(const Picture& a, const Picture& b)
     {
         for (int left = 0; left < a.width; left += kTileSide)
         {
-            const Area tile{left, top, std::min(left + kTileSide, a.width), std::min(top + kTileSide, a.height)};
+            const Area tile{left, top, std::min(left + kTileSide, a.width),
+                            std::min(top + kTileSide, a.height)};
             worst = std::max(worst, EndToEnd::MeanDifference(EndToEnd::Cut(a, tile), EndToEnd::Cut(b, tile)));
         }
     }
@@ -47,13 +48,13 @@ void PrepareFolder(const std::filesystem::path& folder, const std::string& langu
         << "</cy></windowsize><language>" << language << "</language></application>"
         << "<sound><soundenabled>false</soundenabled></sound><startup><renderer>2d</renderer></startup>"
         << "</configuration>\n";
-    std::filesystem::copy_file(std::filesystem::path(QUARROW_MEDIA_DIR) / "ombrel.cur", folder / "ombrel.cur");
+    std::filesystem::copy_file(std::filesystem::path(QUARROW_MEDIA_DIR) / "ombrel.cur",
+                               folder / "ombrel.cur");
 }
 
 PlaythroughDriver::PlaythroughDriver(std::filesystem::path failedPicture, double startLimitSeconds)
     : m_failedPicture(std::move(failedPicture)), m_startLimit(startLimitSeconds), m_began(Clock::now())
-{
-}
+{}
 
 PlaythroughDriver::~PlaythroughDriver()
 {
@@ -94,7 +95,8 @@ void PlaythroughDriver::Start(const std::filesystem::path& folder)
     const Platform::XTest::TopLevelWindow& window = m_screen.Window();
     if (window.width != kWindowWidth || window.height != kWindowHeight)
     {
-        Fail(step, "its client area is " + std::to_string(window.width) + " x " + std::to_string(window.height));
+        Fail(step,
+             "its client area is " + std::to_string(window.width) + " x " + std::to_string(window.height));
     }
     // No window manager gives the focus: keys go to the window under the pointer, which rests in a corner
     // that no control covers.
@@ -156,10 +158,12 @@ void PlaythroughDriver::CheckRunning(const std::string& step)
 }
 
 bool PlaythroughDriver::WaitFor(const std::string& step, const Area& area, const Picture& reference,
-                                const Budget& budget, const std::function<void()>& between, const Picture* unlike)
+                                const Budget& budget, const std::function<void()>& between,
+                                const Picture* unlike)
 {
     const bool tellApart = unlike != nullptr && !unlike->pixels.empty() && unlike->pixels != reference.pixels;
-    // One capture within the limits: the area's mean, each of its tiles, and nearer the reference than unlike.
+    // One capture within the limits: the area's mean, each of its tiles, and nearer the reference than
+    // unlike.
     const auto near = [&] {
         if (!m_screen.Capture(m_last))
         {
@@ -203,15 +207,15 @@ bool PlaythroughDriver::WaitFor(const std::string& step, const Area& area, const
 }
 
 void PlaythroughDriver::MustSee(const std::string& step, const Area& area, const Picture& reference,
-                                const Budget& budget, const std::function<void()>& between, const Picture* unlike)
+                                const Budget& budget, const std::function<void()>& between,
+                                const Picture* unlike)
 {
     if (!WaitFor(step, area, reference, budget, between, unlike))
     {
         std::ostringstream what;
         what << "its picture did not show within " << budget.frames << " frames and " << budget.seconds
-             << " s (last mean difference per channel "
-             << m_difference << ", of its worst tile " << m_worstTile << "; at most " << EndToEnd::kMatchLimit
-             << " and " << kTileLimit << " match)";
+             << " s (last mean difference per channel " << m_difference << ", of its worst tile "
+             << m_worstTile << "; at most " << EndToEnd::kMatchLimit << " and " << kTileLimit << " match)";
         Fail(step, what.str());
     }
 }

@@ -38,7 +38,8 @@ TEST(Playthrough, DriverEndsAStartThatCannotGoOn)
         {"start", 2.0, kNotMeant, false, "the start took more than"},
         {"died", kNotMeantSeconds, kNotMeant, true, "quarrow ended on its own"},
     };
-    const std::filesystem::path output = std::filesystem::path(QUARROW_TEST_OUTPUT_DIR) / "playthrough_driver";
+    const std::filesystem::path output =
+        std::filesystem::path(QUARROW_TEST_OUTPUT_DIR) / "playthrough_driver";
     for (const FailureCase& c : cases)
     {
         SCOPED_TRACE(c.label);
@@ -81,12 +82,14 @@ TEST(Playthrough, DriverEndsAStartThatCannotGoOn)
             const std::string heading = "--- the end of quarrow's standard error:\n";
             const std::string errors = driver.ErrorText();
             const std::size_t lineEnd = errors.find_last_not_of('\n');
-            const std::size_t lineStart = lineEnd == std::string::npos ? lineEnd : errors.rfind('\n', lineEnd);
-            const std::string lastLine = lineEnd == std::string::npos  ? std::string()
+            const std::size_t lineStart =
+                lineEnd == std::string::npos ? lineEnd : errors.rfind('\n', lineEnd);
+            const std::string lastLine = lineEnd == std::string::npos     ? std::string()
                                          : lineStart == std::string::npos ? errors
-                                                                           : errors.substr(lineStart + 1);
+                                                                          : errors.substr(lineStart + 1);
             ASSERT_NE(message.find(heading), std::string::npos) << message;
-            EXPECT_EQ(message.substr(message.find(heading) + heading.size()).ends_with(lastLine), true) << message;
+            EXPECT_EQ(message.substr(message.find(heading) + heading.size()).ends_with(lastLine), true)
+                << message;
         }
         EXPECT_NE(message.find("step \"the magenta square\""), std::string::npos) << message;
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;

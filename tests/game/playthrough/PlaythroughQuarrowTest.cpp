@@ -174,8 +174,8 @@ private:
         {
             return;
         }
-        const Picture shown = m_driver.LastCapture().pixels.empty() ? m_driver.CaptureNow(Name(step))
-                                                                     : m_driver.LastCapture();
+        const Picture shown =
+            m_driver.LastCapture().pixels.empty() ? m_driver.CaptureNow(Name(step)) : m_driver.LastCapture();
         if (!EndToEnd::WritePicture(OutputFolder() / output, shown))
         {
             m_driver.Fail(Name(step), "cannot write " + (OutputFolder() / output).string());
@@ -184,7 +184,8 @@ private:
 
     void SeeTarget(const Step& step, const std::function<void()>& between = {})
     {
-        m_driver.MustSee(Name(step), step.area, Reference(step, step.picture), kPageShows, between, Unlike(step));
+        m_driver.MustSee(Name(step), step.area, Reference(step, step.picture), kPageShows, between,
+                         Unlike(step));
         Save(step, step.output);
     }
 
@@ -192,7 +193,8 @@ private:
     {
         if (step.after != kNone)
         {
-            m_driver.MustSee(Name(step) + ", after it", step.afterArea, Reference(step, step.after), kPageShows);
+            m_driver.MustSee(Name(step) + ", after it", step.afterArea, Reference(step, step.after),
+                             kPageShows);
         }
     }
 
@@ -212,7 +214,8 @@ private:
         const Moment clicked = Screen().Now();
         for (;;)
         {
-            if (hasAfter && m_driver.WaitFor(Name(step), step.afterArea, Reference(step, step.after), Budget{}))
+            if (hasAfter &&
+                m_driver.WaitFor(Name(step), step.afterArea, Reference(step, step.after), Budget{}))
             {
                 return true;
             }
@@ -365,8 +368,8 @@ private:
                 // shows when its area comes near the typed-out page.
                 const Picture& typedOut = Reference(step, step.page);
                 const Moment began = Screen().Now();
-                while (EndToEnd::MeanDifference(EndToEnd::Cut(m_driver.CaptureNow(page), step.pageArea), typedOut) >=
-                       kWindowNear)
+                while (EndToEnd::MeanDifference(EndToEnd::Cut(m_driver.CaptureNow(page), step.pageArea),
+                                                typedOut) >= kWindowNear)
                 {
                     m_driver.CheckRunning(page);
                     if (Screen().Passed(began, kPageShows))
@@ -410,9 +413,9 @@ private:
                 }
                 if (Screen().Passed(began, kPageShows))
                 {
-                    m_driver.Fail(page, "the page was not typed out within " + std::to_string(kPageShows.frames) +
-                                            " frames and " + std::to_string(static_cast<int>(kPageShows.seconds)) +
-                                            " s");
+                    m_driver.Fail(page, "the page was not typed out within " +
+                                            std::to_string(kPageShows.frames) + " frames and " +
+                                            std::to_string(static_cast<int>(kPageShows.seconds)) + " s");
                 }
                 EndToEnd::Pause(0.05);
             }
@@ -459,7 +462,8 @@ private:
     {
         const Picture& enabled = Reference(step, step.picture);
         const Moment began = Screen().Now();
-        while (EndToEnd::MeanDifference(EndToEnd::Cut(m_driver.CaptureNow(page), step.area), enabled) <= kMatchLimit)
+        while (EndToEnd::MeanDifference(EndToEnd::Cut(m_driver.CaptureNow(page), step.area), enabled) <=
+               kMatchLimit)
         {
             if (Screen().Passed(began, kTurnShows))
             {
@@ -524,7 +528,8 @@ private:
         {
             for (int shift = 0; shift < 24; shift += 8)
             {
-                const int d = static_cast<int>((a.pixels[i] >> shift) & 0xFFu) - static_cast<int>((b.pixels[i] >> shift) & 0xFFu);
+                const int d = static_cast<int>((a.pixels[i] >> shift) & 0xFFu) -
+                              static_cast<int>((b.pixels[i] >> shift) & 0xFFu);
                 if (std::abs(d) > 24)
                 {
                     ++changed;
@@ -558,8 +563,8 @@ private:
                 if (step.after != kNone)
                 {
                     // The label of the count before the move must not pass for the one after it.
-                    if (m_driver.WaitFor(Name(step), step.afterArea, Reference(step, step.after), Budget{}, {},
-                                         &before))
+                    if (m_driver.WaitFor(Name(step), step.afterArea, Reference(step, step.after), Budget{},
+                                         {}, &before))
                     {
                         return;
                     }
@@ -576,10 +581,11 @@ private:
                 }
                 if (Screen().Passed(released, kMoveShows))
                 {
-                    m_driver.Fail(Name(step) + ", the moves label after it",
-                                  "the moves label showed neither the count before the move nor after it within " +
-                                      std::to_string(kMoveShows.frames) + " frames and " +
-                                      std::to_string(static_cast<int>(kMoveShows.seconds)) + " s");
+                    m_driver.Fail(
+                        Name(step) + ", the moves label after it",
+                        "the moves label showed neither the count before the move nor after it within " +
+                            std::to_string(kMoveShows.frames) + " frames and " +
+                            std::to_string(static_cast<int>(kMoveShows.seconds)) + " s");
                 }
                 EndToEnd::Pause(0.05);
             }
@@ -668,7 +674,8 @@ double PlayStart(const std::string& name, const std::filesystem::path& folder)
         RouteRun(driver, start).Play();
         std::printf("[ playthrough ] %7.1f s  the close request\n", driver.Elapsed());
         std::fflush(stdout);
-        EXPECT_EQ(driver.Close(), 0) << "quarrow's exit after the close request (-1: killed when the start's time was up)";
+        EXPECT_EQ(driver.Close(), 0)
+            << "quarrow's exit after the close request (-1: killed when the start's time was up)";
     }
     catch (const StartFailed& failed)
     {
@@ -763,10 +770,12 @@ TEST(Playthrough, Quarrow)
     {
         return;
     }
-    EXPECT_NE(EndToEnd::ReadFile(folder / "config.xml").find("<language>english</language>"), std::string::npos)
+    EXPECT_NE(EndToEnd::ReadFile(folder / "config.xml").find("<language>english</language>"),
+              std::string::npos)
         << "config.xml does not say \"english\"";
 
-    ASSERT_TRUE(std::filesystem::exists(folder / CSaveGameList::FileName)) << "the start left no savedgames.bin";
+    ASSERT_TRUE(std::filesystem::exists(folder / CSaveGameList::FileName))
+        << "the start left no savedgames.bin";
     const std::string saved = EndToEnd::ReadFile(folder / CSaveGameList::FileName);
     const std::string twins = EndToEnd::ReadFile(StartFolder("first") / CSaveGameList::FileName);
     CSaveGameList list;
@@ -805,9 +814,10 @@ TEST(Playthrough, Quarrow)
     const std::string mine = WithoutBestTimes(saved, "savedgames.bin", error);
     const std::string theirs = WithoutBestTimes(twins, "the twin's savedgames.bin", error);
     ASSERT_TRUE(error.empty()) << error;
-    EXPECT_TRUE(mine == theirs) << "savedgames.bin differs from the twin's in more than the best times (mine / "
-                                   "the twin's):\n"
-                                << ProgressDifferences(progress, twinProgress);
+    EXPECT_TRUE(mine == theirs)
+        << "savedgames.bin differs from the twin's in more than the best times (mine / "
+           "the twin's):\n"
+        << ProgressDifferences(progress, twinProgress);
 }
 
 TEST(Playthrough, QuarrowAgain)

@@ -27,8 +27,8 @@ constexpr std::array<std::pair<StepKind, const char*>, 9> kKindNames = {{{StepKi
 
 std::string AreaText(const Area& area)
 {
-    return std::to_string(area.left) + "," + std::to_string(area.top) + "," + std::to_string(area.right) + "," +
-           std::to_string(area.bottom);
+    return std::to_string(area.left) + "," + std::to_string(area.top) + "," + std::to_string(area.right) +
+           "," + std::to_string(area.bottom);
 }
 
 bool ParseInt(const std::string& text, int& value)
@@ -106,8 +106,9 @@ const std::vector<Field>& Fields()
 
 bool Blank(const std::string& value)
 {
-    return value.empty() || std::any_of(value.begin(), value.end(),
-                                        [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    return value.empty() || std::any_of(value.begin(), value.end(), [](char c) {
+               return std::isspace(static_cast<unsigned char>(c)) != 0;
+           });
 }
 
 } // namespace

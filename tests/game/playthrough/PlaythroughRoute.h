@@ -42,9 +42,9 @@ enum class StepKind
     Check,
     // A map cell: wait for the target (the HUD "hud" before the walk: the map takes clicks), click the
     // cell at (x, y), then the same cell again to hurry the figure; (toX, toY) is where the twin's second
-    // click found the cell, its view scrolled with the walking figure. Arrival is the "after" picture (the HUD as the figure stands on the cell:
-    // its mood picture, level label, coins, and the play, open or leave button). `frames`: the twin's
-    // walk from the first click to arrival.
+    // click found the cell, its view scrolled with the walking figure. Arrival is the "after" picture (the
+    // HUD as the figure stands on the cell: its mood picture, level label, coins, and the play, open or leave
+    // button). `frames`: the twin's walk from the first click to arrival.
     Cell,
     // A cut-scene in the map's cut-scene window: while a page types, a click at (x, y) on the window makes
     // it type faster; when the target (the continue button, enabled) matches, it is clicked at its

@@ -6,12 +6,10 @@
 // what those runs cannot see (screens, game states, map progress) is asserted here.
 #include "tests/game/playthrough/PlaythroughRoute.h"
 
-#include "game/context/GameContext.h"
-#include "game/application/QuarrowUI.h"
-#include "game/world/QuarrowWorld.h"
-#include "game/screen/ScreenFader.h"
 #include "foundation/PathAliases.h"
+#include "game/application/QuarrowUI.h"
 #include "game/content/LevelList.h"
+#include "game/context/GameContext.h"
 #include "game/map/EditableMap.h"
 #include "game/map/MapScreen.h"
 #include "game/menus/BookMenuScreen.h"
@@ -20,8 +18,10 @@
 #include "game/puzzle/PuzzleRenderer2D.h"
 #include "game/puzzle/PuzzleScreen2D.h"
 #include "game/savegame/SaveGameList.h"
+#include "game/screen/ScreenFader.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
+#include "game/world/QuarrowWorld.h"
 #include "mediagen/content/MapSource.h"
 #include "puzzle/Block.h"
 #include "tests/game/harness/GameHarness.h"
@@ -127,8 +127,9 @@ public:
     CMapScreen* MapScreen() const { return dynamic_cast<CMapScreen*>(game->Screens().FindScreen("map")); }
     std::string MapState() const
     {
-        return CurrentScreen() == "map" && MapScreen() != nullptr ? MapScreen()->GetStates().GetCurrentStateName()
-                                                                  : std::string();
+        return CurrentScreen() == "map" && MapScreen() != nullptr
+                   ? MapScreen()->GetStates().GetCurrentStateName()
+                   : std::string();
     }
     bool Fading() const { return game->UI().GetFader()->IsFading(); }
 
@@ -258,7 +259,8 @@ public:
     }
 
     // A step whose target is the named window as it now stands.
-    ::testing::AssertionResult Target(StepKind kind, const std::string& name, Step& step, int gap = kStillFrames)
+    ::testing::AssertionResult Target(StepKind kind, const std::string& name, Step& step,
+                                      int gap = kStillFrames)
     {
         step.kind = kind;
         step.window = name;
@@ -332,14 +334,15 @@ public:
     bool ShowsLogo(int index) const
     {
         auto* logo = dynamic_cast<CLogoScreen*>(game->Screens().GetCurrentScreen());
-        return logo != nullptr && logo->GetIndex() == index && logo->GetStates().GetCurrentStateName() == "Wait" &&
-               !Fading();
+        return logo != nullptr && logo->GetIndex() == index &&
+               logo->GetStates().GetCurrentStateName() == "Wait" && !Fading();
     }
 
     // A check of the whole window while the logo shows; the picture is also kept under `file` when given.
     ::testing::AssertionResult CheckLogo(int index, const std::string& output, const std::string& file = "")
     {
-        if (auto result = Until([&] { return ShowsLogo(index); }, "logo " + std::to_string(index + 1)); !result)
+        if (auto result = Until([&] { return ShowsLogo(index); }, "logo " + std::to_string(index + 1));
+            !result)
         {
             return result;
         }
@@ -437,8 +440,8 @@ public:
         }
         const Area area = AreaOf(*field);
         constexpr int margin = 24;
-        return point.x >= area.left + margin && point.x < area.right - margin && point.y >= area.top + margin &&
-               point.y < area.bottom - margin;
+        return point.x >= area.left + margin && point.x < area.right - margin &&
+               point.y >= area.top + margin && point.y < area.bottom - margin;
     }
 
     // The cells from the figure's to the target over open passages (the target last); empty when there
@@ -530,8 +533,9 @@ public:
             const std::vector<CPoint> way = WayTo(target);
             if (way.empty())
             {
-                return ::testing::AssertionFailure() << "no open way to " << note << " from cell "
-                                                     << Map().GetPlayerCell().x << ", " << Map().GetPlayerCell().y;
+                return ::testing::AssertionFailure()
+                       << "no open way to " << note << " from cell " << Map().GetPlayerCell().x << ", "
+                       << Map().GetPlayerCell().y;
             }
             CPoint goal = way.front();
             for (const CPoint& cell : way)
@@ -546,11 +550,14 @@ public:
             {
                 return result;
             }
-            step.note = note + (goal == target ? "" : "-via-" + std::to_string(goal.x) + "," + std::to_string(goal.y));
+            step.note =
+                note +
+                (goal == target ? "" : "-via-" + std::to_string(goal.x) + "," + std::to_string(goal.y));
             const CPoint first = CellPoint(goal.x, goal.y);
             if (!InField(first))
             {
-                return ::testing::AssertionFailure() << "the cell " << goal.x << ", " << goal.y << " is out of view";
+                return ::testing::AssertionFailure()
+                       << "the cell " << goal.x << ", " << goal.y << " is out of view";
             }
             const int started = game->Frames();
             if (auto result = game->Click(first); !result)
@@ -559,7 +566,8 @@ public:
             }
             if (!Map().IsWalking())
             {
-                return ::testing::AssertionFailure() << "the figure does not walk to " << goal.x << ", " << goal.y;
+                return ::testing::AssertionFailure()
+                       << "the figure does not walk to " << goal.x << ", " << goal.y;
             }
             const CPoint second = CellPoint(goal.x, goal.y);
             if (auto result = game->Click(second); !result)
@@ -570,11 +578,9 @@ public:
             step.y = first.y;
             step.toX = second.x;
             step.toY = second.y;
-            if (auto result = Until(
-                    [&] {
-                        return InSequence() || (MapTakesClicks() && Map().GetPlayerCell() == goal);
-                    },
-                    "the figure at " + std::to_string(goal.x) + ", " + std::to_string(goal.y), 3000);
+            if (auto result =
+                    Until([&] { return InSequence() || (MapTakesClicks() && Map().GetPlayerCell() == goal); },
+                          "the figure at " + std::to_string(goal.x) + ", " + std::to_string(goal.y), 3000);
                 !result)
             {
                 return result;
@@ -663,10 +669,12 @@ public:
             const UILib::CWindow* button = FindShown("continuebutton");
             if (button == nullptr)
             {
-                return ::testing::AssertionFailure() << "continue offered without a continue button in " << step.note;
+                return ::testing::AssertionFailure()
+                       << "continue offered without a continue button in " << step.note;
             }
             Picture page;
-            if (auto result = StandStill(step.pageArea, "the page", page, kPageTolerance, kPageStillFrames); !result)
+            if (auto result = StandStill(step.pageArea, "the page", page, kPageTolerance, kPageStillFrames);
+                !result)
             {
                 return result;
             }
@@ -689,8 +697,9 @@ public:
             {
                 return result;
             }
-            if (auto taken = Until([&] { return MapState() != "Sequence" || !dialog()->IsContinueOffered(); },
-                                   "the continue press taken on page " + std::to_string(step.presses + 1), 60);
+            if (auto taken =
+                    Until([&] { return MapState() != "Sequence" || !dialog()->IsContinueOffered(); },
+                          "the continue press taken on page " + std::to_string(step.presses + 1), 60);
                 !taken)
             {
                 return taken;
@@ -710,7 +719,8 @@ public:
             return ::testing::AssertionFailure() << "the cut-scene " << step.note << " ended without a page";
         }
         step.lastPage = Keep(lastPage, "cutscene_lastpage");
-        if (auto result = Until([&] { return MapTakesClicks() || InSequence(); }, "the map after " + step.note, 3000);
+        if (auto result =
+                Until([&] { return MapTakesClicks() || InSequence(); }, "the map after " + step.note, 3000);
             !result)
         {
             return result;
@@ -826,21 +836,25 @@ public:
             {
                 return result;
             }
-            if (auto taken = Until([&] { return !PageShown() || !dialog->IsContinueOffered(); },
-                                   "the continue press taken on page " + std::to_string(step.presses + 1), 60);
+            if (auto taken =
+                    Until([&] { return !PageShown() || !dialog->IsContinueOffered(); },
+                          "the continue press taken on page " + std::to_string(step.presses + 1), 60);
                 !taken)
             {
                 UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
-                const UILib::CWindow* hit = windows->WindowFromPoint(CPoint(step.area.CentreX(), step.area.CentreY()));
+                const UILib::CWindow* hit =
+                    windows->WindowFromPoint(CPoint(step.area.CentreX(), step.area.CentreY()));
                 const UILib::CWindow* capture = windows->GetMouseCapture();
                 const UILib::CWindow* modal = windows->GetTopModalWindow();
                 std::string chain;
                 for (const UILib::CWindow* w = hit; w != nullptr; w = w->GetParent())
                 {
-                    chain += std::string(" <- ") + typeid(*w).name() + " \"" + static_cast<const char*>(w->GetName()) + "\"" + (w->IsVisible() ? "" : " hidden");
+                    chain += std::string(" <- ") + typeid(*w).name() + " \"" +
+                             static_cast<const char*>(w->GetName()) + "\"" +
+                             (w->IsVisible() ? "" : " hidden");
                 }
-                return taken << "; under the point:" << chain
-                             << ", capture: " << (capture ? static_cast<const char*>(capture->GetName()) : "none")
+                return taken << "; under the point:" << chain << ", capture: "
+                             << (capture ? static_cast<const char*>(capture->GetName()) : "none")
                              << ", modal: " << (modal ? static_cast<const char*>(modal->GetName()) : "none");
             }
             ++step.presses;
@@ -854,9 +868,12 @@ public:
             }
         }
         const int hidden = game->Frames();
-        if (auto result = Until([&] { return TakesMoves() || Context().GetState() == GameContext::LevelSolved ||
-                                             (Puzzle() != nullptr && Puzzle()->GetStateName() != "Playing"); },
-                                "the level taking moves after the tutorial's pages", 3000);
+        if (auto result = Until(
+                [&] {
+                    return TakesMoves() || Context().GetState() == GameContext::LevelSolved ||
+                           (Puzzle() != nullptr && Puzzle()->GetStateName() != "Playing");
+                },
+                "the level taking moves after the tutorial's pages", 3000);
             !result)
         {
             return result;
@@ -941,7 +958,9 @@ public:
             {
                 return result;
             }
-            if (auto result = Until([&] { return Resting(); }, std::string("the blocks at rest after ") + note); !result)
+            if (auto result =
+                    Until([&] { return Resting(); }, std::string("the blocks at rest after ") + note);
+                !result)
             {
                 return result;
             }
@@ -950,7 +969,8 @@ public:
                 return result;
             }
             step.afterWindow = "moveslabel";
-            if (auto result = Shot("moveslabel", std::string(note) + "_after", step.afterArea, step.after); !result)
+            if (auto result = Shot("moveslabel", std::string(note) + "_after", step.afterArea, step.after);
+                !result)
             {
                 return result;
             }
@@ -958,7 +978,8 @@ public:
         }
         if (puzzle.GetMoveCount() != 1)
         {
-            return ::testing::AssertionFailure() << "undo and redo left " << puzzle.GetMoveCount() << " moves";
+            return ::testing::AssertionFailure()
+                   << "undo and redo left " << puzzle.GetMoveCount() << " moves";
         }
         return ::testing::AssertionSuccess();
     }
@@ -967,7 +988,8 @@ public:
     // result page, and back to the map with its continue button.
     ::testing::AssertionResult PlayLevel(int region, int level, bool firstResult)
     {
-        if (auto result = Until([&] { return TakesMoves() || PageShown(); }, "the level playing", 3000); !result)
+        if (auto result = Until([&] { return TakesMoves() || PageShown(); }, "the level playing", 3000);
+            !result)
         {
             return result;
         }
@@ -996,7 +1018,8 @@ public:
             {
                 return result;
             }
-            if (auto result = Until([&] { return TakesMoves(); }, "the level taking move " + std::to_string(number), 3000);
+            if (auto result = Until([&] { return TakesMoves(); },
+                                    "the level taking move " + std::to_string(number), 3000);
                 !result)
             {
                 return result;
@@ -1031,7 +1054,8 @@ public:
             }
             for (int k = 1; k <= 4; ++k)
             {
-                const CPoint at(press.x + (release.x - press.x) * k / 4, press.y + (release.y - press.y) * k / 4);
+                const CPoint at(press.x + (release.x - press.x) * k / 4,
+                                press.y + (release.y - press.y) * k / 4);
                 if (!game->MouseMove(at) || !game->RunFrames(1))
                 {
                     return ::testing::AssertionFailure() << "the drag of move " << number;
@@ -1066,9 +1090,12 @@ public:
             }
             Add(step);
         }
-        if (auto result = Until([&] { return PageShown() || Context().GetState() == GameContext::LevelSolved ||
-                                             CurrentScreen() == "gameresult"; },
-                                "the level solved", 600);
+        if (auto result = Until(
+                [&] {
+                    return PageShown() || Context().GetState() == GameContext::LevelSolved ||
+                           CurrentScreen() == "gameresult";
+                },
+                "the level solved", 600);
             !result)
         {
             return result;
@@ -1081,7 +1108,8 @@ public:
         {
             return result;
         }
-        if (auto result = Until([&] { return FindShown("goldlabel3") != nullptr; }, "the third gold"); !result)
+        if (auto result = Until([&] { return FindShown("goldlabel3") != nullptr; }, "the third gold");
+            !result)
         {
             return result;
         }
@@ -1097,8 +1125,8 @@ public:
         const LevelRecord& record = Context().GetProgress().GetMapProgress(region).GetLevelRecord(level);
         if (!record.IsSolved() || record.GetRating() != 3)
         {
-            return ::testing::AssertionFailure() << name << ": solved " << record.IsSolved() << ", rating "
-                                                 << record.GetRating();
+            return ::testing::AssertionFailure()
+                   << name << ": solved " << record.IsSolved() << ", rating " << record.GetRating();
         }
         if (auto result = ClickTarget("continuebutton"); !result)
         {
@@ -1113,7 +1141,8 @@ public:
     // After a forward exit: the map-selection dialog, then the next region's button.
     ::testing::AssertionResult ChooseRegion(int next)
     {
-        if (auto result = Until([&] { return MapState() == "SelectMap" && !Fading(); }, "the map selection"); !result)
+        if (auto result = Until([&] { return MapState() == "SelectMap" && !Fading(); }, "the map selection");
+            !result)
         {
             return result;
         }
@@ -1137,9 +1166,13 @@ public:
         {
             return result;
         }
-        return Until([&] { return Context().GetProgress().GetCurrentMap() == next && (MapTakesClicks() || InSequence()) &&
-                                  game->World().GetMap() != nullptr && Map().GetMapIndex() == next; },
-                     std::string("the ") + kRegions[next] + " map", 3000);
+        return Until(
+            [&] {
+                return Context().GetProgress().GetCurrentMap() == next &&
+                       (MapTakesClicks() || InSequence()) && game->World().GetMap() != nullptr &&
+                       Map().GetMapIndex() == next;
+            },
+            std::string("the ") + kRegions[next] + " map", 3000);
     }
 
     // The region's route from its arrival: a cut-scene on arrival, the HUD checked, then each step's walk
@@ -1165,8 +1198,8 @@ public:
         for (std::size_t i = 0; i < route.size(); ++i)
         {
             const MediaGen::RouteStep& at = route[i];
-            const std::string note = std::string(kRegions[region]) + ":" + MediaGen::RouteActName(at.act) + ":" +
-                                     std::to_string(at.x) + "," + std::to_string(at.y);
+            const std::string note = std::string(kRegions[region]) + ":" + MediaGen::RouteActName(at.act) +
+                                     ":" + std::to_string(at.x) + "," + std::to_string(at.y);
             SCOPED_TRACE(note);
             if (region == kRegionCount && i + 1 == route.size())
             {
@@ -1178,8 +1211,7 @@ public:
             const MapCell& cell = Map().GetCell(at.x, at.y);
             switch (at.act)
             {
-            case MediaGen::RouteStep::Play:
-            {
+            case MediaGen::RouteStep::Play: {
                 const int level = cell.puzzle;
                 ASSERT_TRUE(ClickHudButton("playbutton"));
                 ASSERT_TRUE(Until([&] { return Puzzle() != nullptr; }, "the level's screen", 600));
@@ -1241,8 +1273,8 @@ void FirstStartToTheMap(Twin& twin)
     ASSERT_TRUE(twin.KeysUntilMainMenu());
     ASSERT_TRUE(twin.ClickOnPage("mainmenu", "playbutton", "playthrough_mainmenu.png"));
     ASSERT_TRUE(twin.ClickOnPage("gamemenu", "adventurebutton"));
-    ASSERT_TRUE(twin.Until([&] { return twin.MapState() == "Walking" || twin.MapState() == "Sequence"; },
-                           "the map"));
+    ASSERT_TRUE(
+        twin.Until([&] { return twin.MapState() == "Walking" || twin.MapState() == "Sequence"; }, "the map"));
     EXPECT_EQ(1, twin.Context().GetProgress().GetCurrentMap());
 }
 
@@ -1302,7 +1334,8 @@ std::string CheckFirstSave(const std::string& bytes, const std::vector<std::pair
         if (!record.IsSolved() || record.GetRating() != 3)
         {
             problems += std::string(kRegions[map]) + " level " + std::to_string(level + 1) + " solved " +
-                        std::to_string(record.IsSolved()) + " rating " + std::to_string(record.GetRating()) + "; ";
+                        std::to_string(record.IsSolved()) + " rating " + std::to_string(record.GetRating()) +
+                        "; ";
         }
     }
     return problems;
@@ -1327,7 +1360,8 @@ void FirstStart(const std::filesystem::path& kept)
     {
         CMap map;
         BaseLib::CPathAliases aliases;
-        aliases.RegisterPathAlias("interface", (std::filesystem::path(QUARROW_MEDIA_DIR) / "interface").string());
+        aliases.RegisterPathAlias("interface",
+                                  (std::filesystem::path(QUARROW_MEDIA_DIR) / "interface").string());
         aliases.RegisterPathAlias("level", (std::filesystem::path(QUARROW_MEDIA_DIR) / "levels").string());
         map.SetPathAliases(&aliases);
         ASSERT_TRUE(map.LoadXml(region, aliases.ResolvePath(GetMapFileName(region))));
@@ -1351,7 +1385,8 @@ void FirstStart(const std::filesystem::path& kept)
                                    std::filesystem::copy_options::overwrite_existing);
     }
     // The twin's own save beside its route, for the run's comparison.
-    std::filesystem::copy_file(twin.game->Folder() / CSaveGameList::FileName, twin.m_folder / CSaveGameList::FileName,
+    std::filesystem::copy_file(twin.game->Folder() / CSaveGameList::FileName,
+                               twin.m_folder / CSaveGameList::FileName,
                                std::filesystem::copy_options::overwrite_existing);
 }
 
@@ -1401,7 +1436,8 @@ void SecondStart(const std::filesystem::path& kept)
         "the treasury"));
     const auto* total = dynamic_cast<const UILib::CLabel*>(twin.FindShown("total"));
     ASSERT_NE(nullptr, total);
-    EXPECT_EQ(std::to_string(gold) + "/", static_cast<const char*>(total->GetText())) << "the treasury's total";
+    EXPECT_EQ(std::to_string(gold) + "/", static_cast<const char*>(total->GetText()))
+        << "the treasury's total";
     Step step;
     ASSERT_TRUE(twin.Target(StepKind::Check, "treasury", step));
     step.output = "playthrough_treasury.png";
@@ -1448,8 +1484,8 @@ TEST(Playthrough, Twin)
     ASSERT_FALSE(HasFatalFailure());
     const double second = seconds();
     ThirdStart();
-    std::printf("the twin's starts took %.1f s (first %.1f s, second %.1f s, third %.1f s)\n", seconds(), first,
-                second - first, seconds() - second);
+    std::printf("the twin's starts took %.1f s (first %.1f s, second %.1f s, third %.1f s)\n", seconds(),
+                first, second - first, seconds() - second);
 }
 
 } // namespace

@@ -214,12 +214,9 @@ TEST_F(CursorTest, DraggingMovesTheBlockAsFarAsTheGrabbedPointMoves)
         CVector3 by;
         float dx, dy;
     };
-    const Case cases[] = {{{1.0f, 0.0f, 0.0f}, 1.0f, 0.0f},
-                          {{0.0f, 1.0f, 0.0f}, 0.0f, -1.0f},
-                          {{-1.5f, -0.5f, 0.0f}, -1.5f, 0.5f},
-                          {{1.0f, -0.2f, 0.0f}, 1.0f, 0.0f},
-                          {{0.2f, 1.5f, 0.0f}, 0.0f, -1.5f},
-                          {{1.0f, -0.3f, 0.0f}, 1.0f, 0.3f},
+    const Case cases[] = {{{1.0f, 0.0f, 0.0f}, 1.0f, 0.0f},    {{0.0f, 1.0f, 0.0f}, 0.0f, -1.0f},
+                          {{-1.5f, -0.5f, 0.0f}, -1.5f, 0.5f}, {{1.0f, -0.2f, 0.0f}, 1.0f, 0.0f},
+                          {{0.2f, 1.5f, 0.0f}, 0.0f, -1.5f},   {{1.0f, -0.3f, 0.0f}, 1.0f, 0.3f},
                           {{0.0f, 0.0f, 0.0f}, 0.0f, 0.0f}};
     for (const Case& k : cases)
     {

@@ -85,15 +85,15 @@ TEST_F(BlockEntityNodeTest, ExitsTurnByTheirSideOfTheBoardAndPartsByTheirLinks)
         float angle;
     };
     const Case cases[] = {
-        {-1, 1, kPi / 2},  // exit west of the board
-        {2, -1, 0},        // exit north of it
-        {6, 2, -kPi / 2},  // exit east
-        {2, 6, kPi},       // exit south
-        {0, 0, kPi / 2},   // east neighbour
-        {1, 0, -kPi / 2},  // west neighbour
-        {3, 0, 0},         // south neighbour
-        {3, 1, kPi},       // north neighbour only
-        {2, 2, kPi},       // none
+        {-1, 1, kPi / 2}, // exit west of the board
+        {2, -1, 0},       // exit north of it
+        {6, 2, -kPi / 2}, // exit east
+        {2, 6, kPi},      // exit south
+        {0, 0, kPi / 2},  // east neighbour
+        {1, 0, -kPi / 2}, // west neighbour
+        {3, 0, 0},        // south neighbour
+        {3, 1, kPi},      // north neighbour only
+        {2, 2, kPi},      // none
     };
     for (const Case& c : cases)
     {
@@ -120,7 +120,8 @@ TEST_F(BlockEntityNodeTest, ModelsPickMeshesAndSoundFilesFollowTheKind)
     BlockAt(puzzle, 0, 0)->SetModelName("");
 
     const std::string start = "sound>blockstarttomove.wav", collide = "sound>blockcollide.wav";
-    const std::string magnetStart = "sound>magnetblockstarttomove.wav", magnetCollide = "sound>magnetblockcollide.wav";
+    const std::string magnetStart = "sound>magnetblockstarttomove.wav",
+                      magnetCollide = "sound>magnetblockcollide.wav";
     struct Case
     {
         const char* what;
@@ -199,7 +200,8 @@ TEST_F(BlockEntityNodeTest, FlexChainsShareTheirExtentEvenly)
         }
         for (int i = 0; i < 3; ++i)
         {
-            c.vertical ? PlaceBlock(*chain[i], 0, at, 1, c.widths[i]) : PlaceBlock(*chain[i], at, 0, c.widths[i], 1);
+            c.vertical ? PlaceBlock(*chain[i], 0, at, 1, c.widths[i])
+                       : PlaceBlock(*chain[i], at, 0, c.widths[i], 1);
             at += c.widths[i];
         }
         for (int i = 0; i < 3; ++i)
@@ -254,19 +256,29 @@ TEST_F(BlockEntityNodeTest, ScriptedMovesPlayTheStartAndCollideSoundsAndAnyStepL
     const std::vector<std::string> endPieceBoard = {"D-AA--", "------"};
     const Case cases[] = {
         {{"first update after binding", {"A-----"}, 0, 0, {Still()}}, 0, -1, 0},
-        {{"0.05 per update", {"A-----"}, 0, 0, {Still(), MoveBy(0.05f, 0), MoveBy(0.05f, 0), MoveBy(0.05f, 0)}},
-         0, -1, 0},
+        {{"0.05 per update",
+          {"A-----"},
+          0,
+          0,
+          {Still(), MoveBy(0.05f, 0), MoveBy(0.05f, 0), MoveBy(0.05f, 0)}},
+         0,
+         -1,
+         0},
         {{"0.6 in one update", {"A-----"}, 0, 0, {Still(), MoveBy(0.6f, 0), MoveBy(0.2f, 0)}}, 1, 100, 0},
         {{"0.3 in one update", {"A-----"}, 0, 0, {Still(), MoveBy(0, 0.3f)}}, 1, 60, 0},
         {{"a single cell runs into a block", {"A-D---"}, 0, 0, {Still(), MoveBy(0.5f, 0), MoveBy(0.5f, 0)}},
-         1, 100, 0},
+         1,
+         100,
+         0},
         {{"an end piece runs 0.25 into a block",
           endPieceBoard,
           2,
           0,
           {[](CEditablePuzzle&, CBlock& b) { PlaceBlock(b, 1.25f, 0, 1, 1); }, Still(), MoveBy(-0.25f, 0),
            MoveBy(0.25f, 0), Still()}},
-         1, 50, 1},
+         1,
+         50,
+         1},
     };
     for (const Case& c : cases)
     {
@@ -302,7 +314,8 @@ TEST_F(BlockEntityNodeTest, ScriptedMovesPlayTheStartAndCollideSoundsAndAnyStepL
             if (c.collides > 0)
             {
                 EXPECT_EQ(25.0f, LastVolume(collide));
-                EXPECT_NE(std::string::npos, trace.Text().find("movement this frame = 0.250, last = 0.000\n"));
+                EXPECT_NE(std::string::npos,
+                          trace.Text().find("movement this frame = 0.250, last = 0.000\n"));
                 EXPECT_NE(std::string::npos, trace.Text().find("playing hit sound! volume = 25.00\n"));
             }
             else

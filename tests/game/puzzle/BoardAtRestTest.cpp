@@ -63,7 +63,8 @@ public:
 
     ::testing::AssertionResult Enter(const Level& level, const std::string& screen = "ingame3d")
     {
-        if (m_game.Screens().GetCurrentScreenName() == "ingame3d" || m_game.Screens().GetCurrentScreenName() == "ingame2d")
+        if (m_game.Screens().GetCurrentScreenName() == "ingame3d" ||
+            m_game.Screens().GetCurrentScreenName() == "ingame2d")
         {
             m_game.SwitchTo("levelselection");
             if (auto result = m_game.RunFrames(1); !result)
@@ -84,7 +85,8 @@ public:
         }
         const std::string expected = std::to_string(level.index + 1);
         const std::string file = m_game.World().GetGameContext()->GetCurrentLevelFile();
-        if (file.find("/" + std::string(expected.size() < 2 ? "0" : "") + expected + ".xml") == std::string::npos)
+        if (file.find("/" + std::string(expected.size() < 2 ? "0" : "") + expected + ".xml") ==
+            std::string::npos)
         {
             return ::testing::AssertionFailure() << "level " << level.index << " of map " << level.map
                                                  << " is not the level loaded: " << file;
@@ -95,13 +97,15 @@ public:
         }
         if (screen == "ingame3d")
         {
-            if (auto result = m_game.RunUntil([&] { return PuzzleStateOf(m_game) == "Intro"; }, "the intro"); !result)
+            if (auto result = m_game.RunUntil([&] { return PuzzleStateOf(m_game) == "Intro"; }, "the intro");
+                !result)
             {
                 return result;
             }
             m_game.UI().GetCamera()->SetIntroSpeed(5.0f);
         }
-        if (auto result = m_game.RunUntil([&] { return PuzzleStateOf(m_game) == "Playing"; }, "playing"); !result)
+        if (auto result = m_game.RunUntil([&] { return PuzzleStateOf(m_game) == "Playing"; }, "playing");
+            !result)
         {
             return result;
         }
@@ -270,8 +274,8 @@ TEST_P(BoardAtRestTest, ReadsAsInTwoDimensionsWithItsRingAndExitsClearOfTheHud)
                     {
                         for (const float y : {r.top, r.bottom})
                         {
-                            points.emplace_back("exit at (" + std::to_string(static_cast<int>(r.left)) + ", " +
-                                                    std::to_string(static_cast<int>(r.top)) + ")",
+                            points.emplace_back("exit at (" + std::to_string(static_cast<int>(r.left)) +
+                                                    ", " + std::to_string(static_cast<int>(r.top)) + ")",
                                                 board.BoardPixel(x, y, z));
                         }
                     }
@@ -283,12 +287,14 @@ TEST_P(BoardAtRestTest, ReadsAsInTwoDimensionsWithItsRingAndExitsClearOfTheHud)
                 EXPECT_TRUE(Inside(windowRect, at)) << what << " at " << Describe(at) << " leaves the window";
                 EXPECT_FALSE(Inside(hudRect, at)) << what << " at " << Describe(at) << " lies under the HUD";
             }
-            for (const auto& [x, y] : std::array<std::pair<int, int>, 4>{
-                     {{hudRect.left, hudRect.top}, {hudRect.right, hudRect.top}, {hudRect.left, hudRect.bottom},
-                      {hudRect.right, hudRect.bottom}}})
+            for (const auto& [x, y] : std::array<std::pair<int, int>, 4>{{{hudRect.left, hudRect.top},
+                                                                          {hudRect.right, hudRect.top},
+                                                                          {hudRect.left, hudRect.bottom},
+                                                                          {hudRect.right, hudRect.bottom}}})
             {
                 const CVector2 corner(static_cast<float>(x), static_cast<float>(y));
-                EXPECT_FALSE(InsideConvex(ring, corner)) << "the HUD's corner " << Describe(corner) << " lies on the board";
+                EXPECT_FALSE(InsideConvex(ring, corner))
+                    << "the HUD's corner " << Describe(corner) << " lies on the board";
             }
         };
         expectClearOfTheHud();
@@ -297,7 +303,8 @@ TEST_P(BoardAtRestTest, ReadsAsInTwoDimensionsWithItsRingAndExitsClearOfTheHud)
             int width = 0;
             int height = 0;
             const GameTesting::Pixels pixels = game->ReadFrame(width, height);
-            EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "ingame3d_rest_" + name, width, height, pixels));
+            EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "ingame3d_rest_" + name, width,
+                                                  height, pixels));
         }
 
         // Every turn of the orbit's steps shows the same outline: still clear of the HUD.
@@ -308,7 +315,8 @@ TEST_P(BoardAtRestTest, ReadsAsInTwoDimensionsWithItsRingAndExitsClearOfTheHud)
             SCOPED_TRACE("turned " + std::to_string(turn) + " steps");
             camera.RotateYaw(camera.GetYawStep());
             ASSERT_TRUE(game->RunFrames(1));
-            EXPECT_GT((board.BoardPixel(0.5f, 0.5f) + northWest * -1.0f).Length(), 10.0f) << "the view turned";
+            EXPECT_GT((board.BoardPixel(0.5f, 0.5f) + northWest * -1.0f).Length(), 10.0f)
+                << "the view turned";
             expectClearOfTheHud();
         }
     }
@@ -317,9 +325,9 @@ TEST_P(BoardAtRestTest, ReadsAsInTwoDimensionsWithItsRingAndExitsClearOfTheHud)
 // The game's default window (4:3) and a wide one.
 INSTANTIATE_TEST_SUITE_P(Windows, BoardAtRestTest, ::testing::Values(Window{1024, 768}, Window{1280, 720}),
                          [](const ::testing::TestParamInfo<Window>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
                          });
-
 
 // The eight tutorials' scripts: a page's direction words against the move of the block its marker shows,
 // and its edges against where the player's block and the exit stand, on the 2D board and on the 3D board
@@ -373,8 +381,8 @@ void ReadScript(const std::string& lesson, std::vector<std::string>& pages, std:
          scene = scene->NextSiblingElement("scene"))
     {
         const TiXmlElement* script = scene->FirstChildElement("script");
-        for (const TiXmlElement* step = script != nullptr ? script->FirstChildElement() : nullptr; step != nullptr;
-             step = step->NextSiblingElement())
+        for (const TiXmlElement* step = script != nullptr ? script->FirstChildElement() : nullptr;
+             step != nullptr; step = step->NextSiblingElement())
         {
             const std::string name = step->Value();
             if (name == "dialogtextsequence")
@@ -403,8 +411,10 @@ struct Direction
     float dy;
 };
 
-const Direction kDirections[] = {
-    {"north", "up", 0, 0.0f, -1.0f}, {"south", "down", 1, 0.0f, 1.0f}, {"west", "left", 2, -1.0f, 0.0f}, {"east", "right", 3, 1.0f, 0.0f}};
+const Direction kDirections[] = {{"north", "up", 0, 0.0f, -1.0f},
+                                 {"south", "down", 1, 0.0f, 1.0f},
+                                 {"west", "left", 2, -1.0f, 0.0f},
+                                 {"east", "right", 3, 1.0f, 0.0f}};
 
 const Direction* DirectionNamed(const std::string& word)
 {
@@ -434,8 +444,8 @@ bool Names(const std::string& text, const std::string& word)
     {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "the screen step (" << dx << ", " << dy << ") does not go "
-                                         << direction.screen;
+    return ::testing::AssertionFailure()
+           << "the screen step (" << dx << ", " << dy << ") does not go " << direction.screen;
 }
 
 // An edge a page names, and whether it is the exit's (else the player's block's).
@@ -451,13 +461,15 @@ std::vector<Edge> EdgesNamed(const std::string& page)
     std::vector<Edge> edges;
     const std::regex clauses("[^.,:;!?]+");
     const std::regex edge("\\b(left|right|top|bottom) (edge|end)\\b", std::regex::icase);
-    for (auto clause = std::sregex_iterator(page.begin(), page.end(), clauses); clause != std::sregex_iterator(); ++clause)
+    for (auto clause = std::sregex_iterator(page.begin(), page.end(), clauses);
+         clause != std::sregex_iterator(); ++clause)
     {
         const std::string text = clause->str();
         std::smatch match;
         if (std::regex_search(text, match, edge))
         {
-            edges.push_back({match[1].str(), Names(text, "exit") || Names(text, "gap") || match[2].str() == "end", text});
+            edges.push_back(
+                {match[1].str(), Names(text, "exit") || Names(text, "gap") || match[2].str() == "end", text});
         }
     }
     return edges;
@@ -466,13 +478,14 @@ std::vector<Edge> EdgesNamed(const std::string& page)
 ::testing::AssertionResult OnSide(const std::string& side, const CVector2& middle, const CVector2& at)
 {
     const bool on = side == "left" ? at.x < middle.x
-                                   : (side == "right" ? at.x > middle.x : (side == "top" ? at.y < middle.y : at.y > middle.y));
+                                   : (side == "right" ? at.x > middle.x
+                                                      : (side == "top" ? at.y < middle.y : at.y > middle.y));
     if (on)
     {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << Describe(at) << " is not on the " << side << " of the board's middle "
-                                         << Describe(middle);
+    return ::testing::AssertionFailure()
+           << Describe(at) << " is not on the " << side << " of the board's middle " << Describe(middle);
 }
 
 class TutorialDirectionsTest : public BoardAtRestTest
@@ -496,9 +509,11 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
         const std::regex pair("\\b(up|down|left|right), (north|south|west|east)\\b", std::regex::icase);
         for (const std::string& page : pages)
         {
-            for (auto match = std::sregex_iterator(page.begin(), page.end(), pair); match != std::sregex_iterator(); ++match)
+            for (auto match = std::sregex_iterator(page.begin(), page.end(), pair);
+                 match != std::sregex_iterator(); ++match)
             {
-                EXPECT_EQ(DirectionNamed((*match)[1].str()), DirectionNamed((*match)[2].str())) << match->str();
+                EXPECT_EQ(DirectionNamed((*match)[1].str()), DirectionNamed((*match)[2].str()))
+                    << match->str();
             }
         }
 
@@ -523,7 +538,8 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
             BaseLib::CRect box;
             if (screen2d == nullptr)
             {
-                UILib::CWindow* root = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen())->GetRootPanel();
+                UILib::CWindow* root =
+                    dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen())->GetRootPanel();
                 UILib::CWindow* canvas = root->FindChildByName("cutscenecanvas", true);
                 ASSERT_NE(canvas, nullptr);
                 auto* dialog = new CDialogBox(1);
@@ -537,7 +553,8 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
                     UILib::CWindow* control = root->FindChildByName(name, true);
                     ASSERT_NE(control, nullptr) << name;
                     const BaseLib::CPoint c = control->GetScreenPosition();
-                    const BaseLib::CRect rect(c.x, c.y, c.x + control->GetSize().cx, c.y + control->GetSize().cy);
+                    const BaseLib::CRect rect(c.x, c.y, c.x + control->GetSize().cx,
+                                              c.y + control->GetSize().cy);
                     EXPECT_TRUE(rect.Intersection(box).IsEmpty()) << "the text box covers the HUD's " << name;
                 }
             }
@@ -549,8 +566,9 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
                         if (Inside(box, pixel(x, y)))
                         {
                             return ::testing::AssertionFailure()
-                                   << "the text box " << box.left << ", " << box.top << ", " << box.right << ", "
-                                   << box.bottom << " covers the cell (" << left << ", " << top << ")";
+                                   << "the text box " << box.left << ", " << box.top << ", " << box.right
+                                   << ", " << box.bottom << " covers the cell (" << left << ", " << top
+                                   << ")";
                         }
                     }
                 }
@@ -582,8 +600,10 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
                     const BaseLib::CMatrix& m = arrow->GetWorldTransform();
                     const CVector3 at(m.m[3][0], m.m[3][1], m.m[3][2]);
                     const CVector3 point(-m.m[1][0], -m.m[1][1], -m.m[1][2]);
-                    EXPECT_LT((board.Pixel(at) + pixel(x, y) * -1.0f).Length(), 2.0f) << "the arrow stands on its cell";
-                    EXPECT_TRUE(Goes(*direction, board.Pixel(at), board.Pixel(at + point * 0.5f))) << "the arrow";
+                    EXPECT_LT((board.Pixel(at) + pixel(x, y) * -1.0f).Length(), 2.0f)
+                        << "the arrow stands on its cell";
+                    EXPECT_TRUE(Goes(*direction, board.Pixel(at), board.Pixel(at + point * 0.5f)))
+                        << "the arrow";
                     game->GameCommands().PushHideDirectionArrow();
                     ASSERT_TRUE(game->RunFrames(1));
                 }
@@ -602,7 +622,8 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
                 const BaseLib::CRectF& r = block.GetRect();
                 return pixel((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f);
             };
-            const CVector2 middle = pixel(static_cast<float>(puzzle.GetWidth()) * 0.5f, static_cast<float>(puzzle.GetHeight()) * 0.5f);
+            const CVector2 middle = pixel(static_cast<float>(puzzle.GetWidth()) * 0.5f,
+                                          static_cast<float>(puzzle.GetHeight()) * 0.5f);
             for (const std::string& page : pages)
             {
                 for (const Edge& edge : EdgesNamed(page))
@@ -616,7 +637,6 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
         }
     }
 }
-
 
 // The first lesson's first page on the 3D screen in the game's default window: the text box stands clear
 // of the HUD's timer and buttons and of the player's block and the exit that the page talks about.
@@ -644,14 +664,16 @@ TEST_F(TutorialDirectionsTest, TheFirstPageInThreeDimensionsLeavesTheHudAndTheCe
     int width = 0;
     int height = 0;
     const GameTesting::Pixels frame = game->ReadFrame(width, height);
-    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "tutorial_basic01_3d_page1", width, height, frame));
+    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "tutorial_basic01_3d_page1", width, height,
+                                          frame));
 
     CDialogBox* dialog = screen->GetSequencePlayer()->GetDialogBox();
     ASSERT_TRUE(dialog != nullptr && dialog->IsVisible());
     const BaseLib::CPoint at = dialog->GetScreenPosition();
     const BaseLib::CRect box(at.x, at.y, at.x + dialog->GetSize().cx, at.y + dialog->GetSize().cy);
     const BaseLib::CSize root = UILib::CWindowManager::GetInstance()->GetLayerRoot(0)->GetSize();
-    EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= root.cx && box.bottom <= root.cy) << "the box leaves the window";
+    EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= root.cx && box.bottom <= root.cy)
+        << "the box leaves the window";
     for (const char* name : {"timelabel", "undobutton", "redobutton", "menubutton"})
     {
         UILib::CWindow* control = screen->GetRootPanel()->FindChildByName(name, true);
@@ -671,7 +693,8 @@ TEST_F(TutorialDirectionsTest, TheFirstPageInThreeDimensionsLeavesTheHudAndTheCe
         {
             for (const float y : {r.top, r.bottom})
             {
-                EXPECT_FALSE(Inside(box, board.BoardPixel(x, y))) << "the box covers block " << block->GetId();
+                EXPECT_FALSE(Inside(box, board.BoardPixel(x, y)))
+                    << "the box covers block " << block->GetId();
             }
         }
     }

@@ -40,7 +40,8 @@ inline void BuildBoard(CEditablePuzzle& puzzle, const std::vector<std::string>& 
         {
             const char c = rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
             const bool letter = std::isalpha(static_cast<unsigned char>(c)) != 0;
-            cells.push_back({c, letter ? std::toupper(static_cast<unsigned char>(c)) : 1000 + row * width + column});
+            cells.push_back(
+                {c, letter ? std::toupper(static_cast<unsigned char>(c)) : 1000 + row * width + column});
         }
     }
     ASSERT_TRUE(puzzle.CreateFromCellGrid(cells, width, height, exits));
@@ -68,7 +69,8 @@ inline void PlaceBlock(CBlock& block, float left, float top, float width, float 
 // A rotation of angle about z.
 inline BaseLib::CMatrix RotationAboutZ(float angle)
 {
-    return BaseLib::QuaternionToMatrix(BaseLib::QuaternionFromAxisAngle(BaseLib::CVector3(0.0f, 0.0f, 1.0f), angle));
+    return BaseLib::QuaternionToMatrix(
+        BaseLib::QuaternionFromAxisAngle(BaseLib::CVector3(0.0f, 0.0f, 1.0f), angle));
 }
 
 inline bool Near(const BaseLib::CMatrix& a, const BaseLib::CMatrix& b, float tolerance = 1e-6f)

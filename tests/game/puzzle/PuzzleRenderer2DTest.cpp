@@ -1,11 +1,11 @@
+#include "game/puzzle/PuzzleRenderer2D.h"
+#include "foundation/ResourceRegistry.h"
 #include "game/context/GameContext.h"
 #include "game/input/QuarrowInputChannel.h"
 #include "game/puzzle/Block2DControl.h"
-#include "game/puzzle/PuzzleRenderer2D.h"
 #include "platform/os/DebugOutput.h"
 #include "puzzle/BlockImageNames.h"
 #include "tests/game/world/WorldFixture.h"
-#include "foundation/ResourceRegistry.h"
 #include "ui/BitmapFactory.h"
 #include "ui/Panel.h"
 #include "ui/WindowManager.h"
@@ -94,7 +94,8 @@ protected:
     // A mouse message at a point of the playing field, routed as the window system's translation does.
     void Mouse(const char* code, int x, int y)
     {
-        const UILib::CWindowMessage message(code, UILib::CWindowMessage::Positional | UILib::CWindowMessage::Input,
+        const UILib::CWindowMessage message(code,
+                                            UILib::CWindowMessage::Positional | UILib::CWindowMessage::Input,
                                             UILib::CWindowMessage::PackPoint(kFieldX + x, kFieldY + y), 0);
         windows->SendMessage(message, windows->FindTarget(message));
     }
@@ -144,9 +145,17 @@ TEST(PuzzleRenderer2DCellSize, IsTheLargerSidesShareOfSixHundredPixelsAndNeverZe
     {
         int width, height, cell;
     } cases[] = {
-        {6, 6, 100}, {7, 5, 85}, {5, 7, 85}, {1, 1, 600}, {8, 6, 75},
+        {6, 6, 100},
+        {7, 5, 85},
+        {5, 7, 85},
+        {1, 1, 600},
+        {8, 6, 75},
         // An empty board (a level that failed to load) and boards beyond 600 cells.
-        {0, 0, 600}, {0, 3, 200}, {1000, 1, 1}, {1, 1000, 1}, {601, 601, 1},
+        {0, 0, 600},
+        {0, 3, 200},
+        {1000, 1, 1},
+        {1, 1000, 1},
+        {601, 601, 1},
     };
     for (const auto& c : cases)
     {
@@ -187,8 +196,8 @@ TEST_F(PuzzleRenderer2DTest, ConvertsBetweenBoardUnitsAndPixelsAndFindsBlocks)
             continue;
         }
         const BaseLib::CPoint corner = view->CellToScreen(block->GetRect().left, block->GetRect().top);
-        const BaseLib::CSize size =
-            view->ScaleToScreen(block->GetRect().right - block->GetRect().left, block->GetRect().bottom - block->GetRect().top);
+        const BaseLib::CSize size = view->ScaleToScreen(block->GetRect().right - block->GetRect().left,
+                                                        block->GetRect().bottom - block->GetRect().top);
         EXPECT_EQ(view->FindBlockAt(corner.x, corner.y), block->GetId()) << block->GetTypeName();
         EXPECT_EQ(view->FindBlockAt(CentreOf(*block).x, CentreOf(*block).y), block->GetId());
         // The right and bottom edges belong to the next cell.

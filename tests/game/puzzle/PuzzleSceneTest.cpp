@@ -44,7 +44,8 @@ std::vector<fs::path> LevelFiles()
     for (const auto& entry : fs::recursive_directory_iterator(MediaTesting::MediaFolder() / "levels"))
     {
         const fs::path extension = entry.path().extension();
-        if ((extension == ".xml" || extension == ".blvl") && entry.path().parent_path().filename() != "levels")
+        if ((extension == ".xml" || extension == ".blvl") &&
+            entry.path().parent_path().filename() != "levels")
         {
             files.push_back(entry.path());
         }

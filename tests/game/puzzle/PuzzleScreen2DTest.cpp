@@ -19,12 +19,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,7 +74,8 @@ std::uint32_t CentreColourOfImage(const std::string& name)
         if (std::abs(a - b) > tolerance)
         {
             char text[64];
-            std::snprintf(text, sizeof(text), "drawn %06X, expected %06X", drawn & 0xFFFFFFu, expected & 0xFFFFFFu);
+            std::snprintf(text, sizeof(text), "drawn %06X, expected %06X", drawn & 0xFFFFFFu,
+                          expected & 0xFFFFFFu);
             return ::testing::AssertionFailure() << text;
         }
     }
@@ -100,7 +101,10 @@ protected:
     }
     void TearDown() override { game.reset(); }
 
-    CPuzzleScreen2D& Screen() { return *dynamic_cast<CPuzzleScreen2D*>(game->Screens().FindScreen("ingame2d")); }
+    CPuzzleScreen2D& Screen()
+    {
+        return *dynamic_cast<CPuzzleScreen2D*>(game->Screens().FindScreen("ingame2d"));
+    }
     CPuzzleRenderer2D& View()
     {
         CPuzzleRenderer2D* view = Screen().GetBoardView();
@@ -167,8 +171,8 @@ protected:
         const std::int32_t cell = View().GetCellSize();
         dragTo = CPoint(from.x + static_cast<std::int32_t>(dx * static_cast<float>(cell)),
                         from.y + static_cast<std::int32_t>(dy * static_cast<float>(cell)));
-        if (!game->MouseMove(from) || !game->RunFrames(1) || !game->MouseButton(from, true) || !game->RunFrames(1) ||
-            !game->MouseMove(dragTo) || !game->RunFrames(1))
+        if (!game->MouseMove(from) || !game->RunFrames(1) || !game->MouseButton(from, true) ||
+            !game->RunFrames(1) || !game->MouseMove(dragTo) || !game->RunFrames(1))
         {
             return ::testing::AssertionFailure() << "the drag of block " << block.GetId() << " was refused";
         }
@@ -283,7 +287,8 @@ TEST_F(PuzzleScreen2DTest, AnUnreadableLevelShowsAnEmptyBoardAndAHugeOneNoGridCe
     const std::string trace = game->Trace();
     const std::size_t first = trace.find("shown without grid cells");
     EXPECT_NE(first, std::string::npos);
-    EXPECT_EQ(trace.find("shown without grid cells", first + 1), std::string::npos) << "traced more than once";
+    EXPECT_EQ(trace.find("shown without grid cells", first + 1), std::string::npos)
+        << "traced more than once";
 }
 
 // At a window of another size the screen drawn for 1024 x 768 stands in its middle, the background
@@ -322,8 +327,8 @@ TEST_F(PuzzleScreen2DTest, AtAnyWindowSizeTheScreenStandsInTheMiddleOverItsBackg
             page = frame;
             continue;
         }
-        GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "ingame2d_" + std::to_string(size.width), width, height,
-                                  frame);
+        GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "ingame2d_" + std::to_string(size.width), width,
+                                  height, frame);
         const std::uint32_t background = frame[0] & 0xFFFFFFu;
         EXPECT_EQ(0x161E26u, background) << "the background panel's (22, 30, 38)";
         int unlikeThePage = 0;
@@ -391,7 +396,8 @@ protected:
     }
     std::uint32_t At(const Pixels& pixels, CPoint at) const
     {
-        return pixels[static_cast<std::size_t>(at.y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(at.x)];
+        return pixels[static_cast<std::size_t>(at.y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(at.x)];
     }
 
     // Each shown block's middle shows its image's centre colour.
@@ -401,7 +407,8 @@ protected:
         {
             if (block->IsShown())
             {
-                EXPECT_TRUE(SameColour(At(pixels, CentreOf(*block)), CentreColourOfImage(Block2DImageNameForBlock(*block))))
+                EXPECT_TRUE(SameColour(At(pixels, CentreOf(*block)),
+                                       CentreColourOfImage(Block2DImageNameForBlock(*block))))
                     << block->GetTypeName() << " " << block->GetId();
             }
         }
@@ -496,7 +503,8 @@ TEST_F(PuzzleScreen2DInputTest, ADragSendsSelectDragsAndReleaseAndMovesTheBlockO
 
     const Pixels after = Picture("ingame2d_moved");
     ExpectBlocksDrawn(after);
-    EXPECT_TRUE(SameColour(At(after, PixelOfCell(left + 0.5f, top + 0.5f)), gridColour)) << "the block's old cell";
+    EXPECT_TRUE(SameColour(At(after, PixelOfCell(left + 0.5f, top + 0.5f)), gridColour))
+        << "the block's old cell";
     EXPECT_TRUE(SameColour(At(after, PixelOfCell(left + 1.5f, top + 0.5f)),
                            CentreColourOfImage(Block2DImageNameForBlock(block))))
         << "the block's new cell";
@@ -613,7 +621,8 @@ TEST_F(PuzzleScreen2DInputTest, ALevelPlayedByDragsFromItsReplayIsSolvedInItsMov
 {
     Start();
     ASSERT_TRUE(EnterLevel(*game, "ingame2d", kReplayMap, kReplayLevelIndex));
-    ASSERT_EQ(game->World().GetGameContext()->GetCurrentLevelFile().find(kReplayLevel) != std::string::npos, true)
+    ASSERT_EQ(game->World().GetGameContext()->GetCurrentLevelFile().find(kReplayLevel) != std::string::npos,
+              true)
         << game->World().GetGameContext()->GetCurrentLevelFile();
     const std::vector<ReplayMove> moves = ReadReplay(kReplayLevel);
     ASSERT_FALSE(moves.empty());
@@ -630,8 +639,9 @@ TEST_F(PuzzleScreen2DInputTest, ALevelPlayedByDragsFromItsReplayIsSolvedInItsMov
             EXPECT_EQ(Puzzle().GetMoveCount(), static_cast<std::int32_t>(i + 1));
         }
     }
-    ASSERT_TRUE(game->RunUntil(
-        [&] { return game->World().GetGameContext()->GetState() == GameContext::LevelSolved; }, "the level solved"));
+    ASSERT_TRUE(
+        game->RunUntil([&] { return game->World().GetGameContext()->GetState() == GameContext::LevelSolved; },
+                       "the level solved"));
     EXPECT_EQ(Puzzle().GetMoveCount(), static_cast<std::int32_t>(moves.size()));
     EXPECT_EQ(Capture(), nullptr);
 }
@@ -670,9 +680,9 @@ TEST_F(PuzzleScreen2DInputTest, ARestartKeepsTheWindowsANewLevelRebuildsThemAndA
     ExpectWindowsOnTheirBlocks();
 
     // A new level: new windows for its blocks.
-    const std::string medium =
-        (std::filesystem::path(QUARROW_TEST_DATA_DIR).parent_path().parent_path() / "puzzle/data/solver_large.xml")
-            .string();
+    const std::string medium = (std::filesystem::path(QUARROW_TEST_DATA_DIR).parent_path().parent_path() /
+                                "puzzle/data/solver_large.xml")
+                                   .string();
     game->PostWorldCommand("StartLevel", medium);
     ASSERT_TRUE(game->RunFrames(2));
     EXPECT_EQ(View().GetChangeNumber(), static_cast<std::int64_t>(Puzzle().GetChangeNumber()));
@@ -698,8 +708,9 @@ TEST_F(PuzzleScreen2DInputTest, ARestartKeepsTheWindowsANewLevelRebuildsThemAndA
         }
     });
     game->PostWorldCommand("Solve");
-    ASSERT_TRUE(game->RunUntil([&] { return game->World().GetSolver() != nullptr && !game->World().IsSolverRunning(); },
-                               "the search's end", GameHarness::UntilItEnds));
+    ASSERT_TRUE(game->RunUntil(
+        [&] { return game->World().GetSolver() != nullptr && !game->World().IsSolverRunning(); },
+        "the search's end", GameHarness::UntilItEnds));
     game->SetFrameHook(nullptr);
     EXPECT_GT(searchedFrames, 0);
     ASSERT_TRUE(CloseSolverDialog());
@@ -723,14 +734,16 @@ TEST_F(PuzzleScreen2DInputTest, ADragHeldWhileASearchStartsOrTheLevelReloadsSend
     TakeGameCommands(*game);
     game->PostWorldCommand("Solve");
     ASSERT_TRUE(game->RunUntil(
-        [&] { return game->World().GetGameContext()->GetState() == GameContext::SolverRunning; }, "the search"));
+        [&] { return game->World().GetGameContext()->GetState() == GameContext::SolverRunning; },
+        "the search"));
     ASSERT_TRUE(game->MouseMove(CPoint(dragTo.x + 30, dragTo.y)));
     ASSERT_TRUE(game->RunFrames(1));
     dragTo.x += 30;
     ASSERT_TRUE(Release());
     EXPECT_EQ(Capture(), nullptr);
     EXPECT_EQ(TakeGameCommands(*game), "");
-    ASSERT_TRUE(game->RunUntil([&] { return !game->World().IsSolverRunning(); }, "the search's end", GameHarness::UntilItEnds));
+    ASSERT_TRUE(game->RunUntil([&] { return !game->World().IsSolverRunning(); }, "the search's end",
+                               GameHarness::UntilItEnds));
     ASSERT_TRUE(CloseSolverDialog());
     ASSERT_EQ(game->World().GetGameContext()->GetState(), GameContext::LevelRunning);
     // The release the held block is owed follows once the search is over.

@@ -97,7 +97,8 @@ private:
     CVector2 ToViewport(UILib::CWindow* window, const CPoint& point) const
     {
         const CPoint at = window->GetScreenPosition();
-        return GetUserInterface()->PixelToViewport(static_cast<float>(at.x + point.x), static_cast<float>(at.y + point.y));
+        return GetUserInterface()->PixelToViewport(static_cast<float>(at.x + point.x),
+                                                   static_cast<float>(at.y + point.y));
     }
     void Down(UILib::CWindow* window, CPoint& point)
     {
@@ -145,7 +146,10 @@ protected:
         RecordingSoundDevice::Uninstall();
     }
 
-    CPuzzleScreen3D& Screen() { return *dynamic_cast<CPuzzleScreen3D*>(game->Screens().FindScreen("ingame3d")); }
+    CPuzzleScreen3D& Screen()
+    {
+        return *dynamic_cast<CPuzzleScreen3D*>(game->Screens().FindScreen("ingame3d"));
+    }
     CGameCameraNode& Camera() { return *game->UI().GetCamera(); }
 
     // The first level of the first map started as the map starts one, the screen switched to and run
@@ -169,7 +173,8 @@ protected:
         }
         if (state == "Playing")
         {
-            if (auto result = game->RunUntil([&] { return PuzzleStateOf(*game) == "Intro"; }, "the intro"); !result)
+            if (auto result = game->RunUntil([&] { return PuzzleStateOf(*game) == "Intro"; }, "the intro");
+                !result)
             {
                 return result;
             }
@@ -215,7 +220,8 @@ protected:
         const UILib::CWindow& root = *UILib::CWindowManager::GetInstance()->GetLayerRoot(0);
         const float x = (clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(root.GetSize().cx);
         const float y = (1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(root.GetSize().cy);
-        return game->WindowPoint(CPoint(static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))));
+        return game->WindowPoint(
+            CPoint(static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))));
     }
 
     // A press on the block's top, moves carrying it (dx, dy) cells in steps, the button still down.
@@ -223,8 +229,8 @@ protected:
     {
         const CVector3 from = BlockTop(id);
         grabbedAt = from;
-        if (!game->MouseMove(PixelOf(from)) || !game->RunFrames(1) || !game->MouseButton(PixelOf(from), true) ||
-            !game->RunFrames(1))
+        if (!game->MouseMove(PixelOf(from)) || !game->RunFrames(1) ||
+            !game->MouseButton(PixelOf(from), true) || !game->RunFrames(1))
         {
             return ::testing::AssertionFailure() << "the press on block " << id;
         }
@@ -329,7 +335,8 @@ TEST_F(PuzzleScreen3DTest, TheIntroSetsTheCameraUpFromTheProfileAndPlayingWaitsF
             EXPECT_FALSE(frames[i].fading);
             EXPECT_EQ(frames[i].mode, CGameCameraNode::Orbit);
         }
-        heldByTheFlight |= frames[i].state == "Intro" && !frames[i].fading && frames[i].mode != CGameCameraNode::Orbit;
+        heldByTheFlight |=
+            frames[i].state == "Intro" && !frames[i].fading && frames[i].mode != CGameCameraNode::Orbit;
     }
     EXPECT_TRUE(heldByTheFlight) << "the flight outlasts the fade, and the intro waits for it";
 
@@ -508,8 +515,8 @@ TEST_F(PuzzleScreen3DInputTest, ADragInOneMotionOverTheExitLeavesTheBoardInOneMo
     // exit's gate shows: the middle of its portal, half-way up, on the cell's outer half.
     const CVector3 from = BlockTop(player);
     const CVector3 gate = BlockTop(kExit) + CVector3(0.23f, 0.0f, kGateMiddle - kBlockTop);
-    ASSERT_TRUE(game->MouseMove(PixelOf(from)) && game->RunFrames(1) && game->MouseButton(PixelOf(from), true) &&
-                game->RunFrames(1));
+    ASSERT_TRUE(game->MouseMove(PixelOf(from)) && game->RunFrames(1) &&
+                game->MouseButton(PixelOf(from), true) && game->RunFrames(1));
     for (int step = 1; step <= 6; ++step)
     {
         dragTo = PixelOf(from + (gate - from) * (static_cast<float>(step) / 6.0f));
@@ -517,8 +524,9 @@ TEST_F(PuzzleScreen3DInputTest, ADragInOneMotionOverTheExitLeavesTheBoardInOneMo
     }
     ASSERT_TRUE(game->RunFrames(1));
     ASSERT_TRUE(Release());
-    ASSERT_TRUE(game->RunUntil(
-        [&] { return game->World().GetGameContext()->GetState() == GameContext::LevelSolved; }, "the level solved"));
+    ASSERT_TRUE(
+        game->RunUntil([&] { return game->World().GetGameContext()->GetState() == GameContext::LevelSolved; },
+                       "the level solved"));
     // The player's east block goes three cells east, from the second cell of its row onto the exit.
     EXPECT_FLOAT_EQ(Block(player).GetRect().left, start.left + 3.0f);
     EXPECT_EQ(game->World().GetPuzzle()->GetMoveCount(), 2);
@@ -555,11 +563,13 @@ TEST_F(PuzzleScreen3DInputTest, TheHudAnswersAfterPressesOnTheField)
     UILib::CWindow* modal = UILib::CWindowManager::GetInstance()->GetTopModalWindow();
     ASSERT_NE(modal, nullptr) << "the menu did not open";
     EXPECT_EQ(std::string(modal->GetName()), "ingamemenu");
-    ASSERT_TRUE(game->RunUntil([&] { return !Screen().GetRootPanel()->IsAnyAnimationPlaying(true); }, "the menu in place"));
+    ASSERT_TRUE(game->RunUntil([&] { return !Screen().GetRootPanel()->IsAnyAnimationPlaying(true); },
+                               "the menu in place"));
     int width = 0;
     int height = 0;
     const GameTesting::Pixels pixels = game->ReadFrame(width, height);
-    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "hud_after_board_click_3d", width, height, pixels));
+    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "hud_after_board_click_3d", width, height,
+                                          pixels));
 }
 
 // The cursor on its own: any playing field that queues its mouse into it gets the commands of a drag.
@@ -605,10 +615,17 @@ TEST_F(PuzzleScreen3DInputTest, ThePlayingFieldsMouseBecomesTheCommandsOfADragTh
     {
         switch (command.kind)
         {
-        case GameCommandKind::GrabBlock: channel.PushGrabBlock(command.param); break;
-        case GameCommandKind::MoveBlock: channel.PushMoveBlock(command.param, command.x, command.y); break;
-        case GameCommandKind::ReleaseBlock: channel.PushReleaseBlock(command.param); break;
-        default: break;
+        case GameCommandKind::GrabBlock:
+            channel.PushGrabBlock(command.param);
+            break;
+        case GameCommandKind::MoveBlock:
+            channel.PushMoveBlock(command.param, command.x, command.y);
+            break;
+        case GameCommandKind::ReleaseBlock:
+            channel.PushReleaseBlock(command.param);
+            break;
+        default:
+            break;
         }
     }
     game->PostWorldCommand("SetPause", "false");

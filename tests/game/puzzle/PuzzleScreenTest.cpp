@@ -40,8 +40,7 @@ class TestPuzzleScreen : public CPuzzleScreen
 public:
     TestPuzzleScreen(CQuarrowUI* ui, CQuarrowWorld* world, bool withHud)
         : CPuzzleScreen(ui, world), m_withHud(withHud)
-    {
-    }
+    {}
 
 protected:
     void CreateWindows() override
@@ -65,8 +64,8 @@ constexpr const char* kLevel = "basic/01.xml";
 
 UILib::CWindow& Child(CPuzzleScreen& screen, const char* name)
 {
-    UILib::CWindow* window = screen.GetRootPanel() != nullptr ? screen.GetRootPanel()->FindChildByName(name, true)
-                                                              : nullptr;
+    UILib::CWindow* window =
+        screen.GetRootPanel() != nullptr ? screen.GetRootPanel()->FindChildByName(name, true) : nullptr;
     EXPECT_NE(window, nullptr) << name;
     return *window;
 }
@@ -163,7 +162,8 @@ TEST_F(PuzzleScreenTest, ALevelRunsFromItsStartThroughTheFadeToItsSolutionAndThe
     EXPECT_FALSE(game->UI().GetFader()->IsFading());
     EXPECT_FALSE(screen->GetCutsceneWindow()->IsNotHitable());
     EXPECT_FALSE(screen->GetRootPanel()->IsDisabled());
-    EXPECT_EQ(std::string(game->World().GetPuzzle()->GetFileName()).find("basic/01.xml") != std::string::npos, true);
+    EXPECT_EQ(std::string(game->World().GetPuzzle()->GetFileName()).find("basic/01.xml") != std::string::npos,
+              true);
     EXPECT_EQ(LabelText(*screen->GetRootPanel(), "levelnumberlabel"), "1");
     EXPECT_EQ(LabelText(*screen->GetRootPanel(), "moveslabel"), "0");
 
@@ -178,7 +178,8 @@ TEST_F(PuzzleScreenTest, ALevelRunsFromItsStartThroughTheFadeToItsSolutionAndThe
     EXPECT_EQ(PendingCommands(*game), "SetUserControlEnabled(false) SetPause(true)");
     EXPECT_EQ(game->UI().GetFader()->GetTarget(), 0.0f);
 
-    ASSERT_TRUE(game->RunUntil([&] { return screen->GetStateName() == "ShutLevel"; }, "the level's shut-down"));
+    ASSERT_TRUE(
+        game->RunUntil([&] { return screen->GetStateName() == "ShutLevel"; }, "the level's shut-down"));
     EXPECT_EQ(PendingCommands(*game), "ShutLevel()");
     EXPECT_EQ(game->UI().GetFader()->GetValue(), 0.0f);
     ASSERT_TRUE(game->RunUntil([&] { return game->Screens().GetCurrentScreenName() == "gameresult"; },
@@ -208,8 +209,8 @@ TEST_F(PuzzleScreenTest, TheQuitButtonLeavesForTheMapOnlyWhenTheLevelCameFromIt)
         EXPECT_EQ(screen->GetPendingScreenName(), c.leadsTo);
         EXPECT_TRUE(screen->GetRootPanel()->IsDisabled());
         EXPECT_NE(UILib::CWindowManager::GetInstance()->GetTopModalWindow(), screen->GetInGameMenu());
-        ASSERT_TRUE(game->RunUntil([&] { return game->Screens().GetCurrentScreenName() == c.leadsTo; },
-                                   c.leadsTo));
+        ASSERT_TRUE(
+            game->RunUntil([&] { return game->Screens().GetCurrentScreenName() == c.leadsTo; }, c.leadsTo));
         EXPECT_EQ(game->World().GetPuzzle(), nullptr);
     }
 }
@@ -253,7 +254,7 @@ TEST_F(PuzzleScreenTest, TheHudShowsTheLevelTimeAndOffersUndoAndRedoOnlyWhenTheP
     {
         double seconds;
         const char* shown;
-    } times[] = {{0.0, " 0:00"},     {59.9, " 0:59"},   {61.0, " 1:01"}, {600.5, "10:00"},
+    } times[] = {{0.0, " 0:00"},    {59.9, " 0:59"},   {61.0, " 1:01"},   {600.5, "10:00"},
                  {5999.0, "99:59"}, {6000.0, "99:59"}, {7000.0, "99:59"}, {1e12, "99:59"}};
     for (const auto& t : times)
     {
@@ -340,9 +341,9 @@ TEST_F(PuzzleScreenTest, TheSolverAndRefinerDialogsShowTheSearchLiveAndTheirResu
     EXPECT_EQ(screen->GetStateName(), "Playing");
 
     // A puzzle of seventeen moves keeps the solver busy for a number of frames.
-    const std::string medium =
-        (std::filesystem::path(QUARROW_TEST_DATA_DIR).parent_path().parent_path() / "puzzle/data/solver_large.xml")
-            .string();
+    const std::string medium = (std::filesystem::path(QUARROW_TEST_DATA_DIR).parent_path().parent_path() /
+                                "puzzle/data/solver_large.xml")
+                                   .string();
     game->PostWorldCommand("StartLevel", medium);
     ASSERT_TRUE(game->RunFrames(1));
     ASSERT_EQ(game->World().GetPuzzle()->GetMinSolveMoves(), 17);
@@ -398,9 +399,9 @@ TEST_F(PuzzleScreenTest, TheSearchDialogsNameAStopByTheMemoryBudget)
 {
     Start();
     ASSERT_TRUE(EnterLevel(*game, "puzzle"));
-    const std::string medium =
-        (std::filesystem::path(QUARROW_TEST_DATA_DIR).parent_path().parent_path() / "puzzle/data/solver_large.xml")
-            .string();
+    const std::string medium = (std::filesystem::path(QUARROW_TEST_DATA_DIR).parent_path().parent_path() /
+                                "puzzle/data/solver_large.xml")
+                                   .string();
     game->PostWorldCommand("StartLevel", medium);
     ASSERT_TRUE(game->RunFrames(1));
     game->World().SetSearchMemoryBudget(16 * 1024);
@@ -414,7 +415,8 @@ TEST_F(PuzzleScreenTest, TheSearchDialogsNameAStopByTheMemoryBudget)
     ASSERT_TRUE(game->RunFrames(1));
     ASSERT_EQ(game->World().GetSolver()->GetStatus(), PuzzleSolver::StatusStopped);
     ASSERT_TRUE(game->World().GetSolver()->RanOutOfMemory());
-    EXPECT_EQ(LabelText(*dialog, "resultlabel"), "Failed; Out of memory! (Puzzle may be too difficult for solver)");
+    EXPECT_EQ(LabelText(*dialog, "resultlabel"),
+              "Failed; Out of memory! (Puzzle may be too difficult for solver)");
     Button(*screen, "okbutton").NotifyClick();
     ASSERT_TRUE(game->RunFrames(2));
 
@@ -435,12 +437,13 @@ TEST_F(PuzzleScreenTest, AMissingDialogLayoutShowsNoDialogTracesOnceAndTheSearch
 {
     // An interface folder with the menu and the cut-scene window but no dialogs.
     const std::filesystem::path media = QUARROW_MEDIA_DIR "/interface";
-    const std::filesystem::path fixture = std::filesystem::temp_directory_path() /
-                                          ("quarrow-no-dialogs-" + std::to_string(::getpid()));
+    const std::filesystem::path fixture =
+        std::filesystem::temp_directory_path() / ("quarrow-no-dialogs-" + std::to_string(::getpid()));
     std::filesystem::create_directories(fixture);
     for (const char* file : {"ingamescreen_cutscenewindow.xml", "ingamescreen_menu.xml"})
     {
-        std::filesystem::copy_file(media / file, fixture / file, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(media / file, fixture / file,
+                                   std::filesystem::copy_options::overwrite_existing);
     }
     GameSettings settings;
     settings.aliases = {{"interface", fixture.string()}};
@@ -501,7 +504,8 @@ TEST_F(PuzzleScreenInputTest, EscapeAndClicksOnTheMenuReachTheScreenAndTheNextSc
     ASSERT_TRUE(PushMove(*game, ReadReplay(kLevel).front()));
     ASSERT_EQ(game->World().GetPuzzle()->GetMoveCount(), 1);
     ASSERT_TRUE(game->Click(game->CentreOf(Button(*screen, "menubutton"))));
-    ASSERT_TRUE(game->RunUntil([&] { return !screen->GetRootPanel()->IsAnyAnimationPlaying(true); }, "the menu in"));
+    ASSERT_TRUE(
+        game->RunUntil([&] { return !screen->GetRootPanel()->IsAnyAnimationPlaying(true); }, "the menu in"));
     ASSERT_EQ(UILib::CWindowManager::GetInstance()->GetTopModalWindow(), screen->GetInGameMenu());
     ASSERT_TRUE(game->Click(game->CentreOf(Button(*screen, "resetbutton"))));
     ASSERT_TRUE(SettleBlocks(*game));
@@ -509,7 +513,8 @@ TEST_F(PuzzleScreenInputTest, EscapeAndClicksOnTheMenuReachTheScreenAndTheNextSc
 
     // Escape with the menu open: the next screen still takes the mouse.
     ASSERT_TRUE(game->Click(game->CentreOf(Button(*screen, "menubutton"))));
-    ASSERT_TRUE(game->RunUntil([&] { return !screen->GetRootPanel()->IsAnyAnimationPlaying(true); }, "the menu in"));
+    ASSERT_TRUE(
+        game->RunUntil([&] { return !screen->GetRootPanel()->IsAnyAnimationPlaying(true); }, "the menu in"));
     ASSERT_EQ(UILib::CWindowManager::GetInstance()->GetTopModalWindow(), screen->GetInGameMenu());
     ASSERT_TRUE(game->PressKey("Escape"));
     ASSERT_TRUE(game->RunUntil([&] { return game->Screens().GetCurrentScreenName() == "levelselection"; },

@@ -67,7 +67,8 @@ public:
 inline std::string PendingCommands(GameHarness& game)
 {
     GameLib::CCommandQueue& queue = *game.World().GetCommandQueue();
-    const std::vector<GameLib::TCommand> commands = queue.TakeCommandsWhere([](const std::string&) { return true; });
+    const std::vector<GameLib::TCommand> commands =
+        queue.TakeCommandsWhere([](const std::string&) { return true; });
     std::string text;
     for (const GameLib::TCommand& command : commands)
     {
@@ -97,9 +98,9 @@ inline std::string TakeGameCommands(GameHarness& game)
 // tests/game/data/nointro are the game's own without their "sequence".
 inline void WithoutTutorials(GameTesting::GameSettings& settings)
 {
-    settings.aliases.emplace_back(
-        "environment",
-        (std::filesystem::path(QUARROW_MEDIA_DIR).parent_path() / "tests" / "game" / "data" / "nointro").string());
+    settings.aliases.emplace_back("environment", (std::filesystem::path(QUARROW_MEDIA_DIR).parent_path() /
+                                                  "tests" / "game" / "data" / "nointro")
+                                                     .string());
 }
 #endif
 
@@ -214,8 +215,8 @@ inline ::testing::AssertionResult PressAndSlideOff(GameHarness& game, const char
 }
 
 // The pixels of a window's rectangle in a frame that lie near the ink colour (0xRRGGBB).
-inline int InkPixels(GameHarness& game, const GameTesting::Pixels& pixels, int width, const UILib::CWindow& window,
-                     std::uint32_t ink)
+inline int InkPixels(GameHarness& game, const GameTesting::Pixels& pixels, int width,
+                     const UILib::CWindow& window, std::uint32_t ink)
 {
     const BaseLib::CRect box = game.WindowPixels(window);
     const int height = width > 0 ? static_cast<int>(pixels.size()) / width : 0;
@@ -229,7 +230,8 @@ inline int InkPixels(GameHarness& game, const GameTesting::Pixels& pixels, int w
             bool near = true;
             for (int shift = 0; shift < 24; shift += 8)
             {
-                near &= std::abs(static_cast<int>((p >> shift) & 0xFFu) - static_cast<int>((ink >> shift) & 0xFFu)) <= 40;
+                near &= std::abs(static_cast<int>((p >> shift) & 0xFFu) -
+                                 static_cast<int>((ink >> shift) & 0xFFu)) <= 40;
             }
             count += near ? 1 : 0;
         }

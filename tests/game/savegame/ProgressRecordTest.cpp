@@ -178,14 +178,14 @@ TEST(ProgressRecord, WritesIntegersBigEndianAndRawWordsLittleEndian)
     const std::string bytes = Write(record);
     ASSERT_EQ(bytes.size(), 4u + 8 + (4 + 8 + 1) + 4 * (4 + 512 + 1) + 8 + 12);
     const std::string head =
-        Bytes({0,    0,    0,    2,                                           // current map
-               0,    0,    0xC0, 0x3F, 0,    0,    0,    0xC0,                // figure 1.5, -2.0
-               0,    0,    0,    1,                                           // map 0: one level
-               4,    3,    2,    1,    0xEF, 0xBE, 0,    0,    1, 0, 0, 0, 0, // map 1: no level
-               0x44, 0x33, 0x22, 0x11});                                      // its first cell state
+        Bytes({0,    0,    0,    2,                                        // current map
+               0,    0,    0xC0, 0x3F, 0,    0,    0, 0xC0,                // figure 1.5, -2.0
+               0,    0,    0,    1,                                        // map 0: one level
+               4,    3,    2,    1,    0xEF, 0xBE, 0, 0,    1, 0, 0, 0, 0, // map 1: no level
+               0x44, 0x33, 0x22, 0x11});                                   // its first cell state
     EXPECT_EQ(bytes.substr(0, head.size()), head);
     const std::string tail = Bytes({0, 0x0F, 0x42, 0x40, 0, 0, 0, 0, // pylons, treasure gold
-                                    1, 0, 0, 0, 0,    0,    0,    0,    0x0C, 0x0B, 0x0A, 0});
+                                    1, 0,    0,    0,    0, 0, 0, 0, 0x0C, 0x0B, 0x0A, 0});
     EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
     EXPECT_EQ(bytes[8 + 4 + 13 + 4 + 512], 1) << "map 1 open";
     EXPECT_EQ(bytes[8 + 4 + 13 + 2 * 517], 0) << "map 2 closed";

@@ -19,8 +19,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -117,16 +117,20 @@ TEST_F(SavedGamesFile, DamageKeepsTheProfilesReadWholeBeforeItAndMovesTheFileAsi
          "at byte 201: profile 0 holds a best time outside 0..65535 seconds"},
         {"60 zero bytes in profile 0", Patched(good, 200, std::string(60, '\0')), none,
          "at byte 8: the check of profile 0 fails"},
-        {"a byte of profile 0's name changed", Flipped(good, 12), none, "at byte 8: the check of profile 0 fails"},
-        {"a byte of profile 0's progress changed", Flipped(good, 4000), none, "at byte 8: the check of profile 0 fails"},
+        {"a byte of profile 0's name changed", Flipped(good, 12), none,
+         "at byte 8: the check of profile 0 fails"},
+        {"a byte of profile 0's progress changed", Flipped(good, 4000), none,
+         "at byte 8: the check of profile 0 fails"},
         {"a byte of profile 1's name changed", Flipped(good, SecondProfile + 6), first,
          "at byte 4878: the check of profile 1 fails"},
         {"a byte of profile 1's progress changed", Flipped(good, SecondProfile + 3000), first,
          "at byte 4878: the check of profile 1 fails"},
-        {"the current index changed", Flipped(good, 3), both, "at byte 0: the check of the file fails outside its profiles"},
+        {"the current index changed", Flipped(good, 3), both,
+         "at byte 0: the check of the file fails outside its profiles"},
         {"the file's own check changed", Flipped(good, good.size() - 1), both,
          "at byte 0: the check of the file fails outside its profiles"},
-        {"profile 1's check changed", Flipped(good, CheckStart + 8), first, "at byte 4878: the check of profile 1 fails"},
+        {"profile 1's check changed", Flipped(good, CheckStart + 8), first,
+         "at byte 4878: the check of profile 1 fails"},
         {"cut at profile 0's start", good.substr(0, 8), none, "at byte 8: the data ends inside profile 0"},
         {"cut inside profile 0", good.substr(0, 100), none, "at byte 100: the data ends inside profile 0"},
         {"cut at profile 1's start", good.substr(0, SecondProfile), first, "the data ends inside profile 1"},
@@ -134,11 +138,14 @@ TEST_F(SavedGamesFile, DamageKeepsTheProfilesReadWholeBeforeItAndMovesTheFileAsi
          "at byte 5000: the data ends inside profile 1"},
         {"cut inside the check", good.substr(0, CheckStart + 6), both,
          "at byte 9758: the check after the last profile is cut short or damaged"},
-        {"one byte more", good + '\0', both, "at byte 9758: the check after the last profile is cut short or damaged"},
+        {"one byte more", good + '\0', both,
+         "at byte 9758: the check after the last profile is cut short or damaged"},
         {"count -1", Patched(good, 4, "\xFF\xFF\xFF\xFF"), none, "at byte 4: a profile count of -1"},
-        {"count 2^31 - 1", Patched(good, 4, "\x7F\xFF\xFF\xFF"), none, "at byte 4: a profile count of 2147483647"},
+        {"count 2^31 - 1", Patched(good, 4, "\x7F\xFF\xFF\xFF"), none,
+         "at byte 4: a profile count of 2147483647"},
         {"count 3", Patched(good, 4, std::string("\0\0\0\3", 4)), both, "the data ends inside profile 2"},
-        {"name length -5", Patched(good, 8, "\xFF\xFF\xFF\xFB"), none, "at byte 8: profile 0 has a name length of -5"},
+        {"name length -5", Patched(good, 8, "\xFF\xFF\xFF\xFB"), none,
+         "at byte 8: profile 0 has a name length of -5"},
         {"name length 2^31 - 1", Patched(good, SecondProfile, "\x7F\xFF\xFF\xFF"), first,
          "at byte 4878: profile 1 has a name length of 2147483647"},
         {"level count -1", Patched(good, FirstLevelCount, "\xFF\xFF\xFF\xFF"), none,
@@ -155,7 +162,10 @@ TEST_F(SavedGamesFile, DamageKeepsTheProfilesReadWholeBeforeItAndMovesTheFileAsi
         if (length != CheckStart)
         {
             rows.push_back({"cut to " + std::to_string(length) + " bytes", good.substr(0, length),
-                            length < SecondProfile ? none : length < CheckStart ? first : both, ""});
+                            length < SecondProfile ? none
+                            : length < CheckStart  ? first
+                                                   : both,
+                            ""});
         }
     }
 
@@ -182,8 +192,10 @@ TEST_F(SavedGamesFile, DamageKeepsTheProfilesReadWholeBeforeItAndMovesTheFileAsi
         const std::string traced = trace.Text();
         EXPECT_EQ(traced.find("Saved games: savedgames.bin refused at byte "), 0u) << traced;
         EXPECT_NE(traced.find(row.trace), std::string::npos) << traced;
-        const std::string kept = std::to_string(row.kept.size()) + (row.kept.size() == 1 ? " profile" : " profiles");
-        EXPECT_NE(traced.find("; moved to savedgames.bin.damaged; " + kept + " read whole before the damage kept\n"),
+        const std::string kept =
+            std::to_string(row.kept.size()) + (row.kept.size() == 1 ? " profile" : " profiles");
+        EXPECT_NE(traced.find("; moved to savedgames.bin.damaged; " + kept +
+                              " read whole before the damage kept\n"),
                   std::string::npos)
             << traced;
         // What was kept is saved in the damaged file's place, with a check of its own.
@@ -203,7 +215,8 @@ TEST_F(SavedGamesFile, DamageKeepsTheProfilesReadWholeBeforeItAndMovesTheFileAsi
     Platform::DebugOutputCapture trace;
     CSaveGameList held;
     EXPECT_FALSE(held.Load());
-    EXPECT_NE(trace.Text().find("; moved to savedgames.bin.damaged1; 0 profiles"), std::string::npos) << trace.Text();
+    EXPECT_NE(trace.Text().find("; moved to savedgames.bin.damaged1; 0 profiles"), std::string::npos)
+        << trace.Text();
     EXPECT_EQ(ReadFile(Damaged + "1"), "\1");
     EXPECT_EQ(Entries(), (std::vector<std::string>{Damaged, Damaged + "1"}));
 
@@ -212,8 +225,9 @@ TEST_F(SavedGamesFile, DamageKeepsTheProfilesReadWholeBeforeItAndMovesTheFileAsi
     fs::resize_file(FileName, CSaveGameList::MaxFileSize + 1);
     trace.Clear();
     EXPECT_FALSE(held.Load());
-    EXPECT_NE(trace.Text().find("the file is larger than 16 MiB; moved to savedgames.bin.damaged2; 0 profiles"),
-              std::string::npos)
+    EXPECT_NE(
+        trace.Text().find("the file is larger than 16 MiB; moved to savedgames.bin.damaged2; 0 profiles"),
+        std::string::npos)
         << trace.Text();
     EXPECT_EQ(fs::file_size(Damaged + "2"), CSaveGameList::MaxFileSize + 1);
     EXPECT_TRUE(ReadFile(Damaged) == rows.back().bytes) << "the first damaged file is kept as it was";
@@ -228,14 +242,16 @@ TEST_F(SavedGamesFile, FileFromBeforeTheCheckIsReadOnceAndGetsOneAtTheNextSave)
     CSaveGameList list;
     Platform::DebugOutputCapture trace;
     ASSERT_TRUE(list.Load());
-    EXPECT_EQ(trace.Text(), "Saved games: savedgames.bin carries no check of its content (it was written before "
-                            "saves had one); it gets one at the next save\n");
+    EXPECT_EQ(trace.Text(),
+              "Saved games: savedgames.bin carries no check of its content (it was written before "
+              "saves had one); it gets one at the next save\n");
     EXPECT_EQ(list.GetLoadDamage(), nullptr);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"Ann", "Bertholdinger"}));
     EXPECT_TRUE(list.WriteToBytes() == good);
     ASSERT_TRUE(list.Save());
     EXPECT_TRUE(ReadFile(FileName) == good);
-    EXPECT_TRUE(ReadFile(FileName).substr(0, CheckStart) == old) << "every byte the format defines stays where it was";
+    EXPECT_TRUE(ReadFile(FileName).substr(0, CheckStart) == old)
+        << "every byte the format defines stays where it was";
 }
 
 TEST_F(SavedGamesFile, ValuesTheRecordCannotHoldAreMendedOnLoad)
@@ -305,19 +321,34 @@ TEST_F(SavedGamesFile, CountersAtTheLimitsReadAndBeyondThemAreRefused)
         std::string trace;
     } rows[] = {
         {"treasure gold 1000000", Resealed(FirstTreasureGold, million), {}, ""},
-        {"treasure gold 1000001", Resealed(FirstTreasureGold, aboveMillion), {}, "at byte 4862: profile 0 " + counter},
-        {"treasure gold 2^31 - 1", Resealed(FirstTreasureGold, max), {}, "at byte 4862: profile 0 " + counter},
+        {"treasure gold 1000001",
+         Resealed(FirstTreasureGold, aboveMillion),
+         {},
+         "at byte 4862: profile 0 " + counter},
+        {"treasure gold 2^31 - 1",
+         Resealed(FirstTreasureGold, max),
+         {},
+         "at byte 4862: profile 0 " + counter},
         {"treasure gold -1", Resealed(FirstTreasureGold, minusOne), {}, "at byte 4862: profile 0 " + counter},
-        {"second treasure gold 2^31 - 1", Resealed(SecondTreasureGold, max), {"Ann"},
+        {"second treasure gold 2^31 - 1",
+         Resealed(SecondTreasureGold, max),
+         {"Ann"},
          "at byte 9742: profile 1 " + counter},
         {"pylons 1000000", Resealed(FirstPylons, million), {}, ""},
         {"pylons 2^31 - 1", Resealed(FirstPylons, max), {}, "at byte 4858: profile 0 " + counter},
         {"key C 1000000", Resealed(FirstKeyC, std::string("\x40\x42\x0F\x00", 4)), {}, ""},
-        {"key C -5", Resealed(FirstKeyC, std::string("\xFB\xFF\xFF\xFF", 4)), {}, "at byte 4874: profile 0 " + counter},
+        {"key C -5",
+         Resealed(FirstKeyC, std::string("\xFB\xFF\xFF\xFF", 4)),
+         {},
+         "at byte 4874: profile 0 " + counter},
         {"best time 65535", Resealed(FirstBestTime, std::string("\xFF\xFF\x00\x00", 4)), {}, ""},
-        {"best time 65536", Resealed(FirstBestTime, std::string("\x00\x00\x01\x00", 4)), {},
+        {"best time 65536",
+         Resealed(FirstBestTime, std::string("\x00\x00\x01\x00", 4)),
+         {},
          "at byte 41: profile 0 holds a best time outside 0..65535 seconds"},
-        {"best time -1", Resealed(FirstBestTime, minusOne), {},
+        {"best time -1",
+         Resealed(FirstBestTime, minusOne),
+         {},
          "at byte 41: profile 0 holds a best time outside 0..65535 seconds"},
     };
     for (const auto& row : rows)
@@ -333,7 +364,8 @@ TEST_F(SavedGamesFile, CountersAtTheLimitsReadAndBeyondThemAreRefused)
         {
             ASSERT_EQ(list.GetCount(), 2);
             const ProgressRecord& progress = list.Get(0)->GetProgress();
-            EXPECT_LE(progress.CountStars(0x1F | ProgressRecord::TreasureMask), 3 * 256 * 5 + ProgressRecord::MaxCounter);
+            EXPECT_LE(progress.CountStars(0x1F | ProgressRecord::TreasureMask),
+                      3 * 256 * 5 + ProgressRecord::MaxCounter);
             EXPECT_TRUE(list.WriteToBytes() == row.bytes) << "what is read is written as it was";
         }
         else
@@ -434,7 +466,8 @@ TEST_F(SavedGamesFile, KillAtAnyInstantLeavesTheOldListOrTheNew)
             continue;
         }
         const std::string bytes = ReadFile(FileName);
-        ASSERT_TRUE(bytes == bytesA || bytes == bytesB) << "round " << round << ": " << bytes.size() << " bytes";
+        ASSERT_TRUE(bytes == bytesA || bytes == bytesB)
+            << "round " << round << ": " << bytes.size() << " bytes";
         CSaveGameList read;
         ASSERT_TRUE(read.Load()) << "round " << round;
         EXPECT_TRUE(read.WriteToBytes() == bytes);

@@ -76,7 +76,8 @@ protected:
     // Writes the scenes as a script, loads it into the player on the canvas and starts it.
     void Begin(const std::string& scenes)
     {
-        const std::string path = WriteText("script.xml", "<?xml version=\"1.0\"?>\n<sequence>" + scenes + "</sequence>\n");
+        const std::string path =
+            WriteText("script.xml", "<?xml version=\"1.0\"?>\n<sequence>" + scenes + "</sequence>\n");
         player.SetCanvas(canvas);
         player.RegisterCommands();
         ASSERT_TRUE(player.Load(path));
@@ -123,7 +124,8 @@ TEST_F(BasicSequencePlayerTest, TheTimerIsSeenByTheScriptBeforeItAdvances)
 
 TEST_F(BasicSequencePlayerTest, VariablesAreTextComparedByteForByte)
 {
-    Begin(R"(<scene><script><setvariable key="k" value="v"/><setvariable key="empty"/><waitforever/></script></scene>)");
+    Begin(
+        R"(<scene><script><setvariable key="k" value="v"/><setvariable key="empty"/><waitforever/></script></scene>)");
     player.Update(0.1);
     struct Case
     {
@@ -132,9 +134,9 @@ TEST_F(BasicSequencePlayerTest, VariablesAreTextComparedByteForByte)
         bool holds;
     };
     const Case cases[] = {
-        {"k", "v", true},          {"k", "V", false},    {"k", "v ", false}, {"k", nullptr, false},
-        {"empty", "", true},       {"empty", nullptr, true},
-        {"never", "", false},      {"never", nullptr, false}, {"never", "x", false},
+        {"k", "v", true},      {"k", "V", false},         {"k", "v ", false},
+        {"k", nullptr, false}, {"empty", "", true},       {"empty", nullptr, true},
+        {"never", "", false},  {"never", nullptr, false}, {"never", "x", false},
     };
     for (const Case& c : cases)
     {
@@ -146,7 +148,8 @@ TEST_F(BasicSequencePlayerTest, VariablesAreTextComparedByteForByte)
         }
         const auto* condition = player.FindCondition(&test);
         ASSERT_NE(condition, nullptr);
-        EXPECT_EQ((*condition)(&test), c.holds) << c.key << " = " << (c.value != nullptr ? c.value : "(none)");
+        EXPECT_EQ((*condition)(&test), c.holds)
+            << c.key << " = " << (c.value != nullptr ? c.value : "(none)");
     }
     EXPECT_EQ(player.GetVariable("never"), "");
 }
@@ -195,8 +198,10 @@ TEST_F(BasicSequencePlayerTest, PicturesStackByPriorityAndGlide)
     const std::string red = Picture("red.png", 100, 100, Red);
     const std::string blue = Picture("blue.png", 100, 100, Blue);
     Begin(R"(<scene><resources>
-            <bg id="front" priority="1"><bitmap file=")" + red + R"("/></bg>
-            <bg id="back" priority="5"><bitmap file=")" + blue + R"("/></bg>
+            <bg id="front" priority="1"><bitmap file=")" +
+          red + R"("/></bg>
+            <bg id="back" priority="5"><bitmap file=")" +
+          blue + R"("/></bg>
         </resources><script>
         <setbrightness value="1"/><waitforall><playerconfirm/></waitforall>
         <movebg id="back" pos="10, 5"/>
@@ -214,7 +219,8 @@ TEST_F(BasicSequencePlayerTest, PicturesStackByPriorityAndGlide)
     // Soft: 0.25 of the time gives 2 × 0.25² = 0.125 of the way.
     EXPECT_EQ(player.GetLayerWindow("front")->GetPosition(), CPoint(13, 0));
     player.Update(0.5);
-    EXPECT_EQ(player.GetLayerWindow("front")->GetPosition(), CPoint(50, 0)) << "exactly half-way at half the time";
+    EXPECT_EQ(player.GetLayerWindow("front")->GetPosition(), CPoint(50, 0))
+        << "exactly half-way at half the time";
     EXPECT_FALSE(player.HasVariable("moved"));
     player.Update(0.5);
     EXPECT_EQ(player.GetLayerWindow("front")->GetPosition(), CPoint(88, 0));
@@ -231,7 +237,8 @@ TEST_F(BasicSequencePlayerTest, ALayerOfTheSameIdReplacesTheOldWindow)
     const std::string red = Picture("red.png", 60, 60, Red);
     const std::string blue = Picture("blue.png", 60, 60, Blue);
     Begin(R"(<scene><resources>
-            <bg id="x"><bitmap file=")" + red + R"("/></bg><bg id="x"><bitmap file=")" + blue + R"("/></bg>
+            <bg id="x"><bitmap file=")" +
+          red + R"("/></bg><bg id="x"><bitmap file=")" + blue + R"("/></bg>
             <bg id="none"/>
         </resources><script><setbrightness/><waitforever/></script></scene>)");
     Step(0.1);
@@ -262,7 +269,8 @@ TEST_F(BasicSequencePlayerTest, SoundsNeverPlayOnUnownedWhenReplacedOrUnloaded)
     {
         player.Update(0.1);
     }
-    EXPECT_EQ(sounds->Count(GameTesting::SoundEvent::Play, "bird.wav"), 1u) << "the ambient player is updated";
+    EXPECT_EQ(sounds->Count(GameTesting::SoundEvent::Play, "bird.wav"), 1u)
+        << "the ambient player is updated";
 
     // Entered again, the scene makes its sounds again and starts them.
     player.PlayerConfirmed();
@@ -275,7 +283,8 @@ TEST_F(BasicSequencePlayerTest, SoundsNeverPlayOnUnownedWhenReplacedOrUnloaded)
 
 TEST_F(BasicSequencePlayerTest, UnloadingStopsLoopingSounds)
 {
-    Begin(R"(<scene><resources><sounds><sound id="wind" file="wind.wav" loop="true"/></sounds></resources><script>
+    Begin(
+        R"(<scene><resources><sounds><sound id="wind" file="wind.wav" loop="true"/></sounds></resources><script>
         <startsound id="wind"/><waitforall><playerconfirm/></waitforall>
         <unloadsoundresources/><waitforever/></script></scene>)");
     player.Update(0.1);
@@ -301,8 +310,11 @@ TEST_F(BasicSequencePlayerTest, TheDialogBoxTypesTheElementsText)
     std::string scenes;
     for (const Case& c : cases)
     {
-        scenes += std::string(R"(<scene><resources><dialogbox/></resources><script><dialogbox characterdelay="0">)") +
-                  c.content + R"(</dialogbox><waitforall><dialogbox/></waitforall><waitforall><playerconfirm/></waitforall></script></scene>)";
+        scenes +=
+            std::string(
+                R"(<scene><resources><dialogbox/></resources><script><dialogbox characterdelay="0">)") +
+            c.content +
+            R"(</dialogbox><waitforall><dialogbox/></waitforall><waitforall><playerconfirm/></waitforall></script></scene>)";
     }
     Begin(scenes);
     for (const Case& c : cases)
@@ -322,7 +334,8 @@ TEST_F(BasicSequencePlayerTest, MissingIdsAndBoxesNeitherActNorWait)
 {
     const std::string red = Picture("red.png", 40, 40, Red);
     Platform::DebugOutputCapture trace;
-    Begin(R"(<scene><resources><bg id="p"><bitmap file=")" + red + R"("/></bg><bg id="q"><bitmap file=")" + red +
+    Begin(R"(<scene><resources><bg id="p"><bitmap file=")" + red + R"("/></bg><bg id="q"><bitmap file=")" +
+          red +
           R"("/></bg></resources><script>
         <startsound id="nope"/><stopsound id="nope"/><fadeinsound id="nope"/><fadeoutsound id="nope"/>
         <movebg id="nope" pos="1,1"/>
@@ -338,7 +351,8 @@ TEST_F(BasicSequencePlayerTest, MissingIdsAndBoxesNeitherActNorWait)
     }
     EXPECT_EQ(player.GetVariable("through"), "yes");
     EXPECT_EQ(player.GetLayerWindow("p")->GetPosition(), CPoint(0, 0)) << "no number: 0, 0";
-    EXPECT_EQ(player.GetLayerWindow("q")->GetPosition(), CPoint(-(1 << 30), -10)) << "saturated and kept in range";
+    EXPECT_EQ(player.GetLayerWindow("q")->GetPosition(), CPoint(-(1 << 30), -10))
+        << "saturated and kept in range";
     const std::string text = trace.Text();
     for (const char* expected : {"no sound has the id 'nope'\n", "no picture has the id 'nope'\n",
                                  "there is no dialog box to show the text\n"})
@@ -353,10 +367,13 @@ TEST_F(BasicSequencePlayerTest, AGlideHalfWayThroughAFadeIsDrawn)
 {
     const std::string sky = Picture("sky.png", CanvasWidth, CanvasHeight, Blue);
     const std::string hill = Picture("hill.png", 120, 80, Green);
-    Begin(R"(<scene id="title"><script><setbrightness value="1"/><waitforall><timerelapsed time="0.5"/></waitforall></script></scene>
+    Begin(
+        R"(<scene id="title"><script><setbrightness value="1"/><waitforall><timerelapsed time="0.5"/></waitforall></script></scene>
         <scene id="glide"><resources>
-            <bg id="sky" priority="5"><bitmap file=")" + sky + R"("/></bg>
-            <bg id="hill" priority="1"><bitmap file=")" + hill + R"("/></bg>
+            <bg id="sky" priority="5"><bitmap file=")" +
+        sky + R"("/></bg>
+            <bg id="hill" priority="1"><bitmap file=")" +
+        hill + R"("/></bg>
         </resources><script>
             <setbrightness value="1"/><movebg id="hill" pos="-50, -40" duration="2"/>
             <setbrightness value="0.5" duration="4"/><waitforever/>

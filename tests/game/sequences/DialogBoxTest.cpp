@@ -44,7 +44,12 @@ TEST_F(DialogBoxTest, EachStyleShowsItsPictureWhereItBelongsAndStartsHidden)
         const char* font;
     };
     const Case cases[] = {
-        {0, {BoxWidth, BoxHeight}, {(512 - BoxWidth) / 2, 374 - BoxHeight}, {14, 20}, {474, 90}, "fonts/adventure17.png"},
+        {0,
+         {BoxWidth, BoxHeight},
+         {(512 - BoxWidth) / 2, 374 - BoxHeight},
+         {14, 20},
+         {474, 90},
+         "fonts/adventure17.png"},
         {1, {800, 140}, {(1024 - 800) / 2, 374 - 140}, {48, 23}, {731, 110}, "fonts/adventure17.png"},
         {2, {560, 400}, {0, 0}, {40, 276}, {472, 108}, "fonts/adventure17_white.png"},
     };
@@ -110,15 +115,17 @@ TEST_F(DialogBoxTest, TypingFollowsTheDelayAndTicksAtMostOncePerFrame)
     {
         const char* name;
         std::int32_t style;
-        float delay;             // not set when 0
+        float delay; // not set when 0
         bool fast;
         std::string text;
-        int frames;              // of 0.02 s
-        std::size_t minTyped;    // bytes typed after the frames
+        int frames;           // of 0.02 s
+        std::size_t minTyped; // bytes typed after the frames
         std::size_t maxTyped;
     };
     const std::string sixty(60, 'A');
-    const std::string accents = "\xC3\x89" "A\xC3\x89" "B";
+    const std::string accents = "\xC3\x89"
+                                "A\xC3\x89"
+                                "B";
     const Case cases[] = {
         // 0.02 / 0.05 = 0.4 characters a frame: two every five frames (the clock sums in floats).
         {"two characters every five frames", 0, 0.05f, false, sixty, 100, 39, 40},
@@ -293,7 +300,8 @@ TEST_F(DialogBoxTest, AHalfTypedBoxShowsGlyphsInItsFirstLineOnly)
 {
     const BaseLib::CColor sky(60, 110, 190, 255);
     auto* scene = Make<UILib::CLabel>(0, 0, ControlBench::RootWidth, ControlBench::RootHeight);
-    scene->SetBitmapFile(WriteBitmap("scene.png", ControlBench::RootWidth, ControlBench::RootHeight, sky).c_str());
+    scene->SetBitmapFile(
+        WriteBitmap("scene.png", ControlBench::RootWidth, ControlBench::RootHeight, sky).c_str());
     CDialogBox* box = MakeBox(0);
     box->SetVisible(true);
     box->SetCharacterDelay(0.05f);

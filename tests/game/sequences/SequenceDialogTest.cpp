@@ -49,7 +49,8 @@ TEST_F(SequenceDialogTest, ClicksAndKeysTypeFasterUntilContinuingIsOffered)
     EXPECT_EQ(Poll(dialog), std::make_pair(CSequenceDialog::PressedNone, false));
 
     Click(200, 100);
-    EXPECT_EQ(Poll(dialog), std::make_pair(CSequenceDialog::PressedNone, true)) << "a click while a page types";
+    EXPECT_EQ(Poll(dialog), std::make_pair(CSequenceDialog::PressedNone, true))
+        << "a click while a page types";
     EXPECT_EQ(Poll(dialog), std::make_pair(CSequenceDialog::PressedNone, false)) << "read once";
 
     window->Activate();
@@ -59,7 +60,8 @@ TEST_F(SequenceDialogTest, ClicksAndKeysTypeFasterUntilContinuingIsOffered)
     Click(200, 100);
     dialog.ShowContinue(true);
     EXPECT_FALSE(dialog.GetContinueButton()->IsDisabled());
-    EXPECT_EQ(Poll(dialog), std::make_pair(CSequenceDialog::PressedNone, false)) << "offering clears the request";
+    EXPECT_EQ(Poll(dialog), std::make_pair(CSequenceDialog::PressedNone, false))
+        << "offering clears the request";
 
     Click(200, 100);
     EXPECT_EQ(Poll(dialog), std::make_pair(CSequenceDialog::PressedContinue, false));

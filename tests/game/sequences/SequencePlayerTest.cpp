@@ -139,11 +139,17 @@ TEST_F(SequencePlayerTest, WaitsAndConditionalSwitchesEvaluateInOrderUpToTheDeci
         {"waitforany", R"(<no name="1"/><no name="2"/>)", {"no 1", "no 2"}},
         {"waitforany", R"(<no name="1"/><yes name="2"/><yes name="3"/>)", {"no 1", "yes 2", "step after"}},
         {"switchtosceneifall", "", {"leave a", "enter b", "step in b"}},
-        {"switchtosceneifall", R"(<yes name="1"/><no name="2"/><yes name="3"/>)", {"yes 1", "no 2", "step after"}},
-        {"switchtosceneifall", R"(<yes name="1"/><yes name="2"/>)", {"yes 1", "yes 2", "leave a", "enter b", "step in b"}},
+        {"switchtosceneifall",
+         R"(<yes name="1"/><no name="2"/><yes name="3"/>)",
+         {"yes 1", "no 2", "step after"}},
+        {"switchtosceneifall",
+         R"(<yes name="1"/><yes name="2"/>)",
+         {"yes 1", "yes 2", "leave a", "enter b", "step in b"}},
         {"switchtosceneifany", "", {"step after"}},
         {"switchtosceneifany", R"(<no name="1"/><no name="2"/>)", {"no 1", "no 2", "step after"}},
-        {"switchtosceneifany", R"(<no name="1"/><yes name="2"/><yes name="3"/>)", {"no 1", "yes 2", "leave a", "enter b", "step in b"}},
+        {"switchtosceneifany",
+         R"(<no name="1"/><yes name="2"/><yes name="3"/>)",
+         {"no 1", "yes 2", "leave a", "enter b", "step in b"}},
     };
     int index = 0;
     for (const Case& c : cases)
@@ -151,8 +157,9 @@ TEST_F(SequencePlayerTest, WaitsAndConditionalSwitchesEvaluateInOrderUpToTheDeci
         SCOPED_TRACE(std::string(c.element) + " " + c.conditions);
         RecordingPlayer fresh;
         fresh.RegisterCommands();
-        const std::string scenes = std::string(R"(<scene id="a"><script><)") + c.element + R"( id="b">)" + c.conditions +
-                                   "</" + c.element + R"(><step name="after"/><hold/></script></scene>
+        const std::string scenes = std::string(R"(<scene id="a"><script><)") + c.element + R"( id="b">)" +
+                                   c.conditions + "</" + c.element +
+                                   R"(><step name="after"/><hold/></script></scene>
             <scene id="b"><script><step name="in b"/><hold/></script></scene>)";
         ASSERT_TRUE(fresh.Load(Script("case" + std::to_string(index++) + ".xml", scenes)));
         fresh.Start();
@@ -180,7 +187,8 @@ TEST_F(SequencePlayerTest, ASwitchToTheRunningSceneEntersItAgainWithItsResources
 
 TEST_F(SequencePlayerTest, EndSequenceAndASwitchToAFileThatDoesNotLoadFinish)
 {
-    Begin(Script("end.xml", R"(<scene id="a"><script><step name="1"/><endsequence/><step name="never"/></script></scene>
+    Begin(Script("end.xml",
+                 R"(<scene id="a"><script><step name="1"/><endsequence/><step name="never"/></script></scene>
                                 <scene id="b"><script><step name="never"/></script></scene>)"));
     player.Update(0.1);
     EXPECT_EQ(player.Take(), (Log{"start", "enter a", "step 1", "leave a", "end"}));
@@ -189,24 +197,28 @@ TEST_F(SequencePlayerTest, EndSequenceAndASwitchToAFileThatDoesNotLoadFinish)
     RecordingPlayer other;
     other.RegisterCommands();
     ASSERT_TRUE(other.Load(Script("switch.xml", R"(<scene id="a"><script><step name="1"/>
-        <switchtosequence file=")" + PathOf("missing.xml") + R"("/><step name="never"/></script></scene>)")));
+        <switchtosequence file=")" + PathOf("missing.xml") +
+                                                    R"("/><step name="never"/></script></scene>)")));
     other.Start();
     Platform::DebugOutputCapture trace;
     other.Update(0.1);
     EXPECT_EQ(other.Take(), (Log{"start", "enter a", "step 1", "leave a", "end", "start", "end"}));
     EXPECT_TRUE(other.IsFinished());
-    EXPECT_NE(trace.Text().find("failed to load xml file!\nfile = " + PathOf("missing.xml")), std::string::npos)
+    EXPECT_NE(trace.Text().find("failed to load xml file!\nfile = " + PathOf("missing.xml")),
+              std::string::npos)
         << trace.Text();
 
     // A switch to a file that loads starts its first scene in the same frame.
     RecordingPlayer third;
     third.RegisterCommands();
-    const std::string target = Script("target.xml", R"(<scene id="t"><script><step name="in t"/><hold/></script></scene>)");
-    ASSERT_TRUE(third.Load(Script("switch2.xml", R"(<scene id="a"><script><switchtosequence file=")" + target +
-                                                     R"("/></script></scene>)")));
+    const std::string target =
+        Script("target.xml", R"(<scene id="t"><script><step name="in t"/><hold/></script></scene>)");
+    ASSERT_TRUE(third.Load(Script("switch2.xml", R"(<scene id="a"><script><switchtosequence file=")" +
+                                                     target + R"("/></script></scene>)")));
     third.Start();
     third.Update(0.1);
-    EXPECT_EQ(third.Take(), (Log{"start", "enter a", "leave a", "end", "start", "enter t", "step in t", "hold "}));
+    EXPECT_EQ(third.Take(),
+              (Log{"start", "enter a", "leave a", "end", "start", "enter t", "step in t", "hold "}));
     EXPECT_EQ(third.GetFileName(), target);
 }
 
@@ -232,34 +244,78 @@ TEST_F(SequencePlayerTest, FaultyScriptsAreTracedAndNeverHang)
         bool finishedAfter; // after the frames
         std::vector<std::string> traces;
         std::size_t maxTraceLines; // over the frames
-        int frames = 100;      // a circle runs its full step limit every frame: fewer
+        int frames = 100;          // a circle runs its full step limit every frame: fewer
     };
     const std::string head = "<?xml version=\"1.0\"?>\n";
     const Case cases[] = {
-        {"not XML", "<sequence>\n<scene>\n</sequence>", false, true,
-         {"failed to load xml file!\n", "error = ", "line = 3"}, 10},
+        {"not XML",
+         "<sequence>\n<scene>\n</sequence>",
+         false,
+         true,
+         {"failed to load xml file!\n", "error = ", "line = 3"},
+         10},
         {"nesting too deep to parse", Repeat("<a>", 5000), false, true, {"failed to load xml file!\n"}, 10},
-        {"root sequenze", head + "<sequenze><scene><script><hold/></script></scene></sequenze>", true, true, {}, 0},
+        {"root sequenze",
+         head + "<sequenze><scene><script><hold/></script></scene></sequenze>",
+         true,
+         true,
+         {},
+         0},
         {"no scenes", head + "<sequence/>", true, true, {}, 0},
-        {"a scene without script", head + "<sequence><scene id=\"a\"/><scene><script><step name=\"1\"/></script></scene></sequence>",
-         true, true, {}, 0},
-        {"an unknown element", head + "<sequence><scene><script>\n<dance/><hold/></script></scene></sequence>", true,
-         false, {"an action with the name 'dance' is not registered\n", ", line 3\n"}, 2},
-        {"an unknown condition", head + "<sequence><scene><script><waitforall>\n\n<rain/></waitforall></script></scene></sequence>",
-         true, false, {"a condition with the name 'rain' is not registered\n", ", line 4\n"}, 2},
-        {"an unknown resource", head + "<sequence><scene><resources><fog/></resources><script><hold/></script></scene></sequence>",
-         true, false, {"a resource with the name 'fog' is not registered\n"}, 2},
-        {"a scene switching to itself", head + "<sequence><scene id=\"a\"><script><step name=\"1\"/><switchtoscene id=\"a\"/></script></scene></sequence>",
-         true, false, {"too many steps in one frame, going on next frame\n"}, 5, 5},
+        {"a scene without script",
+         head + "<sequence><scene id=\"a\"/><scene><script><step name=\"1\"/></script></scene></sequence>",
+         true,
+         true,
+         {},
+         0},
+        {"an unknown element",
+         head + "<sequence><scene><script>\n<dance/><hold/></script></scene></sequence>",
+         true,
+         false,
+         {"an action with the name 'dance' is not registered\n", ", line 3\n"},
+         2},
+        {"an unknown condition",
+         head + "<sequence><scene><script><waitforall>\n\n<rain/></waitforall></script></scene></sequence>",
+         true,
+         false,
+         {"a condition with the name 'rain' is not registered\n", ", line 4\n"},
+         2},
+        {"an unknown resource",
+         head + "<sequence><scene><resources><fog/></resources><script><hold/></script></scene></sequence>",
+         true,
+         false,
+         {"a resource with the name 'fog' is not registered\n"},
+         2},
+        {"a scene switching to itself",
+         head + "<sequence><scene id=\"a\"><script><step name=\"1\"/><switchtoscene "
+                "id=\"a\"/></script></scene></sequence>",
+         true,
+         false,
+         {"too many steps in one frame, going on next frame\n"},
+         5,
+         5},
         {"two scenes switching to each other",
          head + "<sequence><scene id=\"a\"><script><switchtoscene id=\"b\"/></script></scene>"
                 "<scene id=\"b\"><script><switchtoscene id=\"a\"/></script></scene></sequence>",
-         true, false, {"too many steps in one frame, going on next frame\n"}, 5, 5},
-        {"a file switching to itself", head + "<sequence><scene><script><switchtosequence file=\"@\"/></script></scene></sequence>",
-         true, false, {"too many steps in one frame, going on next frame\n"}, 5, 5},
-        {"a switch to an id no scene carries", head + "<sequence><scene id=\"a\"><script><switchtoscene id=\"zz\"/></script></scene>"
-                                                      "<scene><script><hold/></script></scene></sequence>",
-         true, true, {}, 0},
+         true,
+         false,
+         {"too many steps in one frame, going on next frame\n"},
+         5,
+         5},
+        {"a file switching to itself",
+         head + "<sequence><scene><script><switchtosequence file=\"@\"/></script></scene></sequence>",
+         true,
+         false,
+         {"too many steps in one frame, going on next frame\n"},
+         5,
+         5},
+        {"a switch to an id no scene carries",
+         head + "<sequence><scene id=\"a\"><script><switchtoscene id=\"zz\"/></script></scene>"
+                "<scene><script><hold/></script></scene></sequence>",
+         true,
+         true,
+         {},
+         0},
     };
     int index = 0;
     for (const Case& c : cases)
@@ -287,7 +343,8 @@ TEST_F(SequencePlayerTest, FaultyScriptsAreTracedAndNeverHang)
         const std::string traced = trace.Text();
         for (const std::string& expected : c.traces)
         {
-            EXPECT_NE(traced.find(expected), std::string::npos) << expected << " in\n" << traced.substr(0, 2000);
+            EXPECT_NE(traced.find(expected), std::string::npos) << expected << " in\n"
+                                                                << traced.substr(0, 2000);
         }
         EXPECT_NE(c.traces.empty(), traced.find(path) != std::string::npos) << "traces name the file";
         EXPECT_LE(static_cast<std::size_t>(std::count(traced.begin(), traced.end(), '\n')), c.maxTraceLines)
@@ -297,7 +354,9 @@ TEST_F(SequencePlayerTest, FaultyScriptsAreTracedAndNeverHang)
 
 TEST_F(SequencePlayerTest, ACircleOfSwitchesKeepsGoingFrameByFrame)
 {
-    Begin(Script("circle.xml", R"(<scene id="a"><resources><res name="a"/></resources><script><switchtoscene id="b"/></script></scene>
+    Begin(Script(
+        "circle.xml",
+        R"(<scene id="a"><resources><res name="a"/></resources><script><switchtoscene id="b"/></script></scene>
         <scene id="b"><resources><res name="b"/></resources><script><switchtoscene id="a"/></script></scene>)"));
     Platform::DebugOutputCapture trace;
     for (int frame = 0; frame < 3; ++frame)

@@ -67,11 +67,11 @@ TEST(LevelSetTest, EachMapFileGivesItsLevelsInOrderAndEveryOneExistsAsTheMapMode
     }
 }
 
-// The first levels of each list loaded by the world and played from their replays through the game input channel with user
-// control on, a move at a time as a player makes it: the grab and the drag, world steps until nothing
-// moves, the release, steps until rest. It ends solved (game state 3) with three stars, in no more moves
-// than its shortest solution. The world runs on an engine device with the committed media behind the
-// game's aliases, so the level's scene loads the real board, block and environment models.
+// The first levels of each list loaded by the world and played from their replays through the game input
+// channel with user control on, a move at a time as a player makes it: the grab and the drag, world steps
+// until nothing moves, the release, steps until rest. It ends solved (game state 3) with three stars, in no
+// more moves than its shortest solution. The world runs on an engine device with the committed media behind
+// the game's aliases, so the level's scene loads the real board, block and environment models.
 class LevelReplayTest : public EngineTesting::ResourceFixture
 {
 protected:

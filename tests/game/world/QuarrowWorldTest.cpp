@@ -1,3 +1,4 @@
+#include "game/world/QuarrowWorld.h"
 #include "engine/EngineController.h"
 #include "foundation/PathAliases.h"
 #include "foundation/Timer.h"
@@ -5,7 +6,6 @@
 #include "framework/SceneGraphNode.h"
 #include "framework/SceneManager.h"
 #include "game/context/GameContext.h"
-#include "game/world/QuarrowWorld.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 #include "tests/game/world/WorldFixture.h"
@@ -120,7 +120,9 @@ TEST_F(QuarrowWorldTest, GameEntitiesAdvanceWithEveryStepOfARunningLevel)
     class Entity : public GameLib::CGameEntityNode
     {
     public:
-        Entity(std::vector<std::string>& log, const char* name) : CGameEntityNode(nullptr), m_log(log), m_name(name) {}
+        Entity(std::vector<std::string>& log, const char* name)
+            : CGameEntityNode(nullptr), m_log(log), m_name(name)
+        {}
         void Update(float dt) override { m_log.push_back(m_name + " " + std::to_string(dt)); }
 
     private:

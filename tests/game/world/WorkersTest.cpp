@@ -1,8 +1,8 @@
 #include "game/input/QuarrowInputChannel.h"
 #include "game/world/WorkerThread.h"
+#include "platform/os/DebugOutput.h"
 #include "platform/os/Handle.h"
 #include "platform/os/Thread.h"
-#include "platform/os/DebugOutput.h"
 #include "puzzle/PuzzleRefiner.h"
 #include "puzzle/PuzzleSolver.h"
 #include "tests/game/world/WorldFixture.h"
@@ -30,7 +30,8 @@ class WorkersTest : public WorldFixture
 {
 protected:
     // An empty level whose puzzle becomes the board.
-    CEditablePuzzle& StartBoard(const std::vector<std::string>& rows, const std::vector<SolverBoards::Exit>& exits)
+    CEditablePuzzle& StartBoard(const std::vector<std::string>& rows,
+                                const std::vector<SolverBoards::Exit>& exits)
     {
         world.LoadLevel("");
         SolverBoards::Build(*world.GetPuzzle(), rows, exits);
@@ -235,7 +236,8 @@ TEST_F(WorkersTest, WhatEndsTheLevelStopsTheWorkerFirst)
         }
         EXPECT_FALSE(world.IsSolverRunning());
         EXPECT_EQ(nullptr, world.GetSolver());
-        EXPECT_EQ(what == "ShutLevel" ? GameContext::GameOpen : GameContext::LevelRunning, context->GetState());
+        EXPECT_EQ(what == "ShutLevel" ? GameContext::GameOpen : GameContext::LevelRunning,
+                  context->GetState());
         EXPECT_TRUE(UserControl() || what != "ShutLevel");
     }
 }

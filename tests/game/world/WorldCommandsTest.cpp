@@ -137,8 +137,13 @@ TEST_F(WorldCommandsTest, NamesWithoutAHandlerLeaveNothingQueued)
     const std::uint32_t change = world.GetPuzzle()->GetChangeNumber();
     world.GetPuzzle()->SetSolved();
     Platform::DebugOutputCapture trace;
-    Frame({{"Teleport", "x"}, {"ToggleWireframe", ""}, {"LoadLevel", "level>a.xml"}, {"SetGameState", "menu"},
-           {"Reload", ""}, {"Reload", ""}, {"StartBatchProcessing", ""}});
+    Frame({{"Teleport", "x"},
+           {"ToggleWireframe", ""},
+           {"LoadLevel", "level>a.xml"},
+           {"SetGameState", "menu"},
+           {"Reload", ""},
+           {"Reload", ""},
+           {"StartBatchProcessing", ""}});
     for (const char* name : {"\"Teleport\"", "\"ToggleWireframe\"", "\"LoadLevel\"", "\"SetGameState\"",
                              "\"StartBatchProcessing\""})
     {

@@ -50,8 +50,7 @@ inline CBlock* Player(const CPuzzle& puzzle)
 
 // A world (the game's, or one derived from it) on an engine controller whose "model>" is a folder of the
 // test's own, with the character grid kGrid as "grid.txt" there.
-template <class World>
-class BasicWorldFixture : public TempFolderTest
+template <class World> class BasicWorldFixture : public TempFolderTest
 {
 protected:
     void SetUp() override

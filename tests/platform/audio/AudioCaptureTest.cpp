@@ -18,8 +18,10 @@ using namespace Platform;
 namespace
 {
 
-constexpr std::uint32_t Flags2D = AudioBufferGetCurrentPosition2 | AudioBufferCtrlVolume | AudioBufferCtrlPan | AudioBufferCtrlFrequency;
-constexpr std::uint32_t Flags3D = AudioBufferGetCurrentPosition2 | AudioBufferCtrlVolume | AudioBufferCtrl3D | AudioBufferCtrlFrequency;
+constexpr std::uint32_t Flags2D =
+    AudioBufferGetCurrentPosition2 | AudioBufferCtrlVolume | AudioBufferCtrlPan | AudioBufferCtrlFrequency;
+constexpr std::uint32_t Flags3D =
+    AudioBufferGetCurrentPosition2 | AudioBufferCtrlVolume | AudioBufferCtrl3D | AudioBufferCtrlFrequency;
 
 using AudioCaptureFile::Frame;
 using AudioCaptureFile::Rms;
@@ -36,7 +38,8 @@ std::vector<std::uint8_t> Tone(std::uint16_t channels, std::uint32_t frames, dou
     auto* samples = reinterpret_cast<std::int16_t*>(bytes.data());
     for (std::uint32_t i = 0; i < frames; ++i)
     {
-        const auto value = static_cast<std::int16_t>(std::lround(12000.0 * std::sin(2.0 * M_PI * frequency * i / 44100.0)));
+        const auto value =
+            static_cast<std::int16_t>(std::lround(12000.0 * std::sin(2.0 * M_PI * frequency * i / 44100.0)));
         for (std::uint16_t c = 0; c < channels; ++c)
         {
             samples[i * channels + c] = value;
@@ -89,14 +92,15 @@ std::int64_t PatternNumber(const Frame& frame)
 {
     const auto low = std::lround(frame.left * 32768.0f);
     const auto high = std::lround(frame.right * 32768.0f);
-    if (low < 1 || low > 32000 || high < 1 || std::fabs(frame.left * 32768.0f - static_cast<float>(low)) > 1e-3f)
+    if (low < 1 || low > 32000 || high < 1 ||
+        std::fabs(frame.left * 32768.0f - static_cast<float>(low)) > 1e-3f)
     {
         return -1;
     }
     return (high - 1) * 32000 + (low - 1);
 }
 
-}
+} // namespace
 
 TEST_F(AudioCapture, RingRefilledBehindThePlayCursorPlaysEveryFrameOnceThenStopsAtItsEnd)
 {
@@ -154,7 +158,7 @@ TEST_F(AudioCapture, RingRefilledBehindThePlayCursorPlaysEveryFrameOnceThenStops
         }
     }
     EXPECT_TRUE(wrapped);
-    EXPECT_LT(largestLead, size / 2); // the write cursor stays a bounded distance ahead
+    EXPECT_LT(largestLead, size / 2);  // the write cursor stays a bounded distance ahead
     ASSERT_EQ(ring->Play(0), AudioOk); // the last pass: stop at the ring's end
     std::uint32_t status = AudioStatusPlaying;
     for (int i = 0; i < 200 && (status & AudioStatusPlaying) != 0; ++i)
@@ -185,12 +189,15 @@ TEST_F(AudioCapture, RingRefilledBehindThePlayCursorPlaysEveryFrameOnceThenStops
         if (PatternNumber(frames[i]) != expected)
         {
             std::size_t bad = 0;
-            for (std::size_t j = i; j < frames.size() && PatternNumber(frames[j]) != expected + static_cast<std::int64_t>(j - i); ++j)
+            for (std::size_t j = i;
+                 j < frames.size() && PatternNumber(frames[j]) != expected + static_cast<std::int64_t>(j - i);
+                 ++j)
             {
                 ++bad;
             }
-            ADD_FAILURE() << "frame " << expected << " of the pattern heard as " << PatternNumber(frames[i]) << " for " << bad
-                          << " frames, from ring frame " << (expected % 44100) << ", capture frame " << i;
+            ADD_FAILURE() << "frame " << expected << " of the pattern heard as " << PatternNumber(frames[i])
+                          << " for " << bad << " frames, from ring frame " << (expected % 44100)
+                          << ", capture frame " << i;
             break;
         }
         ++expected;
@@ -248,7 +255,8 @@ TEST_F(AudioCapture, VolumePitchPanAndPositionShapeWhatIsHeard)
     ASSERT_EQ(runs.size(), 6u);
 
     // Volume -693 mB: amplitude x 0.450.
-    const double ratio = Rms(frames, runs[1].first, runs[1].second, true) / Rms(frames, runs[0].first, runs[0].second, true);
+    const double ratio =
+        Rms(frames, runs[1].first, runs[1].second, true) / Rms(frames, runs[0].first, runs[0].second, true);
     EXPECT_NEAR(ratio, 0.450, 0.01);
 
     // Twice the rate: 880 Hz, counted by zero crossings, in half the time.
@@ -266,7 +274,8 @@ TEST_F(AudioCapture, VolumePitchPanAndPositionShapeWhatIsHeard)
     EXPECT_LT(panLeft, panRight * std::pow(10.0, -30.0 / 20.0)) << panLeft << " vs " << panRight;
 
     // A 3D source 5 units to the right of a listener facing +z: louder on the right.
-    EXPECT_GT(Rms(frames, runs[4].first, runs[4].second, false), 2.0 * Rms(frames, runs[4].first, runs[4].second, true));
+    EXPECT_GT(Rms(frames, runs[4].first, runs[4].second, false),
+              2.0 * Rms(frames, runs[4].first, runs[4].second, true));
 
     // Stopped after a tenth of its second: then silence.
     EXPECT_LT(runs[5].second - runs[5].first, 44100u / 4);

@@ -22,8 +22,8 @@ TEST(AudioNoReverb, ProbeReportsNoSupport)
     {
         EXPECT_EQ(result, Platform::AudioErrNoInterface);
     }
-    auto buffer = AudioTest::MakeBuffer(*device, AudioTest::Pcm(1, 44100, 16), std::vector<std::uint8_t>(600, 0),
-                                        Platform::AudioBufferCtrl3D);
+    auto buffer = AudioTest::MakeBuffer(*device, AudioTest::Pcm(1, 44100, 16),
+                                        std::vector<std::uint8_t>(600, 0), Platform::AudioBufferCtrl3D);
     ASSERT_TRUE(buffer);
     std::unique_ptr<Platform::IAudioPropertySet> bufferSet;
     EXPECT_EQ(buffer->QueryPropertySet(bufferSet), Platform::AudioOk);

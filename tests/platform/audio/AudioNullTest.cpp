@@ -17,8 +17,10 @@ using namespace Platform;
 namespace
 {
 
-constexpr std::uint32_t Flags2D = AudioBufferGetCurrentPosition2 | AudioBufferCtrlVolume | AudioBufferCtrlPan | AudioBufferCtrlFrequency;
-constexpr std::uint32_t Flags3D = AudioBufferGetCurrentPosition2 | AudioBufferCtrlVolume | AudioBufferCtrl3D | AudioBufferCtrlFrequency;
+constexpr std::uint32_t Flags2D =
+    AudioBufferGetCurrentPosition2 | AudioBufferCtrlVolume | AudioBufferCtrlPan | AudioBufferCtrlFrequency;
+constexpr std::uint32_t Flags3D =
+    AudioBufferGetCurrentPosition2 | AudioBufferCtrlVolume | AudioBufferCtrl3D | AudioBufferCtrlFrequency;
 
 std::unique_ptr<IAudioDevice> OpenDevice()
 {
@@ -52,14 +54,15 @@ template <typename Condition> bool Eventually(Condition condition)
     return condition();
 }
 
-}
+} // namespace
 
 TEST(AudioNull, StaticBufferPlaysStopsResumesAndStartsOverAfterItsEnd)
 {
     auto device = OpenDevice();
     ASSERT_TRUE(device);
     // A tenth of a second of 16-bit mono at 8 kHz.
-    auto buffer = AudioTest::MakeBuffer(*device, AudioTest::Pcm(1, 8000, 16), std::vector<std::uint8_t>(1600, 0), Flags2D);
+    auto buffer = AudioTest::MakeBuffer(*device, AudioTest::Pcm(1, 8000, 16),
+                                        std::vector<std::uint8_t>(1600, 0), Flags2D);
     ASSERT_TRUE(buffer);
     EXPECT_FALSE(IsPlaying(*buffer));
 
@@ -74,7 +77,8 @@ TEST(AudioNull, StaticBufferPlaysStopsResumesAndStartsOverAfterItsEnd)
     EXPECT_EQ(PlayCursor(*buffer), 0u);
 
     // Stop keeps the position, Play resumes from it.
-    auto longer = AudioTest::MakeBuffer(*device, AudioTest::Pcm(1, 8000, 16), std::vector<std::uint8_t>(16000, 0), Flags2D);
+    auto longer = AudioTest::MakeBuffer(*device, AudioTest::Pcm(1, 8000, 16),
+                                        std::vector<std::uint8_t>(16000, 0), Flags2D);
     longer->Play(0);
     ASSERT_TRUE(Eventually([&] { return PlayCursor(*longer) > 1000; }));
     longer->Stop();
@@ -121,7 +125,8 @@ TEST(AudioNull, RefusalsCarryTheirCodes)
         EXPECT_EQ(buffer != nullptr, c.result == AudioOk) << c.what;
     }
 
-    auto buffer = AudioTest::MakeBuffer(*device, AudioTest::Pcm(1, 44100, 16), std::vector<std::uint8_t>(600, 0), Flags2D);
+    auto buffer = AudioTest::MakeBuffer(*device, AudioTest::Pcm(1, 44100, 16),
+                                        std::vector<std::uint8_t>(600, 0), Flags2D);
     std::int32_t value = 0;
     EXPECT_EQ(buffer->SetVolume(-693), AudioOk);
     EXPECT_EQ(buffer->SetVolume(1), AudioErrInvalidParam);
@@ -167,7 +172,8 @@ TEST(AudioNull, DeferredPositionTakesEffectAtTheCommit)
     ASSERT_EQ(device->CreatePrimaryBuffer(primary), AudioOk);
     IAudioListener* listener = nullptr;
     ASSERT_EQ(primary->QueryListener(listener), AudioOk);
-    auto buffer = AudioTest::MakeBuffer(*device, AudioTest::Pcm(1, 44100, 16), std::vector<std::uint8_t>(600, 0), Flags3D);
+    auto buffer = AudioTest::MakeBuffer(*device, AudioTest::Pcm(1, 44100, 16),
+                                        std::vector<std::uint8_t>(600, 0), Flags3D);
     ASSERT_TRUE(buffer);
 
     AudioVector inEffect;
@@ -212,7 +218,8 @@ TEST(AudioNull, EnvironmentsLoadTheirPresets)
     EXPECT_EQ(device->GetCurrentEnvironment(), 7);
 
     // A 3D buffer's own set binds its send and never fails.
-    auto buffer = AudioTest::MakeBuffer(*device, AudioTest::Pcm(1, 44100, 16), std::vector<std::uint8_t>(600, 0), Flags3D);
+    auto buffer = AudioTest::MakeBuffer(*device, AudioTest::Pcm(1, 44100, 16),
+                                        std::vector<std::uint8_t>(600, 0), Flags3D);
     std::unique_ptr<IAudioPropertySet> bufferSet;
     EXPECT_EQ(buffer->QueryPropertySet(bufferSet), AudioOk);
 

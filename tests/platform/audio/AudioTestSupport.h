@@ -17,11 +17,14 @@ inline Platform::WaveFormat Pcm(std::uint16_t channels, std::uint32_t rate, std:
 }
 
 // A buffer of that format holding the bytes, written through Lock and Unlock.
-inline std::unique_ptr<Platform::IAudioBuffer> MakeBuffer(Platform::IAudioDevice& device, const Platform::WaveFormat& format,
-                                                          const std::vector<std::uint8_t>& bytes, std::uint32_t flags)
+inline std::unique_ptr<Platform::IAudioBuffer> MakeBuffer(Platform::IAudioDevice& device,
+                                                          const Platform::WaveFormat& format,
+                                                          const std::vector<std::uint8_t>& bytes,
+                                                          std::uint32_t flags)
 {
     std::unique_ptr<Platform::IAudioBuffer> buffer;
-    if (device.CreateBuffer(format, static_cast<std::uint32_t>(bytes.size()), flags, buffer) != Platform::AudioOk)
+    if (device.CreateBuffer(format, static_cast<std::uint32_t>(bytes.size()), flags, buffer) !=
+        Platform::AudioOk)
     {
         return nullptr;
     }

@@ -40,7 +40,8 @@ inline std::vector<Frame> Read(const std::string& captureFile, const std::string
         ADD_FAILURE() << "no capture";
         return frames;
     }
-    const std::uint32_t bytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(data.size, file.Remaining()));
+    const std::uint32_t bytes =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(data.size, file.Remaining()));
     frames.resize(bytes / sizeof(Frame));
     file.Read(frames.data(), static_cast<std::uint32_t>(frames.size() * sizeof(Frame)));
     return frames;

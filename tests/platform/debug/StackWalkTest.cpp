@@ -1,6 +1,6 @@
+#include "platform/debug/StackWalk.h"
 #include "platform/debug/Capture.h"
 #include "platform/debug/FaultHandler.h"
-#include "platform/debug/StackWalk.h"
 
 #include <gtest/gtest.h>
 

@@ -56,7 +56,8 @@ std::vector<std::uint8_t> Glyph(const FontInContext& font, std::uint32_t code, b
         return {};
     }
     std::vector<std::uint8_t> bits(size);
-    EXPECT_EQ(outline(font.context, code, Platform::GGO_GRAY8_BITMAP, &metrics, size, bits.data(), nullptr), size);
+    EXPECT_EQ(outline(font.context, code, Platform::GGO_GRAY8_BITMAP, &metrics, size, bits.data(), nullptr),
+              size);
     return bits;
 }
 
@@ -99,10 +100,11 @@ TEST(FontLayer, BlanksBuffersAndTheSingleByteCodes)
                                          nullptr),
               0u);
     EXPECT_GT(metrics.cellIncX, 0);
-    EXPECT_EQ(Platform::GetGlyphOutlineA(font.context, 'W', 1, &metrics, 0, nullptr, nullptr), Platform::GDI_ERROR);
+    EXPECT_EQ(Platform::GetGlyphOutlineA(font.context, 'W', 1, &metrics, 0, nullptr, nullptr),
+              Platform::GDI_ERROR);
     std::uint8_t tiny[4];
-    EXPECT_EQ(Platform::GetGlyphOutlineA(font.context, 'W', Platform::GGO_GRAY8_BITMAP, &metrics, sizeof tiny, tiny,
-                                         nullptr),
+    EXPECT_EQ(Platform::GetGlyphOutlineA(font.context, 'W', Platform::GGO_GRAY8_BITMAP, &metrics, sizeof tiny,
+                                         tiny, nullptr),
               Platform::GDI_ERROR);
 
     // 0x80 of the single-byte call is the euro sign of Windows-1252.
@@ -119,8 +121,9 @@ TEST(FontLayer, BlanksBuffersAndTheSingleByteCodes)
     Platform::TextMetrics text;
     EXPECT_FALSE(Platform::GetTextMetrics(empty, &text));
     EXPECT_EQ(Platform::GetKerningPairs(empty, 0, nullptr), 0u);
-    EXPECT_EQ(Platform::GetGlyphOutlineW(empty, 'a', Platform::GGO_GRAY8_BITMAP, &metrics, 0, nullptr, nullptr),
-              Platform::GDI_ERROR);
+    EXPECT_EQ(
+        Platform::GetGlyphOutlineW(empty, 'a', Platform::GGO_GRAY8_BITMAP, &metrics, 0, nullptr, nullptr),
+        Platform::GDI_ERROR);
     EXPECT_TRUE(Platform::DeleteDC(empty));
     EXPECT_FALSE(Platform::DeleteDC(Platform::GetDC(nullptr)));
 }
@@ -132,11 +135,13 @@ TEST(FontLayer, KerningPairsAndWidthScaling)
     ASSERT_GT(count, 0u);
     std::vector<Platform::KerningPair> pairs(count);
     EXPECT_EQ(Platform::GetKerningPairs(sans.context, count, pairs.data()), count);
-    const auto av = std::find_if(pairs.begin(), pairs.end(),
-                                 [](const Platform::KerningPair& p) { return p.first == 'A' && p.second == 'V'; });
+    const auto av = std::find_if(pairs.begin(), pairs.end(), [](const Platform::KerningPair& p) {
+        return p.first == 'A' && p.second == 'V';
+    });
     ASSERT_NE(av, pairs.end());
     EXPECT_LT(av->amount, 0);
-    EXPECT_TRUE(std::none_of(pairs.begin(), pairs.end(), [](const Platform::KerningPair& p) { return p.amount == 0; }));
+    EXPECT_TRUE(std::none_of(pairs.begin(), pairs.end(),
+                             [](const Platform::KerningPair& p) { return p.amount == 0; }));
 
     // A face without a kerning table has no pairs.
     FontInContext mono(Record(14, "DejaVu Sans Mono"));
@@ -193,7 +198,8 @@ TEST(FontLayer, EnumerationGivesEachScalableFamilyOnce)
     };
     Platform::FontRecord all;
     all.charSet = Platform::DEFAULT_CHARSET;
-    EXPECT_EQ(Platform::EnumFontFamiliesEx(nullptr, &all, add, reinterpret_cast<std::intptr_t>(&names), 0), 1);
+    EXPECT_EQ(Platform::EnumFontFamiliesEx(nullptr, &all, add, reinterpret_cast<std::intptr_t>(&names), 0),
+              1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "DejaVu Sans"), 1);
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
@@ -202,9 +208,8 @@ TEST(FontLayer, EnumerationGivesEachScalableFamilyOnce)
     // A face name narrows it to that family; a callback answering 0 stops it.
     std::vector<std::string> one;
     const Platform::FontRecord monoFamily = Record(0, "DejaVu Sans Mono");
-    EXPECT_EQ(Platform::EnumFontFamiliesEx(nullptr, &monoFamily, add,
-                                           reinterpret_cast<std::intptr_t>(&one), 0),
-              1);
+    EXPECT_EQ(
+        Platform::EnumFontFamiliesEx(nullptr, &monoFamily, add, reinterpret_cast<std::intptr_t>(&one), 0), 1);
     EXPECT_EQ(one, std::vector<std::string>{"DejaVu Sans Mono"});
     int calls = 0;
     const auto stop = [](const Platform::EnumLogFont*, const Platform::TextMetrics*, std::uint32_t,
@@ -212,6 +217,7 @@ TEST(FontLayer, EnumerationGivesEachScalableFamilyOnce)
         ++*reinterpret_cast<int*>(data);
         return 0;
     };
-    EXPECT_EQ(Platform::EnumFontFamiliesEx(nullptr, &all, stop, reinterpret_cast<std::intptr_t>(&calls), 0), 0);
+    EXPECT_EQ(Platform::EnumFontFamiliesEx(nullptr, &all, stop, reinterpret_cast<std::intptr_t>(&calls), 0),
+              0);
     EXPECT_EQ(calls, 1);
 }

@@ -89,8 +89,8 @@ TEST_F(JpegWriteTest, ReadsBackThroughTheImageLibraryWithItsSizeAndColours)
     ASSERT_EQ(file.width, Width);
     ASSERT_EQ(file.height, Height);
     std::vector<std::uint32_t> decoded;
-    ASSERT_TRUE(Platform::GfxKit::DecodeWithImageLibrary(file.libraryType, file.bytes.data(), file.bytes.size(),
-                                                         file.width, file.height, decoded, error))
+    ASSERT_TRUE(Platform::GfxKit::DecodeWithImageLibrary(
+        file.libraryType, file.bytes.data(), file.bytes.size(), file.width, file.height, decoded, error))
         << error;
     ASSERT_EQ(decoded.size(), pixels.size());
     int largest = 0;

@@ -29,11 +29,11 @@ protected:
         {
             GTEST_SKIP() << "no multisampling here";
         }
-        ASSERT_EQ(Ok, device->CreateRenderTarget(kSize, kSize, Format::A8R8G8B8, MultiSample::NonMaskable, 0, false,
-                                                 &target, nullptr));
+        ASSERT_EQ(Ok, device->CreateRenderTarget(kSize, kSize, Format::A8R8G8B8, MultiSample::NonMaskable, 0,
+                                                 false, &target, nullptr));
         ASSERT_GT(target->GlSamples(), 0u);
-        ASSERT_EQ(Ok, device->CreateDepthStencilSurface(kSize, kSize, Format::D24S8, MultiSample::NonMaskable, 0,
-                                                        false, &depth, nullptr));
+        ASSERT_EQ(Ok, device->CreateDepthStencilSurface(kSize, kSize, Format::D24S8, MultiSample::NonMaskable,
+                                                        0, false, &depth, nullptr));
         ASSERT_EQ(Ok, device->SetRenderTarget(0, target));
         ASSERT_EQ(Ok, device->SetDepthStencilSurface(depth));
         device->SetRenderState(RenderState::CullMode, Cull::None);
@@ -93,9 +93,8 @@ protected:
         result.resolves = device->Counters().resolves - before.resolves;
         result.fills = device->Counters().sampleFills - before.sampleFills;
         SetDrawStates(false, false, false);
-        EXPECT_EQ(Ok,
-                  device->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer | ClearFlag::Stencil, kBackground,
-                                1.0f, 0));
+        EXPECT_EQ(Ok, device->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer | ClearFlag::Stencil,
+                                    kBackground, 1.0f, 0));
         const Rect corner{0, 0, 1, 1};
         EXPECT_EQ(Ok, device->Clear(1, &corner, ClearFlag::ZBuffer, 0, 1.0f, 0));
         EXPECT_EQ(Surface::Holder::Samples, target->PictureHolder());
@@ -261,7 +260,8 @@ TEST_F(MultisampleTest, AWholeDepthClearWaitsForTheFirstDrawThatTestsDepth)
         EXPECT_EQ(c.resolves, device->Counters().resolves - before.resolves);
         EXPECT_EQ(c.antialiasedEdge, DistinctColours(picture) > 6u);
         EXPECT_EQ(kRed, picture[(kSize - 1) * kSize + kSize - 1]) << "the window layer's quad";
-        EXPECT_EQ(kBackground, picture[(kSize - 1) * kSize]) << "the bottom left corner keeps the clear colour";
+        EXPECT_EQ(kBackground, picture[(kSize - 1) * kSize])
+            << "the bottom left corner keeps the clear colour";
     }
 
     // The waiting clear's depth is the last whole clear's: at 0 a quad at 0.5 fails the test, at 1 it

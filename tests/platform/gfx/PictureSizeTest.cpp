@@ -77,8 +77,8 @@ TEST_F(PictureSizeTest, AWindowOfAnotherShapeShowsThePictureCentredWithBlackBars
     record.procedure = &RecordClicks;
     record.className = "GfxBars";
     ASSERT_NE(0, Platform::RegisterClassExA(&record));
-    WindowHandle window = Platform::CreateWindowExA(0, "GfxBars", "GfxBars", Platform::WS_OVERLAPPEDWINDOW, 0, 0,
-                                                    64, 48, nullptr, nullptr, nullptr, nullptr);
+    WindowHandle window = Platform::CreateWindowExA(0, "GfxBars", "GfxBars", Platform::WS_OVERLAPPEDWINDOW, 0,
+                                                    0, 64, 48, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, window);
     Platform::ShowWindow(window, Platform::SW_SHOW);
     PresentParameters present = Record(window, 64, 48);
@@ -91,7 +91,7 @@ TEST_F(PictureSizeTest, AWindowOfAnotherShapeShowsThePictureCentredWithBlackBars
         int pictureX, pictureY;     // where it lands in the picture
     };
     const Case cases[] = {
-        {160, 48, {48, 0, 112, 48}, 50, 10, 2, 10},   // wider: bars left and right
+        {160, 48, {48, 0, 112, 48}, 50, 10, 2, 10},    // wider: bars left and right
         {128, 192, {0, 48, 128, 144}, 127, 50, 63, 1}, // taller: scaled by 2, bars above and below
         {128, 192, {0, 48, 128, 144}, 10, 20, 5, -14}, // on the upper bar: above the picture
     };
@@ -131,19 +131,25 @@ TEST_F(PictureSizeTest, AWindowOfAnotherShapeShowsThePictureCentredWithBlackBars
         {
             for (int x = 0; x < width; ++x)
             {
-                const bool inside = x >= c.shown.left && x < c.shown.right && y >= c.shown.top && y < c.shown.bottom;
-                wrong += pixels[static_cast<std::size_t>(y * width + x)] != (inside ? 0xFFFF0000u : 0xFF000000u);
+                const bool inside =
+                    x >= c.shown.left && x < c.shown.right && y >= c.shown.top && y < c.shown.bottom;
+                wrong +=
+                    pixels[static_cast<std::size_t>(y * width + x)] != (inside ? 0xFFFF0000u : 0xFF000000u);
             }
         }
         EXPECT_EQ(0u, wrong) << "pixels neither the picture's red inside nor black on the bars";
 
         clicks.clear();
-        ASSERT_TRUE(Platform::InjectMouseButton(window, Platform::InjectedButton::Left, true, c.clickX, c.clickY));
-        ASSERT_TRUE(Platform::InjectMouseButton(window, Platform::InjectedButton::Left, false, c.clickX, c.clickY));
+        ASSERT_TRUE(
+            Platform::InjectMouseButton(window, Platform::InjectedButton::Left, true, c.clickX, c.clickY));
+        ASSERT_TRUE(
+            Platform::InjectMouseButton(window, Platform::InjectedButton::Left, false, c.clickX, c.clickY));
         Pump();
         ASSERT_EQ(1u, clicks.size());
-        EXPECT_EQ(c.pictureX, static_cast<std::int16_t>(Platform::LowWord(static_cast<std::uintptr_t>(clicks[0]))));
-        EXPECT_EQ(c.pictureY, static_cast<std::int16_t>(Platform::HighWord(static_cast<std::uintptr_t>(clicks[0]))));
+        EXPECT_EQ(c.pictureX,
+                  static_cast<std::int16_t>(Platform::LowWord(static_cast<std::uintptr_t>(clicks[0]))));
+        EXPECT_EQ(c.pictureY,
+                  static_cast<std::int16_t>(Platform::HighWord(static_cast<std::uintptr_t>(clicks[0]))));
     }
     EXPECT_EQ(0u, device->Release());
     device = nullptr;

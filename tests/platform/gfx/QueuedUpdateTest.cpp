@@ -118,8 +118,8 @@ TEST_F(QueuedUpdateTest, UpdatesBeyondTheStoragesAreWrittenInPlaceAndStillRight)
 // from the first level as that draw sees it; draws without a mipmap filter make none.
 TEST_F(QueuedUpdateTest, OwnMipmapsAreMadeWhenADrawSamplesThem)
 {
-    ASSERT_EQ(Ok, device->CreateTexture(2, 2, 0, Usage::AutoGenMipMap, Format::A8R8G8B8, Pool::Managed, &texture,
-                                        nullptr));
+    ASSERT_EQ(Ok, device->CreateTexture(2, 2, 0, Usage::AutoGenMipMap, Format::A8R8G8B8, Pool::Managed,
+                                        &texture, nullptr));
     const auto fill = [&](std::uint32_t argb) {
         LockedRect locked;
         ASSERT_EQ(Ok, texture->LockRect(0, &locked, nullptr, 0));

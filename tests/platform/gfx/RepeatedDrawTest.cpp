@@ -71,19 +71,17 @@ protected:
 
     void SetRegister(std::uint32_t index, std::uint32_t argb)
     {
-        const float value[4] = {static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
-                                static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
-                                static_cast<float>(argb & 0xFF) / 255.0f,
-                                static_cast<float>(argb >> 24) / 255.0f};
+        const float value[4] = {
+            static_cast<float>((argb >> 16) & 0xFF) / 255.0f, static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+            static_cast<float>(argb & 0xFF) / 255.0f, static_cast<float>(argb >> 24) / 255.0f};
         ASSERT_EQ(Ok, device->SetPixelShaderConstantF(index, value, 1));
     }
 
     void SetInteger(std::uint32_t argb)
     {
-        const std::int32_t value[4] = {static_cast<std::int32_t>((argb >> 16) & 0xFF),
-                                       static_cast<std::int32_t>((argb >> 8) & 0xFF),
-                                       static_cast<std::int32_t>(argb & 0xFF),
-                                       static_cast<std::int32_t>(argb >> 24)};
+        const std::int32_t value[4] = {
+            static_cast<std::int32_t>((argb >> 16) & 0xFF), static_cast<std::int32_t>((argb >> 8) & 0xFF),
+            static_cast<std::int32_t>(argb & 0xFF), static_cast<std::int32_t>(argb >> 24)};
         ASSERT_EQ(Ok, device->SetPixelShaderConstantI(0, value, 1));
     }
 
@@ -101,17 +99,15 @@ TEST_F(RepeatedDrawTest, ConstantsChangedBetweenDrawsReachTheNextDraw)
         std::uint32_t expected;
     };
     const Step registerSteps[] = {
-        {0, kRed, kRed},
-        {200, kBlue, 0xFFFF00FFu}, // the high register joins the low one
-        {0, 0, kBlue},             // the low one goes, the high one stays
-        {200, 0, 0},
-        {200, kGreen, kGreen}, // back to a value the buffer held before
+        {0, kRed, kRed}, {200, kBlue, 0xFFFF00FFu}, // the high register joins the low one
+        {0, 0, kBlue},                              // the low one goes, the high one stays
+        {200, 0, 0},     {200, kGreen, kGreen},     // back to a value the buffer held before
     };
     for (const Step& step : registerSteps)
     {
         SetRegister(step.index, step.value);
-        EXPECT_EQ(step.expected, DrawAll(registerProgram)) << "register " << step.index << std::hex << " = "
-                                                           << step.value;
+        EXPECT_EQ(step.expected, DrawAll(registerProgram))
+            << "register " << step.index << std::hex << " = " << step.value;
     }
 
     // Two programs read the same integer register: each must see its latest value, whichever program
@@ -255,15 +251,20 @@ TEST_F(RepeatedDrawTest, VertexInputsFollowStreamOffsetsIndexBuffersAndDeletedBu
         std::vector<TestVertex> vertices;
         for (std::uint32_t colour : colours)
         {
-            for (const auto& [x, y] : {std::pair{-1.0f, 1.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, 1.0f},
-                                       {1.0f, -1.0f}, {-1.0f, -1.0f}})
+            for (const auto& [x, y] : {std::pair{-1.0f, 1.0f},
+                                       {1.0f, 1.0f},
+                                       {-1.0f, -1.0f},
+                                       {1.0f, 1.0f},
+                                       {1.0f, -1.0f},
+                                       {-1.0f, -1.0f}})
             {
                 vertices.push_back({x, y, 0.5f, 1.0f, colour, 0.0f, 0.0f});
             }
         }
         VertexBuffer* buffer = nullptr;
-        EXPECT_EQ(Ok, device->CreateVertexBuffer(static_cast<std::uint32_t>(vertices.size() * sizeof(TestVertex)),
-                                                 Usage::WriteOnly, 0, Pool::Managed, &buffer, nullptr));
+        EXPECT_EQ(Ok,
+                  device->CreateVertexBuffer(static_cast<std::uint32_t>(vertices.size() * sizeof(TestVertex)),
+                                             Usage::WriteOnly, 0, Pool::Managed, &buffer, nullptr));
         void* data = nullptr;
         EXPECT_EQ(Ok, buffer->Lock(0, 0, &data, 0));
         std::memcpy(data, vertices.data(), vertices.size() * sizeof(TestVertex));
@@ -347,7 +348,8 @@ TEST_F(RepeatedDrawTest, SamplerStatesChangedBetweenDrawsReachTheNextDraw)
     // u = 1.25 wraps to the red texel and clamps to the blue one.
     const auto draw = [this](std::uint32_t address) {
         device->SetSamplerState(0, SamplerState::AddressU, address);
-        EXPECT_EQ(Ok, DrawQuad(-0.5f, -0.5f, 0.5f, 0.5f, 0.5f, kWhite, textureProgram, 1.25f, 0.5f, 1.25f, 0.5f));
+        EXPECT_EQ(Ok,
+                  DrawQuad(-0.5f, -0.5f, 0.5f, 0.5f, 0.5f, kWhite, textureProgram, 1.25f, 0.5f, 1.25f, 0.5f));
         return Pixels(target)[0];
     };
     for (int pass = 0; pass < 2; ++pass)

@@ -45,7 +45,8 @@ protected:
     // layer may also come first, the scene then drawn over the picture it left.
     void DrawFrame(bool scene, std::uint32_t layer = kLayer, bool layerFirst = false)
     {
-        ASSERT_EQ(Ok, device->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, kBackground, 1.0f, 0));
+        ASSERT_EQ(Ok,
+                  device->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, kBackground, 1.0f, 0));
         const auto drawLayer = [&] {
             device->SetRenderState(RenderState::ZEnable, 0);
             device->SetRenderState(RenderState::MultiSampleAntialias, 0);
@@ -70,7 +71,9 @@ protected:
                             const char* where)
     {
         ASSERT_EQ(kWidth * kHeight, pixels.size()) << where;
-        const auto at = [&](std::uint32_t x, std::uint32_t y) { return pixels[y * kWidth + x] | 0xFF000000u; };
+        const auto at = [&](std::uint32_t x, std::uint32_t y) {
+            return pixels[y * kWidth + x] | 0xFF000000u;
+        };
         EXPECT_EQ(layer, at(40, 6)) << where;
         EXPECT_EQ(scene ? kScene : kBackground, at(10, 30)) << where;
         EXPECT_EQ(kBackground, at(10, 12)) << where;
@@ -119,10 +122,10 @@ TEST_F(WindowPictureTest, FramesArePresentedWithoutCopyingWhereNothingNeedsTheBa
         {"single-sample window layer", false, false, false, 0, 0},
         {"multisampled window layer: the samples are never touched", true, false, false, 0, 0},
         {"multisampled scene and window layer: resolved once, into the window", true, true, false, 0, 1},
-        {"single-sample scene and window layer: the scene needs the back buffer's depth buffer", false, true, false, 1,
-         0},
-        {"multisampled layer, scene and layer again: the picture taken out of the window once", true, true, true, 1,
-         1},
+        {"single-sample scene and window layer: the scene needs the back buffer's depth buffer", false, true,
+         false, 1, 0},
+        {"multisampled layer, scene and layer again: the picture taken out of the window once", true, true,
+         true, 1, 1},
     };
     for (const Case& c : cases)
     {

@@ -18,13 +18,11 @@ using Platform::Gfx::NoInterface;
 using Platform::Gfx::Ok;
 using Platform::Gfx::Result;
 
-template <typename T>
-struct ReleaseOf
+template <typename T> struct ReleaseOf
 {
     void operator()(T* object) const { object->Release(); }
 };
-template <typename T>
-using Held = std::unique_ptr<T, ReleaseOf<T>>;
+template <typename T> using Held = std::unique_ptr<T, ReleaseOf<T>>;
 
 Held<KeyframedAnimationSet> MakeSet(const char* name, std::uint32_t playback, std::uint32_t animations,
                                     double ticks = 4800)
@@ -86,8 +84,9 @@ TEST(AnimationSetTest, PeriodPositionsAndInterpolation)
         double expected;
     };
     const Case cases[] = {
-        {PlaybackType::Loop, 3.0, 1.0},     {PlaybackType::Once, 3.0, 2.0},   {PlaybackType::PingPong, 3.0, 1.0},
-        {PlaybackType::Loop, -0.5, 1.5},    {PlaybackType::Once, -1.0, 0.0},  {PlaybackType::PingPong, 4.5, 0.5},
+        {PlaybackType::Loop, 3.0, 1.0},     {PlaybackType::Once, 3.0, 2.0},
+        {PlaybackType::PingPong, 3.0, 1.0}, {PlaybackType::Loop, -0.5, 1.5},
+        {PlaybackType::Once, -1.0, 0.0},    {PlaybackType::PingPong, 4.5, 0.5},
         {PlaybackType::PingPong, 1.5, 1.5}, {PlaybackType::Loop, 4.0, 0.0},
     };
     for (const Case& c : cases)
@@ -173,8 +172,8 @@ TEST(AnimationSetTest, CompressionDropsKeysItCanRebuild)
         line.push_back({float(i * 480), {float(i), float(2 * i), -0.5f * float(i)}});
     }
     // A bend: straight to (2, 0, 0), then straight up.
-    const KeyVector3 bend[] = {{0, {0, 0, 0}},   {480, {1, 0, 0}},  {960, {2, 0, 0}},
-                               {1440, {2, 1, 0}}, {1920, {2, 2, 0}}};
+    const KeyVector3 bend[] = {
+        {0, {0, 0, 0}}, {480, {1, 0, 0}}, {960, {2, 0, 0}}, {1440, {2, 1, 0}}, {1920, {2, 2, 0}}};
     std::vector<KeyQuaternion> turn;
     for (int i = 0; i <= 6; ++i)
     {
@@ -187,8 +186,8 @@ TEST(AnimationSetTest, CompressionDropsKeysItCanRebuild)
     ASSERT_EQ(Ok, set->Compress(0, 0.001f, nullptr, &data));
     Held<ByteBuffer> held(data);
     CompressedAnimationSet* raw = nullptr;
-    ASSERT_EQ(Ok, CreateCompressedAnimationSet(set->GetName(), set->GetSourceTicksPerSecond(), set->GetPlaybackType(),
-                                               data, 0, nullptr, &raw));
+    ASSERT_EQ(Ok, CreateCompressedAnimationSet(set->GetName(), set->GetSourceTicksPerSecond(),
+                                               set->GetPlaybackType(), data, 0, nullptr, &raw));
     Held<CompressedAnimationSet> compressed(raw);
 
     EXPECT_STREQ("walk", compressed->GetName());
@@ -230,7 +229,8 @@ TEST(AnimationSetTest, CompressionDropsKeysItCanRebuild)
     EXPECT_EQ(static_cast<AnimationSet*>(set.get()), object);
     EXPECT_EQ(1u, set->Release());
 
-    for (float lossiness : {-0.1f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    for (float lossiness :
+         {-0.1f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
     {
         ByteBuffer* refused = reinterpret_cast<ByteBuffer*>(1);
         EXPECT_EQ(InvalidCall, set->Compress(0, lossiness, nullptr, &refused));
@@ -258,11 +258,11 @@ TEST(AnimationSetTest, DamagedCompressedDataIsRefused)
     // Layout: magic, count, name length, "bone", three counts, then the first key's time at 28.
     std::vector<std::vector<std::uint8_t>> damaged = {
         {},
-        patched(0, 0x12345678u),                                       // not our magic
-        patched(4, 0xFFFFFFFFu),                                       // huge animation count
-        patched(8, 0x7FFFFFFFu),                                       // name longer than the block
-        patched(24, 0x40000000u),                                      // huge translation key count
-        patched(28, nanBits),                                          // a time that is not a number
+        patched(0, 0x12345678u),                                         // not our magic
+        patched(4, 0xFFFFFFFFu),                                         // huge animation count
+        patched(8, 0x7FFFFFFFu),                                         // name longer than the block
+        patched(24, 0x40000000u),                                        // huge translation key count
+        patched(28, nanBits),                                            // a time that is not a number
         std::vector<std::uint8_t>(original.begin(), original.end() - 1), // cut short
     };
     damaged.push_back(original);
@@ -277,7 +277,8 @@ TEST(AnimationSetTest, DamagedCompressedDataIsRefused)
             std::memcpy(block->GetBufferPointer(), damaged[i].data(), damaged[i].size());
         }
         CompressedAnimationSet* out = reinterpret_cast<CompressedAnimationSet*>(1);
-        EXPECT_EQ(InvalidData, CreateCompressedAnimationSet("x", 4800, 0, block, 0, nullptr, &out)) << "case " << i;
+        EXPECT_EQ(InvalidData, CreateCompressedAnimationSet("x", 4800, 0, block, 0, nullptr, &out))
+            << "case " << i;
         EXPECT_EQ(nullptr, out);
     }
 }

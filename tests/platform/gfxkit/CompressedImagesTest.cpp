@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -108,7 +108,8 @@ TEST_F(CompressedImagesTest, PacketsMustCoverThePictureWithinTheFile)
     // 4 × 2, 16 bits: a run of 5 red, then 3 raw pixels green, blue, green.
     const std::string runs16 = RunPacket(5, red) + RawPacket(3, green + blue + green);
     const std::string complete16 = RleTgaHeader(4, 2, 16) + runs16;
-    const std::string complete24 = RleTgaHeader(2, 2, 24) + RunPacket(3, "\x10\x20\x30") + RawPacket(1, "\x40\x50\x60");
+    const std::string complete24 =
+        RleTgaHeader(2, 2, 24) + RunPacket(3, "\x10\x20\x30") + RawPacket(1, "\x40\x50\x60");
     // A real picture's worth of a cut 16-bit file: 256 × 256 of runs of 128, cut in half.
     std::string half = RleTgaHeader(256, 256, 16);
     for (int i = 0; i < 256; ++i)
@@ -132,10 +133,12 @@ TEST_F(CompressedImagesTest, PacketsMustCoverThePictureWithinTheFile)
         {"complete16.tga", complete16, nullptr},
         {"complete24.tga", complete24, nullptr},
         {"cut-in-packet.tga", complete16.substr(0, complete16.size() - 3), "the compressed data ends early"},
-        {"cut-between-packets.tga", RleTgaHeader(4, 2, 16) + RunPacket(5, red), "the compressed data ends early"},
+        {"cut-between-packets.tga", RleTgaHeader(4, 2, 16) + RunPacket(5, red),
+         "the compressed data ends early"},
         {"cut-half.tga", half, "the compressed data ends early"},
         {"run-past-picture.tga", RleTgaHeader(4, 2, 16) + RunPacket(9, red), "runs past the last pixel"},
-        {"raw-past-file.tga", RleTgaHeader(4, 2, 16) + RawPacket(8, red + green), "the compressed data ends early"},
+        {"raw-past-file.tga", RleTgaHeader(4, 2, 16) + RawPacket(8, red + green),
+         "the compressed data ends early"},
         {"cut24.tga", complete24.substr(0, complete24.size() - 1), "the compressed data ends early"},
         {"complete8.bmp", RleBmp(4, 2, false, rle8), nullptr},
         {"cut8.bmp", RleBmp(4, 2, false, rle8.substr(0, 7)), "the compressed data ends early"},

@@ -29,7 +29,8 @@ inline std::vector<Case> Cases(const std::string& valid)
     // Start of image, a frame of three components, then an APP0 segment of 256 bytes of which the file
     // holds the 14 its reader examines: 39 bytes.
     const std::string app0 =
-        std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x10\x00\x10\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 21) +
+        std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x10\x00\x10\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01",
+                    21) +
         std::string("\xFF\xE0\x01\x00JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18);
     std::string scrambled = valid;
     for (std::size_t i = valid.size() / 2; i + 2 < valid.size(); i += 5)
@@ -42,12 +43,14 @@ inline std::vector<Case> Cases(const std::string& valid)
         {"comment-past-the-end.jpg", Frame16() + std::string("\xFF\xFE\x01\x00", 4)},
         {"tables-past-the-end.jpg", Frame16() + std::string("\xFF\xDB\x7F\xF0\x00\x01\x02\x03", 8)},
         {"huffman-counts-past-the-end.jpg",
-         Frame16() + std::string("\xFF\xC4\x00\x14\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"
-                                 "\xFF\xFF\xFF\xD9",
-                                 23)},
+         Frame16() +
+             std::string("\xFF\xC4\x00\x14\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"
+                         "\xFF\xFF\xFF\xD9",
+                         23)},
         {"scan-without-tables.jpg",
          Frame16() + std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x12\x34\x56\xFF\xD9", 15)},
-        {"frame-without-components.jpg", std::string("\xFF\xD8\xFF\xC0\x00\x08\x08\x00\x10\x00\x10\x00\xFF\xD9", 14)},
+        {"frame-without-components.jpg",
+         std::string("\xFF\xD8\xFF\xC0\x00\x08\x08\x00\x10\x00\x10\x00\xFF\xD9", 14)},
         {"cut-in-the-scan.jpg", valid.substr(0, valid.size() * 2 / 3)},
         {"scrambled-scan.jpg", scrambled},
     };

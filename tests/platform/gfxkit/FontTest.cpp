@@ -20,7 +20,8 @@ protected:
     void SetUp() override
     {
         DrawFixture::SetUp();
-        ASSERT_EQ(Ok, Platform::GfxKit::CreateFontA(device, 12, 5, 0, 0, false, 0, 7, 0, 0, "Verdana", &font));
+        ASSERT_EQ(Ok,
+                  Platform::GfxKit::CreateFontA(device, 12, 5, 0, 0, false, 0, 7, 0, 0, "Verdana", &font));
     }
     void TearDown() override
     {
@@ -51,7 +52,8 @@ protected:
         {
             for (std::int32_t x = 0; x < 200; ++x)
             {
-                const std::uint32_t p = pixels[static_cast<std::size_t>(y) * 200 + static_cast<std::size_t>(x)];
+                const std::uint32_t p =
+                    pixels[static_cast<std::size_t>(y) * 200 + static_cast<std::size_t>(x)];
                 if ((p & 0xFFFFFF) != 0)
                 {
                     EXPECT_EQ(0u, p & 0xFFFF00) << "only blue at " << x << ", " << y;
@@ -105,8 +107,8 @@ TEST_F(FontTest, TextIsDrawnInTheColourInsideItsMeasuredRectangle)
 
     // The glyphs are rasterised once; a narrow rectangle without DT_NOCLIP cuts the text.
     const std::uint32_t cached = font->GlyphsCached();
-    const Rect cut = DrawAndFindInk("Quarrow 42\nfps", Rect{measured.left, measured.top, measured.left + 20,
-                                                           measured.bottom}, 0, pixels);
+    const Rect cut = DrawAndFindInk(
+        "Quarrow 42\nfps", Rect{measured.left, measured.top, measured.left + 20, measured.bottom}, 0, pixels);
     EXPECT_EQ(cached, font->GlyphsCached());
     EXPECT_LE(cut.right, measured.left + 20);
     EXPECT_LT(cut.left, cut.right);

@@ -59,8 +59,8 @@ protected:
         std::vector<VertexElement> declaration = elements;
         declaration.push_back(DeclarationEnd);
         Mesh* mesh = nullptr;
-        EXPECT_EQ(Ok, CreateMesh(static_cast<std::uint32_t>(indices.size() / 3), vertexCount, MeshOption::Managed,
-                                 declaration.data(), device, &mesh));
+        EXPECT_EQ(Ok, CreateMesh(static_cast<std::uint32_t>(indices.size() / 3), vertexCount,
+                                 MeshOption::Managed, declaration.data(), device, &mesh));
         mesh->SetVertexBytes(std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(vertices),
                                                        static_cast<const std::uint8_t*>(vertices) +
                                                            vertexCount * mesh->GetNumBytesPerVertex()));
@@ -106,8 +106,8 @@ protected:
                 const auto corner = [&](int cx, int cy) {
                     return seam && x >= n / 2 && cx == n / 2 ? seamCopy[cy] : at(cx, cy);
                 };
-                indices.insert(indices.end(), {corner(x, y), corner(x + 1, y), corner(x, y + 1), corner(x + 1, y),
-                                               corner(x + 1, y + 1), corner(x, y + 1)});
+                indices.insert(indices.end(), {corner(x, y), corner(x + 1, y), corner(x, y + 1),
+                                               corner(x + 1, y), corner(x + 1, y + 1), corner(x, y + 1)});
                 const std::uint32_t attribute = twoAttributes && x >= n / 2 ? 1 : 0;
                 attributes.insert(attributes.end(), {attribute, attribute});
             }
@@ -146,8 +146,9 @@ TEST_F(MeshPreparationTest, CleanSplitsBowtiesAndBackToBackFacesAndRefusesBadInd
             std::vector<std::uint32_t> adjacency(mesh->GetNumFaces() * 3);
             mesh->GenerateAdjacency(0.0f, adjacency.data());
             std::vector<std::uint32_t> adjacencyOut(adjacency.size(), 7);
-            const Result result = CleanMesh(CleanFlag::BackFacing | CleanFlag::Bowties, mesh,
-                                            nullAdjacency ? nullptr : adjacency.data(), out, adjacencyOut.data(), errors);
+            const Result result =
+                CleanMesh(CleanFlag::BackFacing | CleanFlag::Bowties, mesh,
+                          nullAdjacency ? nullptr : adjacency.data(), out, adjacencyOut.data(), errors);
             if (Succeeded(result))
             {
                 EXPECT_EQ(adjacency, adjacencyOut);
@@ -212,8 +213,8 @@ TEST_F(MeshPreparationTest, WeldMergesWithinEpsilonsAndTakesPartialMatches)
     volume->GenerateAdjacency(0.0f, adjacency.data());
     ByteBuffer* remap = nullptr;
     const WeldEpsilons zero{};
-    ASSERT_EQ(Ok, WeldVertices(volume, WeldFlag::WeldPartialMatches | WeldFlag::DoNotSplit, &zero, adjacency.data(),
-                               adjacency.data(), nullptr, &remap));
+    ASSERT_EQ(Ok, WeldVertices(volume, WeldFlag::WeldPartialMatches | WeldFlag::DoNotSplit, &zero,
+                               adjacency.data(), adjacency.data(), nullptr, &remap));
     EXPECT_EQ(24u, volume->GetNumVertices());
     EXPECT_EQ(12u, volume->GetNumFaces());
     std::vector<std::uint32_t> expected(36);
@@ -243,9 +244,12 @@ TEST_F(MeshPreparationTest, WeldMergesWithinEpsilonsAndTakesPartialMatches)
         float x, y, z, nx, ny, nz, u, v;
         std::uint8_t bones[4];
     };
-    const std::vector<VertexElement> skinned = {kGridElements[0], kGridElements[1], kGridElements[2],
+    const std::vector<VertexElement> skinned = {kGridElements[0],
+                                                kGridElements[1],
+                                                kGridElements[2],
                                                 {0, 32, DeclType::UByte4, 0, DeclUsage::BlendIndices, 0}};
-    const auto weld = [&](const SkinVertex& copy, float texEpsilon, float normalEpsilon, std::uint32_t flags) {
+    const auto weld = [&](const SkinVertex& copy, float texEpsilon, float normalEpsilon,
+                          std::uint32_t flags) {
         const SkinVertex vertices[4] = {{0, 0, 0, 0, 0, 1, 0, 0, {1, 0, 0, 0}},
                                         {1, 0, 0, 0, 0, 1, 0.5f, 0, {1, 0, 0, 0}},
                                         {0, 1, 0, 0, 0, 1, 0, 0.5f, {1, 0, 0, 0}},
@@ -273,7 +277,8 @@ TEST_F(MeshPreparationTest, WeldMergesWithinEpsilonsAndTakesPartialMatches)
     Mesh* untouched = weld(tilted, 0.0f, 0.01f, 0);
     EXPECT_NE(0, std::memcmp(untouched->Vertex(3) + 12, untouched->Vertex(1) + 12, 12));
 
-    EXPECT_EQ(InvalidCall, WeldVertices(volume, WeldFlag::WeldAll, &zero, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(InvalidCall,
+              WeldVertices(volume, WeldFlag::WeldAll, &zero, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(InvalidCall,
               WeldVertices(volume, WeldFlag::DoNotRemoveVertices, &zero, nullptr, nullptr, nullptr, nullptr));
 }
@@ -339,7 +344,9 @@ TEST_F(MeshPreparationTest, SimplifyKeepsOutlinesSeamsAndMaterialBorders)
 
 TEST_F(MeshPreparationTest, TangentFramesFollowTheTextureMapping)
 {
-    const std::vector<VertexElement> framed = {kGridElements[0], kGridElements[1], kGridElements[2],
+    const std::vector<VertexElement> framed = {kGridElements[0],
+                                               kGridElements[1],
+                                               kGridElements[2],
                                                {0, 32, DeclType::Float3, 0, DeclUsage::Tangent, 0},
                                                {0, 44, DeclType::Float3, 0, DeclUsage::Binormal, 0}};
     std::vector<VertexElement> declaration = framed;
@@ -364,8 +371,9 @@ TEST_F(MeshPreparationTest, TangentFramesFollowTheTextureMapping)
     }
     cube->SetVertexBytes(bytes);
     Mesh* result = nullptr;
-    ASSERT_EQ(Ok, ComputeTangentFrameEx(cube, DeclUsage::TexCoord, 0, DeclUsage::Tangent, 0, DeclUsage::Binormal, 0,
-                                        NoUsage, 0, 0, nullptr, 0.01f, 0.25f, 0.01f, &result, nullptr));
+    ASSERT_EQ(Ok,
+              ComputeTangentFrameEx(cube, DeclUsage::TexCoord, 0, DeclUsage::Tangent, 0, DeclUsage::Binormal,
+                                    0, NoUsage, 0, 0, nullptr, 0.01f, 0.25f, 0.01f, &result, nullptr));
     Keep(result);
     int frontCorners = 0;
     for (std::uint32_t v = 0; v < 24; ++v)
@@ -397,8 +405,9 @@ TEST_F(MeshPreparationTest, TangentFramesFollowTheTextureMapping)
         positions[c * 6 + 1] = c & 2 ? 1 : -1;
         positions[c * 6 + 2] = c & 4 ? 1 : -1;
     }
-    corners->SetVertexBytes(std::vector<std::uint8_t>(reinterpret_cast<std::uint8_t*>(positions.data()),
-                                                      reinterpret_cast<std::uint8_t*>(positions.data()) + 8 * 24));
+    corners->SetVertexBytes(
+        std::vector<std::uint8_t>(reinterpret_cast<std::uint8_t*>(positions.data()),
+                                  reinterpret_cast<std::uint8_t*>(positions.data()) + 8 * 24));
     std::vector<std::uint32_t> cornerIndices;
     for (std::uint32_t index : box->Indices())
     {
@@ -407,8 +416,8 @@ TEST_F(MeshPreparationTest, TangentFramesFollowTheTextureMapping)
     }
     corners->SetIndices(cornerIndices);
     Mesh* normals = nullptr;
-    ASSERT_EQ(Ok, ComputeTangentFrameEx(corners, DeclUsage::TexCoord, 0, NoUsage, 0, NoUsage, 0, DeclUsage::Normal, 0,
-                                        0, nullptr, 0, 0, 0, &normals, nullptr));
+    ASSERT_EQ(Ok, ComputeTangentFrameEx(corners, DeclUsage::TexCoord, 0, NoUsage, 0, NoUsage, 0,
+                                        DeclUsage::Normal, 0, 0, nullptr, 0, 0, 0, &normals, nullptr));
     Keep(normals);
     const float third = 1 / std::sqrt(3.0f);
     for (std::uint32_t v = 0; v < 8; ++v)
@@ -420,13 +429,14 @@ TEST_F(MeshPreparationTest, TangentFramesFollowTheTextureMapping)
         EXPECT_NEAR(p.y * third, n.y, 1e-5f) << v;
         EXPECT_NEAR(p.z * third, n.z, 1e-5f) << v;
     }
-    EXPECT_EQ(InvalidCall, ComputeTangentFrameEx(corners, DeclUsage::TexCoord, 0, DeclUsage::Tangent, 0, NoUsage, 0,
-                                                 NoUsage, 0, 0, nullptr, 0, 0, 0, &normals, nullptr));
+    EXPECT_EQ(InvalidCall,
+              ComputeTangentFrameEx(corners, DeclUsage::TexCoord, 0, DeclUsage::Tangent, 0, NoUsage, 0,
+                                    NoUsage, 0, 0, nullptr, 0, 0, 0, &normals, nullptr));
     EXPECT_EQ(nullptr, normals);
 
     // A tilted stored normal: the tangent stays along +x with option 8 and is made orthogonal without.
-    const GridVertex tilted[3] = {{0, 0, 0, 0.6f, 0, 0.8f, 0, 0}, {1, 0, 0, 0.6f, 0, 0.8f, 1, 0},
-                                  {0, 1, 0, 0.6f, 0, 0.8f, 0.5f, 1}};
+    const GridVertex tilted[3] = {
+        {0, 0, 0, 0.6f, 0, 0.8f, 0, 0}, {1, 0, 0, 0.6f, 0, 0.8f, 1, 0}, {0, 1, 0, 0.6f, 0, 0.8f, 0.5f, 1}};
     std::vector<std::uint8_t> tiltedBytes(3 * 56, 0);
     for (int v = 0; v < 3; ++v)
     {
@@ -436,8 +446,8 @@ TEST_F(MeshPreparationTest, TangentFramesFollowTheTextureMapping)
     for (const std::uint32_t option : {TangentOption::DontOrthogonalize, 0u})
     {
         Mesh* out = nullptr;
-        ASSERT_EQ(Ok, ComputeTangentFrameEx(skewed, DeclUsage::TexCoord, 0, DeclUsage::Tangent, 0, NoUsage, 0, NoUsage,
-                                            0, option, nullptr, 0, 0, 0, &out, nullptr));
+        ASSERT_EQ(Ok, ComputeTangentFrameEx(skewed, DeclUsage::TexCoord, 0, DeclUsage::Tangent, 0, NoUsage, 0,
+                                            NoUsage, 0, option, nullptr, 0, 0, 0, &out, nullptr));
         Keep(out);
         Vector3 t;
         std::memcpy(&t, out->Vertex(0) + 32, 12);

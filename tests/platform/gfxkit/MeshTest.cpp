@@ -1,6 +1,6 @@
 #include "platform/gfxkit/mesh/Mesh.h"
-#include "platform/gfxkit/mesh/Shapes.h"
 #include "platform/gfxkit/UtilityTrace.h"
+#include "platform/gfxkit/mesh/Shapes.h"
 
 #include "tests/platform/gfx/DrawFixture.h"
 
@@ -31,8 +31,7 @@ constexpr VertexElement kCubeElements[] = {
     DeclarationEnd,
 };
 
-template <typename T>
-T Read(const Mesh& mesh, std::uint32_t vertex, std::uint32_t offset)
+template <typename T> T Read(const Mesh& mesh, std::uint32_t vertex, std::uint32_t offset)
 {
     T value;
     std::memcpy(&value, mesh.Vertex(vertex) + offset, sizeof(T));
@@ -56,7 +55,8 @@ void ExpectClosedAndSymmetric(const std::vector<std::uint32_t>& adjacency, const
         {
             const std::uint32_t g = adjacency[f * 3 + k];
             ASSERT_LT(g, faces) << what << " face " << f << " edge " << k;
-            EXPECT_EQ(1, std::count(adjacency.begin() + g * 3, adjacency.begin() + g * 3 + 3, f)) << what << " " << f;
+            EXPECT_EQ(1, std::count(adjacency.begin() + g * 3, adjacency.begin() + g * 3 + 3, f))
+                << what << " " << f;
         }
     }
 }
@@ -88,7 +88,8 @@ protected:
         EXPECT_EQ(Ok, cube->LockVertexBuffer(0, &data));
         for (std::uint32_t v = 0; v < 24; ++v)
         {
-            const float uv[2] = {static_cast<float>(v % 4 == 1 || v % 4 == 2), static_cast<float>(v % 4 >= 2)};
+            const float uv[2] = {static_cast<float>(v % 4 == 1 || v % 4 == 2),
+                                 static_cast<float>(v % 4 >= 2)};
             std::memcpy(static_cast<std::uint8_t*>(data) + v * 32 + 24, uv, 8);
         }
         cube->UnlockVertexBuffer();
@@ -152,8 +153,8 @@ TEST_F(MeshTest, CubeAdjacencyPointRepsClonesAndSemantics)
     EXPECT_EQ(Format::Index32, desc.Format);
     indexBuffer->Release();
     Mesh* narrow = nullptr;
-    ASSERT_EQ(Ok, wide->CloneMeshFVF(MeshOption::Managed, Fvf::Xyz | Fvf::Normal | (1 << Fvf::TexCountShift), device,
-                                     &narrow));
+    ASSERT_EQ(Ok, wide->CloneMeshFVF(MeshOption::Managed, Fvf::Xyz | Fvf::Normal | (1 << Fvf::TexCountShift),
+                                     device, &narrow));
     Keep(narrow);
     EXPECT_EQ(cube->Indices(), wide->Indices());
     EXPECT_EQ(cube->Indices(), narrow->Indices());
@@ -188,8 +189,8 @@ TEST_F(MeshTest, AdjacencyJoinsEdgesWithinEpsilon)
     Mesh* pair = nullptr;
     ASSERT_EQ(Ok, CreateMeshFVF(3, 9, MeshOption::Managed, Fvf::Xyz, device, &pair));
     Keep(pair);
-    const float positions[9][3] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0},          {1.001f, 0, 0}, {0, 1.001f, 0},
-                                   {1, 1, 0}, {5, 5, 5}, {5, 5, 5},          {6, 5, 5}};
+    const float positions[9][3] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1.001f, 0, 0}, {0, 1.001f, 0},
+                                   {1, 1, 0}, {5, 5, 5}, {5, 5, 5}, {6, 5, 5}};
     void* data = nullptr;
     pair->LockVertexBuffer(0, &data);
     std::memcpy(data, positions, sizeof positions);
@@ -199,8 +200,8 @@ TEST_F(MeshTest, AdjacencyJoinsEdgesWithinEpsilon)
     ASSERT_EQ(Ok, pair->GenerateAdjacency(0.0f, adjacency.data()));
     EXPECT_EQ(std::vector<std::uint32_t>(9, NoNeighbour), adjacency);
     ASSERT_EQ(Ok, pair->GenerateAdjacency(0.01f, adjacency.data()));
-    EXPECT_EQ((std::vector<std::uint32_t>{NoNeighbour, 1, NoNeighbour, 0, NoNeighbour, NoNeighbour, NoNeighbour,
-                                          NoNeighbour, NoNeighbour}),
+    EXPECT_EQ((std::vector<std::uint32_t>{NoNeighbour, 1, NoNeighbour, 0, NoNeighbour, NoNeighbour,
+                                          NoNeighbour, NoNeighbour, NoNeighbour}),
               adjacency);
     EXPECT_EQ(InvalidCall, pair->GenerateAdjacency(-1.0f, adjacency.data()));
 
@@ -236,8 +237,9 @@ Mesh* Fan(Device* device, std::uint32_t color)
         float x, y, z;
         std::uint32_t color;
     };
-    const Vertex vertices[] = {{0, 0, 0.5f, color},       {-0.8f, 0.8f, 0.5f, color}, {0.8f, 0.8f, 0.5f, color},
-                               {0.8f, -0.8f, 0.5f, color}, {-0.8f, -0.8f, 0.5f, color}, {5, 5, 5, color}};
+    const Vertex vertices[] = {{0, 0, 0.5f, color},         {-0.8f, 0.8f, 0.5f, color},
+                               {0.8f, 0.8f, 0.5f, color},   {0.8f, -0.8f, 0.5f, color},
+                               {-0.8f, -0.8f, 0.5f, color}, {5, 5, 5, color}};
     void* data = nullptr;
     mesh->LockVertexBuffer(0, &data);
     std::memcpy(data, vertices, sizeof vertices);
@@ -327,7 +329,8 @@ TEST_F(MeshTest, ConcatenationOffsetsTransformsAndFillsMissingElements)
     Matrix transforms[2];
     MatrixTranslation(&transforms[1], 3, 0, 0);
     Mesh* joined = nullptr;
-    ASSERT_EQ(Ok, ConcatenateMeshes(boxes, 2, MeshOption::Managed, transforms, nullptr, nullptr, device, &joined));
+    ASSERT_EQ(
+        Ok, ConcatenateMeshes(boxes, 2, MeshOption::Managed, transforms, nullptr, nullptr, device, &joined));
     Keep(joined);
     EXPECT_EQ(48u, joined->GetNumVertices());
     EXPECT_EQ(24u, joined->GetNumFaces());
@@ -347,7 +350,8 @@ TEST_F(MeshTest, ConcatenationOffsetsTransformsAndFillsMissingElements)
     // A quarter turn about z turns (1, 0, 0) into (0, 1, 0).
     MatrixRotationZ(&transforms[1], std::numbers::pi_v<float> / 2);
     Mesh* turned = nullptr;
-    ASSERT_EQ(Ok, ConcatenateMeshes(boxes, 2, MeshOption::Managed, transforms, nullptr, nullptr, device, &turned));
+    ASSERT_EQ(
+        Ok, ConcatenateMeshes(boxes, 2, MeshOption::Managed, transforms, nullptr, nullptr, device, &turned));
     Keep(turned);
     for (std::uint32_t v = 0; v < 24; ++v)
     {
@@ -385,10 +389,11 @@ TEST_F(MeshTest, ConcatenationOffsetsTransformsAndFillsMissingElements)
     Keep(large[0]);
     Keep(large[1]);
     Mesh* big = nullptr;
-    EXPECT_EQ(InvalidCall, ConcatenateMeshes(large, 2, MeshOption::SystemMem, nullptr, nullptr, nullptr, device, &big));
+    EXPECT_EQ(InvalidCall,
+              ConcatenateMeshes(large, 2, MeshOption::SystemMem, nullptr, nullptr, nullptr, device, &big));
     EXPECT_EQ(nullptr, big);
-    ASSERT_EQ(Ok, ConcatenateMeshes(large, 2, MeshOption::SystemMem | MeshOption::Use32Bit, nullptr, nullptr, nullptr,
-                                    device, &big));
+    ASSERT_EQ(Ok, ConcatenateMeshes(large, 2, MeshOption::SystemMem | MeshOption::Use32Bit, nullptr, nullptr,
+                                    nullptr, device, &big));
     Keep(big);
     EXPECT_EQ(70000u, big->GetNumVertices());
 }
@@ -402,7 +407,8 @@ void ExpectOutward(const Mesh& mesh, Vector3 (*centreOf)(Vector3), const char* w
         const Vector3 p0 = mesh.Position(indices[i]);
         const Vector3 p1 = mesh.Position(indices[i + 1]);
         const Vector3 p2 = mesh.Position(indices[i + 2]);
-        const Vector3 cross = Vec3Cross({p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}, {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z});
+        const Vector3 cross =
+            Vec3Cross({p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}, {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z});
         const Vector3 middle{(p0.x + p1.x + p2.x) / 3, (p0.y + p1.y + p2.y) / 3, (p0.z + p1.z + p2.z) / 3};
         const Vector3 centre = centreOf(middle);
         const Vector3 away{middle.x - centre.x, middle.y - centre.y, middle.z - centre.z};
@@ -447,8 +453,9 @@ TEST_F(MeshTest, PrimitivesAreClosedAndWoundOutward)
     {
         Keep(mesh);
     }
-    const std::pair<Mesh*, const char*> closed[] = {
-        {box, "box"}, {sphere, "sphere"}, {cylinder, "cylinder"}, {cone, "cone"}, {torus, "torus"}, {teapot, "teapot"}};
+    const std::pair<Mesh*, const char*> closed[] = {{box, "box"},           {sphere, "sphere"},
+                                                    {cylinder, "cylinder"}, {cone, "cone"},
+                                                    {torus, "torus"},       {teapot, "teapot"}};
     for (const auto& [mesh, what] : closed)
     {
         ExpectClosedAndSymmetric(Adjacency(*mesh), what);
@@ -456,11 +463,19 @@ TEST_F(MeshTest, PrimitivesAreClosedAndWoundOutward)
     const auto origin = [](Vector3) { return Vector3{}; };
     ExpectOutward(*box, origin, "box");
     ExpectOutward(*sphere, origin, "sphere");
-    ExpectOutward(*cylinder, [](Vector3 p) { return std::fabs(p.z) == 1.0f ? Vector3{} : Vector3{0, 0, p.z}; }, "cylinder");
-    ExpectOutward(*torus, [](Vector3 p) {
-        const float length = std::hypot(p.x, p.y);
-        return Vector3{p.x / length, p.y / length, 0};
-    }, "torus");
+    ExpectOutward(
+        *cylinder,
+        [](Vector3 p) {
+            return std::fabs(p.z) == 1.0f ? Vector3{} : Vector3{0, 0, p.z};
+        },
+        "cylinder");
+    ExpectOutward(
+        *torus,
+        [](Vector3 p) {
+            const float length = std::hypot(p.x, p.y);
+            return Vector3{p.x / length, p.y / length, 0};
+        },
+        "torus");
 
     const struct
     {
@@ -482,7 +497,8 @@ TEST_F(MeshTest, PrimitivesAreClosedAndWoundOutward)
 TEST_F(MeshTest, PoolsFollowTheOptionsAndDefaultPoolMeshesBlockReset)
 {
     Mesh* system = nullptr;
-    ASSERT_EQ(Ok, CreateMeshFVF(2, 4, MeshOption::SystemMem | MeshOption::WriteOnly, Fvf::Xyz, device, &system));
+    ASSERT_EQ(Ok,
+              CreateMeshFVF(2, 4, MeshOption::SystemMem | MeshOption::WriteOnly, Fvf::Xyz, device, &system));
     Keep(system);
     VertexBuffer* vertexBuffer = nullptr;
     IndexBuffer* indexBuffer = nullptr;

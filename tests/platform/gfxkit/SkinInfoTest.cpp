@@ -1,5 +1,5 @@
-#include "platform/gfxkit/mesh/Mesh.h"
 #include "platform/gfxkit/mesh/SkinInfo.h"
+#include "platform/gfxkit/mesh/Mesh.h"
 
 #include "tests/platform/gfx/GfxFixture.h"
 
@@ -16,13 +16,11 @@ namespace
 using namespace Platform::GfxKit;
 using Platform::GfxKit::Vector3;
 
-template <typename T>
-struct ReleaseOf
+template <typename T> struct ReleaseOf
 {
     void operator()(T* object) const { object->Release(); }
 };
-template <typename T>
-using Held = std::unique_ptr<T, ReleaseOf<T>>;
+template <typename T> using Held = std::unique_ptr<T, ReleaseOf<T>>;
 
 constexpr VertexElement kStripElements[] = {
     {0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},
@@ -60,7 +58,8 @@ protected:
     Held<Mesh> Strip(std::uint32_t quads, const std::vector<std::uint32_t>& quadAttributes = {})
     {
         Mesh* mesh = nullptr;
-        EXPECT_EQ(Ok, CreateMesh(quads * 2, (quads + 1) * 2, MeshOption::Managed, kStripElements, device, &mesh));
+        EXPECT_EQ(Ok,
+                  CreateMesh(quads * 2, (quads + 1) * 2, MeshOption::Managed, kStripElements, device, &mesh));
         std::vector<std::uint8_t> bytes((quads + 1) * 2 * sizeof(StripVertex));
         auto* vertices = reinterpret_cast<StripVertex*>(bytes.data());
         for (std::uint32_t c = 0; c <= quads; ++c)
@@ -74,7 +73,8 @@ protected:
         std::vector<std::uint32_t> attributes;
         for (std::uint32_t c = 0; c < quads; ++c)
         {
-            indices.insert(indices.end(), {At(c, 0), At(c, 1), At(c + 1, 0), At(c + 1, 0), At(c, 1), At(c + 1, 1)});
+            indices.insert(indices.end(),
+                           {At(c, 0), At(c, 1), At(c + 1, 0), At(c + 1, 0), At(c, 1), At(c + 1, 1)});
             const std::uint32_t attribute = quadAttributes.empty() ? 0 : quadAttributes[c];
             attributes.insert(attributes.end(), {attribute, attribute});
         }
@@ -87,7 +87,8 @@ protected:
     Held<SkinInfo> Skin(std::uint32_t quads, const std::vector<BoneColumns>& bones)
     {
         SkinInfo* skin = nullptr;
-        EXPECT_EQ(Ok, CreateSkinInfo((quads + 1) * 2, kStripElements, static_cast<std::uint32_t>(bones.size()), &skin));
+        EXPECT_EQ(Ok, CreateSkinInfo((quads + 1) * 2, kStripElements,
+                                     static_cast<std::uint32_t>(bones.size()), &skin));
         for (std::uint32_t b = 0; b < bones.size(); ++b)
         {
             std::vector<std::uint32_t> vertices;
@@ -98,8 +99,8 @@ protected:
                 weights.insert(weights.end(), {weight, weight});
             }
             EXPECT_EQ(Ok, skin->SetBoneName(b, bones[b].name));
-            EXPECT_EQ(Ok, skin->SetBoneInfluence(b, static_cast<std::uint32_t>(vertices.size()), vertices.data(),
-                                                 weights.data()));
+            EXPECT_EQ(Ok, skin->SetBoneInfluence(b, static_cast<std::uint32_t>(vertices.size()),
+                                                 vertices.data(), weights.data()));
         }
         return Held<SkinInfo>(skin);
     }
@@ -120,16 +121,17 @@ protected:
         }
     };
 
-    static Converted Convert(const SkinInfo& skin, Mesh* mesh, std::uint32_t palette, std::uint32_t* adjacency = nullptr)
+    static Converted Convert(const SkinInfo& skin, Mesh* mesh, std::uint32_t palette,
+                             std::uint32_t* adjacency = nullptr)
     {
         Converted out;
         out.faceRemap.assign(mesh->GetNumFaces(), 0xDEADu);
         Mesh* blended = nullptr;
         ByteBuffer* combinations = nullptr;
         ByteBuffer* vertexRemap = nullptr;
-        out.result = skin.ConvertToIndexedBlendedMesh(mesh, MeshOption::Managed, palette, adjacency, adjacency,
-                                                      out.faceRemap.data(), &vertexRemap, &out.maxInfluences,
-                                                      &out.count, &combinations, &blended);
+        out.result = skin.ConvertToIndexedBlendedMesh(
+            mesh, MeshOption::Managed, palette, adjacency, adjacency, out.faceRemap.data(), &vertexRemap,
+            &out.maxInfluences, &out.count, &combinations, &blended);
         out.mesh.reset(blended);
         out.combinations.reset(combinations);
         if (vertexRemap != nullptr)
@@ -250,8 +252,10 @@ TEST_F(SkinInfoTest, ThreeBonesSplitIntoTwoCombinationsWithTheSharedColumnDuplic
     const Converted out = Convert(*skin, mesh.get(), 2);
     ASSERT_EQ(Ok, out.result);
     ASSERT_EQ(2u, out.count);
-    EXPECT_EQ((std::vector<std::uint32_t>{out[0].BoneId[0], out[0].BoneId[1]}), (std::vector<std::uint32_t>{0, 1}));
-    EXPECT_EQ((std::vector<std::uint32_t>{out[1].BoneId[0], out[1].BoneId[1]}), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ((std::vector<std::uint32_t>{out[0].BoneId[0], out[0].BoneId[1]}),
+              (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ((std::vector<std::uint32_t>{out[1].BoneId[0], out[1].BoneId[1]}),
+              (std::vector<std::uint32_t>{1, 2}));
 
     // Column 3 lies on quads 2 and 3, which fall into different combinations: 14 vertices + 2 copies.
     EXPECT_EQ(16u, out.mesh->GetNumVertices());

@@ -5,7 +5,6 @@
 #include "tests/platform/gfxkit/DamagedJpegs.h"
 #include "tests/support/ProcessorTime.h"
 
-
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -386,9 +385,9 @@ TEST_F(TextureFilesTest, JpegsDecodeAndDamagedOnesAreRefusedAtOnce)
         Platform::DebugOutputCapture traces;
         Texture* refused = nullptr;
         const double start = TestSupport::ThreadProcessorSeconds();
-        EXPECT_EQ(InvalidData, CreateTextureFromFileEx(device, path.c_str(), DefaultValue, DefaultValue, DefaultValue,
-                                                       0, 0, Pool::Managed, DefaultValue, DefaultValue, 0, nullptr,
-                                                       nullptr, &refused));
+        EXPECT_EQ(InvalidData, CreateTextureFromFileEx(device, path.c_str(), DefaultValue, DefaultValue,
+                                                       DefaultValue, 0, 0, Pool::Managed, DefaultValue,
+                                                       DefaultValue, 0, nullptr, nullptr, &refused));
         EXPECT_LT(TestSupport::ThreadProcessorSeconds() - start, 1.0) << "seconds of processor time";
         EXPECT_EQ(nullptr, refused);
         EXPECT_NE(std::string::npos, traces.Text().find(c.name)) << traces.Text();

@@ -405,9 +405,12 @@ Frame G {
     VertexElement declaration[MaxDeclarationLength];
     ASSERT_EQ(Ok, mesh->GetDeclaration(declaration));
     const VertexElement expected[] = {
-        {0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}, {0, 12, DeclType::Float3, 0, DeclUsage::Normal, 0},
-        {0, 24, DeclType::Color, 0, DeclUsage::Color, 0},    {0, 28, DeclType::Float2, 0, DeclUsage::TexCoord, 0},
-        {0, 36, DeclType::Float2, 0, DeclUsage::TexCoord, 1}, DeclarationEnd,
+        {0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},
+        {0, 12, DeclType::Float3, 0, DeclUsage::Normal, 0},
+        {0, 24, DeclType::Color, 0, DeclUsage::Color, 0},
+        {0, 28, DeclType::Float2, 0, DeclUsage::TexCoord, 0},
+        {0, 36, DeclType::Float2, 0, DeclUsage::TexCoord, 1},
+        DeclarationEnd,
     };
     for (std::size_t e = 0; e < std::size(expected); ++e)
     {
@@ -425,8 +428,10 @@ Frame G {
         std::uint32_t data[2];
     };
     const Row rows[] = {
-        {0, 0, 0, -1, {0, 0, 255, 255}, 0, 0, {1, 2}},     {3, 1, 1, 1, {255, 255, 255, 255}, 1, 1, {7, 8}},
-        {4, 1, 0, 1, {255, 255, 255, 255}, 1, 0, {3, 4}}, {5, 0, 1, 1, {255, 0, 0, 128}, 0, 1, {5, 6}},
+        {0, 0, 0, -1, {0, 0, 255, 255}, 0, 0, {1, 2}},
+        {3, 1, 1, 1, {255, 255, 255, 255}, 1, 1, {7, 8}},
+        {4, 1, 0, 1, {255, 255, 255, 255}, 1, 0, {3, 4}},
+        {5, 0, 1, 1, {255, 0, 0, 128}, 0, 1, {5, 6}},
     };
     for (const Row& row : rows)
     {
@@ -467,8 +472,8 @@ TEST_F(XFileHierarchyTest, RootIsTheOnlyFrameOrAnUnnamedFrameAboveSeveral)
     EXPECT_EQ(1, allocator.containerDestroys);
 
     // A top-level mesh that the frame references belongs to it; materials do not count.
-    ASSERT_EQ(Ok, Load(Write("one.x", "Material Red { 1;0;0;1;; 0; 0;0;0;; 0;0;0;; }\nMesh Shared { " + triangle +
-                                          " }\nFrame Only { { Shared } }\n")));
+    ASSERT_EQ(Ok, Load(Write("one.x", "Material Red { 1;0;0;1;; 0; 0;0;0;; 0;0;0;; }\nMesh Shared { " +
+                                          triangle + " }\nFrame Only { { Shared } }\n")));
     ASSERT_NE(nullptr, root);
     EXPECT_STREQ("Only", root->Name);
     ASSERT_NE(nullptr, root->pMeshContainer);
@@ -502,7 +507,8 @@ TEST_F(XFileHierarchyTest, FailuresLeaveNothingBehind)
     EXPECT_TRUE(allocator.calls.empty());
     EXPECT_EQ(nullptr, root);
 
-    // A mesh whose layout has more elements than a declaration holds: the load fails with a trace naming the mesh.
+    // A mesh whose layout has more elements than a declaration holds: the load fails with a trace naming the
+    // mesh.
     allocator = RecordingAllocator();
     std::string elements;
     std::string words;
@@ -512,8 +518,10 @@ TEST_F(XFileHierarchyTest, FailuresLeaveNothingBehind)
         words += std::string(i > 0 ? "," : "") + "1,2,3";
     }
     Platform::DebugOutputCapture trace;
-    EXPECT_EQ(InvalidData, Load(Write("wide.x", "Frame A { Mesh Wide { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
-                                                " DeclData { 64;" + elements + " 192; " + words + "; } } }\n")));
+    EXPECT_EQ(InvalidData,
+              Load(Write("wide.x", "Frame A { Mesh Wide { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+                                   " DeclData { 64;" +
+                                       elements + " 192; " + words + "; } } }\n")));
     EXPECT_NE(std::string::npos, trace.Text().find("mesh 'Wide'")) << trace.Text();
     EXPECT_EQ(nullptr, root);
     EXPECT_EQ((std::vector<std::string>{"frame A"}), allocator.calls);
@@ -522,8 +530,10 @@ TEST_F(XFileHierarchyTest, FailuresLeaveNothingBehind)
     // Animation sets whose ticks cannot become seconds.
     allocator = RecordingAllocator();
     trace.Clear();
-    EXPECT_EQ(InvalidData, Load(Write("still.x", "AnimTicksPerSecond { 0; }\nFrame A { }\n"
-                                                 "AnimationSet S { Animation { { A } AnimationKey { 2; 1; 0;3;1,2,3;;; } } }\n")));
+    EXPECT_EQ(InvalidData,
+              Load(Write("still.x",
+                         "AnimTicksPerSecond { 0; }\nFrame A { }\n"
+                         "AnimationSet S { Animation { { A } AnimationKey { 2; 1; 0;3;1,2,3;;; } } }\n")));
     EXPECT_NE(std::string::npos, trace.Text().find("0 ticks per second")) << trace.Text();
     EXPECT_EQ(nullptr, root);
     EXPECT_EQ(nullptr, controller);

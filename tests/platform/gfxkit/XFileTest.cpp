@@ -199,9 +199,13 @@ XFileModel RichModel()
     model.frames = {spine, XFrame{"Lonely", XIdentity, {}, {}}};
 
     XAnimation turn{"Turn", "Spine", {{XKeyType::Rotation, {0, 10}, {1, 0, 0, 0, 0, 0, 1, 0}}}, true, 0, 1};
-    XAnimation move{"", "Elsewhere",
-                    {{XKeyType::Translation, {5}, {1, 2, 3}}, {XKeyType::MatrixOld, {0}, std::vector<float>(16, 0.5f)}},
-                    false, 1, 1};
+    XAnimation move{
+        "",
+        "Elsewhere",
+        {{XKeyType::Translation, {5}, {1, 2, 3}}, {XKeyType::MatrixOld, {0}, std::vector<float>(16, 0.5f)}},
+        false,
+        1,
+        1};
     model.animationSets = {{"Idle", {turn}}, {"Run", {move, turn}}};
     return model;
 }
@@ -241,8 +245,14 @@ TEST(PlatformXFile, WriterRefusesWhatWouldNotReadBack)
         {"name with a space", [](XFileModel& m) { m.frames[0].name = "two words"; }},
         {"string with a quote", [](XFileModel& m) { m.meshes[1].materials[0].textureFile = "a\"b"; }},
         {"shared mesh without a name", [](XFileModel& m) { m.meshes[0].name.clear(); }},
-        {"mesh held nowhere", [](XFileModel& m) { m.rootMeshes.clear(); m.frames[0].children.clear(); m.frames[0].meshes = {1}; }},
-        {"not a finite number", [](XFileModel& m) { m.meshes[0].positions[0][0] = std::numeric_limits<float>::infinity(); }},
+        {"mesh held nowhere",
+         [](XFileModel& m) {
+             m.rootMeshes.clear();
+             m.frames[0].children.clear();
+             m.frames[0].meshes = {1};
+         }},
+        {"not a finite number",
+         [](XFileModel& m) { m.meshes[0].positions[0][0] = std::numeric_limits<float>::infinity(); }},
     };
     for (const Case& c : cases)
     {
@@ -287,19 +297,20 @@ TEST_F(PlatformXFileRefusal, DamagedFilesAreRefusedWithOneLineNamingFileAndLine)
     const Case cases[] = {
         {"binary", "xof 0303bin 0032\x01\x02\x03", Gfx::InvalidData,
          ": binary X files are not supported, only the text form"},
-        {"tzip", "xof 0303tzip0032....", Gfx::InvalidData, ": compressed X files are not supported, only the text form"},
+        {"tzip", "xof 0303tzip0032....", Gfx::InvalidData,
+         ": compressed X files are not supported, only the text form"},
         {"empty", "", Gfx::InvalidData, ": not an X file"},
         {"missing", "", Gfx::NotFound, ": cannot open"},
         {"truncated in faces", cube.substr(0, cube.find("4;0,4,7")), Gfx::InvalidData,
          "(25): expected a face's corner count, found the end of the file"},
         {"face index 99", replaced(cube, "4;0,4,7,3;", "4;0,4,99,3;"), Gfx::InvalidData,
          "(25): face 4 uses vertex 99, but the mesh has 8"},
-        {"count larger than its data", replaced(cube, "    6;\n    4;0,3,2,1", "    7;\n    4;0,3,2,1"), Gfx::InvalidData,
-         "(27): expected a face's corner count, found 'MeshNormals'"},
+        {"count larger than its data", replaced(cube, "    6;\n    4;0,3,2,1", "    7;\n    4;0,3,2,1"),
+         Gfx::InvalidData, "(27): expected a face's corner count, found 'MeshNormals'"},
         {"two billion vertices", shortFile, Gfx::InvalidData,
          "(2): vertex count 2000000000 is larger than the data that follows"},
-        {"unknown material", replaced(cube, "Material Crate {", "{ Missing }\n Material Crate {"), Gfx::InvalidData,
-         "(72): reference to an unknown material 'Missing'"},
+        {"unknown material", replaced(cube, "Material Crate {", "{ Missing }\n Material Crate {"),
+         Gfx::InvalidData, "(72): reference to an unknown material 'Missing'"},
         {"rotation key of 3 values", replaced(animation, "0;4;1.0,0.0,0.0,0.0", "0;3;1.0,0.0,0.0"),
          Gfx::InvalidData, "(16): a key of type 0 has 4 values, not 3"},
         {"1.#QNAN", replaced(cube, "0.1;0.2;0.3;;", "0.1;1.#QNAN;0.3;;"), Gfx::InvalidData,
@@ -356,7 +367,8 @@ TEST(PlatformXFile, DamageSweepNeverCrashes)
         {
             const int value = byte(random);
             // Half the changes put in a character the syntax cares about.
-            damaged[offset(random)] = value < 128 ? tokens[std::size_t(value) % tokens.size()] : static_cast<char>(value);
+            damaged[offset(random)] =
+                value < 128 ? tokens[std::size_t(value) % tokens.size()] : static_cast<char>(value);
         }
         XFileModel read;
         const Gfx::Result result = ReadXFileText("damaged.x", damaged, read);

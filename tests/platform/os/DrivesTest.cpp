@@ -46,9 +46,11 @@ TEST_F(PlatformDrives, MountTableGivesRootsKindsAndLabelsInByteOrder)
                          "proc /proc proc rw 0 0\n"
                          "tmpfs /dev/shm tmpfs rw 0 0\n"
                          "cgroup /sys/fs/cgroup/cpu cgroup rw 0 0\n" +
-                         dev + "sdb1 /media/x ext4 rw 0 0\n"
+                         dev +
+                         "sdb1 /media/x ext4 rw 0 0\n"
                          "server:/export /net/share nfs rw 0 0\n" +
-                         dev + "sr0 /mnt/cd\\040rom iso9660 ro 0 0\n"
+                         dev +
+                         "sr0 /mnt/cd\\040rom iso9660 ro 0 0\n"
                          "/dev/vdb /mnt/gone ext4 rw 0 0\n"
                          "/dev/vdc /run/media/me/CARD/ vfat rw 0 0\n"
                          "/dev/vda / ext4 rw,relatime 0 0\n"

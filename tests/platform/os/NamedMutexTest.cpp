@@ -95,7 +95,8 @@ TEST_F(NamedMutexTest, AFolderWithoutRoomForTheFileIsTracedOnceAndCountsAsFree)
     EXPECT_EQ(nullptr, Platform::OpenNamedMutex("free"));
     EXPECT_EQ(nullptr, Platform::CreateNamedMutex("free"));
     const std::string text = capture.Text();
-    EXPECT_NE(std::string::npos, text.find("Named mutex: cannot make a lock file in " + locked.string())) << text;
+    EXPECT_NE(std::string::npos, text.find("Named mutex: cannot make a lock file in " + locked.string()))
+        << text;
     EXPECT_EQ(text.find("Named mutex"), text.rfind("Named mutex")) << text;
 }
 

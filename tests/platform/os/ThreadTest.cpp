@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <sched.h>
-#include <sys/wait.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>

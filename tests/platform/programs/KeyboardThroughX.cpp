@@ -42,7 +42,8 @@ bool WaitForReturn(Input::Device* keyboard, bool down)
     {
         TakeMessages();
         std::uint8_t keys[256] = {};
-        if (keyboard->GetDeviceState(256, keys) == Input::Ok && ((keys[Input::KeyReturn] & 0x80) != 0) == down)
+        if (keyboard->GetDeviceState(256, keys) == Input::Ok &&
+            ((keys[Input::KeyReturn] & 0x80) != 0) == down)
         {
             return true;
         }
@@ -71,8 +72,8 @@ int main()
     record.procedure = &Procedure;
     record.className = "KeyboardThroughX";
     RegisterClassExA(&record);
-    WindowHandle window = CreateWindowExA(0, record.className, "keyboard", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240,
-                                          GetDesktopWindow(), nullptr, nullptr, nullptr);
+    WindowHandle window = CreateWindowExA(0, record.className, "keyboard", WS_OVERLAPPEDWINDOW, 0, 0, 320,
+                                          240, GetDesktopWindow(), nullptr, nullptr, nullptr);
     if (window == nullptr)
     {
         return Fail("no window");
@@ -90,8 +91,8 @@ int main()
     if (Input::CreateInput(nullptr, Input::InputVersion, &input) != Input::Ok ||
         input->CreateDevice(Input::SystemKeyboard, &keyboard) != Input::Ok ||
         keyboard->SetDataFormat(Input::DataFormat::Keyboard) != Input::Ok ||
-        keyboard->SetCooperativeLevel(window, Input::CooperativeNonExclusive | Input::CooperativeForeground) !=
-            Input::Ok ||
+        keyboard->SetCooperativeLevel(window, Input::CooperativeNonExclusive |
+                                                  Input::CooperativeForeground) != Input::Ok ||
         keyboard->Acquire() != Input::Ok)
     {
         return Fail("the keyboard device could not be acquired");

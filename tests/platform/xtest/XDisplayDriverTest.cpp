@@ -52,9 +52,9 @@ protected:
         classRegistered = Platform::RegisterClassExA(&record) != 0;
         ASSERT_TRUE(classRegistered);
         const std::string title = "XDisplayDriverTest " + std::to_string(::getpid());
-        WindowHandle window = Platform::CreateWindowExA(0, kClassName, title.c_str(), Platform::WS_OVERLAPPEDWINDOW,
-                                                        0, 0, 160, 120, Platform::GetDesktopWindow(), nullptr,
-                                                        nullptr, nullptr);
+        WindowHandle window =
+            Platform::CreateWindowExA(0, kClassName, title.c_str(), Platform::WS_OVERLAPPEDWINDOW, 0, 0, 160,
+                                      120, Platform::GetDesktopWindow(), nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, window);
         windows.push_back(window);
         PresentParameters parameters = Record(window, 160, 120);
@@ -70,8 +70,7 @@ protected:
     }
 
     // Takes messages until the condition holds; ctest's time limit ends a wait that never ends.
-    template <typename Condition>
-    static void PumpUntil(Condition condition)
+    template <typename Condition> static void PumpUntil(Condition condition)
     {
         for (Pump(); !condition(); Pump())
         {
@@ -107,7 +106,8 @@ TEST_F(XDisplayDriverTest, EachPresentCountsOnceAndNothingElseCounts)
         int width = 0;
         int height = 0;
         ASSERT_TRUE(driver->Capture(shown, pixels, width, height));
-        EXPECT_EQ(pixels[static_cast<std::size_t>(width) * 60 + 80], colour) << "the present counted is on show";
+        EXPECT_EQ(pixels[static_cast<std::size_t>(width) * 60 + 80], colour)
+            << "the present counted is on show";
     }
     // A frame presented again unchanged is still a frame.
     ASSERT_EQ(Ok, device->Present(nullptr, nullptr, nullptr, nullptr));

@@ -6,13 +6,13 @@
 #include "sound/DirectSound8Device.h"
 #include "sound/DirectSound8Voice.h"
 
-#include "tests/sound/OggWriter.h"
-#include "tests/sound/WaveBytes.h"
 #include "platform/os/Sleep.h"
 #include "sound/Sound.h"
 #include "sound/SoundDeviceRegistry.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/platform/audio/CaptureReader.h"
+#include "tests/sound/OggWriter.h"
+#include "tests/sound/WaveBytes.h"
 
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
@@ -78,8 +78,10 @@ std::vector<std::int16_t> Music(long frames)
     {
         const double t = static_cast<double>(i) / Rate;
         const double swell = 0.6 + 0.3 * std::sin(2.0 * M_PI * 0.7 * t);
-        samples[i * 2] = static_cast<std::int16_t>(std::lround(12000.0 * swell * std::sin(2.0 * M_PI * 331.0 * t)));
-        samples[i * 2 + 1] = static_cast<std::int16_t>(std::lround(9000.0 * swell * std::sin(2.0 * M_PI * 517.0 * t)));
+        samples[i * 2] =
+            static_cast<std::int16_t>(std::lround(12000.0 * swell * std::sin(2.0 * M_PI * 331.0 * t)));
+        samples[i * 2 + 1] =
+            static_cast<std::int16_t>(std::lround(9000.0 * swell * std::sin(2.0 * M_PI * 517.0 * t)));
     }
     return samples;
 }
@@ -202,8 +204,8 @@ TEST_F(SoundCapture, AFadeInRisesToFullLevelInAboutASecond)
     std::vector<std::int16_t> tone(static_cast<std::size_t>(Rate) * 3);
     for (std::size_t i = 0; i < tone.size() / 2; ++i)
     {
-        tone[i * 2] = tone[i * 2 + 1] =
-            static_cast<std::int16_t>(std::lround(10000.0 * std::sin(2.0 * M_PI * 500.0 * static_cast<double>(i) / Rate)));
+        tone[i * 2] = tone[i * 2 + 1] = static_cast<std::int16_t>(
+            std::lround(10000.0 * std::sin(2.0 * M_PI * 500.0 * static_cast<double>(i) / Rate)));
     }
     SoundLib::CMultiChannelSound sound;
     sound.SetFile(WriteStereoWave("tone.wav", tone));

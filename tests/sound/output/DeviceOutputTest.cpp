@@ -23,7 +23,7 @@ protected:
     void TearDown() override { CSoundDeviceRegistry::DestroyInstance(); }
 };
 
-}
+} // namespace
 
 TEST_F(DeviceOutput, OpensWithItsVoicesReverbAndSpeakers)
 {

@@ -50,7 +50,10 @@ protected:
         return *control;
     }
     UILib::CCheckBox& Box(const char* name) { return Control<UILib::CCheckBox>(name, "CCheckBox"); }
-    UILib::CSpinControlNumber& Spin(const char* name) { return Control<UILib::CSpinControlNumber>(name, "CSpinControlNumber"); }
+    UILib::CSpinControlNumber& Spin(const char* name)
+    {
+        return Control<UILib::CSpinControlNumber>(name, "CSpinControlNumber");
+    }
     UILib::CComboBox& Combo(const char* name) { return Control<UILib::CComboBox>(name, "CComboBox"); }
     UILib::CListBox& List(const char* name) { return Control<UILib::CListBox>(name, "CListBox"); }
     static std::vector<std::string> Items(const UILib::CListBox& list)
@@ -75,8 +78,9 @@ TEST_F(MapCellPropertiesWindowTest, BuildsTheDialogWithTheTriggerAndActionItemsI
     EXPECT_EQ(Text(window->GetCaption()), "Map Cell Properties");
     EXPECT_EQ(window->GetSize(), BaseLib::CSize(240, 730));
     EXPECT_TRUE(window->IsAlwaysOnTop());
-    const std::vector<std::string> triggers = {"when entered",        "when puzzle is solved", "when lock is opened",
-                                               "when key is missing", "always when entered",   "when lacking gold"};
+    const std::vector<std::string> triggers = {"when entered",        "when puzzle is solved",
+                                               "when lock is opened", "when key is missing",
+                                               "always when entered", "when lacking gold"};
     const std::vector<std::string> actions = {"none",           "walk north", "walk south", "start puzzle",
                                               "walk north x 2", "remove fog", "walk east",  "walk west"};
     EXPECT_EQ(Items(*Combo("seq1trigger").GetList()), triggers);
@@ -84,7 +88,8 @@ TEST_F(MapCellPropertiesWindowTest, BuildsTheDialogWithTheTriggerAndActionItemsI
     EXPECT_EQ(Items(*Combo("action").GetList()), actions);
     // The sequence pickers start in the sequence folder, on sequence files.
     UILib::CFileEditCombo& sequence = Control<UILib::CFileEditCombo>("sequence1", "CFileEditCombo");
-    EXPECT_EQ(Text(sequence.GetPicker()->GetDirectory()), (MapEditorTesting::DataFolder() / "sequences").string() + "/");
+    EXPECT_EQ(Text(sequence.GetPicker()->GetDirectory()),
+              (MapEditorTesting::DataFolder() / "sequences").string() + "/");
     ASSERT_FALSE(sequence.GetPicker()->GetFilters().empty());
     EXPECT_EQ(Text(sequence.GetPicker()->GetFilters().back().first), "Sequence Files");
     EXPECT_EQ(Text(sequence.GetPicker()->GetFilters().back().second), "*.xml");
@@ -121,18 +126,21 @@ TEST_F(MapCellPropertiesWindowTest, EachControlWritesOnlyItsPartOfTheCellAndCall
              Combo("seq1trigger").SetSelection(5);
          },
          [](MapCell& c) { c.flags |= (5u << 20) | (3u << 23); }},
-        {"action", [&] { Combo("action").SetSelection(7); },
-         [](MapCell& c) { c.flags |= 7u << 26; }},
+        {"action", [&] { Combo("action").SetSelection(7); }, [](MapCell& c) { c.flags |= 7u << 26; }},
         {"levellist item 0", [&] { List("levellist").Select(0); }, [](MapCell& c) { c.puzzle = -1; }},
         {"levellist item 3", [&] { List("levellist").Select(3); }, [](MapCell& c) { c.puzzle = 2; }},
         {"tilelist empty", [&] { List("tilelist").Select(0); }, [](MapCell& c) { c.tile = "empty"; }},
         {"tilelist path.png", [&] { List("tilelist").Select(List("tilelist").FindItem("path.png")); },
          [](MapCell& c) { c.tile = "path"; }},
-        {"moodimagelist river", [&] { List("moodimagelist").Select(List("moodimagelist").FindItem("river")); },
+        {"moodimagelist river",
+         [&] { List("moodimagelist").Select(List("moodimagelist").FindItem("river")); },
          [](MapCell& c) { c.moodimg = "river"; }},
-        {"sequence1", [&] {
+        {"sequence1",
+         [&] {
              Control<UILib::CFileEditCombo>("sequence1", "CFileEditCombo")
-                 .SetFileName((MapEditorTesting::DataFolder() / "sequences" / "testland" / "meeting.xml").string().c_str());
+                 .SetFileName((MapEditorTesting::DataFolder() / "sequences" / "testland" / "meeting.xml")
+                                  .string()
+                                  .c_str());
          },
          [](MapCell& c) { c.cutscene = "testland/meeting.xml"; }},
     };
@@ -161,10 +169,11 @@ TEST_F(MapCellPropertiesWindowTest, ListsTheLevelsWithIconsForUnusedUsedAndTwice
     // outside the list and is not counted.
     window->ShowCell(1, 1);
     UILib::CListBox& levels = List("levellist");
-    EXPECT_EQ(Items(levels), (std::vector<std::string>{"-1 : none", "01 : testland/a.xml", "02 : testland/b.xml",
-                                                       "03 : testland/c.xml"}));
+    EXPECT_EQ(Items(levels), (std::vector<std::string>{"-1 : none", "01 : testland/a.xml",
+                                                       "02 : testland/b.xml", "03 : testland/c.xml"}));
     EXPECT_EQ(levels.GetSelectedIndex(), 0);
-    const std::vector<std::string> files = {"", "editor_assigned.png", "editor_error.png", "editor_unassigned.png"};
+    const std::vector<std::string> files = {"", "editor_assigned.png", "editor_error.png",
+                                            "editor_unassigned.png"};
     const auto icon = [&](std::int32_t item) { return Text(levels.GetItemBitmap(item).GetFileName()); };
     for (std::int32_t item = 1; item < 4; ++item)
     {
@@ -187,7 +196,8 @@ TEST_F(MapCellPropertiesWindowTest, ListsTheSettingsTilesAndMoodPicturesAndShows
     EXPECT_EQ(Items(List("moodimagelist")), (std::vector<std::string>{"clearing", "river"}));
     EXPECT_EQ(Text(List("moodimagelist").GetSelectedText()), "clearing");
     UILib::CLabel& mood = Control<UILib::CLabel>("moodimage", "CLabel");
-    EXPECT_NE(Text(mood.GetBitmap().GetFileName()).find("sequences/testland/clearing.jpg"), std::string::npos);
+    EXPECT_NE(Text(mood.GetBitmap().GetFileName()).find("sequences/testland/clearing.jpg"),
+              std::string::npos);
     EXPECT_EQ(mood.GetBitmap().GetSize(), mood.GetSize());
     // "broken.png" is no picture: its item has none, and the trace says so.
     EXPECT_NE(game->Trace().find("broken.png\" does not load"), std::string::npos);

@@ -4,21 +4,21 @@
 #include "tools/mapeditor/MapEditorScreen.h"
 
 #include "framework/UIScreen.h"
-#include "game/context/GameContext.h"
 #include "game/application/QuarrowUI.h"
+#include "game/context/GameContext.h"
+#include "game/savegame/ProgressRecord.h"
 #include "game/screen/QuarrowUIScreen.h"
 #include "game/screen/ScreenFader.h"
-#include "game/savegame/ProgressRecord.h"
 #include "tests/tools/mapeditor/MapEditorTestSupport.h"
 #include "tools/DeveloperTools.h"
 #include "tools/mapeditor/MapCellPropertiesWindow.h"
 #include "tools/mapeditor/MapWalkabilityDisplay.h"
-#include "ui/controls/Label.h"
 #include "ui/WindowManager.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/CheckBox.h"
 #include "ui/controls/EditControl.h"
 #include "ui/controls/FilePicker.h"
+#include "ui/controls/Label.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,10 @@ protected:
     ::testing::AssertionResult WaitForState(const std::string& state)
     {
         return game->RunUntil(
-            [&] { return game->Screens().GetCurrentScreenName() == "mapeditor" && Screen().GetStates().GetCurrentStateName() == state; },
+            [&] {
+                return game->Screens().GetCurrentScreenName() == "mapeditor" &&
+                       Screen().GetStates().GetCurrentStateName() == state;
+            },
             "the map editor's state " + state);
     }
     CMapEditorScreen& Screen() const
@@ -74,7 +77,8 @@ protected:
     CEditableMap& Map() const { return *game->World().GetMap(); }
     void Press(const char* button)
     {
-        auto* found = static_cast<UILib::CButton*>(Screen().GetPanel()->FindChildByName(button, true, "CButton"));
+        auto* found =
+            static_cast<UILib::CButton*>(Screen().GetPanel()->FindChildByName(button, true, "CButton"));
         ASSERT_NE(found, nullptr) << button;
         found->NotifyClick();
     }
@@ -204,8 +208,10 @@ TEST_F(MapEditorScreenTest, SavesUnderTheChosenNameWithXmlAddedAndTheFileReadsBa
         {
             const MapCell& a = reread.GetCell(x, y);
             const MapCell& b = Map().GetCell(x, y);
-            EXPECT_EQ(std::tie(a.walkBits, a.flags, a.puzzle, a.goldreq, a.tile, a.moodimg, a.cutscene, a.cutscene2),
-                      std::tie(b.walkBits, b.flags, b.puzzle, b.goldreq, b.tile, b.moodimg, b.cutscene, b.cutscene2))
+            EXPECT_EQ(std::tie(a.walkBits, a.flags, a.puzzle, a.goldreq, a.tile, a.moodimg, a.cutscene,
+                               a.cutscene2),
+                      std::tie(b.walkBits, b.flags, b.puzzle, b.goldreq, b.tile, b.moodimg, b.cutscene,
+                               b.cutscene2))
                 << x << ", " << y;
         }
     }
@@ -251,7 +257,8 @@ TEST_F(MapEditorScreenInputTest, EscapeFadesOutToTheMainMenuAndTheEditorModeEnds
     game->FocusWindow();
     ASSERT_TRUE(game->PressKey("Escape"));
     EXPECT_EQ(Screen().GetStates().GetCurrentStateName(), "FadeOut");
-    ASSERT_TRUE(game->RunUntil([&] { return game->Screens().GetCurrentScreenName() == "mainmenu"; }, "the main menu"));
+    ASSERT_TRUE(game->RunUntil([&] { return game->Screens().GetCurrentScreenName() == "mainmenu"; },
+                               "the main menu"));
     ASSERT_TRUE(game->RunFrames(1));
     EXPECT_FALSE(game->World().IsEditorMode());
 }
@@ -294,7 +301,8 @@ TEST_F(MapEditorScreenInputTest, F1OnTheMapOpensTheEditorAndF1InTheEditorGoesBac
     // north, into the border, which leads nowhere. A left click selects.
     auto* renderer = static_cast<CMapEditorRenderer2D*>(Screen().GetRenderer());
     const BaseLib::CRect mapPixels = game->WindowPixels(*renderer->GetMapWindow());
-    ASSERT_TRUE(game->Click(CPoint(mapPixels.left + 4 * 64 + 32, mapPixels.top + 64 + 32), Platform::InjectedButton::Right));
+    ASSERT_TRUE(game->Click(CPoint(mapPixels.left + 4 * 64 + 32, mapPixels.top + 64 + 32),
+                            Platform::InjectedButton::Right));
     EXPECT_EQ(Map().GetCell(4, 1).walkBits, 1);
     EXPECT_EQ(Screen().GetSelectedCell(), CPoint(4, 1));
     ASSERT_TRUE(game->Click(CPoint(mapPixels.left + 4 * 64 + 32, mapPixels.top + 3 * 64 + 32)));

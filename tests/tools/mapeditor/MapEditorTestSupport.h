@@ -3,7 +3,8 @@
 // The map editor's tests run the real game in the game harness on a small test map (data/levels/
 // testland.map.xml, 4 x 3 cells inside the border, setting "testland", three levels):
 //
-//   (1, 1) exit 0, "grass", mood "clearing" - (2, 1) level 0, "path"  (3, 1) level 1   (4, 1) level 1, "nosuchtile"
+//   (1, 1) exit 0, "grass", mood "clearing" - (2, 1) level 0, "path"  (3, 1) level 1   (4, 1) level 1,
+//   "nosuchtile"
 //     |                                          |                      |
 //   (1, 2) "grass", mood "river"            - (2, 2) pylon, treasure 3 - (3, 2) level 50, cut-scene
 //                                               |

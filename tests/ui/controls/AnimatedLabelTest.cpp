@@ -25,7 +25,8 @@ namespace
 {
 
 const CColor Face = StandardPalette(0);
-const CColor StripColours[4] = {{220, 40, 40, 255}, {40, 180, 40, 255}, {40, 40, 220, 255}, {230, 200, 30, 255}};
+const CColor StripColours[4] = {
+    {220, 40, 40, 255}, {40, 180, 40, 255}, {40, 40, 220, 255}, {230, 200, 30, 255}};
 
 // One frame held on screen: its index and for how long.
 struct Shown
@@ -106,7 +107,10 @@ protected:
     }
 
     // The number of lines in a trace.
-    static int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+    static int Lines(const std::string& text)
+    {
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
 };
 
 TEST_F(AnimatedLabelTest, ANewSimpleLabelStartsStoppedAtFortyMillisecondsPerFrame)
@@ -116,8 +120,9 @@ TEST_F(AnimatedLabelTest, ANewSimpleLabelStartsStoppedAtFortyMillisecondsPerFram
     EXPECT_EQ(label->GetSize(), CSize(30, 30));
     EXPECT_EQ(std::string(label->GetDebugDescription()), "CSimpleAnimatedLabel");
     const std::pair<const char*, const char*> defaults[] = {
-        {"Bitmap", ""},           {"Background", "true"},  {"AnimMode", "Forwards"},    {"Frames", "1"},
-        {"Speed (ms/frame)", "40"}, {"Loop Delay (ms)", "0"}, {"Current Frame", "0"}, {"Playing", "false"}};
+        {"Bitmap", ""},         {"Background", "true"},     {"AnimMode", "Forwards"},
+        {"Frames", "1"},        {"Speed (ms/frame)", "40"}, {"Loop Delay (ms)", "0"},
+        {"Current Frame", "0"}, {"Playing", "false"}};
     for (const auto& [name, value] : defaults)
     {
         EXPECT_EQ(Property(*label, name), value) << name;
@@ -174,7 +179,8 @@ TEST_F(AnimatedLabelTest, TheRegistrationsFollowTheWindowsOwnInOrder)
         EXPECT_EQ(description->GetName(), own[i].name);
         EXPECT_EQ(description->GetDescription(), own[i].tooltip);
         EXPECT_EQ(labelList[11 + i].GetObject(), static_cast<void*>(label));
-        if (const auto* scalar = dynamic_cast<const BaseLib::CPropertyDescriptionGenericScalar<int>*>(description))
+        if (const auto* scalar =
+                dynamic_cast<const BaseLib::CPropertyDescriptionGenericScalar<int>*>(description))
         {
             EXPECT_EQ(scalar->GetDefault(), own[i].defaultValue);
             EXPECT_EQ(scalar->GetMinimum(), own[i].minimum);
@@ -185,22 +191,24 @@ TEST_F(AnimatedLabelTest, TheRegistrationsFollowTheWindowsOwnInOrder)
             EXPECT_EQ(own[i].maximum, 0) << "an int registration";
         }
     }
-    const auto* bitmap =
-        dynamic_cast<const BaseLib::CPropertyDescriptionGenericFilename<BaseLib::CString>*>(labelList[11].GetDescription());
+    const auto* bitmap = dynamic_cast<const BaseLib::CPropertyDescriptionGenericFilename<BaseLib::CString>*>(
+        labelList[11].GetDescription());
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(std::string(bitmap->GetFilter()), "*.png; *.gif; *.tga; *.jpg; *.jpeg; *.dds; *.bmp; *.tif; *.tiff");
-    const auto* mode = dynamic_cast<const BaseLib::CPropertyDescriptionGenericEnum*>(labelList[13].GetDescription());
+    EXPECT_EQ(std::string(bitmap->GetFilter()),
+              "*.png; *.gif; *.tga; *.jpg; *.jpeg; *.dds; *.bmp; *.tif; *.tiff");
+    const auto* mode =
+        dynamic_cast<const BaseLib::CPropertyDescriptionGenericEnum*>(labelList[13].GetDescription());
     ASSERT_NE(mode, nullptr);
-    EXPECT_EQ(mode->GetValueNames(),
-              (std::vector<std::string>{"Forwards", "Backwards", "PingPong", "ForwardsOnce", "BackwardsOnce"}));
+    EXPECT_EQ(mode->GetValueNames(), (std::vector<std::string>{"Forwards", "Backwards", "PingPong",
+                                                               "ForwardsOnce", "BackwardsOnce"}));
     EXPECT_EQ(mode->GetDefaultIndex(), 0);
 
     EXPECT_EQ(stackList[11].GetDescription()->GetName(), "Background");
     EXPECT_EQ(stackList[11].GetDescription()->GetDescription(), "Fill background with color?");
     EXPECT_EQ(stackList[12].GetDescription()->GetName(), "File");
     EXPECT_EQ(stackList[12].GetDescription()->GetDescription(), "Xml Animation File");
-    const auto* file =
-        dynamic_cast<const BaseLib::CPropertyDescriptionGenericFilename<BaseLib::CString>*>(stackList[12].GetDescription());
+    const auto* file = dynamic_cast<const BaseLib::CPropertyDescriptionGenericFilename<BaseLib::CString>*>(
+        stackList[12].GetDescription());
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(std::string(file->GetFilter()), "*.xml");
 
@@ -268,17 +276,41 @@ TEST_F(AnimatedLabelTest, EachModeStepsThroughTheStripOnItsTimer)
         bool playingAfter; // after 1200 ms
     };
     const Case cases[] = {
-        {"forwards wraps to 0 and holds it for the loop delay", CSimpleAnimatedLabel::Forwards, 4, 0,
-         {{0, 100}, {1, 100}, {2, 100}, {3, 100}, {0, 150}, {1, 100}, {2, 100}, {3, 100}, {0, 150}}, true},
-        {"backwards wraps to the last frame and holds it for the loop delay", CSimpleAnimatedLabel::Backwards, 4,
-         0, {{0, 100}, {3, 150}, {2, 100}, {1, 100}, {0, 100}, {3, 150}, {2, 100}}, true},
-        {"ping-pong turns at both ends, the delay at frame 0", CSimpleAnimatedLabel::PingPong, 4, 0,
-         {{0, 100}, {1, 100}, {2, 100}, {3, 100}, {2, 100}, {1, 100}, {0, 150}, {1, 100}, {2, 100}}, true},
-        {"ping-pong of two frames holds frame 0 once per turn, with the delay", CSimpleAnimatedLabel::PingPong, 2,
-         0, {{0, 100}, {1, 100}, {0, 150}, {1, 100}, {0, 150}, {1, 100}, {0, 150}, {1, 100}}, true},
-        {"forwards once ends on the last frame", CSimpleAnimatedLabel::ForwardsOnce, 4, 0,
-         {{0, 100}, {1, 100}, {2, 100}}, false},
-        {"backwards once ends on frame 0", CSimpleAnimatedLabel::BackwardsOnce, 4, 3, {{3, 100}, {2, 100}, {1, 100}},
+        {"forwards wraps to 0 and holds it for the loop delay",
+         CSimpleAnimatedLabel::Forwards,
+         4,
+         0,
+         {{0, 100}, {1, 100}, {2, 100}, {3, 100}, {0, 150}, {1, 100}, {2, 100}, {3, 100}, {0, 150}},
+         true},
+        {"backwards wraps to the last frame and holds it for the loop delay",
+         CSimpleAnimatedLabel::Backwards,
+         4,
+         0,
+         {{0, 100}, {3, 150}, {2, 100}, {1, 100}, {0, 100}, {3, 150}, {2, 100}},
+         true},
+        {"ping-pong turns at both ends, the delay at frame 0",
+         CSimpleAnimatedLabel::PingPong,
+         4,
+         0,
+         {{0, 100}, {1, 100}, {2, 100}, {3, 100}, {2, 100}, {1, 100}, {0, 150}, {1, 100}, {2, 100}},
+         true},
+        {"ping-pong of two frames holds frame 0 once per turn, with the delay",
+         CSimpleAnimatedLabel::PingPong,
+         2,
+         0,
+         {{0, 100}, {1, 100}, {0, 150}, {1, 100}, {0, 150}, {1, 100}, {0, 150}, {1, 100}},
+         true},
+        {"forwards once ends on the last frame",
+         CSimpleAnimatedLabel::ForwardsOnce,
+         4,
+         0,
+         {{0, 100}, {1, 100}, {2, 100}},
+         false},
+        {"backwards once ends on frame 0",
+         CSimpleAnimatedLabel::BackwardsOnce,
+         4,
+         3,
+         {{3, 100}, {2, 100}, {1, 100}},
          false},
         {"a single frame stops at the first tick", CSimpleAnimatedLabel::Forwards, 1, 0, {}, false},
     };
@@ -413,9 +445,13 @@ TEST_F(AnimatedLabelTest, TheFrameBoxShowsOnlyTheCurrentFrameAndAStripTooNarrowS
     WriteBitmap("bottom.png", 40, 30, StripColours[0]);
     WriteBitmap("top.png", 20, 10, StripColours[2]);
     const std::string file = WriteAnimation("two.xml", "<layeredanimation>\n"
-                                                       "  <layer><image file=\"" + PathOf("bottom.png") + "\"/></layer>\n"
-                                                       "  <layer><image file=\"" + PathOf("top.png") + "\"/></layer>\n"
-                                                       "</layeredanimation>\n");
+                                                       "  <layer><image file=\"" +
+                                                           PathOf("bottom.png") +
+                                                           "\"/></layer>\n"
+                                                           "  <layer><image file=\"" +
+                                                           PathOf("top.png") +
+                                                           "\"/></layer>\n"
+                                                           "</layeredanimation>\n");
     auto* stack = Make<CMultiLayerAnimatedLabel>(260, 10, 10, 10, panel);
     SetProperty(*stack, "File", file);
     ASSERT_EQ(stack->GetLayerCount(), 2);
@@ -523,23 +559,34 @@ TEST_F(AnimatedLabelTest, LayeredFilesBuildOneLayerPerElementWithModesAndDisplay
     const std::string a = PathOf("a.png");
     const std::string b = PathOf("b.png");
     const std::string file = WriteAnimation(
-        "layers.xml",
-        "<layeredanimation>\n"
-        "  <layer mode=\"pingpong\">\n"
-        "    <image file=\"" + a + "\" displaytime=\"100\"/>\n"
-        "    <image file=\"" + b + "\" displaytime=\"100\"/>\n"
-        "    <image displaytime=\"100\"/>\n"
-        "  </layer>\n"
-        "  <layer defaultdisplaytime=\"0x3C\">\n"
-        "    <image file=\"" + b + "\" displaytime=\"0x1E\"/>\n"
-        "    <image file=\"" + a + "\" displaytime=\"soon\"/>\n"
-        "    <image file=\"" + a + "\"/>\n"
-        "    <image file=\"" + a + "\" displaytime=\"012\"/>\n"
-        "  </layer>\n"
-        "  <layer mode=\"PingPong\" defaultdisplaytime=\"-5\"><image/><image/></layer>\n"
-        "  <layer mode=\"backwards\"><image/></layer>\n"
-        "  <note/>\n"
-        "</layeredanimation>\n");
+        "layers.xml", "<layeredanimation>\n"
+                      "  <layer mode=\"pingpong\">\n"
+                      "    <image file=\"" +
+                          a +
+                          "\" displaytime=\"100\"/>\n"
+                          "    <image file=\"" +
+                          b +
+                          "\" displaytime=\"100\"/>\n"
+                          "    <image displaytime=\"100\"/>\n"
+                          "  </layer>\n"
+                          "  <layer defaultdisplaytime=\"0x3C\">\n"
+                          "    <image file=\"" +
+                          b +
+                          "\" displaytime=\"0x1E\"/>\n"
+                          "    <image file=\"" +
+                          a +
+                          "\" displaytime=\"soon\"/>\n"
+                          "    <image file=\"" +
+                          a +
+                          "\"/>\n"
+                          "    <image file=\"" +
+                          a +
+                          "\" displaytime=\"012\"/>\n"
+                          "  </layer>\n"
+                          "  <layer mode=\"PingPong\" defaultdisplaytime=\"-5\"><image/><image/></layer>\n"
+                          "  <layer mode=\"backwards\"><image/></layer>\n"
+                          "  <note/>\n"
+                          "</layeredanimation>\n");
     auto* stack = Make<CMultiLayerAnimatedLabel>(0, 0, 10, 10);
     Platform::DebugOutputCapture trace;
     stack->SetFile(file.c_str());
@@ -567,7 +614,8 @@ TEST_F(AnimatedLabelTest, LayeredFilesBuildOneLayerPerElementWithModesAndDisplay
     // Each layer: its first frame's size, the container the largest; background on the bottom only.
     EXPECT_EQ(pingPong->GetSize(), CSize(40, 30));
     EXPECT_EQ(timed->GetSize(), CSize(60, 20));
-    EXPECT_EQ(capitals->GetSize(), CSize(60, 30)) << "without a bitmap: the container's size when it was added";
+    EXPECT_EQ(capitals->GetSize(), CSize(60, 30))
+        << "without a bitmap: the container's size when it was added";
     EXPECT_EQ(stack->GetSize(), CSize(60, 30));
     for (int i = 0; i < 4; ++i)
     {
@@ -609,8 +657,10 @@ TEST_F(AnimatedLabelTest, ABadFileKeepsOrDropsTheLayersAsItMustAndTracesOnce)
 {
     WriteBitmap("a.png", 40, 30, StripColours[0]);
     const std::string layer = "<layer><image file=\"" + PathOf("a.png") + "\"/></layer>";
-    const std::string first = WriteAnimation("first.xml", "<layeredanimation>" + layer + layer + "</layeredanimation>");
-    const std::string second = WriteAnimation("second.xml", "<layeredanimation>" + layer + "</layeredanimation>");
+    const std::string first =
+        WriteAnimation("first.xml", "<layeredanimation>" + layer + layer + "</layeredanimation>");
+    const std::string second =
+        WriteAnimation("second.xml", "<layeredanimation>" + layer + "</layeredanimation>");
     const std::string rootless = WriteAnimation("rootless.xml", "<animation>" + layer + "</animation>");
     const std::string broken = WriteAnimation("broken.xml", "<layeredanimation><layer>");
 
@@ -671,8 +721,9 @@ TEST_F(AnimatedLabelTest, ABadFileKeepsOrDropsTheLayersAsItMustAndTracesOnce)
     // its own per run: the factory keeps the placeholder of a name it tried).
     static int run = 0;
     const std::string lostName = "lost-" + std::to_string(++run) + ".png";
-    const std::string lost = WriteAnimation(
-        "lost.xml", "<layeredanimation><layer><image file=\"" + PathOf(lostName) + "\"/></layer></layeredanimation>");
+    const std::string lost =
+        WriteAnimation("lost.xml", "<layeredanimation><layer><image file=\"" + PathOf(lostName) +
+                                       "\"/></layer></layeredanimation>");
     Platform::DebugOutputCapture trace;
     stack->SetFile(lost.c_str());
     ASSERT_EQ(stack->GetLayerCount(), 1);
@@ -697,7 +748,8 @@ TEST_F(AnimatedLabelTest, TheContainerPassesBackgroundAndWriteAlphaToItsLayers)
 {
     WriteBitmap("a.png", 40, 30, StripColours[0]);
     const std::string layer = "<layer><image file=\"" + PathOf("a.png") + "\"/></layer>";
-    const std::string file = WriteAnimation("two.xml", "<layeredanimation>" + layer + layer + "</layeredanimation>");
+    const std::string file =
+        WriteAnimation("two.xml", "<layeredanimation>" + layer + layer + "</layeredanimation>");
     auto* stack = Make<CMultiLayerAnimatedLabel>(0, 0, 10, 10);
     stack->SetBackground(false);
     EXPECT_FALSE(stack->IsTransparent()) << "without layers nothing happens";

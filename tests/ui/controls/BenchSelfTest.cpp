@@ -30,7 +30,8 @@ TEST_F(BenchSelfTest, AClickThroughTheTranslationArrivesAtClientCoordinates)
     ASSERT_EQ(released.size(), 1u);
     EXPECT_EQ(pressed[0].point, CPoint(20, 30));
     EXPECT_EQ(released[0].point, CPoint(20, 30));
-    EXPECT_EQ(window->Codes({"MMove", "MLBDwn", "MLBUp"}), (std::vector<std::string>{"MMove", "MLBDwn", "MLBUp"}));
+    EXPECT_EQ(window->Codes({"MMove", "MLBDwn", "MLBUp"}),
+              (std::vector<std::string>{"MMove", "MLBDwn", "MLBUp"}));
     ASSERT_EQ(downs.calls.size(), 1u);
     EXPECT_EQ(std::get<0>(downs.calls[0]), window);
     EXPECT_EQ(std::get<1>(downs.calls[0]), CPoint(20, 30));

@@ -63,9 +63,7 @@ TEST_F(ButtonTest, NotificationSequences)
     };
     const Codes click = {"BtnDown", "BtnUp", "BtnClick"};
     const Codes noClick = {"BtnDown", "BtnUp"};
-    const auto space = [this](bool down) {
-        down ? KeyDown(Platform::VK_SPACE) : KeyUp(Platform::VK_SPACE);
-    };
+    const auto space = [this](bool down) { down ? KeyDown(Platform::VK_SPACE) : KeyUp(Platform::VK_SPACE); };
     const Case cases[] = {
         {"press and release inside",
          [this] {
@@ -361,7 +359,8 @@ TEST_F(ButtonTest, FitsToItsTextWithTheFrame)
     button->SetText("A longer caption");
     button->FitToContent(true);
     const BaseLib::CSize text = button->GetLabel()->GetContentSize();
-    EXPECT_EQ(button->GetSize(), BaseLib::CSize(text.cx + 4, text.cy + 4)) << "two pixels of frame on each side";
+    EXPECT_EQ(button->GetSize(), BaseLib::CSize(text.cx + 4, text.cy + 4))
+        << "two pixels of frame on each side";
     EXPECT_EQ(button->GetLabel()->GetPosition(), CPoint(2, 2));
     button->SetFrame(false);
     button->FitToContent(true);
@@ -407,8 +406,8 @@ TEST_F(ButtonFaceTest, ATextButtonShiftsItsTextAndFrameWhilePushed)
             {
                 if (Pixel(x, y) != Face)
                 {
-                    found = CRect(std::min(found.left, x), std::min(found.top, y), std::max(found.right, x + 1),
-                                  std::max(found.bottom, y + 1));
+                    found = CRect(std::min(found.left, x), std::min(found.top, y),
+                                  std::max(found.right, x + 1), std::max(found.bottom, y + 1));
                 }
             }
         }

@@ -83,7 +83,8 @@ TEST_F(CheckRadioToggle, CheckBoxCyclesByClickSpaceAndDoubleClick)
              space(box);
          },
          {1, 2, 0}},
-        {"two-state by space after a click on the text", false,
+        {"two-state by space after a click on the text",
+         false,
          [textClick, space](CCheckBox* box) {
              if (box->GetState() == 0)
              {
@@ -95,7 +96,9 @@ TEST_F(CheckRadioToggle, CheckBoxCyclesByClickSpaceAndDoubleClick)
              }
          },
          {1, 0, 1}},
-        {"tri-state by double clicks: two steps each", true, [this](CCheckBox*) {
+        {"tri-state by double clicks: two steps each",
+         true,
+         [this](CCheckBox*) {
              // The first press and release, then the second press arriving as a double click.
              Click(55, 60);
              DoubleClick(Button::Left, 55, 60);
@@ -206,7 +209,8 @@ TEST_F(CheckRadioToggle, GroupedToggleButtonsAndUntoggling)
     EXPECT_TRUE(loose->GetState());
     Frame();
     EXPECT_EQ(parent->Codes({"TBtnChng", "BtnClick"}), (Codes{"TBtnChng", "TBtnChng", "BtnClick"}));
-    EXPECT_EQ(parent->Of("TBtnChng")[0].second, a->GetHandle()) << "the siblings change before the clicked one";
+    EXPECT_EQ(parent->Of("TBtnChng")[0].second, a->GetHandle())
+        << "the siblings change before the clicked one";
     EXPECT_EQ(parent->Of("TBtnChng")[1].second, b->GetHandle());
 
     // Untoggling forbidden: clicks on an "on" button do nothing at all.
@@ -243,7 +247,8 @@ TEST_F(CheckRadioToggle, ToggleFaceShowsDownAndDownHoverBitmaps)
     CToggleButton* toggle = Make<CToggleButton>(10, 10, 40, 40);
     toggle->SetNormalBitmapFile(WriteBitmap("n.png", 20, 20, CColor(0, 0, 255, 255)).c_str());
     toggle->SetDownBitmapFile(WriteBitmap("d.png", 20, 20, CColor(0, 255, 0, 255)).c_str());
-    SetProperty(*toggle, "Bitmap 'down and mouse over'", WriteBitmap("dm.png", 20, 20, CColor(255, 0, 0, 255)));
+    SetProperty(*toggle, "Bitmap 'down and mouse over'",
+                WriteBitmap("dm.png", 20, 20, CColor(255, 0, 0, 255)));
     const auto centre = [this] {
         Compose();
         return Pixel(30, 30);

@@ -417,8 +417,8 @@ TEST_F(ComboBoxTest, PaintsTheButtonAndTheOpenListAboveOtherWindows)
     const UILib::CWindow* button = combo->GetButton();
     const CPoint at = button->GetScreenPosition();
     EXPECT_EQ(Pixel(at.x + 3, at.y + 3), Face) << "the button's face";
-    const UILib::CBitmap arrow(UILib::CStandardVisualization::GetImageFileName(
-        UILib::CStandardVisualization::ImageScrollArrowDown));
+    const UILib::CBitmap arrow(
+        UILib::CStandardVisualization::GetImageFileName(UILib::CStandardVisualization::ImageScrollArrowDown));
     ASSERT_TRUE(arrow.IsValid());
     const CPoint arrowAt(at.x + (button->GetSize().cx - arrow.GetWidth()) / 2,
                          at.y + (button->GetSize().cy - arrow.GetHeight()) / 2);

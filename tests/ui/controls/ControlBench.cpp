@@ -72,7 +72,8 @@ public:
         system->SetPathAliases(&g_bench->aliases);
         if (system->GetBitmapFactory() != nullptr)
         {
-            system->GetBitmapFactory()->AddSearchPath(g_bench->aliases.ResolvePath("interface>standard").c_str());
+            system->GetBitmapFactory()->AddSearchPath(
+                g_bench->aliases.ResolvePath("interface>standard").c_str());
         }
         UILib::CWindowManager* manager = system->GetWindowManager();
         manager->SetCanvasFactory(&UiTestSupport::CMemoryTextureCanvas::Make);
@@ -132,8 +133,9 @@ BaseLib::CColor StandardPalette(std::int32_t index)
         {0, 0, 0, 255},       {140, 140, 140, 255}, {255, 255, 255, 255}, {50, 50, 160, 255},
         {50, 50, 50, 255},    {255, 255, 255, 255}, {240, 240, 240, 255}, {210, 210, 200, 255},
         {150, 150, 150, 255}, {70, 70, 70, 255}};
-    return index >= 0 && index < static_cast<std::int32_t>(std::size(palette)) ? palette[index]
-                                                                                 : BaseLib::CColor(0, 0, 0, 255);
+    return index >= 0 && index < static_cast<std::int32_t>(std::size(palette))
+               ? palette[index]
+               : BaseLib::CColor(0, 0, 0, 255);
 }
 
 UILib::CWindowManager* Manager()
@@ -289,7 +291,8 @@ void ControlTest::Advance(std::int64_t totalMs, std::int64_t stepMs)
 
 // Input
 
-void ControlTest::Translate(std::uint32_t message, Platform::MessageFirst first, Platform::MessageSecond second)
+void ControlTest::Translate(std::uint32_t message, Platform::MessageFirst first,
+                            Platform::MessageSecond second)
 {
     Manager()->TranslateInput(m_host, message, first, second);
 }

@@ -66,11 +66,11 @@ UILib::CWindow* RootWindow();
 struct RecordedMessage
 {
     std::string code;
-    UILib::Handle sender = 0;     // the second parameter of a notification: the sending window's handle
+    UILib::Handle sender = 0; // the second parameter of a notification: the sending window's handle
     std::uint32_t first = 0;
     std::uint32_t second = 0;
     std::uint32_t flags = 0;
-    BaseLib::CPoint point;        // positional messages: the point in this window's client coordinates
+    BaseLib::CPoint point; // positional messages: the point in this window's client coordinates
 };
 
 // A window that records every message it receives, in order, then lets the window base handle it
@@ -93,7 +93,10 @@ public:
 template <typename... Args> class CCallbackRecorder
 {
 public:
-    UILib::CCallback<Args...> Record() { return UILib::CCallback<Args...>::Bind(this, &CCallbackRecorder::OnCall); }
+    UILib::CCallback<Args...> Record()
+    {
+        return UILib::CCallback<Args...>::Bind(this, &CCallbackRecorder::OnCall);
+    }
     void OnCall(Args... args) { calls.emplace_back(args...); }
 
     std::vector<std::tuple<std::decay_t<Args>...>> calls;
@@ -151,17 +154,18 @@ protected:
 
     // Windows. Make<W>() creates a W, places it and adds it to parent (the root when none).
     template <typename W = UILib::CWindow>
-    W* Make(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, UILib::CWindow* parent = nullptr)
+    W* Make(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
+            UILib::CWindow* parent = nullptr)
     {
         W* window = new W();
         Place(window, x, y, width, height, parent);
         return window;
     }
-    void Place(UILib::CWindow* window, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-               UILib::CWindow* parent);
+    void Place(UILib::CWindow* window, std::int32_t x, std::int32_t y, std::int32_t width,
+               std::int32_t height, UILib::CWindow* parent);
     // A window of a registered class by name, placed like Make; null when the name is not registered.
-    UILib::CWindow* MakeByName(const std::string& className, std::int32_t x, std::int32_t y, std::int32_t width,
-                               std::int32_t height, UILib::CWindow* parent = nullptr);
+    UILib::CWindow* MakeByName(const std::string& className, std::int32_t x, std::int32_t y,
+                               std::int32_t width, std::int32_t height, UILib::CWindow* parent = nullptr);
 
     // Painting: the paint pass, then every layer composed into the presenter.
     void Compose();
@@ -172,7 +176,8 @@ protected:
     std::string SavePicture(const std::string& name) const;
 
     // Files in the test's temporary folder; each returns the full path.
-    std::string WriteBitmap(const std::string& name, std::int32_t width, std::int32_t height, BaseLib::CColor fill);
+    std::string WriteBitmap(const std::string& name, std::int32_t width, std::int32_t height,
+                            BaseLib::CColor fill);
     // Pixels row by row, top row first, width × height of them.
     std::string WriteBitmap(const std::string& name, std::int32_t width, std::int32_t height,
                             const std::vector<BaseLib::CColor>& pixels);

@@ -45,7 +45,8 @@ TEST_F(DialogWindowTest, ANewDialogHasItsCaptionClientAreaAndNoCloseButton)
     auto* dialog = static_cast<CDialogWindow*>(MakeByName("CDialogWindow", 10, 10, 1, 1));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(Property(*dialog, "Caption"), "DialogWindow");
-    EXPECT_EQ(Property(*dialog, "Close Button"), "false") << "the registered default true is not the constructor's";
+    EXPECT_EQ(Property(*dialog, "Close Button"), "false")
+        << "the registered default true is not the constructor's";
     EXPECT_EQ(Property(*dialog, "Draggable"), "true");
     EXPECT_EQ(dialog->FindChildByName("__closebutton", false), nullptr);
     EXPECT_NE(dialog->GetFlags() & CWindow::FlagInheritedActivation, 0);
@@ -68,7 +69,8 @@ TEST_F(DialogWindowTest, ANewDialogHasItsCaptionClientAreaAndNoCloseButton)
     EXPECT_EQ(button->GetSize(), CSize(CaptionHeight - 2, CaptionHeight - 2));
     EXPECT_EQ(button->GetPosition(), CPoint(200 - Margin - (CaptionHeight - 2) - 1, CaptionTop + 1));
     dialog->SetSize(300, 150);
-    EXPECT_EQ(button->GetPosition().x, 300 - Margin - (CaptionHeight - 2) - 1) << "the button follows the size";
+    EXPECT_EQ(button->GetPosition().x, 300 - Margin - (CaptionHeight - 2) - 1)
+        << "the button follows the size";
     SetProperty(*dialog, "Close Button", "true");
     EXPECT_EQ(dialog->GetCloseButtonWindow(), button);
     SetProperty(*dialog, "Close Button", "false");
@@ -99,7 +101,8 @@ TEST_F(DialogWindowTest, LayoutChildrenGoToTheClientAreaWhichTheLayoutCanAddress
     EXPECT_EQ(dialog->GetCaption(), BaseLib::CString("Solver"));
     CWindow* clientArea = dialog->GetClientArea();
     ASSERT_NE(clientArea, nullptr);
-    EXPECT_EQ(clientArea->GetTooltipText(), BaseLib::CString("inside")) << "the element addressed the client area";
+    EXPECT_EQ(clientArea->GetTooltipText(), BaseLib::CString("inside"))
+        << "the element addressed the client area";
     EXPECT_EQ(clientArea->GetChildCount(), 2) << "both buttons, no second client area";
 
     auto* first = dynamic_cast<CButton*>(clientArea->FindChildByName("first", false, "CButton"));
@@ -111,7 +114,8 @@ TEST_F(DialogWindowTest, LayoutChildrenGoToTheClientAreaWhichTheLayoutCanAddress
     ASSERT_EQ(dialog->GetChildCount(), 2);
     EXPECT_EQ(dialog->GetChildHandle(0), first->GetHandle());
     EXPECT_EQ(dialog->GetChildHandle(1), second->GetHandle());
-    EXPECT_NE(dialog->FindChildByName("__closebutton", false), nullptr) << "the game finds the close button by name";
+    EXPECT_NE(dialog->FindChildByName("__closebutton", false), nullptr)
+        << "the game finds the close button by name";
 
     // Removing through the dialog takes a child out of the client area.
     dialog->RemoveChild(first->GetHandle());
@@ -208,7 +212,8 @@ TEST_F(DialogWindowTest, TheCaptionBarShowsWhetherTheFocusIsInsideTheDialog)
     // Right of the caption text, left of the close button.
     EXPECT_EQ(Pixel(20 + 200, 20 + 10), ActiveCaption);
     EXPECT_EQ(Pixel(320 + 200, 20 + 10), InactiveCaption);
-    EXPECT_EQ(Pixel(20 + 260 - Margin - 7, 20 + 3), CColor(240, 240, 240, 255)) << "the close button's raised frame";
+    EXPECT_EQ(Pixel(20 + 260 - Margin - 7, 20 + 3), CColor(240, 240, 240, 255))
+        << "the close button's raised frame";
     EXPECT_FALSE(SavePicture("dialog").empty());
 
     Manager()->ActivateWindow(outside->GetHandle(), true);

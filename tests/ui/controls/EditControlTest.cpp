@@ -1,7 +1,7 @@
+#include "ui/controls/EditControl.h"
 #include "ControlBench.h"
 #include "platform/os/KeyState.h"
 #include "ui/Panel.h"
-#include "ui/controls/EditControl.h"
 
 #include <string>
 
@@ -87,8 +87,8 @@ TEST_F(EditControlTest, ANewControlHasItsDefaults)
     EXPECT_EQ(edit->GetSize(), BaseLib::CSize(100, lineHeight + borders));
     EXPECT_EQ(edit->GetTextLimit(), CEditControl::DefaultTextLimit);
     EXPECT_EQ(edit->GetCursorType(), 9) << "CT_IBeam";
-    EXPECT_TRUE(edit->GetFrame() && edit->GetBackground() && edit->GetWordWrap() && edit->GetHideNonPrintable() &&
-                edit->GetAllowSelecting());
+    EXPECT_TRUE(edit->GetFrame() && edit->GetBackground() && edit->GetWordWrap() &&
+                edit->GetHideNonPrintable() && edit->GetAllowSelecting());
     EXPECT_FALSE(edit->GetForceFixedFont());
     edit->SetMultiline(true);
     EXPECT_EQ(edit->GetSize().cy, 6 * lineHeight + borders);
@@ -156,7 +156,9 @@ TEST_F(EditControlTest, ReadOnlyAllCapsAndTheLimitShapeWhatIsTyped)
     EXPECT_EQ(TextOf(edit), "ABCDE\xC3\xA9");
     edit->SetAllCaps(false);
     Type("f");
-    EXPECT_EQ(TextOf(edit), "ABCDE\xC3\xA9" "f") << "switching it off keeps the text";
+    EXPECT_EQ(TextOf(edit), "ABCDE\xC3\xA9"
+                            "f")
+        << "switching it off keeps the text";
 
     // "Text limit" is clamped to 0 … 10000 and counts characters.
     UILib::CPropertyList properties;
@@ -264,9 +266,11 @@ TEST_F(EditControlTest, TypingCopyingAndPastingThroughARealPlatformWindow)
     const Platform::WindowHandle host = OpenPlatformWindow();
     ASSERT_NE(host, nullptr);
     edit->Activate();
-    ASSERT_TRUE(Platform::InjectText(host, "Gr\xC3\xBC\xC3\x9F" "e"));
+    ASSERT_TRUE(Platform::InjectText(host, "Gr\xC3\xBC\xC3\x9F"
+                                           "e"));
     Pump();
-    EXPECT_EQ(TextOf(edit), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(TextOf(edit), "Gr\xC3\xBC\xC3\x9F"
+                            "e");
 
     const auto chord = [&](const char* key) {
         Platform::InjectKey(host, "Left Ctrl", true);
@@ -282,12 +286,16 @@ TEST_F(EditControlTest, TypingCopyingAndPastingThroughARealPlatformWindow)
     Pump();
     parent->log.clear();
     chord("V");
-    EXPECT_EQ(TextOf(edit), "Gr\xC3\xBC\xC3\x9F" "eGr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(TextOf(edit), "Gr\xC3\xBC\xC3\x9F"
+                            "eGr\xC3\xBC\xC3\x9F"
+                            "e");
     EXPECT_EQ(parent->Of("EditChng").size(), 1u);
     chord("A");
     chord("X");
     EXPECT_EQ(TextOf(edit), "");
-    EXPECT_STREQ(Manager()->GetClipboardText(), "Gr\xC3\xBC\xC3\x9F" "eGr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_STREQ(Manager()->GetClipboardText(), "Gr\xC3\xBC\xC3\x9F"
+                                                "eGr\xC3\xBC\xC3\x9F"
+                                                "e");
 }
 
 TEST_F(EditControlTest, TheMousePlacesSelectsAndSelectsWords)

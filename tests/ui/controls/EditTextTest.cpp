@@ -32,63 +32,85 @@ CEditText WithText(const char* text, std::int32_t cursor)
 TEST(EditText, EditsFollowTheCursorSelectionAndLimitRules)
 {
     const ModelCase cases[] = {
-        {"limit 3, typing at the end is cut", [](CEditText& m) {
+        {"limit 3, typing at the end is cut",
+         [](CEditText& m) {
              m.SetTextLimit(3);
              m.SetCursorToCharIndex(3);
              m.InsertChar(u'd');
-         }, "abc", 3, 0, 0},
-        {"limit 3, typing at 0 cuts the last character", [](CEditText& m) {
+         },
+         "abc", 3, 0, 0},
+        {"limit 3, typing at 0 cuts the last character",
+         [](CEditText& m) {
              m.SetTextLimit(3);
              m.SetCursorToCharIndex(0);
              m.InsertChar(u'd');
-         }, "dab", 1, 0, 0},
-        {"backspace after a two-byte character", [](CEditText& m) {
+         },
+         "dab", 1, 0, 0},
+        {"backspace after a two-byte character",
+         [](CEditText& m) {
              m.SetText("a\xC3\xA9");
              m.SetCursorToCharIndex(2);
              m.DeleteBackward();
-         }, "a", 1, 0, 0},
-        {"extend right twice from 1", [](CEditText& m) {
+         },
+         "a", 1, 0, 0},
+        {"extend right twice from 1",
+         [](CEditText& m) {
              m.SetCursorToCharIndex(1);
              m.MoveCursor(1, true);
              m.MoveCursor(1, true);
-         }, "abc", 3, 1, 2},
-        {"then left three times", [](CEditText& m) {
+         },
+         "abc", 3, 1, 2},
+        {"then left three times",
+         [](CEditText& m) {
              m.SetCursorToCharIndex(1);
              m.MoveCursor(2, true);
              for (int i = 0; i < 3; ++i)
              {
                  m.MoveCursor(-1, true);
              }
-         }, "abc", 0, 0, 1},
-        {"paste drops tab and line feed", [](CEditText& m) {
+         },
+         "abc", 0, 0, 1},
+        {"paste drops tab and line feed",
+         [](CEditText& m) {
              m.SetCursorToCharIndex(3);
              m.InsertText("x\ty\nz");
-         }, "abcxyz", 6, 0, 0},
-        {"overwrite x over abc", [](CEditText& m) {
+         },
+         "abcxyz", 6, 0, 0},
+        {"overwrite x over abc",
+         [](CEditText& m) {
              m.SetInsertMode(false);
              m.SetCursorToCharIndex(0);
              m.InsertChar(u'x');
-         }, "xbc", 1, 0, 0},
-        {"typing replaces the selection", [](CEditText& m) {
+         },
+         "xbc", 1, 0, 0},
+        {"typing replaces the selection",
+         [](CEditText& m) {
              m.SelectRange(1, 2);
              m.InsertChar(u'Z');
-         }, "aZ", 2, 0, 0},
-        {"select word in the middle", [](CEditText& m) {
+         },
+         "aZ", 2, 0, 0},
+        {"select word in the middle",
+         [](CEditText& m) {
              m.SetText("one two three");
              m.SetCursorToCharIndex(5);
              m.SelectWord();
-         }, "one two three", 7, 4, 3},
-        {"word moves", [](CEditText& m) {
+         },
+         "one two three", 7, 4, 3},
+        {"word moves",
+         [](CEditText& m) {
              m.SetText("one  two three");
              m.SetCursorToCharIndex(1);
              m.MoveToNextWord(false);
              m.MoveToNextWord(true);
-         }, "one  two three", 9, 5, 4},
-        {"previous word stops at the start", [](CEditText& m) {
+         },
+         "one  two three", 9, 5, 4},
+        {"previous word stops at the start",
+         [](CEditText& m) {
              m.SetText("  one");
              m.SetCursorToCharIndex(2);
              m.MoveToPreviousWord(false);
-         }, "  one", 0, 0, 0},
+         },
+         "  one", 0, 0, 0},
     };
     for (const ModelCase& c : cases)
     {
@@ -167,7 +189,12 @@ TEST(EditText, PastedTextKeepsOnlyWellFormedCharacters)
 {
     CEditText model = WithText("", 0);
     // U+1F600 (4 bytes), Latin-1 0xE9 before 'A', a stray continuation, an overlong '/', a surrogate half.
-    model.InsertText("a\xF0\x9F\x98\x80" "b\xE9" "A\x80" "c\xC0\xAF" "d\xED\xA0\x80" "e\xE2\x82\xAC");
+    model.InsertText("a\xF0\x9F\x98\x80"
+                     "b\xE9"
+                     "A\x80"
+                     "c\xC0\xAF"
+                     "d\xED\xA0\x80"
+                     "e\xE2\x82\xAC");
     EXPECT_STREQ(model.GetText(), "abAcde\xE2\x82\xAC");
     EXPECT_EQ(model.GetCursor(), model.GetLength());
 }

@@ -3,9 +3,9 @@
 #include "platform/os/DebugOutput.h"
 #include "platform/os/Drives.h"
 #include "platform/os/KeyState.h"
+#include "tests/support/WithoutPrivileges.h"
 #include "ui/controls/FileBrowserList.h"
 #include "ui/controls/PropertyTable.h"
-#include "tests/support/WithoutPrivileges.h"
 
 #include <algorithm>
 #include <filesystem>

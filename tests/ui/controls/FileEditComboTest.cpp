@@ -31,8 +31,9 @@ protected:
     void SetUp() override
     {
         ControlTest::SetUp();
-        m_previousDrives = CFileBrowserList::SetDriveSource(
-            [] { return std::vector<Platform::DriveInfo>{{"/", Platform::DriveKind::Fixed, ""}}; });
+        m_previousDrives = CFileBrowserList::SetDriveSource([] {
+            return std::vector<Platform::DriveInfo>{{"/", Platform::DriveKind::Fixed, ""}};
+        });
         fs::create_directories(Root() / "levels");
         WriteFile("a.xml", "a");
         WriteFile("b.xml", "b");
@@ -68,17 +69,20 @@ protected:
         ASSERT_GE(index, 0) << text;
         const std::int32_t rh = list->GetRowHeight();
         const CPoint origin = list->GetScreenPosition();
-        Click(origin.x + 80, origin.y + list->GetBorderWidths().top + (index - list->GetTopIndex()) * rh + rh / 2);
+        Click(origin.x + 80,
+              origin.y + list->GetBorderWidths().top + (index - list->GetTopIndex()) * rh + rh / 2);
         ClickOn(Picker()->GetOkButton());
         Frames(2);
     }
     bool PickerIsOpen() const
     {
-        return Picker()->IsVisible() && Picker()->GetParentHandle() != 0 && Manager()->GetTopModalWindow() == Picker();
+        return Picker()->IsVisible() && Picker()->GetParentHandle() != 0 &&
+               Manager()->GetTopModalWindow() == Picker();
     }
     bool PickerIsClosed() const
     {
-        return !Picker()->IsVisible() && Picker()->GetParentHandle() == 0 && Manager()->GetTopModalWindow() == nullptr;
+        return !Picker()->IsVisible() && Picker()->GetParentHandle() == 0 &&
+               Manager()->GetTopModalWindow() == nullptr;
     }
 
     CRecordingWindow* parent = nullptr;
@@ -209,7 +213,8 @@ TEST_F(FileEditComboTest, APickerLeftInSaveModeOpensForOpeningWithTheFocus)
     EXPECT_EQ(Text(Picker()->GetCaption()), "Open File");
     UILib::CWindow* focus = Manager()->Resolve(Manager()->GetFocus());
     ASSERT_NE(focus, nullptr);
-    EXPECT_TRUE(focus == Picker() || focus->IsDescendantOf(Picker()->GetHandle())) << "the keys go to the picker";
+    EXPECT_TRUE(focus == Picker() || focus->IsDescendantOf(Picker()->GetHandle()))
+        << "the keys go to the picker";
 
     // So Escape reaches it.
     KeyPress(Platform::VK_ESCAPE);
@@ -228,12 +233,9 @@ TEST_F(FileEditComboTest, SetFileNameTakesMatchedNamesNewNamesAndFolders)
         std::string folder;
     };
     const std::vector<Case> cases = {
-        {Folder() + "A.xml", "A.xml", Folder()},
-        {Folder() + "a.xml", "a.xml", Folder()},
-        {Folder() + "new.xml", "new.xml", Folder()},
-        {Folder() + "levels/", "", Folder() + "levels/"},
-        {"other.xml", "other.xml", Folder() + "levels/"},
-        {Folder() + "b", "b.xml", Folder()},
+        {Folder() + "A.xml", "A.xml", Folder()},          {Folder() + "a.xml", "a.xml", Folder()},
+        {Folder() + "new.xml", "new.xml", Folder()},      {Folder() + "levels/", "", Folder() + "levels/"},
+        {"other.xml", "other.xml", Folder() + "levels/"}, {Folder() + "b", "b.xml", Folder()},
     };
     for (const Case& c : cases)
     {

@@ -80,8 +80,8 @@ protected:
         EXPECT_GE(index, 0) << text;
         const std::int32_t rh = List()->GetRowHeight();
         const CPoint origin = List()->GetScreenPosition();
-        return CPoint(origin.x + 80,
-                      origin.y + List()->GetBorderWidths().top + (index - List()->GetTopIndex()) * rh + rh / 2);
+        return CPoint(origin.x + 80, origin.y + List()->GetBorderWidths().top +
+                                         (index - List()->GetTopIndex()) * rh + rh / 2);
     }
     void ClickEntry(const char* text)
     {
@@ -129,8 +129,8 @@ TEST_F(FilePickerTest, ANewPickerOpensTheCurrentFolderWithAllFilesAndNothingToAc
     EXPECT_TRUE(fresh->GetOkButton()->IsDisabled()) << "\"..\" is selected";
     EXPECT_EQ(Text(fresh->GetClassName()), "CFilePicker");
     EXPECT_EQ(Text(fresh->GetDebugDescription()), "CDialogWindow");
-    for (const char* part : {"__list", "__extensioncombobox", "__filenameedit", "__okbutton", "__cancelbutton",
-                             "__closebutton"})
+    for (const char* part :
+         {"__list", "__extensioncombobox", "__filenameedit", "__okbutton", "__cancelbutton", "__closebutton"})
     {
         EXPECT_NE(fresh->FindChildByName(part, true), nullptr) << part;
     }
@@ -175,8 +175,8 @@ TEST_F(FilePickerTest, PickableKindsChooseWhatOkAccepts)
         bool enabled;
     };
     const std::vector<Case> cases = {
-        {2, "levels", true},  {2, "..", false},      {2, "a.xml", false},      {2, drive.c_str(), false},
-        {4, drive.c_str(), true}, {4, "levels", false}, {3, "a.xml", true},   {1, "levels", false},
+        {2, "levels", true},      {2, "..", false},     {2, "a.xml", false}, {2, drive.c_str(), false},
+        {4, drive.c_str(), true}, {4, "levels", false}, {3, "a.xml", true},  {1, "levels", false},
     };
     for (const Case& c : cases)
     {

@@ -70,7 +70,8 @@ TEST_F(GroupBoxTest, LayoutChildrenSitInTheClientAreaAtTheInsets)
     EXPECT_EQ(apply->GetScreenPosition(), CPoint(40 + InsetLeft + 10, 30 + InsetTop + 8));
 
     // Another theme moves and resizes the client area; the children stay where they are in it.
-    UILib::CVisualizationRegistry::GetInstance()->Register(WideInsetTag, [] { return new CWideInsetTheme(); });
+    UILib::CVisualizationRegistry::GetInstance()->Register(WideInsetTag,
+                                                           [] { return new CWideInsetTheme(); });
     group->SetVisualization(WideInsetTag);
     EXPECT_EQ(clientArea->GetPosition(), CPoint(12, 30));
     EXPECT_EQ(clientArea->GetSize(), CSize(200 - 12 - 8, 120 - 30 - 6));

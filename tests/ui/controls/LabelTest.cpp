@@ -58,7 +58,8 @@ protected:
             for (std::int32_t x = within.left; x < within.right; ++x)
             {
                 const CColor c = Pixel(x, y);
-                if (c.GetRed() + c.GetGreen() + c.GetBlue() < darkest.GetRed() + darkest.GetGreen() + darkest.GetBlue())
+                if (c.GetRed() + c.GetGreen() + c.GetBlue() <
+                    darkest.GetRed() + darkest.GetGreen() + darkest.GetBlue())
                 {
                     darkest = c;
                 }
@@ -104,7 +105,8 @@ TEST_F(LabelTest, SettersChangeOnlyWhatTheyMust)
     ASSERT_TRUE(label->GetBitmap().IsValid());
     EXPECT_EQ(std::string(label->GetText()), "");
     EXPECT_EQ(Property(*label, "Bitmap"), std::string(label->GetBitmap().GetFileName()));
-    EXPECT_EQ(label->GetDebugDescription(), BaseLib::CString("CLabel Bitmap = ") + label->GetBitmap().GetFileName());
+    EXPECT_EQ(label->GetDebugDescription(),
+              BaseLib::CString("CLabel Bitmap = ") + label->GetBitmap().GetFileName());
     label->SetText("");
     EXPECT_TRUE(label->GetBitmap().IsValid()) << "an empty text leaves the bitmap";
     label->SetText("words");
@@ -288,21 +290,23 @@ TEST_F(LabelTest, BitmapPlacementAndAlphaHitTest)
 TEST_F(LabelTest, ALayoutFileSetsAllNineProperties)
 {
     const std::string font = "&lt;font type=&quot;alphabitmapfont&quot; height=&quot;20&quot;/&gt;";
-    const std::string path = WriteLayout(
-        "label.xml", "<window type=\"CLabel\">\n"
-                     "  <property name=\"Text\" value=\"First\"/>\n"
-                     "  <property name=\"Background\" value=\"false\"/>\n"
-                     "  <property name=\"Word Wrap\" value=\"true\"/>\n"
-                     "  <property name=\"Auto-Enlarge\" value=\"false\"/>\n"
-                     "  <property name=\"H-Alignment\" value=\"Left\"/>\n"
-                     "  <property name=\"V-Alignment\" value=\"Bottom\"/>\n"
-                     "  <property name=\"Font\" value=\"" + font + "\"/>\n"
-                     "  <property name=\"Font Color\" value=\"(10, 20, 30, 255)\"/>\n"
-                     "</window>\n"
-                     "<window type=\"CLabel\">\n"
-                     "  <property name=\"Bitmap\" value=\"std_close.png\"/>\n"
-                     "  <property name=\"H-Alignment\" value=\"right\"/>\n"
-                     "</window>\n");
+    const std::string path =
+        WriteLayout("label.xml", "<window type=\"CLabel\">\n"
+                                 "  <property name=\"Text\" value=\"First\"/>\n"
+                                 "  <property name=\"Background\" value=\"false\"/>\n"
+                                 "  <property name=\"Word Wrap\" value=\"true\"/>\n"
+                                 "  <property name=\"Auto-Enlarge\" value=\"false\"/>\n"
+                                 "  <property name=\"H-Alignment\" value=\"Left\"/>\n"
+                                 "  <property name=\"V-Alignment\" value=\"Bottom\"/>\n"
+                                 "  <property name=\"Font\" value=\"" +
+                                     font +
+                                     "\"/>\n"
+                                     "  <property name=\"Font Color\" value=\"(10, 20, 30, 255)\"/>\n"
+                                     "</window>\n"
+                                     "<window type=\"CLabel\">\n"
+                                     "  <property name=\"Bitmap\" value=\"std_close.png\"/>\n"
+                                     "  <property name=\"H-Alignment\" value=\"right\"/>\n"
+                                     "</window>\n");
     std::vector<UILib::CWindow*> windows;
     {
         Platform::DebugOutputCapture trace;

@@ -49,7 +49,8 @@ class CZeroFontTheme : public UILib::CStandardVisualization
 public:
     UILib::CVisualizationFontMetrics GetFontMetrics(std::int32_t fontIndex) override
     {
-        return fontIndex == 3 ? UILib::CVisualizationFontMetrics{} : CStandardVisualization::GetFontMetrics(fontIndex);
+        return fontIndex == 3 ? UILib::CVisualizationFontMetrics{}
+                              : CStandardVisualization::GetFontMetrics(fontIndex);
     }
 };
 
@@ -176,29 +177,39 @@ TEST_F(ListBoxTest, SelectionTable)
         bool multi;
         std::vector<std::string> items;
         std::function<void()> act;
-        std::vector<int> flagged;   // the selected items afterwards
+        std::vector<int> flagged; // the selected items afterwards
         int selectedIndex;
-        std::size_t changes;        // "LBoxChng" sent by the act
+        std::size_t changes; // "LBoxChng" sent by the act
     };
     const std::vector<std::string> ten = Letters(10);
     const Case cases[] = {
-        {"the first item added selects and notifies, later ones do not", false, {},
+        {"the first item added selects and notifies, later ones do not",
+         false,
+         {},
          [&] {
              list->AddItem("first");
              EXPECT_EQ(Changes(), 1u);
              list->AddItem("second");
              list->AddItem("third");
          },
-         {0}, 0, 1},
-        {"the bar appears with the 4th item", false, {"a", "b", "c"},
+         {0},
+         0,
+         1},
+        {"the bar appears with the 4th item",
+         false,
+         {"a", "b", "c"},
          [&] {
              EXPECT_EQ(list->GetScrollBar(), nullptr);
              list->AddItem("d");
              ASSERT_NE(list->GetScrollBar(), nullptr);
              EXPECT_EQ(list->GetScrollBar()->GetName(), "__scrollbar");
          },
-         {0}, 0, 0},
-        {"selecting the last of 10 puts it at the inner bottom; clearing removes the bar", false, ten,
+         {0},
+         0,
+         0},
+        {"selecting the last of 10 puts it at the inner bottom; clearing removes the bar",
+         false,
+         ten,
          [&] {
              list->Select(9);
              EXPECT_EQ(list->GetTopIndex(), 6);
@@ -208,22 +219,34 @@ TEST_F(ListBoxTest, SelectionTable)
              list->RemoveAllItems();
              EXPECT_EQ(list->GetScrollBar(), nullptr);
          },
-         {}, -1, 2},
-        {"Select of the selected item and Select (-1) on no selection send nothing", false, {"a", "b"},
+         {},
+         -1,
+         2},
+        {"Select of the selected item and Select (-1) on no selection send nothing",
+         false,
+         {"a", "b"},
          [&] {
              list->Select(0);
              list->ResetSelection();
              list->Select(-1);
          },
-         {}, -1, 0},
+         {},
+         -1,
+         0},
         {"Select clamps above the last item", false, {"a", "b", "c"}, [&] { list->Select(50); }, {2}, 2, 1},
-        {"Shift+Down from anchor 2", true, ten,
+        {"Shift+Down from anchor 2",
+         true,
+         ten,
          [&] {
              ClickRow(2);
              Press(Platform::VK_DOWN, Shift);
          },
-         {2, 3}, 3, 2},
-        {"Shift+Up from anchor 5 keeps the higher end selected", true, ten,
+         {2, 3},
+         3,
+         2},
+        {"Shift+Up from anchor 5 keeps the higher end selected",
+         true,
+         ten,
          [&] {
              list->Select(5);
              Frame();
@@ -234,22 +257,34 @@ TEST_F(ListBoxTest, SelectionTable)
              EXPECT_EQ(list->GetAnchor(), 5);
              Press(Platform::VK_UP, Shift);
          },
-         {4, 5}, 5, 2},
-        {"Shift+Down before any click acts as Down", true, {"a", "b", "c"},
+         {4, 5},
+         5,
+         2},
+        {"Shift+Down before any click acts as Down",
+         true,
+         {"a", "b", "c"},
          [&] {
              Manager()->ActivateWindow(list->GetHandle(), true);
              Press(Platform::VK_DOWN, Shift);
          },
-         {1}, 1, 1},
-        {"Shift+Up on an empty list does nothing", true, {},
+         {1},
+         1,
+         1},
+        {"Shift+Up on an empty list does nothing",
+         true,
+         {},
          [&] {
              Manager()->ActivateWindow(list->GetHandle(), true);
              Press(Platform::VK_UP, Shift);
              Press(Platform::VK_DOWN);
              EXPECT_EQ(list->GetCaret(), -1);
          },
-         {}, -1, 0},
-        {"Control-click on the selected index moves it to the highest remaining", true, ten,
+         {},
+         -1,
+         0},
+        {"Control-click on the selected index moves it to the highest remaining",
+         true,
+         ten,
          [&] {
              ClickRow(0);
              ClickRow(2, Control);
@@ -257,10 +292,19 @@ TEST_F(ListBoxTest, SelectionTable)
              EXPECT_EQ(list->GetSelectedIndex(), 1);
              ClickRow(1, Control);
          },
-         {0, 2}, 2, 3},
-        {"Control-click in single-select selects only that item", false, ten,
-         [&] { ClickRow(2, Control); }, {2}, 2, 1},
-        {"typing b cycles through the b items, never the selected one", false, {"apple", "Banana", "blue"},
+         {0, 2},
+         2,
+         3},
+        {"Control-click in single-select selects only that item",
+         false,
+         ten,
+         [&] { ClickRow(2, Control); },
+         {2},
+         2,
+         1},
+        {"typing b cycles through the b items, never the selected one",
+         false,
+         {"apple", "Banana", "blue"},
          [&] {
              list->Select(1);
              Manager()->ActivateWindow(list->GetHandle(), true);
@@ -269,31 +313,47 @@ TEST_F(ListBoxTest, SelectionTable)
              EXPECT_EQ(list->GetCaret(), 2);
              Char('b');
          },
-         {1}, 1, 3},
-        {"sorting orders unsigned bytes and clears the selection once", false, {"a1", "_x", "Z9"},
+         {1},
+         1,
+         3},
+        {"sorting orders unsigned bytes and clears the selection once",
+         false,
+         {"a1", "_x", "Z9"},
          [&] {
              list->SortItems();
              EXPECT_EQ(list->GetItemText(0), "Z9");
              EXPECT_EQ(list->GetItemText(1), "_x");
              EXPECT_EQ(list->GetItemText(2), "a1");
          },
-         {}, -1, 1},
-        {"removing an item before the selected one keeps the same item selected", false, {"a", "b", "c", "d"},
+         {},
+         -1,
+         1},
+        {"removing an item before the selected one keeps the same item selected",
+         false,
+         {"a", "b", "c", "d"},
          [&] {
              list->Select(2);
              list->RemoveItem(0);
              EXPECT_EQ(list->GetSelectedText(), "c");
          },
-         {1}, 1, 1},
-        {"removing the selected last item leaves no selection", false, {"a", "b", "c"},
+         {1},
+         1,
+         1},
+        {"removing the selected last item leaves no selection",
+         false,
+         {"a", "b", "c"},
          [&] {
              ClickRow(2);
              list->RemoveItem(2);
              EXPECT_EQ(list->GetSelectedText(), "");
              EXPECT_EQ(list->GetCaret(), 1);
          },
-         {}, -1, 2},
-        {"multi-select: removing an item moves the selected index and anchor with their items", true, ten,
+         {},
+         -1,
+         2},
+        {"multi-select: removing an item moves the selected index and anchor with their items",
+         true,
+         ten,
          [&] {
              ClickRow(1);
              ClickRow(2, Shift);
@@ -301,8 +361,12 @@ TEST_F(ListBoxTest, SelectionTable)
              EXPECT_EQ(list->GetAnchor(), 0);
              EXPECT_EQ(list->GetCaret(), 1);
          },
-         {0, 1}, 1, 2},
-        {"removing items from a list scrolled to its end until all fit shows item 0 first", false, ten,
+         {0, 1},
+         1,
+         2},
+        {"removing items from a list scrolled to its end until all fit shows item 0 first",
+         false,
+         ten,
          [&] {
              list->Select(9);
              Frame();
@@ -315,15 +379,23 @@ TEST_F(ListBoxTest, SelectionTable)
              EXPECT_EQ(list->GetRowOffset(), 0);
              EXPECT_EQ(list->HitTest(CPoint(10, top + 1)), 0);
          },
-         {1}, 1, 1},
-        {"a scrolled list that grows keeps its top index within the bar's last page", false, ten,
+         {1},
+         1,
+         1},
+        {"a scrolled list that grows keeps its top index within the bar's last page",
+         false,
+         ten,
          [&] {
              list->Select(9);
              list->SetSize(list->GetSize().cx, list->GetSize().cy + 3 * rh);
              EXPECT_EQ(list->GetTopIndex(), 10 - list->GetVisibleRows());
          },
-         {9}, 9, 1},
-        {"rows that grow shorter under a scrolled list keep the row offset within one row", false, Letters(20),
+         {9},
+         9,
+         1},
+        {"rows that grow shorter under a scrolled list keep the row offset within one row",
+         false,
+         Letters(20),
          [&] {
              // A 40 high icon makes one row visible; the selected row then ends at the inner bottom with
              // 30 pixels of the row above it cut off. Without the icon the rows are 15 high again.
@@ -334,23 +406,44 @@ TEST_F(ListBoxTest, SelectionTable)
              EXPECT_EQ(list->GetRowHeight(), rh);
              EXPECT_EQ(list->HitTest(CPoint(10, top + 1)), 10) << "the selected row is the first one shown";
          },
-         {10}, 10, 1},
-        {"AddToSelection out of range changes nothing", true, {"a", "b", "c"},
-         [&] { EXPECT_EQ(list->AddToSelection(50, false), 1); }, {0}, 0, 0},
-        {"SelectRange clamps both ends", true, {"a", "b", "c"}, [&] { list->SelectRange(-1, 7); }, {0, 1, 2}, 2, 1},
-        {"turning multi-select off keeps the selected index alone", true, ten,
+         {10},
+         10,
+         1},
+        {"AddToSelection out of range changes nothing",
+         true,
+         {"a", "b", "c"},
+         [&] { EXPECT_EQ(list->AddToSelection(50, false), 1); },
+         {0},
+         0,
+         0},
+        {"SelectRange clamps both ends",
+         true,
+         {"a", "b", "c"},
+         [&] { list->SelectRange(-1, 7); },
+         {0, 1, 2},
+         2,
+         1},
+        {"turning multi-select off keeps the selected index alone",
+         true,
+         ten,
          [&] {
              list->SelectRange(2, 4);
              list->SetMultiSelect(false);
          },
-         {4}, 4, 3},
-        {"SelectByPrefix ignores case when told", false, {"alpha", "Beta", "beta2"},
+         {4},
+         4,
+         3},
+        {"SelectByPrefix ignores case when told",
+         false,
+         {"alpha", "Beta", "beta2"},
          [&] {
              EXPECT_FALSE(list->SelectByPrefix("BETA", false));
              EXPECT_TRUE(list->SelectByPrefix("BETA", true));
              EXPECT_FALSE(list->SelectByPrefix("", true));
          },
-         {1}, 1, 1},
+         {1},
+         1,
+         1},
     };
     for (const Case& c : cases)
     {
@@ -476,9 +569,9 @@ TEST_F(ListBoxTest, KeysStayWithTheListExceptEscape)
 {
     MakeList(false, Letters(10));
     ClickRow(0);
-    for (std::uint32_t key : {Platform::VK_DOWN, Platform::VK_UP, Platform::VK_END, Platform::VK_HOME,
-                              Platform::VK_PRIOR, Platform::VK_NEXT, Platform::VK_LEFT, Platform::VK_RETURN,
-                              static_cast<std::uint32_t>('A')})
+    for (std::uint32_t key :
+         {Platform::VK_DOWN, Platform::VK_UP, Platform::VK_END, Platform::VK_HOME, Platform::VK_PRIOR,
+          Platform::VK_NEXT, Platform::VK_LEFT, Platform::VK_RETURN, static_cast<std::uint32_t>('A')})
     {
         KeyPress(key);
     }
@@ -504,7 +597,8 @@ TEST_F(ListBoxTest, PaintsRowsIconsSelectionFrameAndBar)
     MakeList(false, {}, 200);
     for (int i = 0; i < 10; ++i)
     {
-        list->AddItem(("Item " + std::to_string(i)).c_str(), i % 2 == 0 ? UILib::CBitmap(icon.c_str()) : UILib::CBitmap());
+        list->AddItem(("Item " + std::to_string(i)).c_str(),
+                      i % 2 == 0 ? UILib::CBitmap(icon.c_str()) : UILib::CBitmap());
     }
     list->Select(1);
     auto* disabled = Make<CListBox>(260, 20, 200, list->GetSize().cy, parent);

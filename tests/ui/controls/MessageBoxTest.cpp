@@ -117,7 +117,8 @@ TEST_F(MessageBoxTest, EscapeCancelsOnlyWhereTheSetHasCancelAlsoFromAFocusedButt
     {
         for (const bool onButton : {false, true})
         {
-            SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags << (onButton ? " on a button" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << "flags 0x" << std::hex << c.flags << (onButton ? " on a button" : ""));
             CMessageBox* box = Open(c.flags);
             const UILib::Handle handle = box->GetHandle();
             EXPECT_EQ(Manager()->GetFocus(), handle) << "a new box takes the focus";
@@ -189,7 +190,8 @@ TEST_F(MessageBoxTest, OnlyTheFirstResultIsReported)
     UILib::Handle handle = box->GetHandle();
     ClickCentre(box->GetButton(1));
     KeyPress(Platform::VK_ESCAPE);
-    Send(box, UILib::CWindowMessage("BtnClick", UILib::CWindowMessage::Input, 0, box->GetButton(3)->GetHandle()));
+    Send(box,
+         UILib::CWindowMessage("BtnClick", UILib::CWindowMessage::Input, 0, box->GetButton(3)->GetHandle()));
     Frames(2);
     EXPECT_EQ(Told().size(), 1u);
     EXPECT_TRUE(Gone(handle));
@@ -276,9 +278,8 @@ TEST_F(MessageBoxTest, TheIconFollowsTheLowBits)
         const char* icon;
     };
     const Case cases[] = {
-        {0x100, "std_iconinfo.png"},          {0x102, "std_iconexclamation.png"},
-        {0x404, "std_iconwarning.png"},       {0x101, "std_iconinfo.png"},
-        {0x103, "std_iconinfo.png"},          {0x107, "std_iconinfo.png"},
+        {0x100, "std_iconinfo.png"}, {0x102, "std_iconexclamation.png"}, {0x404, "std_iconwarning.png"},
+        {0x101, "std_iconinfo.png"}, {0x103, "std_iconinfo.png"},        {0x107, "std_iconinfo.png"},
     };
     for (const Case& c : cases)
     {
@@ -301,7 +302,8 @@ TEST_F(MessageBoxTest, PictureOfTheSixSets)
     for (std::size_t i = 0; i < std::size(sets); ++i)
     {
         CMessageBox* box = Open(sets[i], "Keep the changes?");
-        box->SetPosition(5 + static_cast<std::int32_t>(i % 2) * 318, 5 + static_cast<std::int32_t>(i / 2) * 155);
+        box->SetPosition(5 + static_cast<std::int32_t>(i % 2) * 318,
+                         5 + static_cast<std::int32_t>(i / 2) * 155);
         boxes.push_back(box);
     }
     Compose();

@@ -44,7 +44,8 @@ protected:
         {
             for (std::int32_t x = 0; x < size.cx; ++x)
             {
-                const bool inBar = x >= filled.left && x < filled.right && y >= filled.top && y < filled.bottom;
+                const bool inBar =
+                    x >= filled.left && x < filled.right && y >= filled.top && y < filled.bottom;
                 wrong += Pixel(X + x, Y + y) == (inBar ? Blue : White) ? 0 : 1;
             }
         }
@@ -72,8 +73,8 @@ TEST_F(ProgressBarTest, TheBarFillsFromItsStartSideInEachOrientation)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical" : "horizontal") << (c.inverse ? " inverse " : " ")
-                                        << c.progress);
+        SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical" : "horizontal")
+                                        << (c.inverse ? " inverse " : " ") << c.progress);
         CProgressBar* bar = MakeBar(c.vertical, c.inverse, c.progress);
         ExpectBar(*bar, c.filled);
         UILib::CWindow::Delete(bar);

@@ -11,7 +11,8 @@
 namespace ControlBench
 {
 
-inline const BaseLib::CGenericProperty* FindProperty(const UILib::CPropertyList& list, const std::string& name)
+inline const BaseLib::CGenericProperty* FindProperty(const UILib::CPropertyList& list,
+                                                     const std::string& name)
 {
     for (const BaseLib::CGenericProperty& property : list)
     {

@@ -107,7 +107,8 @@ TEST_F(PropertyRegistrations, TheOwnCanvasAddsSixPropertiesBoundToTheCanvas)
     window->GetProperties(list);
     ASSERT_EQ(list.size(), 17u);
     auto* canvas = static_cast<UILib::CTextureCanvas*>(window->GetCanvas(false));
-    const char* const canvasProperties[] = {"Transparency", "Brightness", "Pivot", "Rotation", "Scaling", "Filter Mode"};
+    const char* const canvasProperties[] = {"Transparency", "Brightness", "Pivot",
+                                            "Rotation",     "Scaling",    "Filter Mode"};
     for (std::size_t i = 0; i < 6; ++i)
     {
         EXPECT_EQ(list[11 + i].GetDescription()->GetName(), canvasProperties[i]);
@@ -276,7 +277,8 @@ TEST_F(PropertyRegistrations, AClassTableRegistersEachKindInOrder)
     ASSERT_EQ(table.GetCount(), 8u);
     const auto& bitmap =
         dynamic_cast<const BaseLib::CPropertyDescriptionGenericFilename<BaseLib::CString>&>(table[5]);
-    EXPECT_EQ(std::string(bitmap.GetFilter()), "*.png; *.gif; *.tga; *.jpg; *.jpeg; *.dds; *.bmp; *.tif; *.tiff");
+    EXPECT_EQ(std::string(bitmap.GetFilter()),
+              "*.png; *.gif; *.tga; *.jpg; *.jpeg; *.dds; *.bmp; *.tif; *.tiff");
     EXPECT_EQ(std::string(bitmap.GetDefault()), "");
     EXPECT_EQ(std::string(bitmap.GetSecondText()), "");
     EXPECT_FALSE(bitmap.GetFlag());
@@ -297,10 +299,17 @@ TEST_F(PropertyRegistrations, AClassTableRegistersEachKindInOrder)
         const char* reads;
     };
     const Case cases[] = {
-        {"Flag", "true", "true"},     {"Count", "0", "1"},          {"Count", " -3x", "1"},
-        {"Ratio", "0.1", "0.1"},      {"Ratio", "nonsense", "0"},   {"Ratio", "7", "1"},
-        {"Offset", "(9, -9)", "(5, -5)"}, {"Font", "<font/>", "<font/>"}, {"Tint", "(1, 2, 3, 4)", "(1, 2, 3, 4)"},
-        {"Mode", "Left", "Left"},     {"Mode", "left", "Center"},
+        {"Flag", "true", "true"},
+        {"Count", "0", "1"},
+        {"Count", " -3x", "1"},
+        {"Ratio", "0.1", "0.1"},
+        {"Ratio", "nonsense", "0"},
+        {"Ratio", "7", "1"},
+        {"Offset", "(9, -9)", "(5, -5)"},
+        {"Font", "<font/>", "<font/>"},
+        {"Tint", "(1, 2, 3, 4)", "(1, 2, 3, 4)"},
+        {"Mode", "Left", "Left"},
+        {"Mode", "left", "Center"},
     };
     for (const Case& c : cases)
     {

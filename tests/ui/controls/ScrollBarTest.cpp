@@ -1,7 +1,7 @@
+#include "ui/controls/ScrollBar.h"
 #include "ControlBench.h"
 #include "PropertyAccess.h"
 #include "ui/Visualization.h"
-#include "ui/controls/ScrollBar.h"
 
 #include <cmath>
 
@@ -59,7 +59,8 @@ TEST_F(ScrollBarTest, ConstructionFollowsTheThemeAndTheProperties)
     CScrollBar* fresh = Make<CScrollBar>(0, 0, 100, 100);
     ASSERT_GT(fresh->GetSize().cx, 0);
     EXPECT_EQ(fresh->GetSize().cy, 100);
-    EXPECT_EQ(fresh->GetArrowLength(), fresh->GetSize().cx) << "buttons on: the arrow is as long as the bar is wide";
+    EXPECT_EQ(fresh->GetArrowLength(), fresh->GetSize().cx)
+        << "buttons on: the arrow is as long as the bar is wide";
     ASSERT_NE(fresh->GetButton(0), nullptr);
     EXPECT_EQ(fresh->GetButton(0)->GetName(), "__button1");
     EXPECT_EQ(fresh->GetButton(1)->GetName(), "__button2");
@@ -138,7 +139,8 @@ TEST_F(ScrollBarTest, ThumbGeometry)
         {99, 50, 50, 50 * track / 100, track - 50 * track / 100},
         {99, 10, 45, std::max(10 * track / 100, t), (track - std::max(10 * track / 100, t)) * 45 / 90},
         {IntMax, 1, IntMax, t, track - t},
-        {IntMax, 1, IntMax / 2, t, static_cast<std::int32_t>(static_cast<std::int64_t>(track - t) * (IntMax / 2) / IntMax)},
+        {IntMax, 1, IntMax / 2, t,
+         static_cast<std::int32_t>(static_cast<std::int64_t>(track - t) * (IntMax / 2) / IntMax)},
         {0, 1, 0, track, 0},
     };
     for (const Case& c : cases)
@@ -216,7 +218,8 @@ TEST_F(ScrollBarTest, DraggingTheThumb)
     const std::int32_t along = room / 2 + 2;
     MouseDown(Button::Left, 100 + t + grab, 50 + t / 2);
     MouseMove(100 + t + grab + along, 50 + t / 2);
-    const auto expected = static_cast<std::int32_t>(std::floor(90.0f * static_cast<float>(along) / room + 0.5f));
+    const auto expected =
+        static_cast<std::int32_t>(std::floor(90.0f * static_cast<float>(along) / room + 0.5f));
     EXPECT_EQ(bar->GetScrollPos(), expected);
     EXPECT_EQ(bar->GetThumbRect().left, t + along) << "the free thumb follows the mouse";
     MouseUp(Button::Left, 100 + t + grab + along, 50 + t / 2);

@@ -1,3 +1,4 @@
+#include "ui/controls/ScrollWindow.h"
 #include "ControlBench.h"
 #include "PropertyAccess.h"
 #include "ui/Panel.h"
@@ -5,7 +6,6 @@
 #include "ui/controls/Button.h"
 #include "ui/controls/Label.h"
 #include "ui/controls/ScrollBar.h"
-#include "ui/controls/ScrollWindow.h"
 
 using namespace ControlBench;
 using BaseLib::CColor;
@@ -70,7 +70,13 @@ TEST_F(ScrollWindowTest, LayoutTable)
     const Case cases[] = {
         {"small client grows to the view", {100, 100}, 0, 0, {400, 300}, false, false, {400, 300}},
         {"wide client needs both bars", {1000, 300}, 0, 0, {1000, 300}, true, true, {400 - t, 300 - t}},
-        {"tall client: the vertical bar narrows the view below the client", {390, 1000}, 0, 0, {400, 1000}, true, true,
+        {"tall client: the vertical bar narrows the view below the client",
+         {390, 1000},
+         0,
+         0,
+         {400, 1000},
+         true,
+         true,
          {400 - t, 300 - t}},
         {"horizontal never: vertical only", {200, 1000}, 2, 0, {400, 1000}, false, true, {400 - t, 300}},
         {"always shows disabled bars", {400, 300}, 1, 1, {400, 300}, true, true, {400 - t, 300 - t}},
@@ -262,8 +268,8 @@ TEST_F(AnchorWindowTest, AnchorsOffsetsAndSizes)
         const char* anchor;
         CPoint expected; // in a 1024 × 768 parent with a 100 × 50 window, no offset
     };
-    const Case cases[] = {{"Center", {462, 359}}, {"North", {462, 0}},   {"East", {924, 359}},
-                          {"South", {462, 718}},  {"West", {0, 359}},    {"NorthEast", {924, 0}},
+    const Case cases[] = {{"Center", {462, 359}},  {"North", {462, 0}},  {"East", {924, 359}},
+                          {"South", {462, 718}},   {"West", {0, 359}},   {"NorthEast", {924, 0}},
                           {"SouthWest", {0, 718}}, {"NorthWest", {0, 0}}};
     SetProperty(*anchor, "Rel X Pos", "0");
     SetProperty(*anchor, "Rel Y Pos", "0");

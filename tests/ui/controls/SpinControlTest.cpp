@@ -4,8 +4,8 @@
 #include "platform/os/KeyState.h"
 #include "ui/Panel.h"
 #include "ui/Visualization.h"
-#include "ui/controls/Label.h"
 #include "ui/controls/EditControl.h"
+#include "ui/controls/Label.h"
 #include "ui/controls/Slider.h"
 #include "ui/controls/SliderSpinControlCombo.h"
 #include "ui/controls/SpinControl.h"
@@ -223,7 +223,7 @@ TEST_F(SpinControlTest, NumberClampsFormatsAndReadsTypedText)
     spin->SetRange(0, 5, 2);
     spin->SetValue(5);
     parent->log.clear();
-    spin->StepUp(); // at max: stays, nothing sent
+    spin->StepUp();    // at max: stays, nothing sent
     spin->SetValue(5); // the same value: nothing sent
     EXPECT_EQ(SpinChanges(), 0u);
     spin->SetValue(4);
@@ -243,7 +243,7 @@ TEST_F(SpinControlTest, NumberClampsFormatsAndReadsTypedText)
         const char* shown;
     };
     const Typed cases[] = {
-        {"abc", -5, 5, 0, "0"},   {"abc", 3, 5, 3, "3"},   {"nan", -5, 5, 0, "0"},
+        {"abc", -5, 5, 0, "0"},     {"abc", 3, 5, 3, "3"},   {"nan", -5, 5, 0, "0"},
         {"4.5xyz", 0, 9, 4.5, "4"}, {"1e999", 0, 9, 9, "9"}, {"2.5", 0, 9, 2.5, "2"},
     };
     for (const Typed& c : cases)
@@ -251,7 +251,8 @@ TEST_F(SpinControlTest, NumberClampsFormatsAndReadsTypedText)
         SCOPED_TRACE(c.text);
         spin->SetRange(c.min, c.max, 1);
         spin->GetEdit()->SetText(c.text);
-        Send(spin, UILib::CWindowMessage("EditUpdt", UILib::CWindowMessage::Input, 0, spin->GetEdit()->GetHandle()));
+        Send(spin, UILib::CWindowMessage("EditUpdt", UILib::CWindowMessage::Input, 0,
+                                         spin->GetEdit()->GetHandle()));
         EXPECT_EQ(spin->GetValue(), c.value);
         EXPECT_EQ(spin->GetEdit()->GetText(), BaseLib::CString(c.shown));
     }
@@ -310,17 +311,17 @@ protected:
     CSliderSpinControlCombo* LoadCombo(const char* step)
     {
         parent = Make<CRecordingWindow>(0, 0, 600, 400);
-        const std::string path = WriteLayout(
-            "combo.xml", std::string("<window type=\"CSliderSpinControlCombo\">\n"
-                                     "  <property name=\"Size\" value=\"(200, 30)\"/>\n"
-                                     "  <property name=\"Max Value\" value=\"10\"/>\n"
-                                     "  <property name=\"Step\" value=\"") +
-                             step +
-                             "\"/>\n"
-                             "  <window type=\"CSlider\" name=\"__slider\">\n"
-                             "    <property name=\"Slider Range\" value=\"10\"/>\n"
-                             "  </window>\n"
-                             "</window>\n");
+        const std::string path =
+            WriteLayout("combo.xml", std::string("<window type=\"CSliderSpinControlCombo\">\n"
+                                                 "  <property name=\"Size\" value=\"(200, 30)\"/>\n"
+                                                 "  <property name=\"Max Value\" value=\"10\"/>\n"
+                                                 "  <property name=\"Step\" value=\"") +
+                                         step +
+                                         "\"/>\n"
+                                         "  <window type=\"CSlider\" name=\"__slider\">\n"
+                                         "    <property name=\"Slider Range\" value=\"10\"/>\n"
+                                         "  </window>\n"
+                                         "</window>\n");
         auto* combo = dynamic_cast<CSliderSpinControlCombo*>(Factory()->LoadLayout(path, parent));
         EXPECT_NE(combo, nullptr);
         EXPECT_EQ(combo->GetSlider()->GetSliderRange(), 10);
@@ -394,7 +395,8 @@ TEST_F(ComboTest, TheSliderGridWinsAFrameLaterAndAZeroStepKeepsTheSliderAtZero)
 TEST_F(ComboTest, PictureOfSlidersAndSpins)
 {
     CWindow* board = Make<UILib::CPanel>(0, 0, 400, 300);
-    auto slider = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, bool vertical, bool disabled) {
+    auto slider = [&](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, bool vertical,
+                      bool disabled) {
         CSlider* s = Make<CSlider>(x, y, w, h, board);
         s->SetStyle(vertical ? CSlider::Vertical : CSlider::Horizontal);
         s->SetSliderRange(10);
@@ -428,7 +430,8 @@ TEST_F(ComboTest, PictureOfSlidersAndSpins)
     Compose();
     const BaseLib::CPoint knob = combo->GetSlider()->GetScreenPosition();
     EXPECT_EQ(combo->GetSlider()->GetSliderPos(), 6);
-    EXPECT_NE(Pixel(knob.x + combo->GetSlider()->GetKnobRect().left + 4, knob.y + combo->GetSlider()->GetKnobRect().top + 4),
+    EXPECT_NE(Pixel(knob.x + combo->GetSlider()->GetKnobRect().left + 4,
+                    knob.y + combo->GetSlider()->GetKnobRect().top + 4),
               Pixel(10, 295));
     EXPECT_FALSE(SavePicture("sliders_spins").empty());
 }

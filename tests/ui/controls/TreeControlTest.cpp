@@ -1,3 +1,4 @@
+#include "ui/controls/TreeControl.h"
 #include "ControlBench.h"
 #include "PropertyAccess.h"
 #include "platform/os/DebugOutput.h"
@@ -8,7 +9,6 @@
 #include "ui/controls/Label.h"
 #include "ui/controls/ScrollBar.h"
 #include "ui/controls/ScrollWindow.h"
-#include "ui/controls/TreeControl.h"
 #include "ui/controls/TreeView.h"
 
 #include <algorithm>
@@ -189,7 +189,7 @@ TEST_F(TreeViewTest, KeyboardTable)
         bool isChar;
         std::uint32_t key; // a virtual key, or the character
         const char* expected;
-        bool empty = false;        // the tree has no nodes
+        bool empty = false;          // the tree has no nodes
         bool collapseCherry = false; // after selecting the start
         bool disabled = false;
     };
@@ -211,7 +211,8 @@ TEST_F(TreeViewTest, KeyboardTable)
         {"Down after the last row does nothing", "bolt", false, Platform::VK_DOWN, "bolt"},
         {"inside a collapsed node Up finds no row", "Black", false, Platform::VK_UP, "Black", false, true},
         {"inside a collapsed node Down finds no row", "blue", false, Platform::VK_DOWN, "blue", false, true},
-        {"inside a collapsed node Left selects the parent", "blue", false, Platform::VK_LEFT, "Cherry", false, true},
+        {"inside a collapsed node Left selects the parent", "blue", false, Platform::VK_LEFT, "Cherry", false,
+         true},
         {"b finds the next visible b", "Banana", true, 'b', "blue"},
         {"B finds it too", "blue", true, 'B', "Black"},
         {"b wraps to the first visible b", "bolt", true, 'b', "Banana"},
@@ -332,7 +333,9 @@ TEST_F(TreeViewTest, MouseSelectsTogglesAndCaptures)
     Add(a, "A1");
     CTreeNode* b = Add(nullptr, "B");
     CTreeNode* c = Add(nullptr, "C");
-    const auto textPoint = [](const CTreeNode* n) { return CPoint(n->textX + 2, n->rowY + n->rowHeight / 2); };
+    const auto textPoint = [](const CTreeNode* n) {
+        return CPoint(n->textX + 2, n->rowY + n->rowHeight / 2);
+    };
 
     // A press on the button toggles; every press captures until the release.
     MouseDown(Button::Left, a->buttonX + 4, a->rowY + a->rowHeight / 2);
@@ -488,8 +491,10 @@ TEST_F(TreeControlTest, ChildrenPropertiesAndLayout)
     UILib::CPropertyList list;
     tc->GetProperties(list);
     EXPECT_EQ(list.size(), 15u);
-    const std::pair<const char*, const char*> defaults[] = {
-        {"Frame", "true"}, {"Draw Lines", "true"}, {"Multiselection", "false"}, {"Show Subtree Sizes", "false"}};
+    const std::pair<const char*, const char*> defaults[] = {{"Frame", "true"},
+                                                            {"Draw Lines", "true"},
+                                                            {"Multiselection", "false"},
+                                                            {"Show Subtree Sizes", "false"}};
     for (const auto& [name, value] : defaults)
     {
         EXPECT_EQ(Property(*tc, name), value) << name;
@@ -558,7 +563,8 @@ TEST_F(TreeControlTest, SelectionScrollsIntoView)
         const std::int32_t bottom = node->rowY + node->rowHeight;
         if (bottom > before + VisibleHeight())
         {
-            EXPECT_EQ(scroll->GetVScrollPos(), bottom - VisibleHeight()) << "the row's bottom at the view's bottom";
+            EXPECT_EQ(scroll->GetVScrollPos(), bottom - VisibleHeight())
+                << "the row's bottom at the view's bottom";
             break;
         }
         EXPECT_EQ(scroll->GetVScrollPos(), before) << "a row in view does not scroll";
@@ -820,7 +826,8 @@ TEST_F(TreeControlTest, PaintedTree)
 
     // The icon, and the tree button image at a parent's button.
     const CTreeNode* docsNode = tc->GetNode(docs);
-    EXPECT_EQ(at(docsNode, docsNode->iconX + 3, (docsNode->rowHeight - 12) / 2 + 3), CColor(230, 180, 40, 255));
+    EXPECT_EQ(at(docsNode, docsNode->iconX + 3, (docsNode->rowHeight - 12) / 2 + 3),
+              CColor(230, 180, 40, 255));
     const CTreeNode* picturesNode = tc->GetNode(pictures);
     const CBitmap plus("std_treebuttonplus.png");
     ASSERT_EQ(plus.GetSize(), CSize(bw, view->GetButtonHeight()));
@@ -833,7 +840,8 @@ TEST_F(TreeControlTest, PaintedTree)
             const CColor expected = plus.GetPixels()[y * plus.GetWidth() + x];
             if (expected.GetAlpha() == 255)
             {
-                EXPECT_EQ(at(picturesNode, picturesNode->buttonX + x, buttonTop + y), expected) << x << ", " << y;
+                EXPECT_EQ(at(picturesNode, picturesNode->buttonX + x, buttonTop + y), expected)
+                    << x << ", " << y;
                 ++compared;
             }
         }

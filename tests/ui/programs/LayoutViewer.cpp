@@ -34,8 +34,9 @@ constexpr int MaxSide = 16384;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: layout_viewer <layout file> <output PNG> <width> <height> [seconds]\n"
-                         "  width and height 1 ... %d pixels; seconds 0 or more (default 0)\n",
+    std::fprintf(stderr,
+                 "usage: layout_viewer <layout file> <output PNG> <width> <height> [seconds]\n"
+                 "  width and height 1 ... %d pixels; seconds 0 or more (default 0)\n",
                  MaxSide);
     return 2;
 }

@@ -21,8 +21,8 @@ CSoftwarePresenter* g_presenter = nullptr;
 } // namespace
 
 CMemoryTextureCanvas::CMemoryTextureCanvas(std::int32_t width, std::int32_t height)
-    : CTextureCanvas(width, height),
-      m_block(static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0))
+    : CTextureCanvas(width, height), m_block(static_cast<std::size_t>(width > 0 ? width : 0) *
+                                             static_cast<std::size_t>(height > 0 ? height : 0))
 {
     SetPixels(m_block.empty() ? nullptr : m_block.data(), width);
 }
@@ -46,7 +46,8 @@ std::uint32_t CMemoryTextureCanvas::GetTypeTag() const
 void CMemoryTextureCanvas::Resize(std::int32_t width, std::int32_t height)
 {
     CTextureCanvas::Resize(width, height);
-    m_block.assign(static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0),
+    m_block.assign(static_cast<std::size_t>(width > 0 ? width : 0) *
+                       static_cast<std::size_t>(height > 0 ? height : 0),
                    CColor());
     SetPixels(m_block.empty() ? nullptr : m_block.data(), width);
     MarkAllDirty();
@@ -123,8 +124,10 @@ void CSoftwarePresenter::Draw(const UILib::CTextureCanvas& canvas, const BaseLib
     {
         cut = cut.Intersection(*rect);
     }
-    const std::uint32_t transparency = static_cast<std::uint32_t>(std::clamp(canvas.GetTransparencyLevel(), 0, 255));
-    const std::uint32_t brightness = static_cast<std::uint32_t>(std::clamp(canvas.GetBrightnessLevel(), 0, 255));
+    const std::uint32_t transparency =
+        static_cast<std::uint32_t>(std::clamp(canvas.GetTransparencyLevel(), 0, 255));
+    const std::uint32_t brightness =
+        static_cast<std::uint32_t>(std::clamp(canvas.GetBrightnessLevel(), 0, 255));
     for (std::int32_t y = 0; y < m_height; ++y)
     {
         for (std::int32_t x = 0; x < m_width; ++x)
@@ -174,8 +177,8 @@ bool CSoftwarePresenter::WritePng(const std::string& path) const
     {
         words.push_back(pixel.argb);
     }
-    return Platform::Gfx::WritePng(path, static_cast<std::uint32_t>(m_width), static_cast<std::uint32_t>(m_height),
-                                   words, true);
+    return Platform::Gfx::WritePng(path, static_cast<std::uint32_t>(m_width),
+                                   static_cast<std::uint32_t>(m_height), words, true);
 }
 
 } // namespace UiTestSupport

@@ -83,10 +83,10 @@ TEST_F(BlockDesignerWindowTest, BuildsSixPartRowsWithEveryBlockTypeInOrder)
     ASSERT_NE(designer->GetBlockSizeSpin(), nullptr);
     ASSERT_NE(designer->GetNameEdit(), nullptr);
     const std::vector<std::string> expected = {
-        "normal",         "player",         "bridge",        "flex",        "weakflex",
-        "magnet_pushing", "magnet_pulling", "obstacle",      "linked",      "colored_yellow",
-        "colored_red",    "colored_green",  "colored_blue",  "colored_orange", "colored_white",
-        "colored_black"};
+        "normal",       "player",         "bridge",         "flex",
+        "weakflex",     "magnet_pushing", "magnet_pulling", "obstacle",
+        "linked",       "colored_yellow", "colored_red",    "colored_green",
+        "colored_blue", "colored_orange", "colored_white",  "colored_black"};
     for (std::int32_t i = 0; i < CBlockDesignerWindow::MaxParts; ++i)
     {
         const CBlockDesignerWindow::PartRow& row = designer->GetRow(i);
@@ -134,7 +134,8 @@ TEST_F(BlockDesignerWindowTest, RowsStackFromSeventyAndTheDialogFitsTheShownOnes
     ASSERT_EQ(groupHeight, 74);
     for (std::int32_t size = 1; size <= CBlockDesignerWindow::MaxParts; ++size)
     {
-        designer->SetDescription(Description("rows", std::vector<MetaBlockPart>(size, {"normal", "m"})), 2, "");
+        designer->SetDescription(Description("rows", std::vector<MetaBlockPart>(size, {"normal", "m"})), 2,
+                                 "");
         for (std::int32_t i = 0; i < CBlockDesignerWindow::MaxParts; ++i)
         {
             const CBlockDesignerWindow::PartRow& row = designer->GetRow(i);
@@ -151,8 +152,8 @@ TEST_F(BlockDesignerWindowTest, RowsStackFromSeventyAndTheDialogFitsTheShownOnes
 TEST_F(BlockDesignerWindowTest, ADescriptionRoundTripsAndRowsPastItsSizeAreReset)
 {
     designer->SetDescription(Description("zigzag", std::vector<MetaBlockPart>(6, {"linked", "old"})), 2, "");
-    const CMetaBlockDescription shown = Description(
-        "ell", {{"player", "hero"}, {"colored_red", "red_mid"}, {"magnet_pulling", "puller"}});
+    const CMetaBlockDescription shown =
+        Description("ell", {{"player", "hero"}, {"colored_red", "red_mid"}, {"magnet_pulling", "puller"}});
     designer->SetDescription(shown, 2, "stone");
     EXPECT_EQ(designer->GetBlockSize(), 3);
     EXPECT_EQ(designer->GetBlockSizeSpin()->GetValue(), 3.0);
@@ -211,7 +212,8 @@ TEST_F(BlockDesignerWindowTest, ASizeOfOneMakesTheFirstPartAnObstacleThatStaysWh
 
 TEST_F(BlockDesignerWindowTest, PreviewsShowEachTypeAsAPieceOfAVerticalChain)
 {
-    designer->SetDescription(Description("column", {{"normal", "a"}, {"linked", "b"}, {"colored_blue", "c"}}), 2, "");
+    designer->SetDescription(Description("column", {{"normal", "a"}, {"linked", "b"}, {"colored_blue", "c"}}),
+                             2, "");
     const std::string expected[] = {Block2DImageName("normal", false, true, false, false),
                                     Block2DImageName("linked", true, true, false, false),
                                     Block2DImageName("colored_blue", true, false, false, false)};
@@ -246,7 +248,8 @@ TEST_F(BlockDesignerWindowTest, BrowsingPicksAModelFileForItsRowAndCancellingKee
     WriteFile("models/stone/pillar.x", "xof 0303txt 0032\n");
     WriteFile("models/stone/arch.x", "xof 0303txt 0032\n");
     UILib::CUILibSystem::GetInstance()->GetPathAliases()->RegisterPathAlias("model", PathOf("models"));
-    designer->SetDescription(Description("pair", {{"normal", "arch"}, {"normal", "blk_default"}}), 2, "stone");
+    designer->SetDescription(Description("pair", {{"normal", "arch"}, {"normal", "blk_default"}}), 2,
+                             "stone");
 
     for (const bool cancel : {true, false})
     {

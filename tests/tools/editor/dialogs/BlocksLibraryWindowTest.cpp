@@ -12,9 +12,9 @@
 #include "ui/controls/ComboBox.h"
 #include "ui/controls/EditControl.h"
 #include "ui/controls/Label.h"
-#include "ui/controls/SpinControlNumber.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/MessageBox.h"
+#include "ui/controls/SpinControlNumber.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -126,7 +126,8 @@ protected:
         EXPECT_TRUE(document.LoadFile(PathOf("level/blockslibrary.xml").c_str()));
         std::vector<std::string> names;
         const TiXmlElement* root = document.RootElement();
-        for (const TiXmlElement* entry = root != nullptr ? root->FirstChildElement("metablockdescription") : nullptr;
+        for (const TiXmlElement* entry = root != nullptr ? root->FirstChildElement("metablockdescription")
+                                                         : nullptr;
              entry != nullptr; entry = entry->NextSiblingElement("metablockdescription"))
         {
             names.push_back(entry->Attribute("name") != nullptr ? entry->Attribute("name") : "");
@@ -344,7 +345,8 @@ TEST_F(BlocksLibraryWindowTest, TheWindowGoingWritesTheLibrarySorted)
     }
     EXPECT_TRUE(found) << "the first row shows the icon of \"arch\"";
 
-    EXPECT_EQ(FileNames(), std::vector<std::string>({"tee", "bar", "single"})) << "not written before it goes";
+    EXPECT_EQ(FileNames(), std::vector<std::string>({"tee", "bar", "single"}))
+        << "not written before it goes";
     window->Delete();
     EXPECT_EQ(FileNames(), std::vector<std::string>({"arch", "bar", "post", "single", "tee"}));
     BlocksLibrary written;
