@@ -1,5 +1,7 @@
 #include "mediagen/commands/CandidatesCommand.h"
 
+#include "mediagen/common/MediaFile.h"
+
 #include "foundation/PathAliases.h"
 #include "puzzle/EditablePuzzle.h"
 #include "tools/batch/PuzzleGenerator.h"
@@ -54,11 +56,8 @@ int RunCandidatesCommand(const std::vector<std::string>& arguments)
         return 2;
     }
     const fs::path folder = fs::absolute(arguments[0]);
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
+    if (!MakeFolder(folder))
     {
-        std::fprintf(stderr, "cannot make the folder %s: %s\n", folder.c_str(), error.message().c_str());
         return 1;
     }
     std::vector<fs::path> before;

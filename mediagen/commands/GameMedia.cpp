@@ -44,12 +44,8 @@ int RunGameCommand(const std::vector<std::string>& arguments)
     const std::filesystem::path media = arguments[0];
     for (const std::string& folder : GameMediaFolders())
     {
-        std::error_code error;
-        std::filesystem::create_directories(media / folder, error);
-        if (error)
+        if (!MakeFolder(media / folder))
         {
-            std::fprintf(stderr, "cannot make the folder %s: %s\n", (media / folder).c_str(),
-                         error.message().c_str());
             return 1;
         }
     }

@@ -1,6 +1,7 @@
 #include "mediagen/commands/HardestCommand.h"
 
 #include "mediagen/common/GameFacts.h"
+#include "mediagen/common/MediaFile.h"
 #include "mediagen/content/GameLevels.h"
 #include "mediagen/content/GameMoveSearch.h"
 #include "mediagen/content/LevelSource.h"
@@ -320,11 +321,8 @@ int RunHardestCommand(const std::vector<std::string>& arguments)
         return 2;
     }
     const fs::path folder = fs::absolute(arguments[0]);
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
+    if (!MakeFolder(folder))
     {
-        std::fprintf(stderr, "cannot make the folder %s: %s\n", folder.c_str(), error.message().c_str());
         return 1;
     }
 

@@ -1,5 +1,7 @@
 #include "mediagen/commands/ThemeCommand.h"
 
+#include "mediagen/common/MediaFile.h"
+
 #include "foundation/ResourceRegistry.h"
 #include "ui/BitmapCanvas.h"
 #include "ui/BitmapFactory.h"
@@ -452,11 +454,8 @@ int RunThemeCommand(const std::vector<std::string>& arguments)
         return 2;
     }
     const std::filesystem::path folder = arguments[0];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
+    if (!MakeFolder(folder))
     {
-        std::fprintf(stderr, "cannot make the folder %s: %s\n", folder.c_str(), error.message().c_str());
         return 1;
     }
     BaseLib::CResourceRegistry bitmapRegistry;

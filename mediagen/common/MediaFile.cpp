@@ -42,4 +42,16 @@ bool WriteMediaFile(const std::string& media, const std::string& relativePath, s
     return true;
 }
 
+bool MakeFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+    {
+        std::fprintf(stderr, "cannot make the folder %s: %s\n", folder.c_str(), error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace MediaGen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,5 +16,9 @@ const std::vector<std::string>& GameMediaFolders();
 // file atomically, so an interrupted run never leaves a half-written file. On failure prints a line
 // naming the file and answers false.
 bool WriteMediaFile(const std::string& media, const std::string& relativePath, std::string_view contents);
+
+// Makes the folder and the ones above it. On failure prints "cannot make the folder <folder>: <reason>"
+// and answers false.
+bool MakeFolder(const std::filesystem::path& folder);
 
 } // namespace MediaGen

@@ -5,6 +5,7 @@
 
 #include "mediagen/content/MapArt.h"
 
+#include "mediagen/common/MediaFile.h"
 #include "mediagen/content/GameLevels.h"
 #include "mediagen/content/MapFiles.h"
 #include "mediagen/pictures/ShapeSampler.h"
@@ -720,18 +721,6 @@ Picture TilePicture(const std::string& setting, const std::string& tile, int sli
         return Picture(0, 0);
     }
     return PaintSamples(Cell, Cell, [&](float x, float y) { return (*painter)(x, y, palette, variant); });
-}
-
-bool MakeFolder(const std::filesystem::path& folder)
-{
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-    {
-        std::fprintf(stderr, "cannot make the folder %s: %s\n", folder.c_str(), error.message().c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "mediagen/content/MapArt.h"
 
+#include "mediagen/common/MediaFile.h"
 #include "mediagen/pictures/ShapeSampler.h"
 
 #include <algorithm>
@@ -213,18 +214,6 @@ Picture GoldCounter()
         }
         return Outlined(d, v < 4.0f ? Rgb(255, 226, 110) : Rgb(236, 180, 50), kInk, 1.0f);
     });
-}
-
-bool MakeFolder(const std::filesystem::path& folder)
-{
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-    {
-        std::fprintf(stderr, "cannot make the folder %s: %s\n", folder.c_str(), error.message().c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
