@@ -4,6 +4,7 @@
 #include "platform/gfx/Device.h"
 #include "platform/gfx/GlContext.h"
 #include "platform/gfx/PixelFormat.h"
+#include "platform/os/DebugOutput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -221,6 +222,8 @@ Graphics* CreateGraphics(std::uint32_t version)
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
+        WriteDebugOutput(
+            (std::string("CreateGraphics: cannot start SDL video: ") + SDL_GetError() + "\n").c_str());
         return nullptr;
     }
     AdapterProfile base;
