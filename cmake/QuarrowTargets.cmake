@@ -2,23 +2,30 @@
 # Sources are the folder's *.cpp files (plus those of the SUBFOLDERS named), found again whenever
 # a file is added or removed; a folder without sources makes no target yet.
 #
-#   quarrow_library(<folder> [SUBFOLDERS ...] [DEPENDS ...])
-#       A static library named after its folder ("ui/controls" becomes "ui_controls").
+#   quarrow_library(<folder> [PRECOMPILED] [SUBFOLDERS ...] [DEPENDS ...])
+#       A static library named after its folder ("ui/controls" becomes "ui_controls"). PRECOMPILED
+#       compiles the standard library's common headers once for it (for the libraries of many units).
 #   quarrow_tests(<folder> [SUBFOLDERS ...] [DEPENDS ...] [ENVIRONMENT VAR=value ...])
 #       One GoogleTest executable for tests/<folder>, every test labelled with the folder
 #       ("game/map" becomes the label "game-map") and given the time limit of a CASE; ENVIRONMENT
 #       sets its variables for every test; SERIAL_SUITE names one test suite that runs as a single
 #       test "<label>.<suite>" alone (for tests that need the display's focus to themselves), with the
 #       time limit of a SUITE. TARGET names the executable in place of "test_<label>", for a second test
-#       program under one label.
+#       program under one label. Every test program is compiled with the tests' precompiled headers
+#       (quarrow_test_headers).
 #   quarrow_test_kind(<kind> <test>...)
 #       Gives the tests the time limit of their kind (below).
+#   quarrow_test_headers(<target>)
+#       Compiles <target> with the precompiled headers of the test programs: GoogleTest, GoogleMock and
+#       the standard library's common headers, made once and shared by every target of the same flags.
 #   quarrow_benchmark(<name> SOURCES ... [DEPENDS ...])
-#       A Google Benchmark executable, built with everything else and never run by ctest.
+#       A Google Benchmark executable, built with everything else and never run by ctest. The
+#       benchmarks share precompiled headers as the test programs do.
 #   quarrow_executable(<name> SOURCES ... [DEPENDS ...])
 #   quarrow_full_debug_info(<target>)
 #       Keeps full debug information in the test build, which otherwise carries line tables only: for
-#       the crash reporter and the programs whose parameters and locals its tests read back.
+#       the crash reporter and the programs whose parameters and locals its tests read back. Such a
+#       target makes precompiled headers of its own where others share theirs (quarrow_test_headers).
 #   quarrow_test_only(<target>...)
 #       Marks targets that only test programs and benchmarks may link.
 #   quarrow_check_shipped(<target>)
@@ -64,9 +71,12 @@ set(QUARROW_HEADLESS_ENVIRONMENT ALSOFT_DRIVERS=null QUARROW_UNATTENDED=1 LIBGL_
 function(quarrow_apply_settings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -ffp-contract=off)
     # g++ 12 at -O3 reports overlapping copies inside the standard library's own string concatenation
-    # (a known false positive of -Wrestrict): it would fail Release builds of correct code.
+    # (a known false positive of -Wrestrict): it would fail Release builds of correct code. Through the
+    # precompiled headers it reports the same concatenation at -O2 as copies out of bounds or past the
+    # end (the same compiler fault, under -Warray-bounds, -Wstringop-overflow and -Wstringop-overread).
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        target_compile_options(${target} PRIVATE -Wno-restrict)
+        target_compile_options(${target} PRIVATE -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow
+            -Wno-stringop-overread)
     endif()
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
     # The test build carries line tables only (file, line and function of every address: enough for
@@ -79,6 +89,48 @@ endfunction()
 # Keeps full debug information (types, parameters, locals, globals) for <target> in every build type.
 function(quarrow_full_debug_info target)
     set_target_properties(${target} PROPERTIES QUARROW_FULL_DEBUG_INFO ON)
+endfunction()
+
+# Precompiled headers pay where many units include the same large headers: the test framework's above
+# all (a short test's unit spends most of its time in them) and the standard library's. The compiler
+# refuses a precompiled header made with other options (and -Werror turns its warning into an error),
+# so a shared one serves only targets of the same options; quarrow_full_debug_info makes its own.
+set(QUARROW_STANDARD_HEADERS <algorithm> <array> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string>
+    <string_view> <unordered_map> <utility> <vector>)
+
+# The target <host> (made on the first call, from an empty unit) precompiles the headers; <target> uses
+# them, once its folder's CMakeLists.txt has run: a target given full debug information makes its own.
+function(quarrow_shared_headers target host)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL quarrow_attach_shared_headers [[${target}]] [[${host}]] ${ARGN})")
+endfunction()
+
+function(quarrow_attach_shared_headers target host)
+    get_property(headers GLOBAL PROPERTY ${host}_HEADERS)
+    get_target_property(full ${target} QUARROW_FULL_DEBUG_INFO)
+    if(full)
+        target_precompile_headers(${target} PRIVATE ${headers})
+        return()
+    endif()
+    if(NOT TARGET ${host})
+        set(unit "${PROJECT_BINARY_DIR}/${host}.cpp")
+        if(NOT EXISTS "${unit}")
+            file(WRITE "${unit}" "// Only the precompiled headers of ${host} are made from this unit.\n")
+        endif()
+        add_library(${host} OBJECT "${unit}")
+        quarrow_apply_settings(${host})
+        target_link_libraries(${host} PRIVATE ${ARGN})
+        target_precompile_headers(${host} PRIVATE ${headers})
+        quarrow_test_only(${host})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
+
+set_property(GLOBAL PROPERTY quarrow_test_pch_HEADERS <gtest/gtest.h> <gmock/gmock.h> ${QUARROW_STANDARD_HEADERS})
+set_property(GLOBAL PROPERTY quarrow_bench_pch_HEADERS <benchmark/benchmark.h> ${QUARROW_STANDARD_HEADERS})
+
+function(quarrow_test_headers target)
+    quarrow_shared_headers(${target} quarrow_test_pch GTest::gtest GTest::gmock)
 endfunction()
 
 function(quarrow_folder_sources out)
@@ -94,7 +146,7 @@ function(quarrow_folder_sources out)
 endfunction()
 
 function(quarrow_library folder)
-    cmake_parse_arguments(ARG "" "" "SUBFOLDERS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "PRECOMPILED" "" "SUBFOLDERS;DEPENDS" ${ARGN})
     string(REPLACE "/" "_" target "${folder}")
     quarrow_folder_sources(sources ${ARG_SUBFOLDERS})
     if(NOT sources)
@@ -104,6 +156,9 @@ function(quarrow_library folder)
     quarrow_apply_settings(${target})
     if(ARG_DEPENDS)
         target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+    endif()
+    if(ARG_PRECOMPILED)
+        target_precompile_headers(${target} PRIVATE ${QUARROW_STANDARD_HEADERS})
     endif()
 endfunction()
 
@@ -130,6 +185,7 @@ function(quarrow_tests folder)
     add_executable(${target} ${sources})
     quarrow_apply_settings(${target})
     target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+    quarrow_test_headers(${target})
     # Test data stands beside the tests; pictures a person should look at go to test-output.
     target_compile_definitions(${target} PRIVATE
         QUARROW_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
@@ -176,6 +232,7 @@ function(quarrow_benchmark name)
     add_executable(${name} ${ARG_SOURCES})
     quarrow_apply_settings(${name})
     target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark benchmark::benchmark_main)
+    quarrow_shared_headers(${name} quarrow_bench_pch benchmark::benchmark)
 endfunction()
 
 function(quarrow_test_only)

@@ -1,6 +1,6 @@
 // The level step's record of the committed levels: every listed level's par is the one the step proved
-// the fewest moves as the game counts them, and a picture shows how the par and the solver's work rise
-// through each list.
+// the fewest moves as the game counts them, the pars climb through each list as the difficulty rules
+// ask, and a picture shows how the par and the solver's work rise through each list.
 #include "foundation/PathAliases.h"
 #include "game/content/LevelList.h"
 #include "platform/gfx/Picture.h"
@@ -113,6 +113,110 @@ TEST(LevelRecordTest, NoListedLevelHasALowerParThanTheOneBeforeIt)
             ASSERT_NE(record.end(), level) << list[index] << " is not in the record";
             EXPECT_GE(level->second.par, before->second.par) << list[index] << " after " << list[index - 1];
         }
+    }
+}
+
+// Each list's pars in list order, by the region's name, from the record.
+std::map<std::string, std::vector<int32_t>> ListedPars()
+{
+    const std::map<std::string, Recorded> record = ReadRecord();
+    const std::vector<std::vector<std::string>> lists = ListedLevels();
+    std::map<std::string, std::vector<int32_t>> pars;
+    for (size_t region = 0; region < lists.size(); ++region)
+    {
+        std::vector<int32_t>& list = pars[kRegions[region]];
+        for (const std::string& file : lists[region])
+        {
+            const auto entry = record.find(file);
+            EXPECT_NE(record.end(), entry) << file << " is not in the record";
+            list.push_back(entry != record.end() ? entry->second.par : 0);
+        }
+    }
+    return pars;
+}
+
+// The four adventure regions from the easiest to the hardest, each with 36 levels.
+const char* const kAdventureRegions[] = {"jungle", "swamp", "cave", "temple"};
+constexpr size_t kRegionLevels = 36;
+
+// The par changes often enough that a player feels the climb: a region's levels share a par at most
+// three in a row, basic's two hundred at most eight.
+TEST(LevelRecordTest, NoListHoldsALongerRunOfLevelsAtOneParThanItsRuleAllows)
+{
+    const struct
+    {
+        const char* region;
+        size_t longestRun;
+    } rules[] = {{"basic", 8}, {"jungle", 3}, {"swamp", 3}, {"cave", 3}, {"temple", 3}};
+    const std::map<std::string, std::vector<int32_t>> pars = ListedPars();
+    for (const auto& rule : rules)
+    {
+        const std::vector<int32_t>& list = pars.at(rule.region);
+        for (size_t first = 0, end = 0; first < list.size(); first = end)
+        {
+            end = first;
+            while (end < list.size() && list[end] == list[first])
+            {
+                ++end;
+            }
+            EXPECT_LE(end - first, rule.longestRun)
+                << rule.region << " " << first + 1 << "-" << end << ": " << end - first
+                << " levels in a row at par " << list[first];
+        }
+    }
+}
+
+// A region ends far above where it settles after its lessons: each of its levels 31 to 36 asks at least
+// twice the par of the hardest of its levels 7 to 12.
+TEST(LevelRecordTest, ARegionsLastSixLevelsAskTwiceTheParOfItsSeventhToTwelfth)
+{
+    const std::map<std::string, std::vector<int32_t>> pars = ListedPars();
+    for (const char* region : kAdventureRegions)
+    {
+        const std::vector<int32_t>& list = pars.at(region);
+        ASSERT_EQ(kRegionLevels, list.size()) << region;
+        const int32_t early = *std::max_element(list.begin() + 6, list.begin() + 12);
+        const int32_t late = *std::min_element(list.begin() + 30, list.end());
+        EXPECT_GE(late, 2 * early) << region << ": levels 7-12 reach par " << early
+                                   << ", levels 31-36 start at " << late;
+    }
+}
+
+// The six puzzles the way through a region's map runs past (its levels 1, 7, 13, 19, 25 and 31) each
+// ask more moves than the one before.
+TEST(LevelRecordTest, ThePuzzlesOnEachMapsWayRiseStrictly)
+{
+    const std::map<std::string, std::vector<int32_t>> pars = ListedPars();
+    for (const char* region : kAdventureRegions)
+    {
+        const std::vector<int32_t>& list = pars.at(region);
+        ASSERT_EQ(kRegionLevels, list.size()) << region;
+        for (size_t level = 7; level <= 31; level += 6)
+        {
+            EXPECT_GT(list[level - 1], list[level - 7])
+                << region << ": level " << level << " at par " << list[level - 1] << " after level "
+                << level - 6 << " at par " << list[level - 7];
+        }
+    }
+}
+
+// The regions rise one after another: the median par of levels 7 to 36 (past the lessons) is higher in
+// each region than in the one before.
+TEST(LevelRecordTest, EachRegionsMedianParPastItsLessonsLiesAboveThePreviousRegions)
+{
+    const std::map<std::string, std::vector<int32_t>> pars = ListedPars();
+    double before = 0.0;
+    const char* previous = "none";
+    for (const char* region : kAdventureRegions)
+    {
+        std::vector<int32_t> list = pars.at(region);
+        ASSERT_EQ(kRegionLevels, list.size()) << region;
+        std::vector<int32_t> past(list.begin() + 6, list.end());
+        std::sort(past.begin(), past.end());
+        const double median = (past[past.size() / 2 - 1] + past[past.size() / 2]) / 2.0;
+        EXPECT_GT(median, before) << region << "'s median par " << median << " after " << previous << "'s";
+        before = median;
+        previous = region;
     }
 }
 

@@ -52,7 +52,7 @@ struct Level
 };
 
 // One level of every board size the game ships, as the first map lists them.
-const Level kBoardSizes[] = {{0, 0, 4, 4}, {0, 3, 5, 5}, {0, 1, 6, 6}, {0, 97, 7, 7}, {0, 111, 8, 6}};
+const Level kBoardSizes[] = {{0, 0, 4, 4}, {0, 3, 5, 5}, {0, 1, 6, 6}, {0, 48, 7, 7}, {0, 43, 8, 6}};
 
 // The level a test plays on the 3D screen, the camera brought to rest by the intro flight (hurried five
 // times as a click hurries it).

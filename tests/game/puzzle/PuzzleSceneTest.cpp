@@ -161,7 +161,7 @@ TEST_F(PuzzleSceneTest, EveryLevelShowsEachShownBlockAndExitWithItsModel)
 // board rests after each, and checks every non-flex block node after every step.
 TEST_F(PuzzleSceneTest, BlockNodesStayOnTheirBlocksThroughAReplayedLevel)
 {
-    // The first temple level on the 8 x 6 board (one with a spring), taken by its board, not its place.
+    // The first temple level on the 8 x 6 board, taken by its board, not its place.
     fs::path level;
     for (int i = 1; i <= 36 && level.empty(); ++i)
     {

@@ -65,7 +65,12 @@ protected:
         std::string error;
         driver = XDisplayDriver::Connect(error);
         ASSERT_NE(nullptr, driver) << error;
-        ASSERT_TRUE(driver->FindWindow(title, 30.0, shown)) << "the window \"" << title << "\" did not show";
+        // The window shows once the server has mapped it, however long a busy server takes; ctest's time
+        // limit ends a wait that never ends.
+        while (!driver->FindWindow(title, 0.5, shown))
+        {
+            Pump();
+        }
         driver->WatchFrames(shown);
     }
 
