@@ -13,7 +13,9 @@ sampler2D sDiffuseMap = sampler_state
     Texture = <c_tDiffuseMap>;
     MinFilter = Linear;
     MagFilter = Linear;
-    MipFilter = Linear;
+    // The nearest level of the mip chain: blending two levels doubles the cost of every textured pixel of
+    // the scene's passes for a difference that hardly shows.
+    MipFilter = Point;
     AddressU = Wrap;
     AddressV = Wrap;
 };

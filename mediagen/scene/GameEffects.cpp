@@ -98,22 +98,24 @@ technique shadowmap
 constexpr const char* kStandardScenePasses =
     R"(// The passes of the lit scene for the standard mesh effects, named after the renderer's techniques:
 // the ambient pass, the light pass and the shadow-map pass, each for static and for skinned meshes,
-// with the vertex programs and the skinning of std_mesh.fxh; the light pass's own vertex programs also
-// place each vertex in the batch's shadow maps.
+// with the vertex programs and the skinning of std_mesh.fxh. The light pass's own vertex programs work
+// out what is linear or smooth across a face: each vertex's place in the batch's shadow maps and the
+// light each light brings it; a pixel then only tests its shadows and takes its albedo.
 // The including effect has included "_shared.fx" (the light table) and "std_mesh.fxh" (matrices,
 // material colours, vertex programs) before this file, and defines in a glsl block
 //     vec4 SurfaceAlbedo(vec2 texCoord)
 // the material's diffuse colour (and alpha) at a texture coordinate.
 
-// Depth is compared texel by texel; beyond the map's edge nothing casts a shadow.
+// Depth is compared texel by texel; beyond the map's edge (the white border) nothing casts a shadow.
 sampler2D sShadowMap = sampler_state
 {
     Texture = <c_tShadowMap>;
     MinFilter = Point;
     MagFilter = Point;
     MipFilter = None;
-    AddressU = Clamp;
-    AddressV = Clamp;
+    AddressU = Border;
+    AddressV = Border;
+    BorderColor = 0xFFFFFFFF;
 };
 
 glsl
@@ -122,48 +124,42 @@ glsl
     // stored for it, so no surface shadows itself.
     const float kShadowBias = 2.0 / 255.0;
 
-    // 1 where light `index` of the batch reaches a point whose place in its shadow map is shadowPosition
-    // (u, v and the light-space depth, homogeneous), 0 where something nearer to the light covers it.
-    // Points outside the map, and texels nothing was drawn into (still white), are lit.
-    float ShadowFactor(int index, vec4 shadowPosition)
+    // 1 where light `index` of the batch reaches the point at mapPoint in its shadow map (u, v and the
+    // light-space depth), 0 where something nearer to the light covers it. Points outside the map, and
+    // texels nothing was drawn into (still white), are lit.
+    float ShadowFactor(int index, vec3 mapPoint)
     {
-        vec3 mapPoint = shadowPosition.xyz / shadowPosition.w;
-        if (any(lessThan(mapPoint.xy, vec2(0.0))) || any(greaterThan(mapPoint.xy, vec2(1.0))))
-        {
-            return 1.0;
-        }
         float stored = texture(sShadowMap, mapPoint.xy)[index];
         return (stored >= 1.0 || mapPoint.z - kShadowBias <= stored) ? 1.0 : 0.0;
     }
 
-    // The places of a world point in the batch's three shadow maps, before the division by w. Each is a
-    // linear function of the position, so the vertex programs work them out and the interpolated values
-    // are exact at every pixel: the light pass then spends no matrix product per pixel and light.
-    void PlaceInShadowMaps(vec3 worldPosition, out vec4 place0, out vec4 place1, out vec4 place2)
+    // The places of a world point in the batch's three shadow maps. Each light's map is an orthographic
+    // projection, a linear function of the position, so the vertex programs work them out and the
+    // interpolated values are exact at every pixel.
+    void PlaceInShadowMaps(vec3 worldPosition, out vec3 place0, out vec3 place1, out vec3 place2)
     {
         vec4 position = vec4(worldPosition, 1.0);
-        place0 = position * c_axLights[0].mShadowTransform;
-        place1 = position * c_axLights[1].mShadowTransform;
-        place2 = position * c_axLights[2].mShadowTransform;
+        place0 = (position * c_axLights[0].mShadowTransform).xyz;
+        place1 = (position * c_axLights[1].mShadowTransform).xyz;
+        place2 = (position * c_axLights[2].mShadowTransform).xyz;
     }
 
-    // The light the batch's first c_iNumLights lights bring to a surface point: for each, the cosine
-    // between the normal and the way back to the light, times its colour, times its shadow factor.
-    vec3 BatchLight(vec3 surfaceNormal, vec4 shadowPositions[3])
+    // The light each of the batch's lights brings to a vertex with the given normal, before shadows:
+    // the cosine between the normal and the way back to the light, times its colour; nothing from the
+    // table's entries past c_iNumLights.
+    void LightAtVertex(vec3 surfaceNormal, out vec3 light0, out vec3 light1, out vec3 light2)
     {
         vec3 n = normalize(surfaceNormal);
-        int count = min(c_iNumLights, c_axLights.length());
-        vec3 sum = vec3(0.0);
-        for (int i = 0; i < count; ++i)
+        vec3 light[3];
+        for (int i = 0; i < 3; ++i)
         {
             vec3 travel = c_axLights[i].vDirectionWS.xyz;
             float lambert = max(dot(n, -travel) / max(length(travel), 1e-6), 0.0);
-            if (lambert > 0.0)
-            {
-                sum += lambert * c_axLights[i].vLightColor.rgb * ShadowFactor(i, shadowPositions[i]);
-            }
+            light[i] = i < c_iNumLights ? lambert * c_axLights[i].vLightColor.rgb : vec3(0.0);
         }
-        return sum;
+        light0 = light[0];
+        light1 = light[1];
+        light2 = light[2];
     }
 }
 
@@ -178,28 +174,30 @@ fragmentprogram fsAmbientPass
     }
 }
 
-// The light pass's vertices: as the mesh programs place them, with their places in the batch's shadow maps.
-// The same position as the ambient pass's program, bit for bit (invariant), so that the light pass's
-// depth test finds the surfaces the ambient pass left.
+// The light pass's vertices: as the mesh programs place them, with their places in the batch's shadow maps
+// and the light each light brings them. The same position as the ambient pass's program, bit for bit
+// (invariant), so that the light pass's depth test finds the surfaces the ambient pass left.
 vertexprogram vsLightPassStatic
 {
     invariant gl_Position;
     in vec3 aPosition : POSITION;
     in vec3 aNormal : NORMAL;
     in vec2 aTexCoord : TEXCOORD0;
-    out vec3 vWorldNormal;
     out vec2 vTexCoord;
-    out vec4 vShadowPosition0;
-    out vec4 vShadowPosition1;
-    out vec4 vShadowPosition2;
+    out vec3 vLight0;
+    out vec3 vLight1;
+    out vec3 vLight2;
+    out vec3 vShadowPlace0;
+    out vec3 vShadowPlace1;
+    out vec3 vShadowPlace2;
     void main()
     {
         vec4 modelPosition = vec4(aPosition, 1.0);
         gl_Position = modelPosition * mWorldViewProjection;
         vec3 worldPosition = (modelPosition * mWorld).xyz;
-        vWorldNormal = (vec4(aNormal, 0.0) * mWorld).xyz;
         vTexCoord = aTexCoord;
-        PlaceInShadowMaps(worldPosition, vShadowPosition0, vShadowPosition1, vShadowPosition2);
+        LightAtVertex((vec4(aNormal, 0.0) * mWorld).xyz, vLight0, vLight1, vLight2);
+        PlaceInShadowMaps(worldPosition, vShadowPlace0, vShadowPlace1, vShadowPlace2);
     }
 }
 
@@ -211,36 +209,42 @@ vertexprogram vsLightPassSkinned
     in vec4 aBoneIndices : BLENDINDICES;
     in vec3 aNormal : NORMAL;
     in vec2 aTexCoord : TEXCOORD0;
-    out vec3 vWorldNormal;
     out vec2 vTexCoord;
-    out vec4 vShadowPosition0;
-    out vec4 vShadowPosition1;
-    out vec4 vShadowPosition2;
+    out vec3 vLight0;
+    out vec3 vLight1;
+    out vec3 vLight2;
+    out vec3 vShadowPlace0;
+    out vec3 vShadowPlace1;
+    out vec3 vShadowPlace2;
     void main()
     {
         mat4 bone = BlendedBoneMatrix(aBoneWeights, aBoneIndices);
         vec4 modelPosition = vec4(aPosition, 1.0) * bone;
         gl_Position = modelPosition * mWorldViewProjection;
         vec3 worldPosition = (modelPosition * mWorld).xyz;
-        vWorldNormal = (vec4(aNormal, 0.0) * bone * mWorld).xyz;
         vTexCoord = aTexCoord;
-        PlaceInShadowMaps(worldPosition, vShadowPosition0, vShadowPosition1, vShadowPosition2);
+        LightAtVertex((vec4(aNormal, 0.0) * bone * mWorld).xyz, vLight0, vLight1, vLight2);
+        PlaceInShadowMaps(worldPosition, vShadowPlace0, vShadowPlace1, vShadowPlace2);
     }
 }
 
-// What the batch's lights add to the surface's colour.
+// What the batch's lights add to the surface's colour: each light's share where its shadow map lets it
+// through.
 fragmentprogram fsLightPass
 {
-    in vec3 vWorldNormal;
     in vec2 vTexCoord;
-    in vec4 vShadowPosition0;
-    in vec4 vShadowPosition1;
-    in vec4 vShadowPosition2;
+    in vec3 vLight0;
+    in vec3 vLight1;
+    in vec3 vLight2;
+    in vec3 vShadowPlace0;
+    in vec3 vShadowPlace1;
+    in vec3 vShadowPlace2;
     void main()
     {
         vec4 albedo = SurfaceAlbedo(vTexCoord);
-        vec4 shadowPositions[3] = vec4[3](vShadowPosition0, vShadowPosition1, vShadowPosition2);
-        FragmentColor = vec4(albedo.rgb * BatchLight(vWorldNormal, shadowPositions), 0.0);
+        vec3 light = vLight0 * ShadowFactor(0, vShadowPlace0) + vLight1 * ShadowFactor(1, vShadowPlace1) +
+                     vLight2 * ShadowFactor(2, vShadowPlace2);
+        FragmentColor = vec4(albedo.rgb * light, 0.0);
     }
 }
 

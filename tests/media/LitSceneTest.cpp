@@ -435,6 +435,26 @@ TEST_F(LitSceneTest, ALightWithoutItsShadowFlagLightsEverythingItFaces)
     EXPECT_NEAR(board(0.8f * cosine), Brightness(At(pixels, 4.5f, -4.5f, 0.0f)), 10) << "in both lights";
 }
 
+TEST_F(LitSceneTest, TheSecondBatchAddsOnlyItsOwnLightsWhateverTheTableStillHolds)
+{
+    // Four lights: the table holds three, so the second light pass adds the fourth alone while entries
+    // 1 and 2 still hold the first batch's lights; adding those again would brighten the board by half.
+    UseTarget(256, 256);
+    Place(Box("board.x", kBoardLo, kBoardHi, kBoardGrey), 0.0f, 0.0f, 0.0f);
+    const CVector3 directions[4] = {
+        {0.2f, 0.0f, -1.0f}, {-0.2f, 0.0f, -1.0f}, {0.0f, 0.2f, -1.0f}, {0.0f, -0.2f, -1.0f}};
+    float light = 0.0f;
+    for (const CVector3& direction : directions)
+    {
+        lights.push_back({Normalised(direction), CVector3(0.15f, 0.15f, 0.15f), false});
+        light += 0.15f * -Normalised(direction).z;
+    }
+    LookAt(CVector3(2.5f, -9.5f, 7.0f), CVector3(2.5f, -2.5f, 0.0f));
+    const std::vector<std::uint32_t> pixels = DrawFrame(false, true);
+    EXPECT_NEAR(static_cast<int>(3 * 0.8f * 255.0f * (0.3f + light)),
+                Brightness(At(pixels, 2.5f, -2.5f, 0.0f)), 10);
+}
+
 TEST_F(LitSceneTest, GroundBelowTheSceneBoxIsShadowedOnlyWhereSomethingWasDrawnIntoTheMap)
 {
     // The surroundings' ground lies 3 units below the board, beyond the map's far plane. Under the
