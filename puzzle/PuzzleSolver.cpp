@@ -26,6 +26,18 @@ double PuzzleSolver::AddElapsed()
     return m_elapsed;
 }
 
+PuzzleSolver::MoveStates PuzzleSolver::GetMoveStates() const
+{
+    const uint64_t word = m_moveStates.load();
+    return MoveStates{static_cast<int32_t>(word >> 32), static_cast<int32_t>(word & 0xFFFFFFFFu)};
+}
+
+void PuzzleSolver::SetMoveStates(int32_t inMove, int32_t left)
+{
+    m_moveStates.store(static_cast<uint64_t>(static_cast<uint32_t>(inMove)) << 32 |
+                       static_cast<uint32_t>(left));
+}
+
 double PuzzleSolver::GetElapsedSeconds()
 {
     std::lock_guard<std::mutex> lock(m_timeMutex);
@@ -184,8 +196,7 @@ int32_t PuzzleSolver::Solve()
     m_runBudget = m_memoryBudget ? *m_memoryBudget : DefaultSearchMemoryBudget();
     m_currentMove.store(0);
     m_totalConstructed.store(0);
-    m_statesInCurrentMove.store(0);
-    m_statesLeft.store(0);
+    SetMoveStates(0, 0);
     PublishListSizes();
     {
         std::lock_guard<std::mutex> lock(m_timeMutex);
@@ -258,17 +269,20 @@ int32_t PuzzleSolver::Search()
     while (SolverNode* node = m_explorer.GetOpen().Pop())
     {
         ++m_expanded;
-        m_statesLeft.fetch_sub(1, std::memory_order_relaxed);
         PublishListSizes();
         if (node->depth > m_currentMove.load(std::memory_order_relaxed))
         {
             const int32_t open = static_cast<int32_t>(m_explorer.GetOpen().Size());
             m_currentMove.store(node->depth);
-            m_statesInCurrentMove.store(open);
-            m_statesLeft.store(open);
+            SetMoveStates(open, open);
             BaseLib::DebugOutput(
                 "... calculating move %d \t\t(Open: %d, Closed: %d, Total Constructed: %d)\n", node->depth,
                 GetOpenCount(), GetClosedCount(), GetTotalConstructed());
+        }
+        else if (const MoveStates states = GetMoveStates(); states.left > 0)
+        {
+            // The root's move has no range; the count left never passes below zero.
+            SetMoveStates(states.inMove, states.left - 1);
         }
         for (size_t k = 0; k < relevant.size(); ++k)
         {

@@ -62,9 +62,16 @@ public:
     // The nodes kept that are no longer open.
     int32_t GetClosedCount() const { return m_closedCount.load() - m_openCount.load(); }
     int32_t GetTotalConstructed() const { return m_totalConstructed.load(); }
-    // Nodes of the current depth when it began (the progress bar's range) and those not yet expanded.
-    int32_t GetStatesInCurrentMove() const { return m_statesInCurrentMove.load(); }
-    int32_t GetStatesLeftUntilNextMove() const { return m_statesLeft.load(); }
+    // Nodes of the current depth when it began (the progress bar's range) and those not yet expanded; the
+    // pair read at once always belongs together (0 <= left <= inMove), while the search runs too.
+    struct MoveStates
+    {
+        int32_t inMove = 0;
+        int32_t left = 0;
+    };
+    MoveStates GetMoveStates() const;
+    int32_t GetStatesInCurrentMove() const { return GetMoveStates().inMove; }
+    int32_t GetStatesLeftUntilNextMove() const { return GetMoveStates().left; }
     // Seconds the run has taken (while running, up to now).
     double GetElapsedSeconds();
 
@@ -134,6 +141,8 @@ private:
     std::atomic<int32_t> m_openCount{0};
     std::atomic<int32_t> m_closedCount{0};
     std::atomic<int32_t> m_totalConstructed{0};
-    std::atomic<int32_t> m_statesInCurrentMove{0};
-    std::atomic<int32_t> m_statesLeft{0};
+    // The current move's states in the high half, those left in the low half: one word, so that the
+    // dialog's thread never reads the range of one move with the count of another.
+    std::atomic<uint64_t> m_moveStates{0};
+    void SetMoveStates(int32_t inMove, int32_t left);
 };

@@ -426,9 +426,11 @@ void CPuzzleScreen::UpdateSolverDialog()
     {
         return;
     }
-    // The worker changes its counters meanwhile: each is read once, so the texts and the bar agree.
-    const int statesInMove = solver->GetStatesInCurrentMove();
-    const int statesLeft = solver->GetStatesLeftUntilNextMove();
+    // The worker changes its counters meanwhile: each is read once, so the texts and the bar agree, and the
+    // move's range and the states left as one pair.
+    const PuzzleSolver::MoveStates states = solver->GetMoveStates();
+    const int statesInMove = states.inMove;
+    const int statesLeft = states.left;
     SetNumber(dialog.move, solver->GetCurrentMove());
     SetNumber(dialog.open, solver->GetOpenCount());
     SetNumber(dialog.closed, solver->GetClosedCount());
