@@ -78,4 +78,66 @@ bool IsVideoStarted()
     return SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
 
+namespace
+{
+
+void FocusSdlWindow(SDL_Window* window)
+{
+    if (window != nullptr)
+    {
+        SDL_RaiseWindow(window);
+        SDL_SetWindowInputFocus(window);
+    }
+}
+
+bool SdlWindowHasFocus(SDL_Window* window)
+{
+    return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+} // namespace
+
+void GiveDisplayFocus(WindowHandle window)
+{
+    FocusSdlWindow(SdlWindowOf(window));
+}
+
+bool HasDisplayFocus(WindowHandle window)
+{
+    return SdlWindowHasFocus(SdlWindowOf(window));
+}
+
+struct ForeignWindow::Window
+{
+    SDL_Window* sdl = nullptr;
+};
+
+ForeignWindow::ForeignWindow() : m_window(std::make_unique<Window>())
+{
+    m_window->sdl = SDL_CreateWindow("foreign", 0, 0, 64, 64, SDL_WINDOW_SHOWN);
+}
+
+ForeignWindow::~ForeignWindow()
+{
+    if (m_window->sdl != nullptr)
+    {
+        SDL_DestroyWindow(m_window->sdl);
+    }
+}
+
+bool ForeignWindow::IsOpen() const
+{
+    return m_window->sdl != nullptr;
+}
+
+void ForeignWindow::TakeDisplayFocus()
+{
+    FocusSdlWindow(m_window->sdl);
+}
+
+bool ForeignWindow::HasDisplayFocus() const
+{
+    return SdlWindowHasFocus(m_window->sdl);
+}
+
 } // namespace Platform::Gfx

@@ -4,9 +4,11 @@
 #include "platform/gfx/Results.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-// What the device has done to the display, as tests and diagnostics read it.
+// What the device has done to the display, as tests and diagnostics read it, and what a user or another
+// program does to the display, as tests play it.
 namespace Platform::Gfx
 {
 
@@ -25,5 +27,30 @@ Result ReadWindowPixels(WindowHandle window, std::vector<std::uint32_t>& pixels,
 
 // True while anything (a window, the graphics object) keeps SDL video started.
 bool IsVideoStarted();
+
+// Asks the display to give its focus to the window, as a user clicking it would. The display answers
+// with focus events that the window layer converts when it next reads its messages.
+void GiveDisplayFocus(WindowHandle window);
+// True once the display's focus is on the window (as far as the events read so far tell).
+bool HasDisplayFocus(WindowHandle window);
+
+// A shown window that no window class of the layer stands behind, as another program's would: it takes
+// the display's focus from the layer's windows without being one of them. Needs SDL video started.
+class ForeignWindow
+{
+public:
+    ForeignWindow();
+    ~ForeignWindow();
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    bool IsOpen() const;
+    void TakeDisplayFocus();
+    bool HasDisplayFocus() const;
+
+private:
+    struct Window;
+    std::unique_ptr<Window> m_window;
+};
 
 } // namespace Platform::Gfx

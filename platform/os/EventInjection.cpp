@@ -17,7 +17,7 @@ bool Push(SDL_Event& event)
     return SDL_PushEvent(&event) == 1;
 }
 
-bool PushWindowEvent(WindowHandle window, SDL_WindowEventID id)
+bool PushWindowEvent(WindowHandle window, SDL_WindowEventID id, Sint32 first = 0)
 {
     SDL_Window* sdl = SdlWindowOf(window);
     if (sdl == nullptr)
@@ -28,6 +28,7 @@ bool PushWindowEvent(WindowHandle window, SDL_WindowEventID id)
     event.type = SDL_WINDOWEVENT;
     event.window.windowID = SDL_GetWindowID(sdl);
     event.window.event = static_cast<Uint8>(id);
+    event.window.data1 = first;
     return Push(event);
 }
 
@@ -130,7 +131,13 @@ bool InjectFocus(WindowHandle window, bool gained, bool asSystem)
     {
         Windows().focusRequested = nullptr;
     }
-    return PushWindowEvent(window, gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
+    return PushWindowEvent(window, gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST,
+                           kInjectedFocusMark);
+}
+
+void KeepInjectedFocus(bool keep)
+{
+    Windows().injectedFocusOnly = keep;
 }
 
 bool InjectExpose(WindowHandle window)

@@ -38,6 +38,10 @@ bool InjectMouseWheel(WindowHandle window, std::int32_t notches, std::int32_t x,
 // unless asSystem is set: then it is treated as the system's own (a late answer to an earlier request
 // is ignored until the last shown window's focus arrives).
 bool InjectFocus(WindowHandle window, bool gained, bool asSystem = false);
+// While kept, the system's own focus events are dropped and only injected ones count: a test that shares
+// its display with other programs keeps the focus it injected, whichever window the display focuses next
+// (every program that shows a window takes the display's focus). Off by default.
+void KeepInjectedFocus(bool keep);
 bool InjectExpose(WindowHandle window);
 bool InjectMinimise(WindowHandle window);
 bool InjectRestore(WindowHandle window);

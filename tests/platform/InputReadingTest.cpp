@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include "platform/display/DisplayState.h"
 #include "platform/input/InputDevices.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/os/EventInjection.h"
@@ -37,6 +38,7 @@ protected:
 
     void TearDown() override
     {
+        KeepInjectedFocus(false);
         for (Device* device : m_devices)
         {
             device->Release();
@@ -331,6 +333,45 @@ TEST_F(InputReading, AFocusLossLosesTheDevicesUntilTheWindowIsActiveAgain)
     Pump();
     EXPECT_EQ(keyboard->Acquire(), Ok);
     EXPECT_EQ(keyboard->GetDeviceState(256, keys), Ok);
+}
+
+TEST_F(InputReading, AWindowThatKeepsItsInjectedFocusLosesNothingWhenTheDisplayFocusesAnotherProgram)
+{
+    Device* keyboard = Acquired(SystemKeyboard, DataFormat::Keyboard);
+    ASSERT_NE(keyboard, nullptr);
+    std::uint8_t keys[256];
+    Gfx::ForeignWindow other;
+    ASSERT_TRUE(other.IsOpen());
+    // Pumped until the display's focus events for both windows have been read and converted.
+    const auto toOther = [&] {
+        other.TakeDisplayFocus();
+        for (Pump(); !other.HasDisplayFocus() || Gfx::HasDisplayFocus(m_window); Pump())
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Pump();
+    };
+
+    KeepInjectedFocus(true);
+    toOther();
+    EXPECT_EQ(GetActiveWindow(), m_window);
+    EXPECT_EQ(keyboard->GetDeviceState(256, keys), Ok);
+    InjectFocus(m_window, false);
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), nullptr) << "an injected focus still counts";
+    InjectFocus(m_window, true);
+    Pump();
+
+    // Not kept: the display's focus counts again.
+    Gfx::GiveDisplayFocus(m_window);
+    for (Pump(); !Gfx::HasDisplayFocus(m_window); Pump())
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    KeepInjectedFocus(false);
+    toOther();
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(keyboard->GetDeviceState(256, keys), InputLost);
 }
 
 } // namespace

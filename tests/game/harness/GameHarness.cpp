@@ -260,6 +260,10 @@ void GameHarness::WriteConfig() const
     {
         m_counter = std::make_unique<Platform::CounterOverrideScope>(Platform::ReadCounter());
     }
+    // The game's focus is the one the test gives it (FocusWindow): other test programs show their windows
+    // on the same display, and each takes the display's focus; losing it would stop the game's input and
+    // drop it to the lowest priority.
+    Platform::KeepInjectedFocus(true);
     m_game = std::make_unique<HarnessGame>(*this);
     m_game->initialised = true;
     // The game binds its main thread to the first processor. Test programs run many games side by side,
@@ -303,6 +307,7 @@ void GameHarness::Finish()
     }
     m_game->Shutdown();
     m_game.reset();
+    Platform::KeepInjectedFocus(false);
     // The application switched the window system's own cursors off for the process.
     UILib::SetSystemCursorsEnabled(true);
 }

@@ -51,7 +51,8 @@ class CWindow;
 // window (the game's message loop takes them in the next frame), and reads pictures back.
 //
 // While the harness exists every piece of debug output goes into its trace, message boxes are recorded
-// and answered as an unattended run answers them, and with a fixed frame time the counter is the test's:
+// and answered as an unattended run answers them, the game's focus is only what the test gives it (other
+// programs' windows on the display do not take it), and with a fixed frame time the counter is the test's:
 // every frame lasts exactly that long, so runs repeat exactly. Several harnesses may run one after the
 // other in one process; one at a time. Main thread only.
 namespace GameTesting
