@@ -138,7 +138,7 @@ inline bool BoardExplorer::CollectChanged()
     return true;
 }
 
-void BoardExplorer::PutBack(const SolverNode& node)
+inline void BoardExplorer::PutBack(const SolverNode& node)
 {
     const bool known = CollectChanged();
     if (known && !m_otherNoted && m_puzzle->GetGrid().RollBack())
@@ -380,6 +380,7 @@ SearchInterrupt BoardExplorer::TryMovesAt(SolverNode& node, CBlock* block, int32
         return SearchInterrupt::None;
     }
     const BaseLib::CRectF start = node.States()[index];
+    const bool leavesBoard = client.HandleChildLeavesBoard();
     bool first = true;
     for (BlockDirection d : {DirectionNorth, DirectionSouth, DirectionWest, DirectionEast})
     {
@@ -426,7 +427,6 @@ SearchInterrupt BoardExplorer::TryMovesAt(SolverNode& node, CBlock* block, int32
             if (result == SettleResult::Rest)
             {
                 SolverNode* child = MakeNode(&node, block, d, moved, node.depth + 1);
-                const bool leavesBoard = client.HandleChildLeavesBoard();
                 const bool done = client.HandleChild(child);
                 if (!leavesBoard)
                 {

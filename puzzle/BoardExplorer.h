@@ -160,7 +160,7 @@ private:
     // noted blocks, every block committed, the grid's journal takes it back to the reference and only
     // the blocks where the reference and the node differ are put back (RestoreNode leaves the others as
     // they are). The reference must be a node still held. The node becomes the reference.
-    void PutBack(const SolverNode& node);
+    [[gnu::always_inline]] inline void PutBack(const SolverNode& node);
 
     CPuzzle* m_puzzle = nullptr;
     std::vector<CBlock*> m_movable;
