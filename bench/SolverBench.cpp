@@ -1,8 +1,13 @@
 // How fast the breadth-first solver expands states and how much memory one solve needs, on puzzles made
-// for the project, on one the project generates and on the hardest shipped level of each list.
+// for the project, on one the project generates, on the hardest shipped level of each list and on the
+// last levels of the cave and the swamp.
 //
 // Peak heap bytes come from the counting operator new and delete of HeapCounter.cpp; the process's peak
 // resident size is given for reference.
+//
+// Under callgrind started with --instr-atstart=no, only the measured solves are counted (not the loading
+// nor the search for the hardest level): ./scripts/solver-bookkeeping runs each board so and prints the
+// instructions of the whole search against those of its trial moves.
 
 #include "bench/HeapCounter.h"
 #include "foundation/Xml.h"
@@ -12,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -115,6 +121,20 @@ std::unique_ptr<CEditablePuzzle> GeneratorPuzzle()
     return LoadPuzzle("solver_generator.xml");
 }
 
+// A shipped level (XML or binary) by its path under media/levels.
+std::unique_ptr<CEditablePuzzle> ShippedLevel(const std::string& path)
+{
+    const std::string file = std::string(QUARROW_MEDIA_DIR) + "/levels/" + path;
+    auto puzzle = std::make_unique<CEditablePuzzle>();
+    const bool binary = file.size() > 5 && file.compare(file.size() - 5, 5, ".blvl") == 0;
+    if (!(binary ? puzzle->LoadBinary(file) : puzzle->LoadXml(file)))
+    {
+        std::fprintf(stderr, "cannot load %s\n", file.c_str());
+        std::exit(1);
+    }
+    return puzzle;
+}
+
 // The shipped level of a list that makes the solver expand the most states: every level the map file
 // lists is solved once to find it.
 std::unique_ptr<CEditablePuzzle> HardestLevel(const std::string& region)
@@ -133,14 +153,7 @@ std::unique_ptr<CEditablePuzzle> HardestLevel(const std::string& region)
              map.RootElement()->FirstChildElement("levellist")->FirstChildElement("level");
          level != nullptr; level = level->NextSiblingElement("level"))
     {
-        const std::string file = levels + BaseLib::XmlGetStringAttribute(level, "file", "");
-        auto puzzle = std::make_unique<CEditablePuzzle>();
-        const bool binary = file.size() > 5 && file.compare(file.size() - 5, 5, ".blvl") == 0;
-        if (!(binary ? puzzle->LoadBinary(file) : puzzle->LoadXml(file)))
-        {
-            std::fprintf(stderr, "cannot load %s\n", file.c_str());
-            std::exit(1);
-        }
+        auto puzzle = ShippedLevel(BaseLib::XmlGetStringAttribute(level, "file", ""));
         PuzzleSolver solver;
         solver.SetPuzzle(puzzle.get());
         solver.Solve();
@@ -156,6 +169,34 @@ std::unique_ptr<CEditablePuzzle> HardestLevel(const std::string& region)
 
 // ---- the benchmark ----
 
+// What one solve gives.
+struct SolveResult
+{
+    int32_t status = 0;
+    int32_t length = -1;
+    int64_t expanded = 0;
+    int64_t constructed = 0;
+};
+
+// One whole solve as an iteration measures it: the solver made, run and freed with its nodes. Callgrind
+// instruments it alone when started without instrumentation (outside callgrind the requests cost a few
+// instructions).
+[[gnu::noinline]] SolveResult MeasuredSolve(CEditablePuzzle& puzzle)
+{
+    CALLGRIND_START_INSTRUMENTATION;
+    SolveResult result;
+    {
+        PuzzleSolver solver;
+        solver.SetPuzzle(&puzzle);
+        result.status = solver.Solve();
+        result.length = solver.GetCurrentMove();
+        result.expanded = solver.GetExpandedCount();
+        result.constructed = solver.GetTotalConstructed();
+    }
+    CALLGRIND_STOP_INSTRUMENTATION;
+    return result;
+}
+
 void SolvePuzzle(benchmark::State& state, std::unique_ptr<CEditablePuzzle> (*make)())
 {
     Platform::SetDebugOutputSink([](const char*) {});
@@ -170,18 +211,15 @@ void SolvePuzzle(benchmark::State& state, std::unique_ptr<CEditablePuzzle> (*mak
         const int64_t allocationsBefore = BenchHeap::Allocations();
         const int64_t before = BenchHeap::InUse();
         BenchHeap::ResetPeak();
+        const SolveResult result = MeasuredSolve(*puzzle);
+        if (result.status != PuzzleSolver::StatusSolved)
         {
-            PuzzleSolver solver;
-            solver.SetPuzzle(puzzle.get());
-            if (solver.Solve() != PuzzleSolver::StatusSolved)
-            {
-                state.SkipWithError("not solved");
-                break;
-            }
-            length = solver.GetCurrentMove();
-            expanded += solver.GetExpandedCount();
-            constructed += solver.GetTotalConstructed();
+            state.SkipWithError("not solved");
+            break;
         }
+        length = result.length;
+        expanded += result.expanded;
+        constructed += result.constructed;
         peakHeap = std::max(peakHeap, BenchHeap::Peak() - before);
         allocations += BenchHeap::Allocations() - allocationsBefore;
     }
@@ -245,4 +283,10 @@ BENCHMARK_CAPTURE(
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(
     SolvePuzzle, hardest_temple, +[] { return HardestLevel("temple"); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    SolvePuzzle, cave36, +[] { return ShippedLevel("cave/36.xml"); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(
+    SolvePuzzle, swamp36, +[] { return ShippedLevel("swamp/36.xml"); })
     ->Unit(benchmark::kMillisecond);

@@ -132,6 +132,10 @@ public:
     // Order of construction, process-wide. Applying a move in this order keeps the order of blocks inside
     // grid cells, and so every result, the same from run to run.
     uint64_t GetSequence() const { return m_sequence; }
+    // The block's entry in the states of the search that last took its puzzle (BoardExplorer::Begin), -1
+    // for none: a hint that the search checks against its own list of blocks.
+    int32_t GetStateIndex() const { return m_stateIndex; }
+    void SetStateIndex(int32_t index) { m_stateIndex = index; }
 
     bool CanMoveX() const { return m_canMoveX; }
     bool CanMoveY() const { return m_canMoveY; }
@@ -236,6 +240,7 @@ private:
     // OnWholeCell(m_rect), kept with every change of the rect: every step asks it of every block.
     bool m_onWholeCell = true;
     uint64_t m_sequence;
+    int32_t m_stateIndex = -1;
 };
 
 // The move in progress on this thread: set by Move (and by the flexible kind while it springs back) and

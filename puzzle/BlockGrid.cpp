@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -94,19 +96,15 @@ bool BlockGrid::Cell::Contains(const CBlock* block) const
     return false;
 }
 
-void BlockGrid::Cell::Append(CBlock* block)
+void BlockGrid::Cell::Grow()
 {
-    if (m_count == m_capacity)
-    {
-        // Only a puzzle file or an editor can stack this many blocks on one cell.
-        const int32_t capacity = m_capacity * 2;
-        std::unique_ptr<CBlock*[]> grown(new CBlock*[capacity]);
-        std::copy(m_data, m_data + m_count, grown.get());
-        m_heap = std::move(grown);
-        m_data = m_heap.get();
-        m_capacity = capacity;
-    }
-    m_data[m_count++] = block;
+    // Only a puzzle file or an editor can stack this many blocks on one cell.
+    const int32_t capacity = m_capacity * 2;
+    std::unique_ptr<CBlock*[]> grown(new CBlock*[capacity]);
+    std::copy(m_data, m_data + m_count, grown.get());
+    m_heap = std::move(grown);
+    m_data = m_heap.get();
+    m_capacity = capacity;
 }
 
 int32_t BlockGrid::Cell::Remove(const CBlock* block)
@@ -312,26 +310,56 @@ void BlockGrid::MoveBlock(CBlock* block, const BaseLib::CRectF& oldRect, const B
     AddBlock(block, newRect);
 }
 
+bool BlockGrid::InnerRange(const BaseLib::CRectF& rect, CellRange& range) const
+{
+#if defined(__SSE2__)
+    // RangeInPlace without a branch: the floors, one less at a whole right or bottom edge that closes a
+    // positive extent, then all four compared with the inner cells' bounds at once.
+    const __m128 v = _mm_loadu_ps(&rect.left);
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    if (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(FastCoordinateLimit))) == 0xf)
+    {
+        const __m128i truncated = _mm_cvttps_epi32(v);
+        const __m128 back = _mm_cvtepi32_ps(truncated);
+        // 0, 0, right - left, bottom - top.
+        const __m128 extent = _mm_sub_ps(v, _mm_movelh_ps(v, v));
+        const __m128 closing = _mm_and_ps(_mm_cmpeq_ps(back, v), _mm_cmpgt_ps(extent, _mm_setzero_ps()));
+        const __m128i cells = _mm_add_epi32(_mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(back, v))),
+                                            _mm_castps_si128(closing));
+        const __m128i low = _mm_setr_epi32(m_x0, m_y0, INT32_MIN, INT32_MIN);
+        const __m128i high = _mm_setr_epi32(INT32_MAX, INT32_MAX, m_x1 - 1, m_y1 - 1);
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi32(cells, low), _mm_cmpgt_epi32(cells, high));
+        alignas(16) int32_t values[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(values), cells);
+        range.firstX = values[0];
+        range.firstY = values[1];
+        range.lastX = values[2];
+        range.lastY = values[3];
+        return _mm_movemask_epi8(outside) == 0;
+    }
+#endif
+    range = RangeInPlace(rect);
+    return range.firstX >= m_x0 && range.lastX < m_x1 && range.firstY >= m_y0 && range.lastY < m_y1;
+}
+
 void BlockGrid::Relocate(CBlock* block, const BaseLib::CRectF& oldRect, const BaseLib::CRectF& newRect)
 {
-    const CellRange from = RangeInPlace(oldRect);
-    const CellRange to = RangeInPlace(newRect);
-    const auto inside = [this](const CellRange& r) {
-        return r.firstX >= m_x0 && r.lastX < m_x1 && r.firstY >= m_y0 && r.lastY < m_y1;
-    };
-    if (!m_entriesInRange || !inside(from) || !inside(to))
+    CellRange from;
+    CellRange to;
+    if (!m_entriesInRange || !InnerRange(oldRect, from) || !InnerRange(newRect, to))
     {
         MoveBlock(block, oldRect, newRect);
         return;
     }
     const int32_t stride = m_width + 2;
+    const bool journal = m_journalOn;
     for (int32_t x = from.firstX; x <= from.lastX; ++x)
     {
         Cell* cell = InnerCell(x, from.firstY);
         for (int32_t y = from.firstY; y <= from.lastY; ++y, cell += stride)
         {
             const int32_t index = cell->Remove(block);
-            if (index >= 0)
+            if (journal && index >= 0)
             {
                 Journal(*cell, block, index);
             }
@@ -343,7 +371,10 @@ void BlockGrid::Relocate(CBlock* block, const BaseLib::CRectF& oldRect, const Ba
         for (int32_t y = to.firstY; y <= to.lastY; ++y, cell += stride)
         {
             cell->Append(block);
-            Journal(*cell, block, -1);
+            if (journal)
+            {
+                Journal(*cell, block, -1);
+            }
         }
     }
 }

@@ -122,7 +122,14 @@ private:
         int32_t Count() const { return m_count; }
         CBlock* At(int32_t i) const { return m_data[i]; }
         bool Contains(const CBlock* block) const;
-        void Append(CBlock* block);
+        void Append(CBlock* block)
+        {
+            if (m_count == m_capacity)
+            {
+                Grow();
+            }
+            m_data[m_count++] = block;
+        }
         // The index the block stood at, or -1 when the cell does not list it.
         int32_t Remove(const CBlock* block);
         // Undoes Remove(block) that returned `index`, then Append.
@@ -131,6 +138,9 @@ private:
         void Clear() { m_count = 0; }
 
     private:
+        // Doubles the capacity, moving the entries to the heap.
+        void Grow();
+
         CBlock* m_inline[InlineCapacity] = {};
         std::unique_ptr<CBlock*[]> m_heap;
         CBlock** m_data = m_inline;
@@ -152,6 +162,9 @@ private:
     // RangeOf expanded where it is used, for Relocate: a search puts blocks back thousands of times a
     // second.
     [[gnu::always_inline]] static inline CellRange RangeInPlace(const BaseLib::CRectF& rect);
+    // The rect's range when it lies within the inner cells (the board and its ring); false otherwise,
+    // the range then undefined.
+    [[gnu::always_inline]] inline bool InnerRange(const BaseLib::CRectF& rect, CellRange& range) const;
     const Cell* InnerCell(int32_t x, int32_t y) const;
     Cell* InnerCell(int32_t x, int32_t y);
 

@@ -40,8 +40,10 @@ void BoardExplorer::Begin(CPuzzle* puzzle)
     {
         for (CBlock* block : puzzle->GetBlocks())
         {
+            block->SetStateIndex(-1);
             if (block->IsMovable())
             {
+                block->SetStateIndex(static_cast<int32_t>(m_movable.size()));
                 m_movable.push_back(block);
             }
             if (block->GetKind() == KindFlex || block->GetKind() == KindMagnet)
@@ -76,6 +78,17 @@ void BoardExplorer::Begin(CPuzzle* puzzle)
 
 int32_t BoardExplorer::MovableIndex(const CBlock* block) const
 {
+    const int32_t hint = block->GetStateIndex();
+    if (hint >= 0 && static_cast<size_t>(hint) < m_movable.size() &&
+        m_movable[static_cast<size_t>(hint)] == block)
+    {
+        return hint;
+    }
+    return HashedMovableIndex(block);
+}
+
+int32_t BoardExplorer::HashedMovableIndex(const CBlock* block) const
+{
     const size_t mask = m_indexTable.size() - 1;
     const uint64_t hash = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(block)) * 0x9e3779b97f4a7c15u;
     for (size_t k = static_cast<size_t>(hash >> m_indexShift);; k = (k + 1) & mask)
@@ -88,7 +101,7 @@ int32_t BoardExplorer::MovableIndex(const CBlock* block) const
     }
 }
 
-bool BoardExplorer::CollectChanged()
+inline bool BoardExplorer::CollectChanged()
 {
     if (m_reference == nullptr || m_puzzle->GetRectChangeRound() != m_round ||
         m_puzzle->RectChangesOverflowed())
@@ -96,23 +109,36 @@ bool BoardExplorer::CollectChanged()
         return false;
     }
     const std::vector<CBlock*>& notes = m_puzzle->GetRectChanges();
-    for (; m_collected < notes.size(); ++m_collected)
+    const size_t count = notes.size();
+    uint64_t* changed = m_changed.data();
+    CBlock* const* movable = m_movable.data();
+    const size_t movableCount = m_movable.size();
+    bool otherNoted = false;
+    for (size_t k = m_collected; k < count; ++k)
     {
         // Blocks that are not movable are no part of a node's state.
-        const int32_t i = MovableIndex(notes[m_collected]);
+        const CBlock* block = notes[k];
+        int32_t i = block->GetStateIndex();
+        if (!(i >= 0 && static_cast<size_t>(i) < movableCount && movable[static_cast<size_t>(i)] == block))
+        {
+            i = HashedMovableIndex(block);
+        }
         if (i >= 0)
         {
-            m_changed[static_cast<size_t>(i) / 64] |= uint64_t{1} << (i % 64);
+            const auto bit = static_cast<uint32_t>(i);
+            changed[bit / 64] |= uint64_t{1} << (bit % 64);
         }
         else
         {
-            m_otherNoted = true;
+            otherNoted = true;
         }
     }
+    m_collected = count;
+    m_otherNoted = m_otherNoted || otherNoted;
     return true;
 }
 
-void BoardExplorer::PutBack(const SolverNode& node)
+inline void BoardExplorer::PutBack(const SolverNode& node)
 {
     const bool known = CollectChanged();
     if (known && !m_otherNoted && m_puzzle->GetGrid().RollBack())
@@ -275,7 +301,7 @@ void BoardExplorer::RestoreNode(const SolverNode& node)
     }
 }
 
-SettleResult BoardExplorer::Settle(SearchClient& client, int32_t maxSteps)
+SettleResult BoardExplorer::SettleInPlace(SearchClient& client, int32_t maxSteps)
 {
     for (int32_t step = 1;; ++step)
     {
@@ -300,8 +326,13 @@ SettleResult BoardExplorer::Settle(SearchClient& client, int32_t maxSteps)
     }
 }
 
-SettleResult BoardExplorer::PlayMove(CBlock* block, BlockDirection d, float distance, SearchClient& client,
-                                     float& moved)
+SettleResult BoardExplorer::Settle(SearchClient& client, int32_t maxSteps)
+{
+    return SettleInPlace(client, maxSteps);
+}
+
+SettleResult BoardExplorer::PlayMoveInPlace(CBlock* block, BlockDirection d, float distance,
+                                            SearchClient& client, float& moved)
 {
     moved = 0.0f;
     const int32_t id = block->GetId();
@@ -319,7 +350,7 @@ SettleResult BoardExplorer::PlayMove(CBlock* block, BlockDirection d, float dist
     }
     if (m_hasFlexOrMagnet)
     {
-        const SettleResult held = Settle(client, MaxTrialSettleSteps);
+        const SettleResult held = SettleInPlace(client, MaxTrialSettleSteps);
         if (held != SettleResult::Rest)
         {
             m_puzzle->ReleaseBlock(id);
@@ -327,7 +358,13 @@ SettleResult BoardExplorer::PlayMove(CBlock* block, BlockDirection d, float dist
         }
     }
     m_puzzle->ReleaseBlock(id);
-    return Settle(client, MaxTrialSettleSteps);
+    return SettleInPlace(client, MaxTrialSettleSteps);
+}
+
+SettleResult BoardExplorer::PlayMove(CBlock* block, BlockDirection d, float distance, SearchClient& client,
+                                     float& moved)
+{
+    return PlayMoveInPlace(block, d, distance, client, moved);
 }
 
 SearchInterrupt BoardExplorer::TryMoves(SolverNode& node, CBlock* block, SearchClient& client)
@@ -343,6 +380,7 @@ SearchInterrupt BoardExplorer::TryMovesAt(SolverNode& node, CBlock* block, int32
         return SearchInterrupt::None;
     }
     const BaseLib::CRectF start = node.States()[index];
+    const bool leavesBoard = client.HandleChildLeavesBoard();
     bool first = true;
     for (BlockDirection d : {DirectionNorth, DirectionSouth, DirectionWest, DirectionEast})
     {
@@ -366,7 +404,7 @@ SearchInterrupt BoardExplorer::TryMovesAt(SolverNode& node, CBlock* block, int32
                 PutBack(node);
             }
             float moved = 0.0f;
-            const SettleResult result = PlayMove(block, d, distance, client, moved);
+            const SettleResult result = PlayMoveInPlace(block, d, distance, client, moved);
             if (result == SettleResult::Stopped || result == SettleResult::TimedOut)
             {
                 m_reference = nullptr;
@@ -389,7 +427,6 @@ SearchInterrupt BoardExplorer::TryMovesAt(SolverNode& node, CBlock* block, int32
             if (result == SettleResult::Rest)
             {
                 SolverNode* child = MakeNode(&node, block, d, moved, node.depth + 1);
-                const bool leavesBoard = client.HandleChildLeavesBoard();
                 const bool done = client.HandleChild(child);
                 if (!leavesBoard)
                 {

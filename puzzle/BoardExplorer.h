@@ -135,25 +135,32 @@ public:
     }
 
 private:
-    // The movable index of the block, or -1.
+    // Settle and PlayMove expanded where they are used: the trial moves call them hundreds of thousands
+    // of times a second.
+    [[gnu::always_inline]] inline SettleResult SettleInPlace(SearchClient& client, int32_t maxSteps);
+    [[gnu::always_inline]] inline SettleResult
+    PlayMoveInPlace(CBlock* block, BlockDirection d, float distance, SearchClient& client, float& moved);
+    // The movable index of the block, or -1: the block's own hint when it holds, else the table's.
     int32_t MovableIndex(const CBlock* block) const;
+    int32_t HashedMovableIndex(const CBlock* block) const;
     // TryMoves of the block with that movable index (-1: none, no trial).
     SearchInterrupt TryMovesAt(SolverNode& node, CBlock* block, int32_t index, SearchClient& client);
     // Marks in m_changed the movable blocks the puzzle noted since the board stood at m_reference. False
     // when that is not known: no reference, the notes cleared by someone else, or overflowed.
-    bool CollectChanged();
+    [[gnu::always_inline]] inline bool CollectChanged();
     // Nothing moved since the board last stood at the node (a trial whose block could not move): the
     // board, its grid and the notes are as the last put-back left them.
     bool StandsAt(const SolverNode& node) const
     {
-        return m_reference == &node && m_collected == 0 && m_puzzle->GetRectChangeRound() == m_round &&
-               m_puzzle->GetRectChanges().empty() && !m_puzzle->RectChangesOverflowed();
+        // No notes in the round of the last put-back: nothing collected, nothing overflowed.
+        return m_reference == &node && m_puzzle->GetRectChanges().empty() &&
+               m_puzzle->GetRectChangeRound() == m_round;
     }
     // RestoreNode, as cheaply as the known board allows: when it stands at the reference but for the
     // noted blocks, every block committed, the grid's journal takes it back to the reference and only
     // the blocks where the reference and the node differ are put back (RestoreNode leaves the others as
     // they are). The reference must be a node still held. The node becomes the reference.
-    void PutBack(const SolverNode& node);
+    [[gnu::always_inline]] inline void PutBack(const SolverNode& node);
 
     CPuzzle* m_puzzle = nullptr;
     std::vector<CBlock*> m_movable;

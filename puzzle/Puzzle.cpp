@@ -148,14 +148,6 @@ void CPuzzle::DeleteAllBlocks()
 
 // ---- commands ----
 
-void CPuzzle::SelectBlock(int32_t id)
-{
-    if (m_selectedBlockId == -1 && !m_moving)
-    {
-        m_selectedBlockId = id;
-    }
-}
-
 void CPuzzle::DragBlock(int32_t id, float x, float y)
 {
     if (id != m_selectedBlockId)
@@ -171,14 +163,6 @@ void CPuzzle::DragBlock(int32_t id, float x, float y)
     const float dy = y - block->GetRect().top;
     block->Move(dx > 0.0f ? DirectionEast : DirectionWest, std::fabs(dx), 1000);
     block->Move(dy > 0.0f ? DirectionSouth : DirectionNorth, std::fabs(dy), 1000);
-}
-
-void CPuzzle::ReleaseBlock(int32_t id)
-{
-    if (id == m_selectedBlockId)
-    {
-        m_selectedBlockId = -1;
-    }
 }
 
 void CPuzzle::Restart(bool keepUndo)

@@ -64,12 +64,24 @@ public:
     // ---- the game commands ----
 
     // Holds the block with the id when nothing is held and nothing moved in the last step.
-    void SelectBlock(int32_t id);
+    void SelectBlock(int32_t id)
+    {
+        if (m_selectedBlockId == -1 && !m_moving)
+        {
+            m_selectedBlockId = id;
+        }
+    }
     // Moves the held block so that its top-left corner goes toward (x, y): along x first, then along y
     // by the difference measured before the x move, each pushing with limit 1000. Other ids are ignored.
     void DragBlock(int32_t id, float x, float y);
     // Lets go of the block when it is the held one.
-    void ReleaseBlock(int32_t id);
+    void ReleaseBlock(int32_t id)
+    {
+        if (id == m_selectedBlockId)
+        {
+            m_selectedBlockId = -1;
+        }
+    }
     // Puts every block back at the start; the move count becomes 0 and the redo history is emptied.
     // Without keep-undo the undo history is emptied too; with it the way back is recorded as a move.
     void Restart(bool keepUndo);

@@ -22,16 +22,13 @@ uint64_t SolverStatesKey(const BaseLib::CRectF* states, size_t stateCount)
     return key;
 }
 
-bool StatesEqual(const SolverNode& a, const SolverNode& b, size_t stateCount)
+namespace
 {
-    if (a.key != b.key)
-    {
-        return false;
-    }
-    const BaseLib::CRectF* sa = a.States();
-    const BaseLib::CRectF* sb = b.States();
+
+// Every entry is compared, without a branch per entry: equal keys almost always mean equal states.
+bool SameStates(const BaseLib::CRectF* sa, const BaseLib::CRectF* sb, size_t stateCount)
+{
 #if defined(__SSE2__)
-    // Equal keys almost always mean equal states: every entry is compared, without a branch per entry.
     const auto cmp = [sa, sb](size_t i) {
         return _mm_cmpeq_ps(_mm_loadu_ps(&sa[i].left), _mm_loadu_ps(&sb[i].left));
     };
@@ -57,6 +54,13 @@ bool StatesEqual(const SolverNode& a, const SolverNode& b, size_t stateCount)
     }
     return true;
 #endif
+}
+
+} // namespace
+
+bool StatesEqual(const SolverNode& a, const SolverNode& b, size_t stateCount)
+{
+    return a.key == b.key && SameStates(a.States(), b.States(), stateCount);
 }
 
 // ---- the node store ----
@@ -112,10 +116,12 @@ size_t SlotIndex(uint64_t key, size_t capacity)
 
 SolverClosedSet::Slot* SolverClosedSet::Find(const SolverNode& node, uint64_t key) const
 {
+    // A slot's key is its node's key.
     for (size_t i = SlotIndex(key, m_capacity);; i = (i + 1) & (m_capacity - 1))
     {
         Slot& slot = m_slots[i];
-        if (slot.node == nullptr || (slot.key == key && StatesEqual(*slot.node, node, m_stateCount)))
+        if (slot.node == nullptr ||
+            (slot.key == key && SameStates(slot.node->States(), node.States(), m_stateCount)))
         {
             return &slot;
         }
