@@ -32,6 +32,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <tuple>
 #include <unistd.h>
@@ -254,9 +255,10 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
 
 // Saved games the game cannot read or cannot write, in the player's language (French here): the page's
 // variant says so and where, the entry in the folder stays exactly as it was, and nothing is written
-// over it. A file the player may not read is met as root too through a link that points at itself (the
-// system refuses to open it for anyone); a file mode that forbids reading stops only other users. A
-// save that cannot be written is made with a file size limit, which holds for root as well.
+// over it. A file the player may not read is read, when the tests run as root, with the file system
+// rights of an ordinary user (the game's thread alone), as root reads whatever the mode says; a link
+// that points at itself is a file nobody can open. A save that cannot be written is made with a file
+// size limit, which holds for root as well.
 TEST(SavedGamesDamagedTest, SavedGamesThatCannotBeReadOrWrittenAreToldAndLeftAsTheyAre)
 {
     namespace fs = std::filesystem;
@@ -285,10 +287,6 @@ TEST(SavedGamesDamagedTest, SavedGamesThatCannotBeReadOrWrittenAreToldAndLeftAsT
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
-        if (row.entry == Entry::UnreadableMode && ::geteuid() == 0)
-        {
-            continue; // root reads whatever the mode says; the link above is its unreadable file
-        }
         GameSettings settings;
         settings.startFlow = true;
         settings.language = "french";
@@ -306,6 +304,10 @@ TEST(SavedGamesDamagedTest, SavedGamesThatCannotBeReadOrWrittenAreToldAndLeftAsT
         case Entry::UnreadableMode:
             std::ofstream(entry, std::ios::binary) << good;
             fs::permissions(entry, fs::perms::none);
+            // An ordinary user may enter the folder, but not read the file.
+            fs::permissions(game.Folder(), fs::perms::owner_all | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read |
+                                               fs::perms::others_exec);
             break;
         case Entry::FileTooLargeToWrite:
             // A list larger than the limit below: the start's save of it fails as on a full disk.
@@ -321,11 +323,12 @@ TEST(SavedGamesDamagedTest, SavedGamesThatCannotBeReadOrWrittenAreToldAndLeftAsT
         }
         const auto entryState = [&] {
             std::error_code error;
-            return std::make_tuple(fs::symlink_status(entry, error).type(),
-                                   fs::is_symlink(entry, error) ? fs::read_symlink(entry, error).string()
-                                                                : std::string(),
-                                   row.entry == Entry::Folder ? ReadFile(entry / "inside") : std::string(),
-                                   row.entry == Entry::FileTooLargeToWrite ? ReadFile(entry) : std::string());
+            return std::make_tuple(
+                fs::symlink_status(entry, error).type(),
+                fs::is_symlink(entry, error) ? fs::read_symlink(entry, error).string() : std::string(),
+                row.entry == Entry::Folder ? ReadFile(entry / "inside") : std::string(),
+                row.entry == Entry::Folder || row.entry == Entry::LinkToItself ? std::string()
+                                                                               : ReadFile(entry));
         };
         const auto before = entryState();
         ASSERT_TRUE(game.Start());
@@ -341,8 +344,18 @@ TEST(SavedGamesDamagedTest, SavedGamesThatCannotBeReadOrWrittenAreToldAndLeftAsT
             limit.rlim_cur = 4096;
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
         }
+        const bool asUser = row.entry == Entry::UnreadableMode && ::geteuid() == 0;
+        if (asUser)
+        {
+            ::setfsuid(65534);
+            ASSERT_EQ(::setfsuid(65534), 65534) << "the file system user cannot be changed";
+        }
         CSavedGamesDamagedScreen* page = RunToDamagePage(game);
         ::setrlimit(RLIMIT_FSIZE, &saved);
+        if (asUser)
+        {
+            ::setfsuid(0);
+        }
         ASSERT_NE(page, nullptr);
 
         EXPECT_TRUE(PageWindow(*page, row.text)->IsVisible());
