@@ -493,7 +493,6 @@ bool CSaveGameList::Load()
         LoadDamage damage;
         damage.kind = LoadDamage::Kind::Unreadable;
         damage.path = absolutePath;
-        damage.reason = reason;
         m_LoadDamage = std::move(damage);
         return false;
     };
@@ -567,7 +566,6 @@ bool CSaveGameList::Load()
     }
     LoadDamage damage;
     damage.keptProfiles = kept;
-    damage.unfoundFrom = parsed.unfoundFrom;
     damage.path = absolutePath;
     if (movedTo.empty())
     {
@@ -602,17 +600,17 @@ bool CSaveGameList::Save()
 {
     const std::string bytes = WriteToBytes();
     const std::string path = Platform::UserFilePath(Platform::UserFileKind::Data, FileName);
-    const auto failed = [&](std::string reason) {
+    const auto failed = [&] {
         std::error_code error;
         const bool told = m_SaveFault.has_value() && m_SaveFault->told;
-        m_SaveFault = SaveFault{std::filesystem::absolute(path, error).string(), std::move(reason), told};
+        m_SaveFault = SaveFault{std::filesystem::absolute(path, error).string(), told};
         return false;
     };
     if (Platform::LocateFile(path) != m_OwnedPath && PathExists(path))
     {
         BaseLib::DebugOutput("Saved games: %s not written: the file exists and this list has not read it\n",
                              path.c_str());
-        return failed("the file exists and this list has not read it");
+        return failed();
     }
     CSaveGameList readBack;
     ParseFault fault;
@@ -620,16 +618,15 @@ bool CSaveGameList::Save()
     {
         BaseLib::DebugOutput("Saved games: %s not written: the list would not read back (byte %zu: %s)\n",
                              path.c_str(), fault.offset, fault.reason.c_str());
-        return failed("the list would not read back");
+        return failed();
     }
     errno = 0;
     if (!Platform::ReplaceFileContents(path, bytes))
     {
         const int reason = errno;
-        const std::string said = reason != 0 ? std::strerror(reason) : "reason unknown";
         BaseLib::DebugOutput("Saved games: %s could not be written (%s); the file keeps what it held\n",
-                             path.c_str(), said.c_str());
-        return failed(said);
+                             path.c_str(), reason != 0 ? std::strerror(reason) : "reason unknown");
+        return failed();
     }
     m_OwnedPath = Platform::LocateFile(path);
     m_SaveFault.reset();

@@ -51,15 +51,10 @@ public:
         };
         Kind kind = Kind::Damaged;
         std::int32_t keptProfiles = 0;
-        // Damaged: the first profile of the file that could not be found because a length before it is
-        // damaged (it and those after it are lost); -1 when every profile was found.
-        std::int32_t unfoundFrom = -1;
         // The refused file's new path, absolute; empty when it could not be moved and stays as it was.
         std::string movedTo;
         // The path it was read from, absolute.
         std::string path;
-        // Unreadable: why, as the system says it.
-        std::string reason;
     };
 
     // The failure of the last Save, standing until a Save succeeds.
@@ -67,7 +62,6 @@ public:
     {
         // The path that could not be written, absolute.
         std::string path;
-        std::string reason;
         // Whether the player has been told (TakeUntoldSaveFault); saves that fail again do not clear it.
         bool told = false;
     };
@@ -143,7 +137,8 @@ private:
         // The list's current index: the file's current profile where kept, else 0 (-1 with none kept).
         std::int32_t current = -1;
         bool checked = false;
-        // As LoadDamage::unfoundFrom.
+        // The first profile of the file that could not be found because a length is damaged (it and
+        // those after it are lost); -1 when every profile was found.
         std::int32_t unfoundFrom = -1;
     };
     // The parse behind ParseBytes: true with everything in parsed; false with the first fault and, in
