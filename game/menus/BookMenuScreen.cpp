@@ -6,6 +6,8 @@
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
 #include "game/content/FileTranslator.h"
+#include "game/savegame/SaveGameList.h"
+#include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
 #include "game/screen/GameWorld.h"
 #include "game/screen/ScreenFader.h"
@@ -21,6 +23,9 @@ namespace
 {
 
 constexpr float kFadeSeconds = 0.5f;
+// The line a page shows once after a save of the saved games failed, and its layout.
+constexpr const char* kSaveFailedLine = "savefailedline";
+constexpr const char* kSaveFailedLayout = "interface>savefailedline.xml";
 
 } // namespace
 
@@ -142,6 +147,35 @@ bool CBookMenuScreen::IsWaitingForPlayer() const
     return m_nextScreen.empty() && m_states.GetCurrentStateName() == "MainMenu";
 }
 
+void CBookMenuScreen::ShowSaveFailureLine()
+{
+    UILib::CWindow* panel = GetPanel();
+    GameUserInterface* ui = GetUserInterface();
+    SaveGameManager* saveGames = ui != nullptr ? ui->GetSaveGameManager() : nullptr;
+    if (panel == nullptr || saveGames == nullptr)
+    {
+        return;
+    }
+    const bool untold = saveGames->GetSaveGameList().TakeUntoldSaveFault() != nullptr;
+    UILib::CWindow* line = panel->FindChildByName(BaseLib::CString(kSaveFailedLine), true);
+    if (untold && line == nullptr)
+    {
+        const CFileTranslator* translator = CFileTranslator::GetInstance();
+        UILib::CUILibSystem::GetInstance()->GetWindowFactory()->LoadLayout(
+            translator != nullptr ? translator->Translate(kSaveFailedLayout) : kSaveFailedLayout, panel);
+        line = panel->FindChildByName(BaseLib::CString(kSaveFailedLine), true);
+        if (line == nullptr)
+        {
+            BaseLib::DebugOutput("%s: a save failed, and the line that tells it cannot be shown (%s)\n",
+                                 m_ownName.c_str(), kSaveFailedLayout);
+        }
+    }
+    if (line != nullptr)
+    {
+        line->SetVisible(untold);
+    }
+}
+
 void CBookMenuScreen::UpdateStart()
 {
     CreateWindows();
@@ -149,6 +183,7 @@ void CBookMenuScreen::UpdateStart()
     {
         return;
     }
+    ShowSaveFailureLine();
     if (UILib::CWindow* panel = GetPanel())
     {
         panel->SetNotHitable(true);

@@ -19,10 +19,13 @@ class CPanel;
 // name the next screen; the switch comes after the fade-out (none between book screens, where the page
 // turn is the only transition) and after the world has taken every command posted on the way.
 //
-// States, "Start" first: "Start" (builds the windows, the panel ignores the mouse), "FadeIn" (fader to
-// 1.0 over 0.5 s, the page shown and turned to), "MainMenu" (the panel takes the mouse; the "quit"
-// action; a next screen leads on), "FadeOut" (fader to 0.0 over 0.5 s unless a book screen follows; then
-// the switch once the command queue is empty).
+// A save of the saved games that failed since the player was last told is told on the next page shown,
+// by one line at the foot of its panel (the layout "savefailedline.xml", in the player's language).
+//
+// States, "Start" first: "Start" (builds the windows, the line of a failed save, the panel ignores the
+// mouse), "FadeIn" (fader to 1.0 over 0.5 s, the page shown and turned to), "MainMenu" (the panel takes
+// the mouse; the "quit" action; a next screen leads on), "FadeOut" (fader to 0.0 over 0.5 s unless a book
+// screen follows; then the switch once the command queue is empty).
 class CBookMenuScreen : public CGiantBookUIScreen
 {
 public:
@@ -103,6 +106,8 @@ protected:
     virtual void UpdateStart();
 
 private:
+    // Shows the failed-save line while a save failure is untold (and marks it told), else hides it.
+    void ShowSaveFailureLine();
     void EnterFadeIn();
     void UpdateFadeIn();
     void EnterMainMenu();

@@ -31,17 +31,23 @@ void CLoadSavedGamesScreen::Update()
     if (saveGames != nullptr)
     {
         CSaveGameList& list = saveGames->GetSaveGameList();
-        // A missing file leaves the list as it was; a damaged one keeps the profiles read whole before the
-        // damage, is moved aside by Load, and the player is told before anything else.
+        // A missing file leaves the list as it was; a damaged one keeps the profiles whose checks hold, is
+        // moved aside and the kept profiles written in its place by Load; one that cannot be read is left
+        // alone.
         list.Load();
-        if (list.GetLoadDamage() != nullptr && GetOwner() != nullptr &&
-            GetOwner()->FindScreen("savedgamesdamaged") != nullptr)
-        {
-            next = "savedgamesdamaged";
-        }
         if (list.GetCurrent() == nullptr)
         {
             list.Get(list.Add())->SetName(Platform::GetComputerName());
+        }
+        // Writing the list at once proves that the player's progress can be kept (and puts a fresh profile
+        // on disk). Where the file could not be read, or was damaged and stays, the list refuses to write
+        // over it: the failure is told with the rest, so later saves that fail the same way are not.
+        list.Save();
+        // The player is told before anything else.
+        if ((list.GetLoadDamage() != nullptr || list.GetSaveFault() != nullptr) && GetOwner() != nullptr &&
+            GetOwner()->FindScreen("savedgamesdamaged") != nullptr)
+        {
+            next = "savedgamesdamaged";
         }
     }
     else

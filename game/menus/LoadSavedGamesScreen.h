@@ -3,9 +3,11 @@
 #include "game/menus/GiantBookUIScreen.h"
 
 // The invisible start-up step "loadsavedgames": once per visit it reads the player's saved games, makes
-// sure one profile exists and goes on to the logo. A missing file leaves one fresh profile named after
-// the computer. A damaged file keeps the profiles read whole before the damage (the file is kept aside
-// by the list's Load), and the step goes on to "savedgamesdamaged", which tells the player, instead.
+// sure one profile exists, writes the list back and goes on to the logo. A missing file leaves one fresh
+// profile named after the computer. A damaged file keeps the profiles whose checks hold (the file is
+// kept aside and they are written in its place by the list's Load); a file that cannot be read is left
+// alone and not written; a list that cannot be written is found out at once. In those cases the step
+// goes on to "savedgamesdamaged", which tells the player, instead.
 class CLoadSavedGamesScreen : public CGiantBookUIScreen
 {
 public:

@@ -70,9 +70,15 @@ std::string CSavedGamesDamagedScreen::BreakPath(const std::string& path, std::si
 void CSavedGamesDamagedScreen::BindControls(UILib::CWindow& panel)
 {
     BindButton(panel, "okbutton", &CSavedGamesDamagedScreen::OnConfirm);
+    m_damagedText = HandleOf(FindControl(panel, "damagedtext", nullptr));
+    m_keptCaption = HandleOf(FindControl(panel, "keptcaption", nullptr));
     m_keptLabel = HandleOf(FindControl(panel, "keptlabel", "CLabel"));
     m_movedLabel = HandleOf(FindControl(panel, "movedlabel", nullptr));
     m_notMovedLabel = HandleOf(FindControl(panel, "notmovedlabel", nullptr));
+    m_notKeptLabel = HandleOf(FindControl(panel, "notkeptlabel", nullptr));
+    m_unreadableText = HandleOf(FindControl(panel, "unreadabletext", nullptr));
+    m_unwritableText = HandleOf(FindControl(panel, "unwritabletext", nullptr));
+    m_whereLabel = HandleOf(FindControl(panel, "wherelabel", nullptr));
     m_pathLabel = HandleOf(FindControl(panel, "pathlabel", "CLabel"));
 }
 
@@ -87,15 +93,37 @@ void CSavedGamesDamagedScreen::ShowReport()
 {
     SaveGameManager* saveGames =
         GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr;
-    const CSaveGameList::LoadDamage* damage =
-        saveGames != nullptr ? saveGames->GetSaveGameList().GetLoadDamage() : nullptr;
-    const bool moved = damage != nullptr && !damage->movedTo.empty();
+    CSaveGameList* list = saveGames != nullptr ? &saveGames->GetSaveGameList() : nullptr;
+    const CSaveGameList::LoadDamage* damage = list != nullptr ? list->GetLoadDamage() : nullptr;
+    // The page tells it now: the line the book's pages show for a failed save is not shown again for it.
+    const CSaveGameList::SaveFault* saveFault = list != nullptr ? list->TakeUntoldSaveFault() : nullptr;
+    const bool unreadable = damage != nullptr && damage->kind == CSaveGameList::LoadDamage::Kind::Unreadable;
+    const bool damaged = !unreadable && (damage != nullptr || saveFault == nullptr);
+    const bool moved = damaged && damage != nullptr && !damage->movedTo.empty();
+    const bool unwritable = !unreadable && !damaged;
+
+    SetVisible(m_damagedText, damaged);
+    SetVisible(m_keptCaption, damaged);
+    SetVisible(m_keptLabel, damaged);
     SetLabelText(m_keptLabel, std::to_string(damage != nullptr ? damage->keptProfiles : 0));
     SetVisible(m_movedLabel, moved);
-    SetVisible(m_notMovedLabel, !moved);
-    SetLabelText(m_pathLabel, damage == nullptr
-                                  ? std::string()
-                                  : BreakPath(moved ? damage->movedTo : damage->path, kPathLineWidth));
+    SetVisible(m_notMovedLabel, damaged && !moved);
+    // A damaged file that stays is never written over, and kept profiles that could not be written in its
+    // place are not kept either: the player's progress is not saved until that is fixed.
+    SetVisible(m_notKeptLabel, damaged && damage != nullptr && (!moved || saveFault != nullptr));
+    SetVisible(m_unreadableText, unreadable);
+    SetVisible(m_unwritableText, unwritable);
+    SetVisible(m_whereLabel, unreadable || unwritable);
+    std::string path;
+    if (damage != nullptr)
+    {
+        path = moved ? damage->movedTo : damage->path;
+    }
+    else if (saveFault != nullptr)
+    {
+        path = saveFault->path;
+    }
+    SetLabelText(m_pathLabel, BreakPath(path, kPathLineWidth));
 }
 
 void CSavedGamesDamagedScreen::OnQuitAction()

@@ -5,11 +5,14 @@
 #include <cstddef>
 #include <string>
 
-// The page the start shows when the saved games were damaged ("savedgamesdamaged", page 2 of the book):
-// that they were damaged, how many profiles were kept and where the damaged file now lies, in the
-// player's language (its layout goes through the file translator). One button, "okbutton", confirms
-// and goes on to the logo, as Escape does; the damage is then forgotten, so the page shows once per
-// damaged file. Without a damage report the page says that no profile was kept and no file moved.
+// The page the start shows when the saved games were damaged, could not be read or cannot be written
+// ("savedgamesdamaged", page 2 of the book), in the player's language (its layout goes through the file
+// translator). Damaged: how many profiles were kept and where the damaged file now lies, and whether
+// progress cannot be kept (the file could not be moved, or the profiles kept could not be written in its
+// place). Unreadable or unwritable: that, where the file is, and that progress will not be kept until
+// it is fixed. One button, "okbutton", confirms and goes on to the logo, as Escape does; the damage is
+// then forgotten and the save failure counts as told, so the page shows once. Without any report the
+// page says that no profile was kept and no file moved.
 class CSavedGamesDamagedScreen : public CBookMenuScreen
 {
 public:
@@ -27,7 +30,8 @@ public:
 protected:
     ~CSavedGamesDamagedScreen() override = default;
 
-    // "okbutton", "keptlabel", "movedlabel", "notmovedlabel", "pathlabel".
+    // "okbutton", "damagedtext", "keptcaption", "keptlabel", "movedlabel", "notmovedlabel",
+    // "notkeptlabel", "unreadabletext", "unwritabletext", "wherelabel", "pathlabel".
     void BindControls(UILib::CWindow& panel) override;
     // As "okbutton".
     void OnQuitAction() override;
@@ -36,7 +40,13 @@ private:
     void ShowReport();
     void OnConfirm(UILib::CBasicButton* button);
 
+    UILib::Handle m_damagedText = 0;
+    UILib::Handle m_keptCaption = 0;
     UILib::Handle m_keptLabel = 0;
+    UILib::Handle m_notKeptLabel = 0;
+    UILib::Handle m_unreadableText = 0;
+    UILib::Handle m_unwritableText = 0;
+    UILib::Handle m_whereLabel = 0;
     UILib::Handle m_movedLabel = 0;
     UILib::Handle m_notMovedLabel = 0;
     UILib::Handle m_pathLabel = 0;

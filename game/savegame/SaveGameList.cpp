@@ -8,11 +8,13 @@
 #include "platform/os/Files.h"
 #include "platform/os/UserFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -88,13 +90,51 @@ CheckFields FindCheckFields(std::string_view bytes)
     return check;
 }
 
+// Whether anything is at the path, a link to nowhere or to itself included; where the system cannot say
+// (a folder on the way that may not be searched), something may be.
 bool PathExists(const std::string& path)
 {
-    std::error_code error;
-    return std::filesystem::exists(Platform::LocateFile(path), error);
+    struct stat entry = {};
+    return ::lstat(Platform::LocateFile(path).c_str(), &entry) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 } // namespace
+
+std::size_t CSaveGameList::ProfileLength(std::string_view content, std::size_t start)
+{
+    // The name's length and each map's level count (all big-endian) decide the length; the rest is fixed:
+    // the flags and camera value, the current map and the figure, per map its records (8 bytes each, at
+    // most RecordCount), its cell states (not map 0) and its open flag, and last the pylons, the treasure
+    // gold and the three key counts.
+    std::size_t at = start;
+    const auto fits = [&](std::size_t bytes) { return at <= content.size() && content.size() - at >= bytes; };
+    if (!fits(4))
+    {
+        return 0;
+    }
+    const std::int32_t nameLength = BigEndianAt(content, at);
+    if (nameLength < 0 || nameLength > CQuarrowSaveGame::MaxNameLength)
+    {
+        return 0;
+    }
+    at += 4 + static_cast<std::size_t>(nameLength) + 1 + 1 + 4 + 4 + 4 + 4;
+    for (int map = 0; map < ProgressRecord::MapCount; ++map)
+    {
+        if (!fits(4))
+        {
+            return 0;
+        }
+        const std::int32_t levels = BigEndianAt(content, at);
+        if (levels < 0)
+        {
+            return 0;
+        }
+        at += 4 + 8 * static_cast<std::size_t>(std::min(levels, MapProgress::RecordCount)) +
+              (map != 0 ? 4 * static_cast<std::size_t>(MapProgress::CellCount) : 0) + 1;
+    }
+    at += 4 + 4 + 12;
+    return fits(0) ? at - start : 0;
+}
 
 CSaveGameList::CSaveGameList() = default;
 
@@ -201,32 +241,65 @@ std::string CSaveGameList::WriteToBytes() const
 bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName, ParseFault& fault,
                           Parsed& parsed)
 {
+    const CheckFields check = FindCheckFields(bytes);
+    parsed.checked = check.found;
+    const std::string_view content = bytes.substr(0, check.contentSize);
+    if (content.size() < 8)
+    {
+        fault.offset = content.size();
+        fault.reason = "the data ends inside the header";
+        return false;
+    }
+    const std::int32_t current = BigEndianAt(content, 0);
+    const std::int32_t count = BigEndianAt(content, 4);
+    const bool whole = check.found ? ParseChecked(content, count, check.profileChecks, fault, parsed)
+                                   : ParseUnchecked(content, count, fault, parsed);
+    if (whole && check.found && !check.holds)
+    {
+        fault.offset = 0;
+        fault.reason = "the check of the file fails outside its profiles";
+    }
+    const bool parsedWhole = whole && (!check.found || check.holds);
+
+    // The current index names a profile of the file; it follows that profile into the list, or the first
+    // profile kept stands in for it.
+    const auto kept = static_cast<std::int32_t>(parsed.fileIndices.size());
+    const auto found = std::find(parsed.fileIndices.begin(), parsed.fileIndices.end(), current);
+    if (found != parsed.fileIndices.end())
+    {
+        parsed.current = static_cast<std::int32_t>(found - parsed.fileIndices.begin());
+    }
+    else
+    {
+        parsed.current = kept == 0 ? current : 0;
+        if (parsedWhole && kept > 0)
+        {
+            BaseLib::DebugOutput(
+                "Saved games: %s names profile %d as current in a list of %d; profile 0 becomes current\n",
+                sourceName.c_str(), current, kept);
+        }
+    }
+    return parsedWhole;
+}
+
+bool CSaveGameList::ParseUnchecked(std::string_view content, std::int32_t count, ParseFault& fault,
+                                   Parsed& parsed)
+{
     const auto fail = [&fault](std::size_t offset, std::string reason) {
         fault.offset = offset;
         fault.reason = std::move(reason);
         return false;
     };
-    const CheckFields check = FindCheckFields(bytes);
-    parsed.checked = check.found;
-    const std::string_view content = bytes.substr(0, check.contentSize);
-    CByteBufferStream stream{std::string(content)};
-    BaseLib::CArchiveBinaryStream archive(&stream, BaseLib::CArchive::ModeLoad);
-
-    std::int32_t current = -1;
-    std::int32_t count = 0;
-    archive.Serialize(current);
-    archive.Serialize(count);
-    if (archive.HasFailed())
-    {
-        return fail(content.size(), "the data ends inside the header");
-    }
-    parsed.current = current;
     if (count < 0 || count > MaxCount)
     {
         return fail(4, "a profile count of " + std::to_string(count) + ", outside 0.." +
                            std::to_string(MaxCount));
     }
-
+    CByteBufferStream stream{std::string(content)};
+    BaseLib::CArchiveBinaryStream archive(&stream, BaseLib::CArchive::ModeLoad);
+    std::int32_t header[2] = {};
+    archive.Serialize(header[0]);
+    archive.Serialize(header[1]);
     for (std::int32_t i = 0; i < count; ++i)
     {
         const auto start = static_cast<std::size_t>(stream.Tell());
@@ -253,17 +326,8 @@ bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName,
             return fail(static_cast<std::size_t>(stream.Tell()) - faultBytesBack,
                         "profile " + std::to_string(i) + " holds " + DescribeReadFault(readFault));
         }
-        if (check.found && !check.holds)
-        {
-            const auto end = static_cast<std::size_t>(stream.Tell());
-            if (static_cast<std::size_t>(i) >= check.profileChecks.size() ||
-                BaseLib::Crc32(content.substr(start, end - start)) !=
-                    check.profileChecks[static_cast<std::size_t>(i)])
-            {
-                return fail(start, "the check of profile " + std::to_string(i) + " fails");
-            }
-        }
         parsed.saveGames.push_back(std::move(saveGame));
+        parsed.fileIndices.push_back(i);
     }
     if (!stream.IsAtEnd())
     {
@@ -277,24 +341,91 @@ bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName,
         return fail(end, extra.size() == 1 ? std::string("1 byte follows the last profile")
                                            : std::to_string(extra.size()) + " bytes follow the last profile");
     }
-    if (check.found && check.profileChecks.size() != static_cast<std::size_t>(count))
-    {
-        return fail(content.size(), "the check counts " + std::to_string(check.profileChecks.size()) +
-                                        " profiles, the file " + std::to_string(count));
-    }
-    if (check.found && !check.holds)
-    {
-        return fail(0, "the check of the file fails outside its profiles");
-    }
-
-    if (count > 0 && (current < 0 || current >= count))
-    {
-        BaseLib::DebugOutput(
-            "Saved games: %s names profile %d as current in a list of %d; profile 0 becomes current\n",
-            sourceName.c_str(), current, count);
-        parsed.current = 0;
-    }
     return true;
+}
+
+bool CSaveGameList::ParseChecked(std::string_view content, std::int32_t count,
+                                 const std::vector<std::uint32_t>& profileChecks, ParseFault& fault,
+                                 Parsed& parsed)
+{
+    // Only the first fault is told, but every profile whose own check holds is kept.
+    bool whole = true;
+    const auto note = [&](std::size_t offset, std::string reason) {
+        if (whole)
+        {
+            fault.offset = offset;
+            fault.reason = std::move(reason);
+            whole = false;
+        }
+    };
+    const auto expected = static_cast<std::int32_t>(profileChecks.size());
+    if (count < 0 || count > MaxCount)
+    {
+        note(4, "a profile count of " + std::to_string(count) + ", outside 0.." + std::to_string(MaxCount));
+    }
+    else if (count != expected)
+    {
+        note(4,
+             "the file counts " + std::to_string(count) + " profiles, its check " + std::to_string(expected));
+    }
+    // The check's count decides how many profiles there are: each of them has a CRC-32 that proves it.
+    // A profile kept proves where it starts and ends; after one that failed, the next is looked for where
+    // the failed one's lengths say, which is wrong when one of those lengths is damaged.
+    std::int32_t failedSinceKept = -1;
+    std::size_t start = 8;
+    for (std::int32_t i = 0; i < expected; ++i)
+    {
+        const std::size_t length = ProfileLength(content, start);
+        if (length == 0)
+        {
+            note(start, "the length of profile " + std::to_string(i) + " cannot be read");
+            parsed.unfoundFrom = failedSinceKept >= 0 ? failedSinceKept + 1 : i;
+            return false;
+        }
+        const std::string_view profile = content.substr(start, length);
+        if (BaseLib::Crc32(profile) != profileChecks[static_cast<std::size_t>(i)])
+        {
+            note(start, "the check of profile " + std::to_string(i) + " fails");
+            failedSinceKept = failedSinceKept >= 0 ? failedSinceKept : i;
+            start += length;
+            continue;
+        }
+        CByteBufferStream stream{std::string(profile)};
+        BaseLib::CArchiveBinaryStream archive(&stream, BaseLib::CArchive::ModeLoad);
+        auto saveGame = std::make_unique<CQuarrowSaveGame>();
+        std::uint32_t faultBytesBack = 0;
+        const ProgressRecord::ReadFault readFault = saveGame->Serialize(archive, &faultBytesBack);
+        if (readFault != ProgressRecord::ReadFault::None)
+        {
+            // Its CRC-32 holds, so its lengths and place do too: only the profile itself is refused.
+            note(start + static_cast<std::size_t>(stream.Tell()) - faultBytesBack,
+                 "profile " + std::to_string(i) + " holds " + DescribeReadFault(readFault));
+        }
+        else if (archive.HasFailed() || !stream.IsAtEnd())
+        {
+            note(start, "profile " + std::to_string(i) + " does not read as long as it is stored");
+        }
+        else
+        {
+            parsed.saveGames.push_back(std::move(saveGame));
+            parsed.fileIndices.push_back(i);
+            failedSinceKept = -1;
+        }
+        start += length;
+    }
+    if (start != content.size())
+    {
+        const std::size_t extra = content.size() - start;
+        note(start, extra == 1 ? std::string("1 byte follows the last profile")
+                               : std::to_string(extra) + " bytes follow the last profile");
+        // A length inside the first profile that failed since the last one kept is damaged: the profiles
+        // after it were looked for in the wrong place.
+        if (failedSinceKept >= 0 && failedSinceKept + 1 < expected)
+        {
+            parsed.unfoundFrom = failedSinceKept + 1;
+        }
+    }
+    return whole;
 }
 
 bool CSaveGameList::ParseBytes(std::string_view bytes, const std::string& sourceName, ParseFault& fault)
@@ -351,18 +482,36 @@ bool CSaveGameList::Load()
     Platform::RemoveStaleReplacements(path);
     Platform::RemoveStaleProbes();
 
+    std::error_code error;
+    const std::string absolutePath = std::filesystem::absolute(path, error).string();
+    // Something is there that cannot be read: it stays as it is, and as this list never read it, no save
+    // writes over it.
+    const auto unreadable = [&](const std::string& reason) {
+        BaseLib::DebugOutput("Saved games: %s cannot be read (%s); it is left as it is and nothing is saved "
+                             "until it can be read\n",
+                             path.c_str(), reason.c_str());
+        LoadDamage damage;
+        damage.kind = LoadDamage::Kind::Unreadable;
+        damage.path = absolutePath;
+        m_LoadDamage = std::move(damage);
+        return false;
+    };
+
     std::ifstream file;
+    errno = 0;
     if (!Platform::OpenFileStream(file, path, std::ios::in | std::ios::binary))
     {
         const int reason = errno;
+        // Only a path where nothing is (not even a dangling link) counts as no file; anything else that
+        // does not open, such as a folder on the way that may not be searched, is unreadable.
         if (!PathExists(path))
         {
             m_OwnedPath = path;
             return false;
         }
-        BaseLib::DebugOutput("Saved games: %s cannot be read (%s)\n", path.c_str(),
-                             reason != 0 ? std::strerror(reason) : "not a file");
-        return false;
+        return unreadable(Platform::IsFolder(path) ? std::string("it is a folder")
+                          : reason != 0            ? std::string(std::strerror(reason))
+                                                   : std::string("it does not open"));
     }
 
     std::string bytes;
@@ -378,11 +527,12 @@ bool CSaveGameList::Load()
     }
     else
     {
+        errno = 0;
         bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         if (file.bad())
         {
-            BaseLib::DebugOutput("Saved games: %s cannot be read\n", path.c_str());
-            return false;
+            const int reason = errno;
+            return unreadable(reason != 0 ? std::strerror(reason) : "a read error");
         }
         file.close();
         if (Parse(bytes, path, fault, parsed))
@@ -401,44 +551,66 @@ bool CSaveGameList::Load()
     }
     file.close();
 
-    // Damage: what was read whole before it stays, the file goes aside whole for the player to keep.
+    // Damage: the profiles kept stay, the file goes aside whole for the player to keep.
     const auto kept = static_cast<std::int32_t>(parsed.saveGames.size());
     m_SaveGames = std::move(parsed.saveGames);
-    m_CurrentIndex = kept == 0 ? -1 : (parsed.current >= 0 && parsed.current < kept ? parsed.current : 0);
+    m_CurrentIndex = kept == 0 ? -1 : parsed.current;
     const std::string movedTo = MoveAside(path);
-    const std::string keptText =
-        std::to_string(kept) + (kept == 1 ? " profile" : " profiles") + " read whole before the damage kept";
+    std::string keptText =
+        std::to_string(kept) + (kept == 1 ? " profile" : " profiles") +
+        (parsed.checked ? " kept, each proved by its own check" : " read whole before the damage kept");
+    if (parsed.unfoundFrom >= 0)
+    {
+        keptText += "; from profile " + std::to_string(parsed.unfoundFrom) +
+                    " on, the profiles cannot be found, as a length is damaged";
+    }
     LoadDamage damage;
     damage.keptProfiles = kept;
-    std::error_code error;
-    damage.path = std::filesystem::absolute(path, error).string();
+    damage.path = absolutePath;
     if (movedTo.empty())
     {
         BaseLib::DebugOutput(
             "Saved games: %s refused at byte %zu: %s; it could not be renamed and stays as it is; %s\n",
             path.c_str(), fault.offset, fault.reason.c_str(), keptText.c_str());
+        m_LoadDamage = std::move(damage);
+        return false;
     }
-    else
-    {
-        BaseLib::DebugOutput("Saved games: %s refused at byte %zu: %s; moved to %s; %s\n", path.c_str(),
-                             fault.offset, fault.reason.c_str(), movedTo.c_str(), keptText.c_str());
-        damage.movedTo = std::filesystem::absolute(movedTo, error).string();
-        // The file is out of the way: the profiles kept may be saved in its place.
-        m_OwnedPath = path;
-    }
+    BaseLib::DebugOutput("Saved games: %s refused at byte %zu: %s; moved to %s; %s\n", path.c_str(),
+                         fault.offset, fault.reason.c_str(), movedTo.c_str(), keptText.c_str());
+    damage.movedTo = std::filesystem::absolute(movedTo, error).string();
     m_LoadDamage = std::move(damage);
+    // The file is out of the way: the profiles kept go in its place at once, so that what the player is
+    // told was kept is on disk whatever happens next.
+    m_OwnedPath = path;
+    Save();
     return false;
+}
+
+const CSaveGameList::SaveFault* CSaveGameList::TakeUntoldSaveFault()
+{
+    if (!m_SaveFault.has_value() || m_SaveFault->told)
+    {
+        return nullptr;
+    }
+    m_SaveFault->told = true;
+    return &*m_SaveFault;
 }
 
 bool CSaveGameList::Save()
 {
     const std::string bytes = WriteToBytes();
     const std::string path = Platform::UserFilePath(Platform::UserFileKind::Data, FileName);
+    const auto failed = [&] {
+        std::error_code error;
+        const bool told = m_SaveFault.has_value() && m_SaveFault->told;
+        m_SaveFault = SaveFault{std::filesystem::absolute(path, error).string(), told};
+        return false;
+    };
     if (Platform::LocateFile(path) != m_OwnedPath && PathExists(path))
     {
         BaseLib::DebugOutput("Saved games: %s not written: the file exists and this list has not read it\n",
                              path.c_str());
-        return false;
+        return failed();
     }
     CSaveGameList readBack;
     ParseFault fault;
@@ -446,7 +618,7 @@ bool CSaveGameList::Save()
     {
         BaseLib::DebugOutput("Saved games: %s not written: the list would not read back (byte %zu: %s)\n",
                              path.c_str(), fault.offset, fault.reason.c_str());
-        return false;
+        return failed();
     }
     errno = 0;
     if (!Platform::ReplaceFileContents(path, bytes))
@@ -454,8 +626,9 @@ bool CSaveGameList::Save()
         const int reason = errno;
         BaseLib::DebugOutput("Saved games: %s could not be written (%s); the file keeps what it held\n",
                              path.c_str(), reason != 0 ? std::strerror(reason) : "reason unknown");
-        return false;
+        return failed();
     }
     m_OwnedPath = Platform::LocateFile(path);
+    m_SaveFault.reset();
     return true;
 }

@@ -18,9 +18,11 @@
 // one at the next save.
 //
 // The file is never left half-written: a save replaces it whole or not at all. A file that does not
-// parse or whose check fails is refused and moved aside whole; the profiles read whole (and, with a
-// check, proved by their own) before the damage are kept. A list that never read the player's file does
-// not write over it.
+// parse or whose check fails is refused and moved aside whole, and the profiles kept are written in its
+// place at once. With a check, every profile whose own CRC-32 holds is kept wherever the damage lies,
+// as long as the profiles can still be found (each one's length follows from its name length and level
+// counts); without one, the profiles read whole before the damage are. A file that cannot be read is
+// never written over, nor is one this list has not read.
 class CSaveGameList
 {
 public:
@@ -36,14 +38,32 @@ public:
         std::string reason;
     };
 
-    // A damaged file Load refused: how many profiles it kept, where the file went.
+    // A file Load refused: damaged (how many profiles it kept, where the file went) or unreadable.
     struct LoadDamage
     {
+        enum class Kind
+        {
+            // It was read and did not parse or its check failed.
+            Damaged,
+            // It is there but could not be read (a folder, no permission, a read error): it stays as it is
+            // and this list never writes over it.
+            Unreadable,
+        };
+        Kind kind = Kind::Damaged;
         std::int32_t keptProfiles = 0;
         // The refused file's new path, absolute; empty when it could not be moved and stays as it was.
         std::string movedTo;
         // The path it was read from, absolute.
         std::string path;
+    };
+
+    // The failure of the last Save, standing until a Save succeeds.
+    struct SaveFault
+    {
+        // The path that could not be written, absolute.
+        std::string path;
+        // Whether the player has been told (TakeUntoldSaveFault); saves that fail again do not clear it.
+        bool told = false;
     };
 
     // Empty, no current profile.
@@ -77,15 +97,22 @@ public:
     // file now holds exactly the list. False, with one trace line, when the write failed (the file keeps
     // what it held), when the file exists and this list has not read it (Load) nor written it before, or
     // when the list's bytes would not read back (more than MaxCount profiles): nothing is written that
-    // Load would refuse.
+    // Load would refuse. A failure stands in GetSaveFault until a save succeeds.
     bool Save();
+    const SaveFault* GetSaveFault() const { return m_SaveFault.has_value() ? &*m_SaveFault : nullptr; }
+    // The standing save failure the player has not been told of, now marked told; null when there is
+    // none or it was told before.
+    const SaveFault* TakeUntoldSaveFault();
     // Reads the player's "savedgames.bin" (Platform::UserFileReadPath) into the list, after removing the
     // temporary files that saves killed midway left beside it. True when the file was read whole. False,
-    // leaving the list as it was, when the file is missing or cannot be read. False too when it is
-    // damaged (it does not parse, its check fails, or it is above MaxFileSize): the file is traced with
-    // the offset and reason and renamed in its folder to "savedgames.bin.damaged" (or ".damaged1",
-    // ".damaged2", ... when taken; none is ever replaced), the list holds the profiles kept (current as
-    // the file said when kept, else the first) and GetLoadDamage tells it.
+    // leaving the list as it was, when the file is missing. False when it is there but cannot be read:
+    // the list stays as it was, the file is never written over and GetLoadDamage tells it (Unreadable).
+    // False too when it is damaged (it does not parse, its check fails, or it is above MaxFileSize): the
+    // file is traced with the offset and reason and renamed in its folder to "savedgames.bin.damaged"
+    // (or ".damaged1", ".damaged2", ... when taken; none is ever replaced), the list holds the profiles
+    // kept (current as the file said when kept, else the first), they are saved at once in its place
+    // (a failure stands in GetSaveFault) and GetLoadDamage tells it. A damaged file that cannot be moved
+    // stays as it is and is not written over.
     bool Load();
     // What the last Load refused; null when it refused nothing (or after ForgetLoadDamage).
     const LoadDamage* GetLoadDamage() const { return m_LoadDamage.has_value() ? &*m_LoadDamage : nullptr; }
@@ -97,21 +124,39 @@ public:
     // false, fills fault and leaves the list as it was. Parsing fails where the data ends inside a field,
     // bytes remain after the last profile (or the check is cut short), the count lies outside 0..1024, a
     // name length outside 0..1024, a profile holds a value no progress record can hold, or the check
-    // fails. A current index outside the profiles of a non-empty list becomes 0, traced under
-    // sourceName.
+    // (of the file or of a profile) fails. A current index outside the profiles of a non-empty list
+    // becomes 0, traced under sourceName.
     bool ParseBytes(std::string_view bytes, const std::string& sourceName, ParseFault& fault);
 
 private:
     struct Parsed
     {
         std::vector<std::unique_ptr<CQuarrowSaveGame>> saveGames;
+        // Each kept profile's index in the file.
+        std::vector<std::int32_t> fileIndices;
+        // The list's current index: the file's current profile where kept, else 0 (-1 with none kept).
         std::int32_t current = -1;
         bool checked = false;
+        // The first profile of the file that could not be found because a length is damaged (it and
+        // those after it are lost); -1 when every profile was found.
+        std::int32_t unfoundFrom = -1;
     };
-    // The parse behind ParseBytes: true with everything in parsed; false with the fault and, in parsed,
-    // the profiles read whole (and proved by their own check, when the file has a check) before it.
+    // The parse behind ParseBytes: true with everything in parsed; false with the first fault and, in
+    // parsed, the profiles kept: with a check, every one proved by its own; without, those read whole
+    // before the fault.
     static bool Parse(std::string_view bytes, const std::string& sourceName, ParseFault& fault,
                       Parsed& parsed);
+    // The profiles of a file with a check (content ends before it; count as the header says, the check's
+    // own count decides): each found by its length and kept when its CRC-32 holds and it reads.
+    static bool ParseChecked(std::string_view content, std::int32_t count,
+                             const std::vector<std::uint32_t>& profileChecks, ParseFault& fault,
+                             Parsed& parsed);
+    // The profiles of a file without a check, read in order until the first fault.
+    static bool ParseUnchecked(std::string_view content, std::int32_t count, ParseFault& fault,
+                               Parsed& parsed);
+    // The stored length of the profile at start in content, from its name length and level counts; 0
+    // when a length is outside what a save writes or the profile would run past the end.
+    static std::size_t ProfileLength(std::string_view content, std::size_t start);
     // Renames the refused file at path aside without replacing any file; the new name, or empty when it
     // stays where it is.
     static std::string MoveAside(const std::string& path);
@@ -121,4 +166,5 @@ private:
     // The file this list may replace: the one it read, found missing, or wrote. Empty before any.
     std::string m_OwnedPath;
     std::optional<LoadDamage> m_LoadDamage;
+    std::optional<SaveFault> m_SaveFault;
 };

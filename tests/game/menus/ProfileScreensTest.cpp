@@ -3,6 +3,7 @@
 // The page's tests click and type with real input events, so they run alone.
 #include "framework/UIScreen.h"
 #include "game/application/QuarrowUI.h"
+#include "game/menus/BookMenuScreen.h"
 #include "game/menus/FileMenuScreen.h"
 #include "game/menus/LoadSavedGamesScreen.h"
 #include "game/menus/SavedGamesDamagedScreen.h"
@@ -24,12 +25,17 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
+#include <sys/fsuid.h>
+#include <sys/resource.h>
+#include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -119,36 +125,86 @@ TEST(LoadSavedGamesTest, ReadsTheFileMakesSureOfOneProfileAndGoesOnToTheLogo)
     }
 }
 
-// Damaged saved games in the harness's working folder, through the game's own start with the shipped
-// layouts in German: the page after the language tells how many profiles were kept and where the file
-// went, waits for its one button, and then the start goes on with exactly the profiles kept.
-TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptAndWaitsForItsButton)
+// The names of the profiles "savedgames.bin" in folder holds; null when it does not parse.
+std::unique_ptr<std::vector<std::string>> NamesOnDisk(const std::filesystem::path& folder)
 {
-    CSaveGameList two;
-    two.Get(two.Add())->SetName("Ann");
-    two.Get(two.Add())->SetName("Bob");
-    two.Get(1)->GetProgress().SetTreasureGold(40);
-    const std::string good = two.WriteToBytes();
-    const std::size_t second = 8 + 4 + 3 + 6 + 4857; // where Bob's profile starts
-    std::string changedInFirst = good;
-    changedInFirst[300] = static_cast<char>(changedInFirst[300] ^ 4);
-    std::string changedInSecond = good;
-    changedInSecond[second + 4000] = static_cast<char>(changedInSecond[second + 4000] ^ 4);
+    CSaveGameList list;
+    CSaveGameList::ParseFault fault;
+    if (!list.ParseBytes(ReadFile(folder / CSaveGameList::FileName), "", fault))
+    {
+        return nullptr;
+    }
+    return std::make_unique<std::vector<std::string>>(NamesOf(list));
+}
+
+// Runs the game's start until the damage page waits for the player; answers the page.
+CSavedGamesDamagedScreen* RunToDamagePage(GameHarness& game)
+{
+    auto* page = static_cast<CSavedGamesDamagedScreen*>(game.Screens().FindScreen("savedgamesdamaged"));
+    EXPECT_NE(page, nullptr);
+    if (page == nullptr || !game.RunUntil(
+                               [&] {
+                                   return game.Screens().GetCurrentScreenName() == "savedgamesdamaged" &&
+                                          page->GetStates().GetCurrentStateName() == "MainMenu";
+                               },
+                               "the damage page"))
+    {
+        return nullptr;
+    }
+    return page;
+}
+
+UILib::CWindow* PageWindow(CSavedGamesDamagedScreen& page, const char* name)
+{
+    UILib::CWindow* found = page.GetPanel()->FindChildByName(BaseLib::CString(name), true);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+std::string PageText(CSavedGamesDamagedScreen& page, const char* name)
+{
+    auto* label = static_cast<UILib::CLabel*>(PageWindow(page, name));
+    return label != nullptr ? std::string(static_cast<const char*>(label->GetText())) : std::string();
+}
+
+// Damaged saved games in the harness's working folder, through the game's own start with the shipped
+// layouts in German: every profile whose own check holds is kept wherever the damage lies, the kept
+// profiles are on disk while the page after the language tells how many they are and where the file
+// went, and the page waits for its one button before the start goes on with exactly them.
+TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForItsButton)
+{
+    CSaveGameList three;
+    three.Get(three.Add())->SetName("Ann");
+    three.Get(three.Add())->SetName("Bob");
+    three.Get(three.Add())->SetName("Cid");
+    three.Get(1)->GetProgress().SetTreasureGold(40);
+    const std::string good = three.WriteToBytes();
+    const std::size_t profileSize = 4 + 3 + 6 + 4857;
+    const std::size_t second = 8 + profileSize; // where Bob's profile starts
+    const auto changed = [&good](std::size_t offset) {
+        std::string bytes = good;
+        bytes[offset] = static_cast<char>(bytes[offset] ^ 4);
+        return bytes;
+    };
     std::string checkFails = good;
     checkFails.back() = static_cast<char>(checkFails.back() ^ 1);
+    const std::string computer = Platform::GetComputerName();
     const struct
     {
         const char* what;
         std::string bytes;
-        std::vector<std::string> names; // the profiles after the start
+        std::vector<std::string> names; // the profiles after the start, and on disk
         const char* kept;               // as the page shows it
     } rows[] = {
-        {"bytes changed in the first profile", changedInFirst, {Platform::GetComputerName()}, "0"},
-        {"bytes changed in the second profile", changedInSecond, {"Ann"}, "1"},
+        {"a byte of the first profile's name changed", changed(8 + 5), {"Bob", "Cid"}, "2"},
+        {"a byte inside the first profile changed", changed(300), {"Bob", "Cid"}, "2"},
+        {"a byte inside the second profile changed", changed(second + 4000), {"Ann", "Cid"}, "2"},
+        {"a byte inside the third profile changed", changed(8 + 2 * profileSize + 2000), {"Ann", "Bob"}, "2"},
+        {"the first profile's name length changed", changed(8 + 3), {computer}, "0"},
         {"cut at the second profile's start", good.substr(0, second), {"Ann"}, "1"},
         {"cut inside the second profile", good.substr(0, second + 100), {"Ann"}, "1"},
-        {"cut inside the first profile", good.substr(0, 40), {Platform::GetComputerName()}, "0"},
-        {"the file's check fails", checkFails, {"Ann", "Bob"}, "2"},
+        {"cut inside the first profile", good.substr(0, 40), {computer}, "0"},
+        {"the file's check fails", checkFails, {"Ann", "Bob", "Cid"}, "3"},
     };
     for (const auto& row : rows)
     {
@@ -161,38 +217,30 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptAndWaitsForItsButton)
         ASSERT_TRUE(game.Start());
         game.AddScreen("logo", new StandInScreen(&game.UI(), &game.World()));
         game.FocusWindow();
-        auto* page = static_cast<CSavedGamesDamagedScreen*>(game.Screens().FindScreen("savedgamesdamaged"));
+        CSavedGamesDamagedScreen* page = RunToDamagePage(game);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(game.RunUntil(
-            [&] {
-                return game.Screens().GetCurrentScreenName() == "savedgamesdamaged" &&
-                       page->GetStates().GetCurrentStateName() == "MainMenu";
-            },
-            "the damage page"));
-        const auto window = [&](const char* name) {
-            UILib::CWindow* found = page->GetPanel()->FindChildByName(BaseLib::CString(name), true);
-            EXPECT_NE(found, nullptr) << name;
-            return found;
-        };
-        const auto text = [&](const char* name) {
-            return std::string(
-                static_cast<const char*>(static_cast<UILib::CLabel*>(window(name))->GetText()));
-        };
-        EXPECT_EQ(text("keptlabel"), row.kept);
-        EXPECT_TRUE(window("movedlabel")->IsVisible());
-        EXPECT_FALSE(window("notmovedlabel")->IsVisible());
-        std::string path = text("pathlabel");
+        // What the page promises is on disk already, whatever the player does next.
+        const auto onDisk = NamesOnDisk(game.Folder());
+        ASSERT_NE(onDisk, nullptr);
+        EXPECT_EQ(*onDisk, row.names);
+        EXPECT_EQ(PageText(*page, "keptlabel"), row.kept);
+        EXPECT_TRUE(PageWindow(*page, "movedlabel")->IsVisible());
+        for (const char* hidden : {"notmovedlabel", "notkeptlabel", "unreadabletext", "unwritabletext"})
+        {
+            EXPECT_FALSE(PageWindow(*page, hidden)->IsVisible()) << hidden;
+        }
+        std::string path = PageText(*page, "pathlabel");
         std::erase(path, '\n');
         const std::filesystem::path damaged =
             std::filesystem::canonical(game.Folder()) / "savedgames.bin.damaged";
         EXPECT_EQ(path, damaged.string());
         EXPECT_EQ(ReadFile(damaged), row.bytes) << "the damaged file is kept whole";
-        EXPECT_EQ(text("movedlabel"), "Die beschädigte Datei wurde für dich aufbewahrt als:");
+        EXPECT_EQ(PageText(*page, "movedlabel"), "Die beschädigte Datei wurde für dich aufbewahrt als:");
 
         // The page waits for the player; its one button goes on.
         ASSERT_TRUE(game.RunFrames(50));
         EXPECT_EQ(game.Screens().GetCurrentScreenName(), "savedgamesdamaged");
-        ASSERT_TRUE(game.Click(game.CentreOf(*window("okbutton"))));
+        ASSERT_TRUE(game.Click(game.CentreOf(*PageWindow(*page, "okbutton"))));
         ASSERT_TRUE(
             game.RunUntil([&] { return game.Screens().GetCurrentScreenName() == "logo"; }, "the logo"));
         const CSaveGameList& list = game.UI().GetSaveGameManager()->GetSaveGameList();
@@ -203,6 +251,206 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptAndWaitsForItsButton)
             break;
         }
     }
+}
+
+// Saved games the game cannot read or cannot write, in the player's language (French here): the page's
+// variant says so and where, the entry in the folder stays exactly as it was, and nothing is written
+// over it. A file the player may not read is read, when the tests run as root, with the file system
+// rights of an ordinary user (the game's thread alone), as root reads whatever the mode says; a link
+// that points at itself is a file nobody can open. A save that cannot be written is made with a file
+// size limit, which holds for root as well.
+TEST(SavedGamesDamagedTest, SavedGamesThatCannotBeReadOrWrittenAreToldAndLeftAsTheyAre)
+{
+    namespace fs = std::filesystem;
+    CSaveGameList two;
+    two.Get(two.Add())->SetName("Ann");
+    two.Get(two.Add())->SetName("Bob");
+    const std::string good = two.WriteToBytes();
+    enum class Entry
+    {
+        Folder,
+        LinkToItself,
+        UnreadableMode,
+        FileTooLargeToWrite,
+    };
+    const struct
+    {
+        const char* what;
+        Entry entry;
+        const char* text; // the variant's text shown
+    } rows[] = {
+        {"a folder", Entry::Folder, "unreadabletext"},
+        {"a link to itself", Entry::LinkToItself, "unreadabletext"},
+        {"a file without read permission", Entry::UnreadableMode, "unreadabletext"},
+        {"a file that cannot be written", Entry::FileTooLargeToWrite, "unwritabletext"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        GameSettings settings;
+        settings.startFlow = true;
+        settings.language = "french";
+        GameHarness game(settings);
+        const fs::path entry = game.Folder() / CSaveGameList::FileName;
+        switch (row.entry)
+        {
+        case Entry::Folder:
+            fs::create_directory(entry);
+            std::ofstream(entry / "inside", std::ios::binary) << "kept";
+            break;
+        case Entry::LinkToItself:
+            fs::create_symlink(CSaveGameList::FileName, entry);
+            break;
+        case Entry::UnreadableMode:
+            std::ofstream(entry, std::ios::binary) << good;
+            fs::permissions(entry, fs::perms::none);
+            // An ordinary user may enter the folder, but not read the file.
+            fs::permissions(game.Folder(), fs::perms::owner_all | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read |
+                                               fs::perms::others_exec);
+            break;
+        case Entry::FileTooLargeToWrite:
+            // A list larger than the limit below: the start's save of it fails as on a full disk.
+            {
+                CSaveGameList many;
+                for (int i = 0; i < 8; ++i)
+                {
+                    many.Add();
+                }
+                std::ofstream(entry, std::ios::binary) << many.WriteToBytes();
+            }
+            break;
+        }
+        const auto entryState = [&] {
+            std::error_code error;
+            return std::make_tuple(
+                fs::symlink_status(entry, error).type(),
+                fs::is_symlink(entry, error) ? fs::read_symlink(entry, error).string() : std::string(),
+                row.entry == Entry::Folder ? ReadFile(entry / "inside") : std::string(),
+                row.entry == Entry::Folder || row.entry == Entry::LinkToItself ? std::string()
+                                                                               : ReadFile(entry));
+        };
+        const auto before = entryState();
+        ASSERT_TRUE(game.Start());
+        game.AddScreen("logo", new StandInScreen(&game.UI(), &game.World()));
+        game.FocusWindow();
+
+        rlimit limit = {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit saved = limit;
+        if (row.entry == Entry::FileTooLargeToWrite)
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            limit.rlim_cur = 4096;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        const bool asUser = row.entry == Entry::UnreadableMode && ::geteuid() == 0;
+        if (asUser)
+        {
+            ::setfsuid(65534);
+            ASSERT_EQ(::setfsuid(65534), 65534) << "the file system user cannot be changed";
+        }
+        CSavedGamesDamagedScreen* page = RunToDamagePage(game);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        if (asUser)
+        {
+            ::setfsuid(0);
+        }
+        ASSERT_NE(page, nullptr);
+
+        EXPECT_TRUE(PageWindow(*page, row.text)->IsVisible());
+        EXPECT_TRUE(PageWindow(*page, "wherelabel")->IsVisible());
+        for (const char* hidden : {"damagedtext", "keptcaption", "keptlabel", "movedlabel", "notmovedlabel"})
+        {
+            EXPECT_FALSE(PageWindow(*page, hidden)->IsVisible()) << hidden;
+        }
+        const std::string texts[] = {PageText(*page, "unreadabletext"), PageText(*page, "unwritabletext")};
+        EXPECT_EQ(texts[0],
+                  "Les parties sauvegardées n'ont pas pu être lues. Elles restent telles quelles, et "
+                  "ta progression ne sera pas gardée tant que ce n'est pas réparé.");
+        EXPECT_EQ(texts[1],
+                  "Les parties sauvegardées ne peuvent pas être écrites. Ta progression ne sera pas "
+                  "gardée tant que ce n'est pas réparé.");
+        std::string path = PageText(*page, "pathlabel");
+        std::erase(path, '\n');
+        EXPECT_EQ(path, (fs::canonical(game.Folder()) / CSaveGameList::FileName).string());
+
+        ASSERT_TRUE(game.Click(game.CentreOf(*PageWindow(*page, "okbutton"))));
+        ASSERT_TRUE(
+            game.RunUntil([&] { return game.Screens().GetCurrentScreenName() == "logo"; }, "the logo"));
+        // The game goes on with the profiles read, or a fresh one; a file it could not read it never
+        // writes over.
+        CSaveGameList& list = game.UI().GetSaveGameManager()->GetSaveGameList();
+        const bool read = row.entry == Entry::FileTooLargeToWrite;
+        EXPECT_EQ(NamesOf(list), std::vector<std::string>(read ? 8 : 1, Platform::GetComputerName()));
+        if (!read)
+        {
+            EXPECT_FALSE(list.Save());
+        }
+        EXPECT_EQ(entryState(), before);
+        std::error_code error;
+        EXPECT_FALSE(fs::exists(game.Folder() / "savedgames.bin.damaged", error));
+        if (HasFailure())
+        {
+            break;
+        }
+    }
+}
+
+// A save that fails during play is told once, by a line on the next page of the book the player sees,
+// in their language; saves that fail again do not tell it again, and one that fails after a save went
+// through does.
+TEST(SavedGamesDamagedTest, ASaveThatFailsLaterIsToldOnceOnTheNextPage)
+{
+    GameHarness game;
+    ASSERT_TRUE(game.Start());
+    game.AddProfile("Ann");
+    CSaveGameList& list = game.UI().GetSaveGameManager()->GetSaveGameList();
+    const std::filesystem::path file = game.Folder() / CSaveGameList::FileName;
+    // A file this list has not read stands in the way: no save writes over it.
+    std::ofstream(file, std::ios::binary) << "another's";
+    const auto lineOn = [&](const char* screen) -> UILib::CWindow* {
+        auto* page = static_cast<CBookMenuScreen*>(game.Screens().FindScreen(screen));
+        // The page's state changes in its first frame: until then it says where its last visit ended. Its
+        // panel shows once the book has turned to it.
+        if (!game.SwitchTo(screen) || !game.RunFrames(1) ||
+            !game.RunUntil(
+                [&] {
+                    return page->GetStates().GetCurrentStateName() == "MainMenu" &&
+                           page->GetPanel()->IsVisible();
+                },
+                screen))
+        {
+            ADD_FAILURE() << screen;
+            return nullptr;
+        }
+        return page->GetPanel()->FindChildByName(BaseLib::CString("savefailedline"), true);
+    };
+    const std::string text = "Your progress could not be saved and will not be kept until this is fixed.";
+
+    EXPECT_FALSE(list.Save());
+    UILib::CWindow* line = lineOn("mainmenu");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->IsVisible());
+    EXPECT_EQ(std::string(static_cast<const char*>(static_cast<UILib::CLabel*>(line)->GetText())), text);
+    EXPECT_FALSE(list.Save());
+    line = lineOn("options");
+    EXPECT_TRUE(line == nullptr || !line->IsVisible()) << "told once";
+    line = lineOn("mainmenu");
+    EXPECT_FALSE(line->IsVisible());
+    EXPECT_EQ(ReadFile(file), "another's");
+
+    std::filesystem::remove(file);
+    EXPECT_TRUE(list.Save());
+    EXPECT_EQ(list.GetSaveFault(), nullptr);
+    // The file the list wrote is now a folder (as if the player made one there): the write fails.
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    EXPECT_FALSE(list.Save());
+    line = lineOn("options");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->IsVisible()) << "a new failure after a save went through is told again";
+    std::filesystem::remove(file);
 }
 
 class FileMenuTest : public ::testing::Test

@@ -46,6 +46,7 @@ constexpr std::size_t FirstTreasureGold = 4862;
 constexpr std::size_t FirstKeyC = 4874;
 constexpr std::size_t SecondProfile = 8 + 13 + 4857;
 constexpr std::size_t SecondTreasureGold = SecondProfile + 4880 - 16;
+constexpr std::size_t SecondLastLevelCount = SecondProfile + 35 + 1605 + 3 * 805;
 constexpr std::size_t CheckStart = SecondProfile + 23 + 4857;
 
 std::string Patched(std::string bytes, std::size_t offset, std::string_view with)
@@ -95,7 +96,7 @@ std::vector<std::string> Names(const CSaveGameList& list)
 
 } // namespace
 
-TEST_F(SavedGamesFile, DamageKeepsTheProfilesReadWholeBeforeItAndMovesTheFileAside)
+TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWritesThemInItsPlace)
 {
     const std::string good = TwoProfileBytes();
     ASSERT_EQ(good.size(), CheckStart + 4 + 2 * 4 + 4 + 4);
@@ -103,6 +104,7 @@ TEST_F(SavedGamesFile, DamageKeepsTheProfilesReadWholeBeforeItAndMovesTheFileAsi
     ASSERT_EQ(good.substr(CheckStart, 4), "QCHK");
     const std::vector<std::string> none;
     const std::vector<std::string> first = {"Ann"};
+    const std::vector<std::string> second = {"Bertholdinger"};
     const std::vector<std::string> both = {"Ann", "Bertholdinger"};
 
     struct Row
@@ -113,14 +115,22 @@ TEST_F(SavedGamesFile, DamageKeepsTheProfilesReadWholeBeforeItAndMovesTheFileAsi
         std::string trace; // what the trace line says, with the byte offset
     };
     std::vector<Row> rows = {
-        {"60 bytes changed in profile 0", Patched(good, 200, std::string(60, '\7')), none,
-         "at byte 201: profile 0 holds a best time outside 0..65535 seconds"},
-        {"60 zero bytes in profile 0", Patched(good, 200, std::string(60, '\0')), none,
+        {"60 bytes changed in profile 0", Patched(good, 200, std::string(60, '\7')), second,
          "at byte 8: the check of profile 0 fails"},
-        {"a byte of profile 0's name changed", Flipped(good, 12), none,
+        {"60 zero bytes in profile 0", Patched(good, 200, std::string(60, '\0')), second,
          "at byte 8: the check of profile 0 fails"},
-        {"a byte of profile 0's progress changed", Flipped(good, 4000), none,
+        {"a byte of profile 0's name changed", Flipped(good, 12), second,
          "at byte 8: the check of profile 0 fails"},
+        {"a byte of profile 0's progress changed", Flipped(good, 4000), second,
+         "at byte 8: the check of profile 0 fails"},
+        {"profile 0's first level count changed", Flipped(good, FirstLevelCount + 3), none,
+         "at byte 8: the length of profile 0 cannot be read; moved to savedgames.bin.damaged; 0 profiles "
+         "kept, "
+         "each proved by its own check; from profile 0 on, the profiles cannot be found, as a length is "
+         "damaged\n"},
+        {"profile 1's last level count changed", Patched(good, SecondLastLevelCount, BigEndian(32)), first,
+         "at byte 4878: the check of profile 1 fails; moved to savedgames.bin.damaged; 1 profile kept, each "
+         "proved by its own check\n"},
         {"a byte of profile 1's name changed", Flipped(good, SecondProfile + 6), first,
          "at byte 4878: the check of profile 1 fails"},
         {"a byte of profile 1's progress changed", Flipped(good, SecondProfile + 3000), first,
@@ -140,17 +150,21 @@ TEST_F(SavedGamesFile, DamageKeepsTheProfilesReadWholeBeforeItAndMovesTheFileAsi
          "at byte 9758: the check after the last profile is cut short or damaged"},
         {"one byte more", good + '\0', both,
          "at byte 9758: the check after the last profile is cut short or damaged"},
-        {"count -1", Patched(good, 4, "\xFF\xFF\xFF\xFF"), none, "at byte 4: a profile count of -1"},
-        {"count 2^31 - 1", Patched(good, 4, "\x7F\xFF\xFF\xFF"), none,
+        {"count -1", Patched(good, 4, "\xFF\xFF\xFF\xFF"), both, "at byte 4: a profile count of -1"},
+        {"count 2^31 - 1", Patched(good, 4, "\x7F\xFF\xFF\xFF"), both,
          "at byte 4: a profile count of 2147483647"},
-        {"count 3", Patched(good, 4, std::string("\0\0\0\3", 4)), both, "the data ends inside profile 2"},
+        {"count 3", Patched(good, 4, std::string("\0\0\0\3", 4)), both,
+         "at byte 4: the file counts 3 profiles, its check 2"},
         {"name length -5", Patched(good, 8, "\xFF\xFF\xFF\xFB"), none,
-         "at byte 8: profile 0 has a name length of -5"},
+         "at byte 8: the length of profile 0 cannot be read"},
         {"name length 2^31 - 1", Patched(good, SecondProfile, "\x7F\xFF\xFF\xFF"), first,
-         "at byte 4878: profile 1 has a name length of 2147483647"},
+         "at byte 4878: the length of profile 1 cannot be read"},
         {"level count -1", Patched(good, FirstLevelCount, "\xFF\xFF\xFF\xFF"), none,
-         "at byte 33: profile 0 holds a negative level count"},
-        {"current map 9", Patched(good, FirstCurrentMap, std::string("\0\0\0\x09", 4)), none,
+         "at byte 8: the length of profile 0 cannot be read"},
+        {"current map 9", Patched(good, FirstCurrentMap, std::string("\0\0\0\x09", 4)), second,
+         "at byte 8: the check of profile 0 fails"},
+        {"a file from before the check, current map 9 in profile 0",
+         Patched(good.substr(0, CheckStart), FirstCurrentMap, std::string("\0\0\0\x09", 4)), none,
          "at byte 21: profile 0 holds a current map index outside 0..4"},
         {"a file from before the check, cut inside profile 1", good.substr(0, 6000), first,
          "at byte 6000: the data ends inside profile 1"},
@@ -178,13 +192,16 @@ TEST_F(SavedGamesFile, DamageKeepsTheProfilesReadWholeBeforeItAndMovesTheFileAsi
         list.Add();
         Platform::DebugOutputCapture trace;
         EXPECT_FALSE(list.Load());
-        EXPECT_FALSE(fs::exists(FileName));
         EXPECT_TRUE(ReadFile(Damaged) == row.bytes) << "the damaged file is set aside whole";
+        EXPECT_TRUE(ReadFile(FileName) == list.WriteToBytes()) << "what is kept is written at once";
         EXPECT_EQ(Names(list), row.kept);
         // The file names the second profile current; where that one is lost (or the index itself is
-        // damaged) the first is.
-        const bool secondCurrent = row.kept.size() == 2 && row.name != "the current index changed";
-        EXPECT_EQ(list.GetCurrentIndex(), row.kept.empty() ? -1 : secondCurrent ? 1 : 0);
+        // damaged) the first kept is.
+        const bool secondCurrent = row.name != "the current index changed" && !row.kept.empty() &&
+                                   row.kept.back() == "Bertholdinger";
+        EXPECT_EQ(list.GetCurrentIndex(), row.kept.empty() ? -1
+                                          : secondCurrent  ? static_cast<std::int32_t>(row.kept.size()) - 1
+                                                           : 0);
         const CSaveGameList::LoadDamage* damage = list.GetLoadDamage();
         ASSERT_NE(damage, nullptr);
         EXPECT_EQ(damage->keptProfiles, static_cast<std::int32_t>(row.kept.size()));
@@ -194,12 +211,10 @@ TEST_F(SavedGamesFile, DamageKeepsTheProfilesReadWholeBeforeItAndMovesTheFileAsi
         EXPECT_NE(traced.find(row.trace), std::string::npos) << traced;
         const std::string kept =
             std::to_string(row.kept.size()) + (row.kept.size() == 1 ? " profile" : " profiles");
-        EXPECT_NE(traced.find("; moved to savedgames.bin.damaged; " + kept +
-                              " read whole before the damage kept\n"),
-                  std::string::npos)
+        EXPECT_NE(traced.find("; moved to savedgames.bin.damaged; " + kept + " "), std::string::npos)
             << traced;
-        // What was kept is saved in the damaged file's place, with a check of its own.
-        EXPECT_TRUE(list.Save());
+        EXPECT_EQ(list.GetSaveFault(), nullptr);
+        // What was kept is in the damaged file's place, with a check of its own.
         CSaveGameList again;
         EXPECT_TRUE(again.Load());
         EXPECT_EQ(Names(again), row.kept);
@@ -218,7 +233,7 @@ TEST_F(SavedGamesFile, DamageKeepsTheProfilesReadWholeBeforeItAndMovesTheFileAsi
     EXPECT_NE(trace.Text().find("; moved to savedgames.bin.damaged1; 0 profiles"), std::string::npos)
         << trace.Text();
     EXPECT_EQ(ReadFile(Damaged + "1"), "\1");
-    EXPECT_EQ(Entries(), (std::vector<std::string>{Damaged, Damaged + "1"}));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{FileName, Damaged, Damaged + "1"}));
 
     // A file above 16 MiB is refused without being read.
     WriteFile(FileName, good);
@@ -317,38 +332,44 @@ TEST_F(SavedGamesFile, CountersAtTheLimitsReadAndBeyondThemAreRefused)
     {
         const char* name;
         std::string bytes;
-        std::vector<std::string> kept; // empty with an empty trace: read whole
+        std::vector<std::string> kept; // the profiles kept when refused; with an empty trace: read whole
         std::string trace;
     } rows[] = {
         {"treasure gold 1000000", Resealed(FirstTreasureGold, million), {}, ""},
         {"treasure gold 1000001",
          Resealed(FirstTreasureGold, aboveMillion),
-         {},
+         {"Bertholdinger"},
          "at byte 4862: profile 0 " + counter},
         {"treasure gold 2^31 - 1",
          Resealed(FirstTreasureGold, max),
-         {},
+         {"Bertholdinger"},
          "at byte 4862: profile 0 " + counter},
-        {"treasure gold -1", Resealed(FirstTreasureGold, minusOne), {}, "at byte 4862: profile 0 " + counter},
+        {"treasure gold -1",
+         Resealed(FirstTreasureGold, minusOne),
+         {"Bertholdinger"},
+         "at byte 4862: profile 0 " + counter},
         {"second treasure gold 2^31 - 1",
          Resealed(SecondTreasureGold, max),
          {"Ann"},
          "at byte 9742: profile 1 " + counter},
         {"pylons 1000000", Resealed(FirstPylons, million), {}, ""},
-        {"pylons 2^31 - 1", Resealed(FirstPylons, max), {}, "at byte 4858: profile 0 " + counter},
+        {"pylons 2^31 - 1",
+         Resealed(FirstPylons, max),
+         {"Bertholdinger"},
+         "at byte 4858: profile 0 " + counter},
         {"key C 1000000", Resealed(FirstKeyC, std::string("\x40\x42\x0F\x00", 4)), {}, ""},
         {"key C -5",
          Resealed(FirstKeyC, std::string("\xFB\xFF\xFF\xFF", 4)),
-         {},
+         {"Bertholdinger"},
          "at byte 4874: profile 0 " + counter},
         {"best time 65535", Resealed(FirstBestTime, std::string("\xFF\xFF\x00\x00", 4)), {}, ""},
         {"best time 65536",
          Resealed(FirstBestTime, std::string("\x00\x00\x01\x00", 4)),
-         {},
+         {"Bertholdinger"},
          "at byte 41: profile 0 holds a best time outside 0..65535 seconds"},
         {"best time -1",
          Resealed(FirstBestTime, minusOne),
-         {},
+         {"Bertholdinger"},
          "at byte 41: profile 0 holds a best time outside 0..65535 seconds"},
     };
     for (const auto& row : rows)
