@@ -23,7 +23,7 @@
 #include "platform/baregl/BareGl.h"
 #include "platform/gfx/Picture.h"
 #include "platform/gfx/Surface.h"
-#include "platform/os/EventInjection.h"
+#include "platform/injection/EventInjection.h"
 #include "platform/os/Thread.h"
 #include "tests/support/ProgramRun.h"
 #include "ui/Panel.h"

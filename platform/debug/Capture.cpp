@@ -16,12 +16,6 @@ namespace Platform
 namespace
 {
 
-bool SwitchSet(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && std::strcmp(value, "1") == 0;
-}
-
 struct ModuleJob
 {
     CaptureBlock* capture;
@@ -55,12 +49,6 @@ void PrepareCapture(CaptureBlock& capture, std::uint32_t options)
     const time_t now = time(nullptr);
     tm local{};
     capture.utcOffsetSeconds = localtime_r(&now, &local) != nullptr ? local.tm_gmtoff : 0;
-    capture.testFaultInWalk = SwitchSet("QUARROW_CRASH_TEST_FAULT_IN_WALK");
-    capture.testFaultOutside = SwitchSet("QUARROW_CRASH_TEST_FAULT_OUTSIDE");
-    capture.testHang = SwitchSet("QUARROW_CRASH_TEST_HANG");
-    const char* watchdog = std::getenv("QUARROW_CRASH_TEST_WATCHDOG");
-    capture.watchdogSeconds =
-        watchdog != nullptr ? static_cast<unsigned>(std::strtoul(watchdog, nullptr, 10)) : 0;
 }
 
 CaptureTime CivilTime(std::int64_t seconds)

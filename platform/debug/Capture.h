@@ -11,9 +11,7 @@ namespace Platform
 {
 
 // Takes what a report needs later and may not ask for in a handler: the executable's path (without a
-// trailing " (deleted)"), the local time's offset from UTC, and the test switches of the environment
-// ("QUARROW_CRASH_TEST_FAULT_IN_WALK", "QUARROW_CRASH_TEST_FAULT_OUTSIDE", "QUARROW_CRASH_TEST_HANG" set
-// to 1, "QUARROW_CRASH_TEST_WATCHDOG" in seconds).
+// trailing " (deleted)") and the local time's offset from UTC.
 void PrepareCapture(CaptureBlock& capture, std::uint32_t options);
 
 // The calendar date and time `seconds` after 1970-01-01 00:00:00.

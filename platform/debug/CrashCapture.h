@@ -127,7 +127,8 @@ struct CaptureBlock
     // The predicates of CrashReport::AddSymbolFilter, as plain function addresses.
     std::atomic<int> symbolFilterCount;
     void (*symbolFilters[MaxSymbolFilters])();
-    // Test switches, read from the environment at installation.
+    // Faults and hangs inside the report and a shorter watchdog, for the crash tests: false and 0 unless
+    // a test program sets them (platform/crashtest).
     bool testFaultInWalk;
     bool testFaultOutside;
     bool testHang;

@@ -22,7 +22,6 @@ namespace
 
 int g_Socket = -1; // the program's end of the connection
 pid_t g_Child = 0;
-bool g_KillBeforeReport = false;
 
 [[noreturn]] void RunReporter(int connection, pid_t parent, ReportComposer composer)
 {
@@ -93,17 +92,11 @@ bool StartReporterProcess(ReportComposer composer)
     g_Child = child;
     // Lets the reporter read this process's memory where the system allows that to ancestors only.
     prctl(PR_SET_PTRACER, static_cast<unsigned long>(child), 0, 0, 0);
-    const char* kill = std::getenv("QUARROW_CRASH_TEST_KILL_REPORTER");
-    g_KillBeforeReport = kill != nullptr && std::strcmp(kill, "1") == 0;
     return true;
 }
 
 bool RequestReport(int timeoutMilliseconds)
 {
-    if (g_KillBeforeReport)
-    {
-        KillReporter();
-    }
     if (g_Child <= 0 || g_Socket < 0)
     {
         return false;

@@ -17,8 +17,7 @@ bool StartReporterProcess(ReportComposer composer);
 
 // Asks the reporter for a report and waits up to `timeoutMilliseconds` for its answer.
 // Async-signal-safe. False when there is no reporter, it does not answer in time (it is then killed),
-// or it answers a failure. With the test switch "QUARROW_CRASH_TEST_KILL_REPORTER" set to 1 at
-// installation, the reporter is killed first, as if it had died.
+// or it answers a failure (a reporter that died answers nothing: the send or the wait fails).
 bool RequestReport(int timeoutMilliseconds);
 
 // Closes the connection and waits for the reporter to end.

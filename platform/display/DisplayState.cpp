@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <bit>
 
@@ -23,6 +24,32 @@ void ResizeWindowClient(WindowHandle window, int width, int height)
     {
         SDL_SetWindowSize(sdlWindow, width, height);
     }
+}
+
+bool KeepWindowPixels(WindowHandle window)
+{
+    SDL_Window* sdlWindow = SdlWindowOf(window);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdlWindow || !SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+    {
+        return false;
+    }
+    Display* display = info.info.x11.display;
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 2;
+    // Redirection needs version 0.2 or later of the extension.
+    if (!XCompositeQueryExtension(display, &event, &error) ||
+        !XCompositeQueryVersion(display, &major, &minor) || (major == 0 && minor < 2))
+    {
+        return false;
+    }
+    // Automatic: the server itself still shows the window where it is not covered.
+    XCompositeRedirectWindow(display, info.info.x11.window, CompositeRedirectAutomatic);
+    XSync(display, False);
+    return true;
 }
 
 Result ReadWindowPixels(WindowHandle window, std::vector<std::uint32_t>& pixels, int& width, int& height)

@@ -19,8 +19,15 @@ bool IsWindowFullScreen(WindowHandle window);
 // size and is scaled into the window). For tests of windows whose size changed.
 void ResizeWindowClient(WindowHandle window, int width, int height);
 
+// Has the X server keep the window's pixels in a storage of the window's own (the Composite extension's
+// automatic redirection) from now on, so that ReadWindowPixels reads what the presents put there even
+// where other windows cover it: tests that share their display with other programs' windows. Call it
+// before presenting. False where the display cannot (another video driver, no Composite extension).
+bool KeepWindowPixels(WindowHandle window);
+
 // Reads what the display shows of the window's client area (what the presents into it put there) as
-// 0xAARRGGBB pixels, top row first, width × height of them. The window must be shown and not covered.
+// 0xAARRGGBB pixels, top row first, width × height of them. The window must be shown and, unless its
+// pixels are kept (KeepWindowPixels), not covered.
 // NotAvailable where the display cannot be read back (a video driver other than X11); InvalidCall for
 // an unknown window.
 Result ReadWindowPixels(WindowHandle window, std::vector<std::uint32_t>& pixels, int& width, int& height);

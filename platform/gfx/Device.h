@@ -252,7 +252,8 @@ public:
 
     // Fills the viewport (or the given rectangles within it, and only inside the scissor rectangle
     // while the scissor test is on). colour is 0xAARRGGBB. Clearing depth or stencil without a
-    // depth-stencil buffer answers InvalidCall.
+    // depth-stencil buffer answers InvalidCall. A whole clear may only be recorded, or move the picture
+    // (platform/gfx/README.md).
     Result Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, std::uint32_t color, float z,
                  std::uint32_t stencil);
     // Nested or unmatched calls answer InvalidCall.
@@ -311,7 +312,7 @@ public:
     // their queued draws read intact by themselves.
     std::uint64_t FrameNumber() const { return frameNumber_; }
     void FramePresented() { ++frameNumber_; }
-    // --- A back buffer drawn where it is shown (DeviceWindow.cpp) ---
+    // --- A back buffer drawn where it is shown (DeviceWindow.cpp; platform/gfx/README.md) ---
 
     // Whether the present can swap the back buffer's picture where it is, in the back buffer's window
     // and at its size; a multisampled picture is first resolved into the window. False leaves the
@@ -352,10 +353,10 @@ private:
     void OnUnreferenced() override;
 
     // The picture of a multisampled render target or a back buffer moves to where the next draw or clear
-    // goes (Surface::Holder). One that needs the target's own storage (the samples, or a single-sample
-    // back buffer's texture with the depth buffer) goes there, the picture copied in first; any other
-    // goes where the picture is, a multisampled one resolved once first (into the window, for a back
-    // buffer drawn where it is shown).
+    // goes (Surface::Holder; the rules: platform/gfx/README.md). One that needs the target's own storage (the
+    // samples, or a single-sample back buffer's texture with the depth buffer) goes there, the picture copied
+    // in first; any other goes where the picture is, a multisampled one resolved once first (into the window,
+    // for a back buffer drawn where it is shown).
     void PrepareTargetFor(bool needsStorage);
     void SetTargetHolder(Surface::Holder holder);
     // Moves a render target's picture (Surface::Holder); entering the window starts its tenure there.

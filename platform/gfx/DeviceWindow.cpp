@@ -1,5 +1,5 @@
 // A back buffer drawn where it is shown: the window's own framebuffer holds the picture, so that the
-// present swaps it without copying it.
+// present swaps it without copying it. The states of the picture: platform/gfx/README.md.
 
 #include "platform/gfx/Device.h"
 

@@ -66,7 +66,8 @@ public:
     // picture; nothing for the others.
     void Resolve();
 
-    // Where a render target's picture is. A whole-target colour clear puts a multisampled target's
+    // Where a render target's picture is (platform/gfx/README.md has every state of the picture and what
+    // each operation does in it). A whole-target colour clear puts a multisampled target's
     // picture in the texture alone, and draws that need no samples (no antialiasing, no depth or
     // stencil) go there too: such a draw gives every sample of a pixel one value, which the resolve
     // gives back unchanged, so drawing single-sample is the same picture at a quarter of the work.

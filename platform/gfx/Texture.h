@@ -20,7 +20,8 @@ class Surface;
 // An update never writes into OpenGL storage that a draw of the frame not yet presented samples: the
 // software driver would wait for that draw, and its waits race with its own rasteriser threads. Such an
 // update goes to another storage of the texture (a few at most, made as needed), which first takes
-// what changed since it was current; the drawn one is free again after the next present. A texture
+// what changed since it was current; the drawn one is free again after the next present
+// (platform/gfx/README.md). A texture
 // that makes its own mipmaps makes them when a draw samples them with a mipmap filter.
 class BaseTexture : public Resource
 {

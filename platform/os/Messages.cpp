@@ -375,12 +375,6 @@ void ConvertWindowEvent(const SDL_WindowEvent& event)
         return;
     }
     WindowSystem& system = Windows();
-    const bool focusEvent =
-        event.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.event == SDL_WINDOWEVENT_FOCUS_LOST;
-    if (focusEvent && system.injectedFocusOnly && event.data1 != kInjectedFocusMark)
-    {
-        return;
-    }
     switch (event.event)
     {
     case SDL_WINDOWEVENT_EXPOSED:

@@ -104,8 +104,6 @@ struct WindowSystem
     // requests are ignored until this window's own focus arrives (or a while has passed).
     WindowHandle focusRequested = nullptr;
     std::uint32_t focusRequestTime = 0;
-    // Set by KeepInjectedFocus: the system's focus events are dropped, injected ones still count.
-    bool injectedFocusOnly = false;
 
     std::deque<QueuedMessage> posted; // characters and posted messages, taken before input
     std::deque<QueuedMessage> input;
@@ -126,9 +124,6 @@ struct WindowSystem
 };
 
 WindowSystem& Windows();
-
-// The mark an injected focus event carries in its first datum, which SDL leaves zero in its own.
-constexpr std::int32_t kInjectedFocusMark = 0x51F0C05;
 
 // Live window with that SDL id, or null.
 WindowRecord* FindWindowBySdlId(std::uint32_t id);

@@ -2,9 +2,9 @@
 
 #include "platform/display/DisplayState.h"
 #include "platform/gfx/Texture.h"
+#include "platform/injection/EventInjection.h"
 #include "platform/input/InputDevices.h"
 #include "platform/os/DebugOutput.h"
-#include "platform/os/EventInjection.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "framework/InputDevices.h"
 
+#include "platform/injection/EventInjection.h"
 #include "platform/input/KeyCodes.h"
-#include "platform/os/EventInjection.h"
 #include "tests/platform/WindowFixture.h"
 
 namespace

@@ -1,8 +1,8 @@
 // Runs driven by keys injected into head 0's window. They read the keyboard through the window's focus,
 // so they run alone on the display.
 #include "framework/FramerateGraph.h"
+#include "platform/injection/EventInjection.h"
 #include "platform/os/DebugOutput.h"
-#include "platform/os/EventInjection.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundDeviceRegistry.h"
 #include "sound/Voice.h"

@@ -1,9 +1,9 @@
 #include "WindowFixture.h"
 
 #include "platform/display/DisplayState.h"
+#include "platform/injection/EventInjection.h"
 #include "platform/input/InputDevices.h"
 #include "platform/input/KeyCodes.h"
-#include "platform/os/EventInjection.h"
 #include "platform/os/KeyState.h"
 
 #include <chrono>

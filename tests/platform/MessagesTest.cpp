@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
+#include "platform/injection/EventInjection.h"
 #include "platform/os/DebugOutput.h"
-#include "platform/os/EventInjection.h"
 #include "platform/os/KeyState.h"
 
 #include <functional>

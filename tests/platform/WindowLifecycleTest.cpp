@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "platform/os/EventInjection.h"
+#include "platform/injection/EventInjection.h"
 
 using namespace Platform;
 using WindowTest::Pump;

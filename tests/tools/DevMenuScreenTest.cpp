@@ -11,7 +11,7 @@
 #include "game/application/QuarrowUI.h"
 #include "game/screen/ScreenFader.h"
 #include "game/world/QuarrowWorld.h"
-#include "platform/os/EventInjection.h"
+#include "platform/injection/EventInjection.h"
 #include "tests/game/harness/GameHarness.h"
 #include "tools/DeveloperTools.h"
 #include "ui/Panel.h"

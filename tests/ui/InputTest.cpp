@@ -1,6 +1,6 @@
 #include "UiFixture.h"
 
-#include "platform/os/EventInjection.h"
+#include "platform/injection/EventInjection.h"
 #include "platform/os/KeyState.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"

@@ -5,6 +5,7 @@
 // its memory map as "victim.maps", then does what MODE says.
 #include "crashreport/CrashReport.h"
 #include "foundation/Debug.h"
+#include "platform/crashtest/CrashTestSwitches.h"
 #include "platform/debug/ReporterProcess.h"
 #include "platform/os/Thread.h"
 
@@ -196,6 +197,7 @@ int main(int argc, char** argv)
         }
         CrashReport::Install(options);
     }
+    Platform::ApplyCrashTestSwitches();
 
     BaseLib::DebugOutput("crash victim: %s\n", mode.c_str());
     PrintThread("main");

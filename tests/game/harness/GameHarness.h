@@ -2,7 +2,7 @@
 
 #include "foundation/Point.h"
 #include "foundation/Rect.h"
-#include "platform/os/EventInjection.h"
+#include "platform/injection/EventInjection.h"
 #include "platform/os/Window.h"
 
 #include <gtest/gtest.h>

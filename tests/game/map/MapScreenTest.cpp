@@ -30,7 +30,7 @@
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
 #include "game/world/QuarrowWorld.h"
-#include "platform/os/EventInjection.h"
+#include "platform/injection/EventInjection.h"
 #include "tests/game/harness/GameHarness.h"
 #include "tests/platform/TempFolder.h"
 #include "ui/BitmapFactory.h"

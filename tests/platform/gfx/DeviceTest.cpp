@@ -355,12 +355,17 @@ TEST_F(DeviceTest, TwoHeadsPresentingInOneFrameShowTheirOwnPicturesAndSwitchOnly
 {
     MakeGraphics();
     ASSERT_FALSE(HasFatalFailure());
-    // Side by side and shown, so that each window holds what was presented into it.
+    // Side by side and shown, so that each window holds what was presented into it. Other programs on the
+    // display show their windows over these at any time: the X server keeps each window's own pixels.
     PresentParameters records[2] = {Record(OpenWindow(32, 24, 0, 0), 32, 24),
                                     Record(OpenWindow(32, 24, 64, 0), 32, 24)};
     for (const PresentParameters& record : records)
     {
         Platform::ShowWindow(record.hDeviceWindow, Platform::SW_SHOW);
+        if (!KeepWindowPixels(record.hDeviceWindow))
+        {
+            GTEST_SKIP() << "this display cannot keep a covered window's pixels";
+        }
     }
     {
         std::vector<std::uint32_t> shown;

@@ -1,6 +1,6 @@
 #include "tests/platform/gfx/GfxFixture.h"
 
-#include "platform/os/EventInjection.h"
+#include "platform/injection/EventInjection.h"
 
 #include <chrono>
 #include <thread>

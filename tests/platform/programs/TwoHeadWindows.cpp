@@ -1,8 +1,8 @@
 // Opens one window per display head as the engine's start-up does, shows them last to first, runs the
 // message and frame loop for a few frames, then closes head 0 through its close button and ends.
 // Exits 0 when every step behaved.
+#include "platform/injection/EventInjection.h"
 #include "platform/os/Cursor.h"
-#include "platform/os/EventInjection.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Sleep.h"
 #include "platform/os/Window.h"

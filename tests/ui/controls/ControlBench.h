@@ -24,7 +24,7 @@
 
 #include "foundation/Color.h"
 #include "foundation/Point.h"
-#include "platform/os/EventInjection.h"
+#include "platform/injection/EventInjection.h"
 #include "platform/os/Messages.h"
 #include "platform/os/Window.h"
 #include "tests/platform/TempFolder.h"

@@ -40,7 +40,9 @@ bool InjectMouseWheel(WindowHandle window, std::int32_t notches, std::int32_t x,
 bool InjectFocus(WindowHandle window, bool gained, bool asSystem = false);
 // While kept, the system's own focus events are dropped and only injected ones count: a test that shares
 // its display with other programs keeps the focus it injected, whichever window the display focuses next
-// (every program that shows a window takes the display's focus). Off by default.
+// (every program that shows a window takes the display's focus). Off by default. Keeping it the first
+// time after SDL's events started (and an injected focus after they started again) installs SDL's event
+// filter, which drops the events SDL has not handed out yet: keep it before showing windows.
 void KeepInjectedFocus(bool keep);
 bool InjectExpose(WindowHandle window);
 bool InjectMinimise(WindowHandle window);

@@ -1,8 +1,9 @@
-#include "platform/os/EventInjection.h"
+#include "platform/injection/EventInjection.h"
 
 #include "platform/os/WindowAccess.h"
 #include "platform/os/WindowSystem.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace Platform
@@ -10,6 +11,32 @@ namespace Platform
 
 namespace
 {
+
+// The mark an injected focus event carries in its first datum, which SDL leaves zero in its own.
+constexpr Sint32 kInjectedFocusMark = 0x51F0C05;
+
+std::atomic<bool> g_keepInjectedFocus{false};
+
+// SDL's event filter while focus is kept: the system's focus events never reach the queue.
+int DropSystemFocus(void*, SDL_Event* event)
+{
+    const bool focus =
+        event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                                           event->window.event == SDL_WINDOWEVENT_FOCUS_LOST);
+    return focus && g_keepInjectedFocus.load() && event->window.data1 != kInjectedFocusMark ? 0 : 1;
+}
+
+// SDL forgets its filter when its events stop (video quit) and empties its queue when one is set: the
+// filter is set once per start of SDL's events and stays, doing nothing while focus is not kept.
+void InstallFocusFilter()
+{
+    SDL_EventFilter filter = nullptr;
+    void* data = nullptr;
+    if (SDL_GetEventFilter(&filter, &data) == SDL_FALSE || filter != &DropSystemFocus)
+    {
+        SDL_SetEventFilter(&DropSystemFocus, nullptr);
+    }
+}
 
 bool Push(SDL_Event& event)
 {
@@ -131,13 +158,21 @@ bool InjectFocus(WindowHandle window, bool gained, bool asSystem)
     {
         Windows().focusRequested = nullptr;
     }
+    if (g_keepInjectedFocus.load())
+    {
+        InstallFocusFilter();
+    }
     return PushWindowEvent(window, gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST,
                            kInjectedFocusMark);
 }
 
 void KeepInjectedFocus(bool keep)
 {
-    Windows().injectedFocusOnly = keep;
+    g_keepInjectedFocus.store(keep);
+    if (keep)
+    {
+        InstallFocusFilter();
+    }
 }
 
 bool InjectExpose(WindowHandle window)
