@@ -184,8 +184,8 @@ void BM_Renderer(benchmark::State& state)
             state.SkipWithError("no bare OpenGL window");
             return;
         }
-        Platform::BareGl::LitSceneFrame twin(
-            *bare, TwinScene(*scene.world.GetSceneManager(), scene.renderer, *scene.camera->GetCamera()));
+        Platform::BareGl::LitSceneFrame twin(*bare, TwinScene(*scene.world.GetSceneManager(), scene.renderer,
+                                                              *scene.camera->GetCamera(), device));
         twin.Draw();
 
         std::vector<Block> project;
