@@ -21,6 +21,7 @@
 #include "game/application/QuarrowUI.h"
 #include "game/menus/BookMenuScreen.h"
 #include "game/menus/GiantBookUIScreen.h"
+#include "game/puzzle/GameCameraNode.h"
 #include "game/puzzle/PuzzleScreen.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/screen/ScreenFader.h"

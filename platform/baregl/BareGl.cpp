@@ -1083,7 +1083,8 @@ void LitSceneFrame::Draw(std::vector<std::uint32_t>* picture)
 
 void LitSceneFrame::FinishFrame(std::vector<std::uint32_t>* picture)
 {
-    DrawOverlays();
+    // As the device does: the samples are resolved into the window once, and the window layer is drawn
+    // there on single samples.
     if (sampleFramebuffer_ != 0)
     {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, sampleFramebuffer_);
@@ -1093,6 +1094,7 @@ void LitSceneFrame::FinishFrame(std::vector<std::uint32_t>* picture)
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         ++resolves_;
     }
+    DrawOverlays();
     if (picture)
     {
         ReadPicture(window_, *picture);

@@ -237,8 +237,9 @@ struct LitScene
 // minimum blend in its channel) of every shadow-casting draw; the light pass over the lit draws, each
 // vertex working out every light's Lambert term and its places in the shadow maps, each pixel testing
 // its shadows and taking its albedo (reading only the maps of the shadow-casting lights when none or
-// only the first casts, else all three); the overlay quads, one draw each; the resolve of the samples
-// into the window when multisampled; then the swap. One uniform upload per draw.
+// only the first casts, else all three); the resolve of the samples into the window when
+// multisampled; the overlay quads there, one draw each; then the swap. One uniform upload per draw. The
+// floating particles of the game's scene have no counterpart.
 class LitSceneFrame
 {
 public:
