@@ -9,11 +9,11 @@
 // (c) Screen3D: the 3D puzzle screen playing the 8 × 6 board (every light casting shadows, the floating
 //     particles landed, the camera in its orbit pose, the HUD shown): the whole frame of the program with
 //     a hover move over the board injected every frame, so the cursor picks; beside
-//     Screen3D/BareGL: the twin of the same scene's meshes, camera and lights in a bare OpenGL window
-//     with one textured quad per shown HUD window on top. The two alternate in blocks of 30 frames, ten
-//     blocks each (QUARROW_BENCH_ROUNDS changes the count); each case reports the median of its blocks,
-//     then (c)/(twin) of wall, main-thread and process time and the engine's share of a frame, (main-thread
-//     CPU of (c) − that of the twin) / wall time of (c).
+//     Screen3D/BareGL: the twin of the same scene's meshes, materials, camera, lights and samples in a
+//     bare OpenGL window with one textured quad per shown HUD window on top. The two alternate in blocks of
+//     30 frames, ten blocks each (QUARROW_BENCH_ROUNDS changes the count); each case reports the median of
+//     its blocks, then (c)/(twin) of wall, main-thread and process time and the engine's share of a frame,
+//     (main-thread CPU of (c) − that of the twin) / wall time of (c).
 #include "bench/GameBenchBoards.h"
 #include "bench/SceneTwin.h"
 #include "engine/Camera.h"
