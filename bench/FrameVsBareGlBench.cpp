@@ -3,8 +3,9 @@
 // load (run under a display: xvfb-run -a -s "-screen 0 1280x1024x24").
 //
 //   (a) the framework application's frame at 1024 × 768 as framework_end_to_end draws it (a clear and the
-//       window layer: 48 tiles of 128 × 128), run through the program entry with "-devmode true
-//       -fullscreen false", and (b) a clear and 48 textured 128 × 128 tiles, one draw each;
+//       window layer, whose 128 × 128 tiles with nothing to show are skipped: one tile), run through the
+//       program entry with "-devmode true -fullscreen false", and (b) a clear and the one textured
+//       128 × 128 tile with something to show;
 //   (c) the engine's model frame of bench_engine_models (50 static and 10 skinned instances, 1.1 million
 //       triangles, 1,020 draws) and (d) the same meshes, draws, lighting, texturing and skinning.
 //

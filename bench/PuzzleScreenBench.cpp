@@ -9,11 +9,11 @@
 // (c) Screen3D: the 3D puzzle screen playing the 8 × 6 board (every light casting shadows, the floating
 //     particles landed, the camera in its orbit pose, the HUD shown): the whole frame of the program with
 //     a hover move over the board injected every frame, so the cursor picks; beside
-//     Screen3D/BareGL: the twin of the same scene's meshes, camera and lights in a bare OpenGL window
-//     with one textured quad per shown HUD window on top. The two alternate in blocks of 30 frames, ten
-//     blocks each (QUARROW_BENCH_ROUNDS changes the count); each case reports the median of its blocks,
-//     then (c)/(twin) of wall, main-thread and process time and the engine's share of a frame, (main-thread
-//     CPU of (c) − that of the twin) / wall time of (c).
+//     Screen3D/BareGL: the twin of the same scene's meshes, materials, camera, lights and samples in a
+//     bare OpenGL window with one textured quad per shown HUD window on top. The two alternate in blocks of
+//     30 frames, ten blocks each (QUARROW_BENCH_ROUNDS changes the count); each case reports the median of
+//     its blocks, then (c)/(twin) of wall, main-thread and process time and the engine's share of a frame,
+//     (main-thread CPU of (c) − that of the twin) / wall time of (c).
 #include "bench/GameBenchBoards.h"
 #include "bench/SceneTwin.h"
 #include "engine/Camera.h"
@@ -208,23 +208,6 @@ BENCHMARK(BM_Screen2DRebuild)
     ->Arg(BenchBoards::LargeSide)
     ->Unit(benchmark::kMillisecond);
 
-// Every shown window below the window, in screen pixels, as the twin's overlay quads.
-void CollectOverlays(const UILib::CWindow& window, std::vector<Platform::BareGl::OverlayQuad>& quads)
-{
-    UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
-    for (std::int32_t i = 0; i < window.GetChildCount(); ++i)
-    {
-        const UILib::CWindow* child = windows->Resolve(window.GetChildHandle(i));
-        if (child == nullptr || !child->IsVisible())
-        {
-            continue;
-        }
-        const BaseLib::CPoint at = child->GetScreenPosition();
-        quads.push_back({at.x, at.y, child->GetSize().cx, child->GetSize().cy, 0x40202020u});
-        CollectOverlays(*child, quads);
-    }
-}
-
 // The game's frame taken apart (its loop's steps called one by one, the hover queued straight into the
 // cursor): the controller's update (input and cursor), the world step, UpdateScreens and Render up to
 // the present, each the median of BlockFrames frames in wall milliseconds. Under GALLIUM_NOOP this is the
@@ -305,8 +288,9 @@ void BM_Screen3D(benchmark::State& state)
             state.SkipWithError("no bare OpenGL window");
             return;
         }
+        Platform::Gfx::Device* device = game->World().GetOwner()->GetDevice();
         Platform::BareGl::LitScene twinScene =
-            TwinScene(scene, *game->UI().GetRenderer(), *game->UI().GetCamera()->GetCamera());
+            TwinScene(scene, *game->UI().GetRenderer(), *game->UI().GetCamera()->GetCamera(), device);
         if (screen->GetRootPanel() != nullptr)
         {
             CollectOverlays(*screen->GetRootPanel(), twinScene.overlays);
@@ -315,7 +299,6 @@ void BM_Screen3D(benchmark::State& state)
         Platform::BareGl::LitSceneFrame twin(*bare, twinScene);
         twin.Draw();
 
-        Platform::Gfx::Device* device = game->World().GetOwner()->GetDevice();
         const std::uint64_t drawsBefore = device->Counters().drawCalls;
         std::vector<Block> gameBlocks;
         std::vector<Block> bareBlocks;

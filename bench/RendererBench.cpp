@@ -5,15 +5,17 @@
 //       every cell but one a block) with its walls, exits, environment model and floating particles,
 //       lit by the environment's three lights, all made to cast shadows, seen from an orbit pose;
 //   (b) Renderer/BareGL: the same meshes (read back once from the scene's buffers), world matrices,
-//       clears and draws straight through OpenGL 3.3 (platform/baregl): the ambient pass, one shadow map
-//       per light into a 1024 × 1024 framebuffer, the light pass with one shadow-map lookup per light.
+//       materials, albedo maps, clears and draws straight through OpenGL 3.3 (platform/baregl): the
+//       ambient pass, one shadow map per light into a 1024 × 1024 framebuffer, the light pass lit per
+//       vertex with the shadow-map lookups the renderer's variant makes; the particles are left out.
 //
 // The two alternate in blocks of 30 frames, ten blocks each (QUARROW_BENCH_ROUNDS changes the count),
 // so that a change of machine load falls on both; the first frame of a block (the switch of context and
-// window) is left out, and each case reports the median of its blocks. Per case: frames per second,
-// wall, main-thread and process processor milliseconds per frame, triangles and draw calls per frame,
-// for (a) the device calls per frame; then (a)/(b) of wall, main-thread and process time and the engine's
-// share of a frame, (main-thread CPU of (a) − that of (b)) / wall time of (a).
+// window) is left out, and each case reports the median of its blocks with the lowest and highest block.
+// Per case: frames per second, wall, main-thread and process processor milliseconds per frame, triangles
+// and draw calls per frame, for (a) the device calls per frame (with the resolves and the pictures
+// copied into the window); then (a)/(b) of wall, main-thread and process time and the engine's share of
+// a frame, (main-thread CPU of (a) − that of (b)) / wall time of (a), and the driver's threads.
 #include "bench/BenchEngine.h"
 #include "bench/GameBenchBoards.h"
 #include "bench/SceneTwin.h"
@@ -184,8 +186,8 @@ void BM_Renderer(benchmark::State& state)
             state.SkipWithError("no bare OpenGL window");
             return;
         }
-        Platform::BareGl::LitSceneFrame twin(
-            *bare, TwinScene(*scene.world.GetSceneManager(), scene.renderer, *scene.camera->GetCamera()));
+        Platform::BareGl::LitSceneFrame twin(*bare, TwinScene(*scene.world.GetSceneManager(), scene.renderer,
+                                                              *scene.camera->GetCamera(), device));
         twin.Draw();
 
         std::vector<Block> project;
@@ -219,7 +221,9 @@ void BM_Renderer(benchmark::State& state)
                static_cast<double>(twin.TriangleCount()), static_cast<double>(twin.DrawCount()));
         std::printf(
             "  (a) device calls per frame: %.0f render states, %.0f textures, %.0f sampler states, %.0f "
-            "shaders, %.0f constants, %.0f stream sources, %.0f clears, %.0f context switches\n",
+            "shaders, %.0f constants, %.0f stream sources, %.0f clears, %.0f context switches, %.2f "
+            "resolves, %.2f "
+            "pictures copied\n",
             static_cast<double>(after.renderStates - before.renderStates) / n,
             static_cast<double>(after.textures - before.textures) / n,
             static_cast<double>(after.samplerStates - before.samplerStates) / n,
@@ -227,7 +231,9 @@ void BM_Renderer(benchmark::State& state)
             static_cast<double>(after.constants - before.constants) / n,
             static_cast<double>(after.streamSources - before.streamSources) / n,
             static_cast<double>(after.clears - before.clears) / n,
-            static_cast<double>(after.contextSwitches - before.contextSwitches) / n);
+            static_cast<double>(after.contextSwitches - before.contextSwitches) / n,
+            static_cast<double>(after.resolves - before.resolves) / n,
+            static_cast<double>(after.pictureCopies - before.pictureCopies) / n);
         ReportRatios(state, a, b);
         state.counters["a_render_states"] = static_cast<double>(after.renderStates - before.renderStates) / n;
         state.counters["a_constants"] = static_cast<double>(after.constants - before.constants) / n;

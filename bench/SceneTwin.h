@@ -2,18 +2,11 @@
 
 // What the benchmarks of a game frame beside its bare OpenGL twin share: blocks of frames alternating
 // between the two cases, each block timed together (wall, main-thread and process processor time) and
-// each case reported as the median of its blocks; and the twin of a lit scene, its model meshes read
-// back once from the scene's buffers with the same world matrices, lights and camera.
-#include "engine/Camera.h"
-#include "engine/FrameHierarchy.h"
-#include "engine/Model.h"
-#include "framework/LightSourceNode.h"
-#include "framework/ModelNode.h"
-#include "framework/SceneManager.h"
-#include "game/puzzle/QuarrowRenderer.h"
-#include "platform/baregl/BareGl.h"
-#include "platform/gfx/VertexDeclaration.h"
-#include "platform/gfxkit/mesh/Mesh.h"
+// each case reported as the median of its blocks with their spread; and the twin of a lit scene
+// (LitSceneTwin.h).
+#include "bench/LitSceneTwin.h"
+#include "ui/Window.h"
+#include "ui/WindowManager.h"
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -23,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -82,19 +74,35 @@ inline double Median(std::vector<Block>& blocks, double Block::*field)
     return blocks.empty() ? 0.0 : blocks[blocks.size() / 2].*field;
 }
 
+// The medians of a case's blocks, and the spread of its wall and process times (the lowest and highest
+// block).
 struct CaseFigures
 {
     double wallMs = 0.0;
     double threadMs = 0.0;
     double processMs = 0.0;
+    double wallLow = 0.0;
+    double wallHigh = 0.0;
+    double processLow = 0.0;
+    double processHigh = 0.0;
 };
 
 inline CaseFigures Medians(std::vector<Block> blocks)
 {
     CaseFigures figures;
     figures.wallMs = Median(blocks, &Block::wallMs);
+    if (!blocks.empty())
+    {
+        figures.wallLow = blocks.front().wallMs;
+        figures.wallHigh = blocks.back().wallMs;
+    }
     figures.threadMs = Median(blocks, &Block::threadMs);
     figures.processMs = Median(blocks, &Block::processMs);
+    if (!blocks.empty())
+    {
+        figures.processLow = blocks.front().processMs;
+        figures.processHigh = blocks.back().processMs;
+    }
     return figures;
 }
 
@@ -102,19 +110,24 @@ inline void Report(benchmark::State& state, const char* key, const char* what, c
                    double triangles, double draws)
 {
     const double fps = f.wallMs > 0.0 ? 1000.0 / f.wallMs : 0.0;
-    std::printf("  (%s) %-44s %7.1f frames/s  wall %6.2f ms  main thread %6.2f ms  process %6.2f ms  %8.0f "
-                "triangles  %5.0f draws\n",
-                key, what, fps, f.wallMs, f.threadMs, f.processMs, triangles, draws);
+    std::printf(
+        "  (%s) %-44s %7.1f frames/s  wall %6.2f ms [%.2f-%.2f]  main thread %6.2f ms  process %6.2f ms "
+        "[%.2f-%.2f]  %8.0f triangles  %5.0f draws\n",
+        key, what, fps, f.wallMs, f.wallLow, f.wallHigh, f.threadMs, f.processMs, f.processLow, f.processHigh,
+        triangles, draws);
     const std::string k(key);
     state.counters[k + "_fps"] = fps;
     state.counters[k + "_wall_ms"] = f.wallMs;
     state.counters[k + "_thread_ms"] = f.threadMs;
     state.counters[k + "_process_ms"] = f.processMs;
+    state.counters[k + "_process_spread"] =
+        f.processMs > 0.0 ? (f.processHigh - f.processLow) / f.processMs : 0.0;
     state.counters[k + "_triangles"] = triangles;
     state.counters[k + "_draws"] = draws;
 }
 
-// The machine's cores and load, printed after a side-by-side report.
+// The machine's cores and load and the software driver's drawing threads, printed after a side-by-side
+// report: LP_NUM_THREADS unset leaves the driver its default, as in the shipped game.
 inline std::string MachineLoad()
 {
     double load[3] = {};
@@ -126,9 +139,11 @@ inline std::string MachineLoad()
         }
         std::fclose(file);
     }
-    char text[160];
-    std::snprintf(text, sizeof(text), "%u cores, load average %.1f %.1f %.1f%s",
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    char text[200];
+    std::snprintf(text, sizeof(text), "%u cores, load average %.1f %.1f %.1f; LP_NUM_THREADS %s%s",
                   std::thread::hardware_concurrency(), load[0], load[1], load[2],
+                  threads != nullptr ? threads : "unset (the driver's default)",
                   std::getenv("GALLIUM_NOOP") != nullptr ? "; GALLIUM_NOOP set" : "");
     return text;
 }
@@ -152,136 +167,21 @@ inline void ReportRatios(benchmark::State& state, const CaseFigures& a, const Ca
     state.counters["engine_share"] = share;
 }
 
-inline std::array<float, 16> Floats(const BaseLib::CMatrix& m)
+// Every shown window below the window, in screen pixels, as the twin's overlay quads.
+inline void CollectOverlays(const UILib::CWindow& window, std::vector<Platform::BareGl::OverlayQuad>& quads)
 {
-    std::array<float, 16> out{};
-    std::memcpy(out.data(), m.m, sizeof m.m);
-    return out;
-}
-
-// The scene's model meshes as the twin takes them: each container's vertices and indices, one draw per
-// attribute range at the container's combined matrix × the node's world matrix, with the range's
-// diffuse colour. Other renderables (the particles) have no counterpart in the twin.
-inline Platform::BareGl::LitScene TwinScene(GameLib::CSceneManager& sceneManager,
-                                            const CQuarrowRenderer& renderer, const Qen::CCamera& camera)
-{
-    namespace Gfx = Platform::Gfx;
-    Platform::BareGl::LitScene twin;
-    twin.clearColour = 0xFF000000u | CQuarrowRenderer::kClearColour;
-    GameLib::CSceneManager::NodeArray nodes;
-    sceneManager.GetNodesOfType(typeid(GameLib::CModelNode), nodes);
-    for (GameLib::CSceneGraphNode* node : nodes)
+    UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
+    for (std::int32_t i = 0; i < window.GetChildCount(); ++i)
     {
-        auto* modelNode = static_cast<GameLib::CModelNode*>(node);
-        const BaseLib::CResourcePtr<Qen::CModel> model = modelNode->GetModel();
-        if (!model || model->GetFrameRoot() == nullptr || modelNode->IsVisible() == 0)
+        const UILib::CWindow* child = windows->Resolve(window.GetChildHandle(i));
+        if (child == nullptr || !child->IsVisible())
         {
             continue;
         }
-        const BaseLib::CMatrix& world = modelNode->GetWorldTransform();
-        Qen::ForEachMeshContainer(model->GetFrameRoot(), [&](Qen::CMeshContainer& container) {
-            Platform::GfxKit::Mesh* mesh = container.mesh;
-            if (mesh == nullptr || !container.enabled)
-            {
-                return;
-            }
-            int offsets[3] = {-1, -1, -1}; // position, normal, texture coordinates
-            for (const Gfx::VertexElement& element : mesh->Elements())
-            {
-                if (element.Stream != 0 || element.UsageIndex != 0)
-                {
-                    continue;
-                }
-                if (element.Usage == Gfx::DeclUsage::Position && element.Type == Gfx::DeclType::Float3)
-                {
-                    offsets[0] = element.Offset;
-                }
-                else if (element.Usage == Gfx::DeclUsage::Normal && element.Type == Gfx::DeclType::Float3)
-                {
-                    offsets[1] = element.Offset;
-                }
-                else if (element.Usage == Gfx::DeclUsage::TexCoord && element.Type == Gfx::DeclType::Float2)
-                {
-                    offsets[2] = element.Offset;
-                }
-            }
-            Platform::BareGl::LitMesh lit;
-            for (std::uint32_t v = 0; v < mesh->GetNumVertices(); ++v)
-            {
-                const std::uint8_t* vertex = mesh->Vertex(v);
-                const int sizes[3] = {3, 3, 2};
-                for (int part = 0; part < 3; ++part)
-                {
-                    float values[3] = {0.0f, 0.0f, 0.0f};
-                    if (offsets[part] >= 0)
-                    {
-                        std::memcpy(values, vertex + offsets[part],
-                                    sizeof(float) * static_cast<std::size_t>(sizes[part]));
-                    }
-                    lit.vertices.insert(lit.vertices.end(), values, values + sizes[part]);
-                }
-            }
-            lit.indices = mesh->Indices();
-            const auto meshIndex = static_cast<std::uint32_t>(twin.meshes.size());
-            twin.meshes.push_back(std::move(lit));
-
-            BaseLib::CMatrix combined = BaseLib::CMatrix::Identity;
-            if (container.boneMatrices != nullptr && container.boneMatrices[0] != nullptr)
-            {
-                std::memcpy(combined.m, container.boneMatrices[0]->m, sizeof combined.m);
-            }
-            std::uint32_t ranges = 0;
-            mesh->GetAttributeTable(nullptr, &ranges);
-            std::vector<Platform::GfxKit::AttributeRange> table(ranges);
-            if (ranges > 0)
-            {
-                mesh->GetAttributeTable(table.data(), &ranges);
-            }
-            else
-            {
-                table.push_back({0, 0, mesh->GetNumFaces(), 0, mesh->GetNumVertices()});
-            }
-            for (const Platform::GfxKit::AttributeRange& range : table)
-            {
-                Platform::BareGl::LitDraw draw;
-                draw.mesh = meshIndex;
-                draw.firstIndex = range.FaceStart * 3;
-                draw.indexCount = range.FaceCount * 3;
-                draw.world = Floats(combined * world);
-                if (container.pMaterials != nullptr && range.AttribId < container.NumMaterials)
-                {
-                    const Gfx::ColorValue& d = container.pMaterials[range.AttribId].MatD3D.Diffuse;
-                    draw.diffuse = {d.r, d.g, d.b, d.a};
-                }
-                draw.lit = (modelNode->IsVisible() & CQuarrowRenderer::kLitPassMask) != 0;
-                draw.castsShadow = (modelNode->IsVisible() & CQuarrowRenderer::kShadowPassMask) != 0;
-                twin.draws.push_back(draw);
-            }
-        });
+        const BaseLib::CPoint at = child->GetScreenPosition();
+        quads.push_back({at.x, at.y, child->GetSize().cx, child->GetSize().cy, 0x40202020u});
+        CollectOverlays(*child, quads);
     }
-    GameLib::CSceneManager::NodeArray lights;
-    sceneManager.GetNodesOfType(typeid(GameLib::CLightSourceNode), lights);
-    const BaseLib::CMatrix toMap(BaseLib::CVector4(0.5f, 0, 0, 0), BaseLib::CVector4(0, -0.5f, 0, 0),
-                                 BaseLib::CVector4(0, 0, 1, 0), BaseLib::CVector4(0.5f, 0.5f, 0, 1));
-    for (GameLib::CSceneGraphNode* node : lights)
-    {
-        const Qen::CLightDescription& light = *static_cast<GameLib::CLightSourceNode*>(node)->GetLight();
-        BaseLib::CMatrix view;
-        BaseLib::CMatrix projection;
-        if (!renderer.ComputeLightMatrices(light.direction, view, projection) || twin.lights.size() == 3)
-        {
-            continue;
-        }
-        Platform::BareGl::LitLight lit;
-        lit.direction = {light.direction.x, light.direction.y, light.direction.z};
-        lit.colour = {light.colour.x, light.colour.y, light.colour.z};
-        lit.viewProjection = Floats(view * projection);
-        lit.shadowTransform = Floats(view * projection * toMap);
-        lit.castsShadow = light.castsShadows;
-        twin.lights.push_back(lit);
-    }
-    twin.viewProjection = Floats(camera.viewProjection);
-    return twin;
 }
 
 } // namespace BenchTwin

@@ -7,16 +7,21 @@
 // Each case runs blocks of 30 frames (ten, QUARROW_BENCH_ROUNDS changes the count) and prints the median
 // block's frames per second, wall, main-thread and process processor milliseconds per frame, and the
 // device's clears, resolves, fills of samples, whole pictures copied into or out of the window and
-// presents and the canvases' tile uploads per frame. Screen3D prints the 3D level's twin ratio.
+// presents and the canvases' tile uploads per frame. Level3D alternates its blocks with blocks of the
+// level's twin (the scene's meshes, materials, lights and samples and a quad per HUD window, in a bare
+// OpenGL window) and prints the ratios.
 // QUARROW_BENCH_ANTIALIASING gives "graphic/antialiasing" another value (off, 0 ... 3) and
 // QUARROW_BENCH_WINDOW another window size (1280x1024).
-// Run with LP_NUM_THREADS=0 the process time is all the drawing.
+// Run with LP_NUM_THREADS=0 the process time is all the drawing; unset, the driver draws on its own
+// threads as in the shipped game.
 #include "bench/SceneTwin.h"
 #include "engine/EngineController.h"
+#include "framework/CameraNode.h"
 #include "framework/UIScreen.h"
 #include "game/application/QuarrowUI.h"
 #include "game/menus/BookMenuScreen.h"
 #include "game/menus/GiantBookUIScreen.h"
+#include "game/puzzle/GameCameraNode.h"
 #include "game/puzzle/PuzzleScreen.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/screen/ScreenFader.h"
@@ -156,7 +161,10 @@ bool ToBasicLevel5(GameHarness& game)
     return game.RunFrames(100);
 }
 
-void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what)
+// twin, when given, draws a block of frames in its own window after each block of the game's.
+void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what,
+                   Platform::BareGl::BareWindow* bare = nullptr,
+                   Platform::BareGl::LitSceneFrame* twin = nullptr)
 {
     using namespace BenchTwin;
     Platform::Gfx::Device* device = game.World().GetOwner()->GetDevice();
@@ -164,9 +172,17 @@ void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what)
     const std::uint64_t uploadsBefore = GameHarness::TileUploads();
     bool running = true;
     std::vector<Block> blocks;
+    std::vector<Block> twinBlocks;
     for (int block = 0; block < Blocks() && running; ++block)
     {
         blocks.push_back(RunBlock([&] { running = running && game.RunFrames(1); }));
+        if (twin != nullptr)
+        {
+            bare->Show();
+            bare->MakeCurrent();
+            twinBlocks.push_back(RunBlock([twin] { twin->Draw(); }));
+            bare->Hide();
+        }
     }
     if (!running)
     {
@@ -179,8 +195,18 @@ void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what)
     std::printf("\n  %s, %d × %d, antialiasing %s, blocks of %d frames, %d blocks; %s\n", what,
                 settings.width, settings.height, settings.config.front().second.c_str(), BlockFrames,
                 Blocks(), MachineLoad().c_str());
-    Report(state, "a", what, Medians(blocks), 0.0,
-           static_cast<double>(after.drawCalls - before.drawCalls) / n);
+    const CaseFigures a = Medians(blocks);
+    Report(state, "a", what, a, 0.0, static_cast<double>(after.drawCalls - before.drawCalls) / n);
+    if (twin != nullptr)
+    {
+        const CaseFigures b = Medians(twinBlocks);
+        Report(state, "b", "its twin: the level's meshes, lights, samples and HUD quads", b,
+               static_cast<double>(twin->TriangleCount()), static_cast<double>(twin->DrawCount()));
+        std::printf("  (b) per frame: %llu clears, %llu resolves, %d shadow maps read a lit pixel\n",
+                    static_cast<unsigned long long>(twin->ClearCount()),
+                    static_cast<unsigned long long>(twin->ResolveCount()), twin->ShadowMapsRead());
+        ReportRatios(state, a, b);
+    }
     std::printf(
         "  per frame: %.2f clears, %.2f resolves, %.2f sample fills, %.2f depth clears carried out, %.2f "
         "pictures copied, %.2f presents, %.2f tiles uploaded\n",
@@ -229,9 +255,30 @@ void BM_ShippedLevel(benchmark::State& state, const std::string& renderer)
             state.SkipWithError("basic level 5 was not reached");
             return;
         }
-        MeasureFrames(state, *game,
-                      renderer == "2d" ? "Shipped/Level2D: basic level 5, 2D"
-                                       : "Shipped/Level3D: basic level 5, 3D");
+        if (renderer == "2d")
+        {
+            MeasureFrames(state, *game, "Shipped/Level2D: basic level 5, 2D");
+            continue;
+        }
+        auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
+        const GameTesting::GameSettings settings = ShippedSettings();
+        auto bare = Platform::BareGl::BareWindow::Open("bare", 0, 0, settings.width, settings.height);
+        if (screen == nullptr || bare == nullptr || game->UI().GetRenderer() == nullptr ||
+            game->UI().GetCamera() == nullptr)
+        {
+            state.SkipWithError("no twin of the 3D level");
+            return;
+        }
+        Platform::BareGl::LitScene twinScene =
+            BenchTwin::TwinScene(*game->World().GetSceneManager(), *game->UI().GetRenderer(),
+                                 *game->UI().GetCamera()->GetCamera(), game->World().GetOwner()->GetDevice());
+        if (screen->GetRootPanel() != nullptr)
+        {
+            BenchTwin::CollectOverlays(*screen->GetRootPanel(), twinScene.overlays);
+        }
+        Platform::BareGl::LitSceneFrame twin(*bare, twinScene);
+        bare->Hide();
+        MeasureFrames(state, *game, "Shipped/Level3D: basic level 5, 3D", bare.get(), &twin);
     }
 }
 BENCHMARK_CAPTURE(BM_ShippedLevel, 2d, std::string("2d"))

@@ -99,6 +99,8 @@ public:
     BaseLib::CMatrix viewProjection = BaseLib::CMatrix::Identity;
     CFrustum frustum; // accepts everything until a camera's frustum is put in
     std::string name; // not empty: the effect technique of that name is drawn
+    // Not empty: a mesh effect's technique name + variant is drawn where the effect has it, else name's.
+    std::string variant;
     BaseLib::CVector3 lightDirection{0.0f, -1.0f, 0.0f};
     float time = 0.0f;
     float lastValue = 0.0f;

@@ -130,7 +130,13 @@ void SetTechnique(CEffectShader& shader)
         }
         return;
     }
-    const std::string technique = name + (s_drawing.skinned ? "_skinnedmesh" : "_staticmesh");
+    const char* suffix = s_drawing.skinned ? "_skinnedmesh" : "_staticmesh";
+    const std::string& variant = s_drawing.context->variant;
+    if (!variant.empty() && Platform::Gfx::Succeeded(effect->SetTechnique((name + variant + suffix).c_str())))
+    {
+        return;
+    }
+    const std::string technique = name + suffix;
     // An effect without that technique keeps its current one; the trace shows the missing pass.
     if (Platform::Gfx::Failed(effect->SetTechnique(technique.c_str())) &&
         s_tracedTechniques.emplace(effect, technique).second)

@@ -259,25 +259,35 @@ void CQuarrowRenderer::Render()
     for (std::size_t first = 0; first < m_lights.size(); first += static_cast<std::size_t>(batch))
     {
         const std::size_t end = std::min(first + static_cast<std::size_t>(batch), m_lights.size());
+        // The batch's lights whose shadow maps are drawn, and whether they all lead the batch.
+        int casters = 0;
+        bool castersLead = true;
         for (std::size_t i = first; i < end; ++i)
         {
-            SetLightParameters(static_cast<int>(i - first),
-                               *static_cast<GameLib::CLightSourceNode*>(m_lights[i])->GetLight());
+            Qen::CLightDescription& light = *static_cast<GameLib::CLightSourceNode*>(m_lights[i])->GetLight();
+            const bool hasVolume = SetLightParameters(static_cast<int>(i - first), light);
+            if (m_shadowsEnabled && light.castsShadows && hasVolume)
+            {
+                castersLead = castersLead && casters == static_cast<int>(i - first);
+                ++casters;
+            }
         }
-        if (m_shadowsEnabled)
+        const bool mapsDrawn = !m_shadowsEnabled || DrawShadowMaps(first, end);
+        const char* variant = "";
+        if (mapsDrawn && castersLead && casters <= 1)
         {
-            DrawShadowMaps(first, end);
+            variant = casters == 0 ? "_shadows0" : "_shadows1";
         }
         shared->SetTexture("c_tShadowMap", m_shadowTexture ? m_shadowTexture->GetTexture() : nullptr);
         SetSharedInt("c_iNumLights", static_cast<std::int32_t>(end - first));
         RenderPass("lightpass", m_renderables, camera->view, camera->projection, kLitPassMask,
-                   camera->leftHanded);
+                   camera->leftHanded, variant);
         // The pool holds no reference to a default-pool texture between frames: it would block a reset.
         shared->SetTexture("c_tShadowMap", nullptr);
     }
 }
 
-void CQuarrowRenderer::DrawShadowMaps(std::size_t first, std::size_t end)
+bool CQuarrowRenderer::DrawShadowMaps(std::size_t first, std::size_t end)
 {
     using namespace Platform::Gfx;
     Device* device = m_engine->GetDevice();
@@ -285,12 +295,12 @@ void CQuarrowRenderer::DrawShadowMaps(std::size_t first, std::size_t end)
     Surface* depth = m_shadowDepth ? m_shadowDepth->GetSurface() : nullptr;
     if (texture == nullptr || depth == nullptr || texture->GetType() != ResourceType::Texture)
     {
-        return;
+        return false;
     }
     Surface* level = nullptr;
     if (Failed(static_cast<Texture*>(texture)->GetSurfaceLevel(0, &level)))
     {
-        return;
+        return false;
     }
     Surface* savedTarget = nullptr;
     Surface* savedDepth = nullptr;
@@ -326,6 +336,7 @@ void CQuarrowRenderer::DrawShadowMaps(std::size_t first, std::size_t end)
             held->Release();
         }
     }
+    return true;
 }
 
 void CQuarrowRenderer::SetSharedInt(const char* name, std::int32_t value)
@@ -333,13 +344,14 @@ void CQuarrowRenderer::SetSharedInt(const char* name, std::int32_t value)
     m_engine->GetMaterialFactory()->GetSharedEffect()->GetEffect()->SetInt(name, value);
 }
 
-void CQuarrowRenderer::SetLightParameters(int index, Qen::CLightDescription& light)
+bool CQuarrowRenderer::SetLightParameters(int index, Qen::CLightDescription& light)
 {
     CMatrix view;
     CMatrix projection;
     CMatrix shadowTransform = CMatrix::Identity;
     CVector3 colour = light.colour;
-    if (ComputeLightMatrices(light.direction, view, projection))
+    const bool hasVolume = ComputeLightMatrices(light.direction, view, projection);
+    if (hasVolume)
     {
         shadowTransform = view * projection * kClipToShadowMap;
     }
@@ -369,6 +381,7 @@ void CQuarrowRenderer::SetLightParameters(int index, Qen::CLightDescription& lig
     shared->SetVector(name, lightColour);
     std::snprintf(name, sizeof name, "c_axLights[%d].mShadowTransform", index);
     shared->SetMatrix(name, &matrix);
+    return hasVolume;
 }
 
 bool CQuarrowRenderer::ComputeLightMatrices(const CVector3& direction, CMatrix& lightView,
@@ -435,7 +448,7 @@ bool CQuarrowRenderer::ComputeLightMatrices(const CVector3& direction, CMatrix& 
 
 void CQuarrowRenderer::RenderPass(const char* technique, const std::vector<GameLib::CSceneGraphNode*>& nodes,
                                   const CMatrix& view, const CMatrix& projection, std::uint32_t mask,
-                                  bool leftHanded)
+                                  bool leftHanded, const char* variant)
 {
     Platform::GfxKit::Effect* effect = m_sceneEffect->GetEffect();
     Platform::GfxKit::EffectHandle handle = effect->GetTechniqueByName(technique);
@@ -453,6 +466,7 @@ void CQuarrowRenderer::RenderPass(const char* technique, const std::vector<GameL
     BaseLib::CSmartPointer<Qen::CRenderContext> context(Qen::CRenderContext::Create());
     context->engine = m_engine;
     context->name = technique;
+    context->variant = variant;
     context->view = view;
     context->inverseView = InverseOf(view);
     context->projection = projection;

@@ -28,6 +28,10 @@ class CSceneManager;
 // table holds. Within a batch every shadow-casting light draws its depth into one shared 1024 × 1024
 // shadow texture, and one light pass adds the batch's lights with their shadows.
 //
+// A batch whose shadow-casting lights come first in it (none, or only its first light) draws the light
+// pass's variant "_shadows0" or "_shadows1", whose pixels read no shadow map or only the first light's;
+// effects without that variant draw their plain light pass, which gives the same colours.
+//
 // Nodes take part in a pass when their render flags share a bit with the pass's mask: 1 for the ambient
 // and light passes, 2 for the shadow maps. The light table ("c_axLights", "c_iLightIndex",
 // "c_iNumLights", "c_tShadowMap") is set on the engine's shared effect, whose values every effect of the
@@ -89,11 +93,15 @@ public:
 private:
     // The element count of "c_axLights" on the shared effect; 0 (traced once) when there is none.
     int LightBatchSize();
-    void SetLightParameters(int index, Qen::CLightDescription& light);
-    void DrawShadowMaps(std::size_t first, std::size_t end);
+    // True when the light has a shadow volume (a usable direction).
+    bool SetLightParameters(int index, Qen::CLightDescription& light);
+    // False when the shadow texture or depth surface is missing and no map was drawn.
+    bool DrawShadowMaps(std::size_t first, std::size_t end);
+    // Nodes draw their effects' technique of the pass (technique + "_staticmesh", ...), or of the
+    // variant where their effect has it (technique + variant + "_staticmesh", ...).
     void RenderPass(const char* technique, const std::vector<GameLib::CSceneGraphNode*>& nodes,
                     const BaseLib::CMatrix& view, const BaseLib::CMatrix& projection, std::uint32_t mask,
-                    bool leftHanded);
+                    bool leftHanded, const char* variant = "");
     void SetSharedInt(const char* name, std::int32_t value);
 
     Qen::CEngineController* m_engine = nullptr;

@@ -163,14 +163,15 @@ std::unique_ptr<BareWindow> BareWindow::Open(const char* title, int x, int y, in
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     std::unique_ptr<BareWindow> made(new BareWindow());
     made->window_ = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-    // The device's windows are made with its own attributes (no depth buffer); put them back.
+    // The context takes its depth buffer from the attributes when it is made, not only the window.
+    made->context_ = made->window_ ? SDL_GL_CreateContext(static_cast<SDL_Window*>(made->window_)) : nullptr;
+    // The device's windows and contexts are made with its own attributes (no depth buffer); put them back.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     if (!made->window_)
     {
         std::fprintf(stderr, "bare OpenGL: no window: %s\n", SDL_GetError());
         return nullptr;
     }
-    made->context_ = SDL_GL_CreateContext(static_cast<SDL_Window*>(made->window_));
     if (!made->context_)
     {
         std::fprintf(stderr, "bare OpenGL: no context: %s\n", SDL_GetError());
@@ -264,6 +265,23 @@ TileFrame::TileFrame(BareWindow& window, int tileSize) : window_(window)
     {
         for (int left = 0; left < window_.Width(); left += tileSize)
         {
+            // A see-through tile with a box, as the window layer of a plain screen holds; the layer
+            // draws only the tiles with something to show.
+            bool shows = false;
+            for (int y = 0; y < tileSize; ++y)
+            {
+                for (int x = 0; x < tileSize; ++x)
+                {
+                    const bool box =
+                        (x + left) >= 20 && (x + left) < 120 && (y + top) >= 20 && (y + top) < 80;
+                    pixels[static_cast<std::size_t>(y * tileSize + x)] = box ? 0x00C82828u : 0xFF000000u;
+                    shows = shows || box;
+                }
+            }
+            if (!shows)
+            {
+                continue;
+            }
             const auto first = static_cast<std::uint32_t>(vertices.size() / 4);
             const auto x0 = static_cast<float>(left);
             const auto y0 = static_cast<float>(top);
@@ -272,16 +290,6 @@ TileFrame::TileFrame(BareWindow& window, int tileSize) : window_(window)
             vertices.insert(vertices.end(),
                             {x0, y0, 0.0f, 0.0f, x1, y0, 1.0f, 0.0f, x1, y1, 1.0f, 1.0f, x0, y1, 0.0f, 1.0f});
             indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
-            // A see-through tile with a box, as the window layer of a plain screen holds.
-            for (int y = 0; y < tileSize; ++y)
-            {
-                for (int x = 0; x < tileSize; ++x)
-                {
-                    const bool box =
-                        (x + left) >= 20 && (x + left) < 120 && (y + top) >= 20 && (y + top) < 80;
-                    pixels[static_cast<std::size_t>(y * tileSize + x)] = box ? 0x00C82828u : 0xFF000000u;
-                }
-            }
             textures_.push_back(MakeNearestTexture(tileSize, tileSize, pixels));
         }
     }
@@ -565,23 +573,198 @@ void SceneFrame::Draw(float time, std::vector<std::uint32_t>* picture)
 namespace
 {
 
-// Per draw: world (rows 0-3), world × view-projection (rows 4-7), diffuse (row 8); mat4(rows) applied as
-// m * v is p × m. The device's depth runs from 0 to w, OpenGL's clip depth from −w to w.
-constexpr const char* LitVertexHead = R"(#version 330 core
-uniform vec4 drawData[9];
+// Per draw: world (rows 0-3), world × view-projection (rows 4-7), diffuse (row 8), emissive (row 9);
+// mat4(rows) applied as m * v is p × m. The device's depth runs from 0 to w, OpenGL's clip depth from −w
+// to w; pixel centres lie at whole coordinates in the device's screen space, so every position moves by
+// half a pixel (pixelOffset). PASS is 0 (ambient), 1 (shadow map) or 2 (light); SHADOWED the shadow maps
+// the light pass reads.
+constexpr const char* LitVertexSource = R"(
+uniform vec4 drawData[10];
+uniform vec2 pixelOffset;
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 texCoord;
-vec4 Project(vec3 p)
+invariant gl_Position;
+#if TEXTURED
+out vec2 uv;
+#endif
+#if PASS == 2
+uniform int numLights;
+uniform vec3 lightDirection[3];
+uniform vec3 lightColour[3];
+uniform mat4 shadowTransform[3];
+out vec3 lightRest;
+#if SHADOWED >= 1
+out vec3 light0;
+out vec3 place0;
+#endif
+#if SHADOWED == 3
+out vec3 light1;
+out vec3 light2;
+out vec3 place1;
+out vec3 place2;
+#endif
+#endif
+#if PASS == 2
+// The light light i brings to a vertex with the normal n: nothing past the scene's lights.
+vec3 LightOf(int i, vec3 n)
 {
-    vec4 clip = mat4(drawData[4], drawData[5], drawData[6], drawData[7]) * vec4(p, 1.0);
-    return vec4(clip.x, clip.y, 2.0 * clip.z - clip.w, clip.w);
+    if (i >= numLights)
+    {
+        return vec3(0.0);
+    }
+    vec3 travel = lightDirection[i];
+    return max(dot(n, -travel) / max(length(travel), 1e-6), 0.0) * lightColour[i];
+}
+#endif
+void main()
+{
+    vec4 clip = mat4(drawData[4], drawData[5], drawData[6], drawData[7]) * vec4(position, 1.0);
+    gl_Position = vec4(clip.xy + pixelOffset * clip.w, 2.0 * clip.z - clip.w, clip.w);
+#if TEXTURED
+    uv = texCoord;
+#endif
+#if PASS == 2
+    mat4 world = mat4(drawData[0], drawData[1], drawData[2], drawData[3]);
+    vec3 n = normalize((world * vec4(normal, 0.0)).xyz);
+    vec3 light[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        light[i] = LightOf(i, n);
+    }
+    vec4 worldPosition = vec4((world * vec4(position, 1.0)).xyz, 1.0);
+#if SHADOWED == 0
+    lightRest = light[0] + light[1] + light[2];
+#elif SHADOWED == 1
+    light0 = light[0];
+    lightRest = light[1] + light[2];
+    place0 = (shadowTransform[0] * worldPosition).xyz;
+#else
+    light0 = light[0];
+    light1 = light[1];
+    light2 = light[2];
+    lightRest = vec3(0.0);
+    place0 = (shadowTransform[0] * worldPosition).xyz;
+    place1 = (shadowTransform[1] * worldPosition).xyz;
+    place2 = (shadowTransform[2] * worldPosition).xyz;
+#endif
+#endif
 }
 )";
 
-constexpr int LitDrawRows = 9;
+constexpr const char* LitFragmentSource = R"(
+uniform vec4 drawData[10];
+uniform float ambient;
+uniform int lightIndex;
+uniform sampler2D shadowMap;
+uniform sampler2D albedoMap;
+#if TEXTURED
+in vec2 uv;
+#endif
+#if PASS == 2
+in vec3 lightRest;
+#if SHADOWED >= 1
+in vec3 light0;
+in vec3 place0;
+#endif
+#if SHADOWED == 3
+in vec3 light1;
+in vec3 light2;
+in vec3 place1;
+in vec3 place2;
+#endif
+#endif
+out vec4 colour;
+vec4 Albedo()
+{
+#if TEXTURED
+    return texture(albedoMap, uv) * drawData[8];
+#else
+    return drawData[8];
+#endif
+}
+// The map's rows are drawn bottom first; beyond its edge the white border: lit.
+float Shadow(int index, vec3 p)
+{
+    float stored = texture(shadowMap, vec2(p.x, 1.0 - p.y))[index];
+    return (stored >= 1.0 || p.z - 2.0 / 255.0 <= stored) ? 1.0 : 0.0;
+}
+void main()
+{
+#if PASS == 0
+    vec4 albedo = Albedo();
+    colour = vec4(albedo.rgb * ambient + drawData[9].rgb, albedo.a);
+#elif PASS == 1
+    vec4 depths = vec4(1.0);
+    depths[clamp(lightIndex, 0, 2)] = gl_FragCoord.z;
+    colour = depths;
+#else
+    vec3 light = lightRest;
+#if SHADOWED >= 1
+    light += light0 * Shadow(0, place0);
+#endif
+#if SHADOWED == 3
+    light += light1 * Shadow(1, place1) + light2 * Shadow(2, place2);
+#endif
+    colour = vec4(Albedo().rgb * light, 0.0);
+#endif
+}
+)";
+
+constexpr int LitDrawRows = 10;
+
+// The shadow maps the light pass reads, as the game's renderer chooses its variant: none or only the
+// first when the shadow-casting lights lead the batch, else all three.
+int MapsReadByLightPass(const LitScene& scene)
+{
+    if (!scene.shadows)
+    {
+        return 0;
+    }
+    const std::vector<LitLight>& lights = scene.lights;
+    int casters = 0;
+    bool lead = true;
+    for (std::size_t i = 0; i < lights.size() && i < 3; ++i)
+    {
+        if (lights[i].castsShadow)
+        {
+            lead = lead && casters == static_cast<int>(i);
+            ++casters;
+        }
+    }
+    return lead && casters <= 1 ? casters : 3;
+}
 
 } // namespace
+
+LitSceneFrame::Program LitSceneFrame::MakeProgram(Pass pass, bool textured)
+{
+    const std::string defines = "#version 330 core\n#define PASS " + std::to_string(static_cast<int>(pass)) +
+                                "\n#define TEXTURED " + std::to_string(textured ? 1 : 0) +
+                                "\n#define SHADOWED " + std::to_string(shadowMapsRead_) + "\n";
+    Program made;
+    made.program = Link(defines + LitVertexSource, defines + LitFragmentSource);
+    made.drawData = glGetUniformLocation(made.program, "drawData");
+    made.pixelOffset = glGetUniformLocation(made.program, "pixelOffset");
+    glUseProgram(made.program);
+    glUniform1f(glGetUniformLocation(made.program, "ambient"), scene_.ambient);
+    glUniform1i(glGetUniformLocation(made.program, "shadowMap"), 0);
+    glUniform1i(glGetUniformLocation(made.program, "albedoMap"), 1);
+    const int lights = static_cast<int>(std::min<std::size_t>(scene_.lights.size(), 3));
+    glUniform1i(glGetUniformLocation(made.program, "numLights"), lights);
+    for (int i = 0; i < lights; ++i)
+    {
+        const LitLight& light = scene_.lights[static_cast<std::size_t>(i)];
+        const std::string index = "[" + std::to_string(i) + "]";
+        glUniform3fv(glGetUniformLocation(made.program, ("lightDirection" + index).c_str()), 1,
+                     light.direction.data());
+        glUniform3fv(glGetUniformLocation(made.program, ("lightColour" + index).c_str()), 1,
+                     light.colour.data());
+        SetMatrices(glGetUniformLocation(made.program, ("shadowTransform" + index).c_str()),
+                    light.shadowTransform.data(), 1);
+    }
+    return made;
+}
 
 LitSceneFrame::LitSceneFrame(BareWindow& window, const LitScene& scene) : window_(window), scene_(scene)
 {
@@ -611,86 +794,37 @@ LitSceneFrame::LitSceneFrame(BareWindow& window, const LitScene& scene) : window
         }
         meshes_.push_back(mesh);
     }
-
-    ambientProgram_ = Link(std::string(LitVertexHead) + "void main() { gl_Position = Project(position); }\n",
-                           R"(#version 330 core
-uniform vec4 drawData[9];
-uniform float ambient;
-out vec4 colour;
-void main() { colour = vec4(drawData[8].rgb * ambient, drawData[8].a); }
-)");
-    shadowProgram_ = Link(std::string(LitVertexHead) + "void main() { gl_Position = Project(position); }\n",
-                          R"(#version 330 core
-uniform int lightIndex;
-out vec4 colour;
-void main()
-{
-    vec4 depths = vec4(1.0);
-    depths[clamp(lightIndex, 0, 2)] = gl_FragCoord.z;
-    colour = depths;
-}
-)");
-    lightProgram_ = Link(std::string(LitVertexHead) + R"(out vec3 worldNormal;
-out vec3 worldPosition;
-void main()
-{
-    mat4 world = mat4(drawData[0], drawData[1], drawData[2], drawData[3]);
-    gl_Position = Project(position);
-    worldPosition = (world * vec4(position, 1.0)).xyz;
-    worldNormal = (world * vec4(normal, 0.0)).xyz;
-}
-)",
-                         R"(#version 330 core
-uniform vec4 drawData[9];
-uniform int numLights;
-uniform vec3 lightDirection[3];
-uniform vec3 lightColour[3];
-uniform mat4 shadowTransform[3];
-uniform sampler2D shadowMap;
-in vec3 worldNormal;
-in vec3 worldPosition;
-out vec4 colour;
-void main()
-{
-    vec3 n = normalize(worldNormal);
-    vec3 sum = vec3(0.0);
-    for (int i = 0; i < numLights; ++i)
+    glBindVertexArray(0);
+    for (const LitTexture& source : scene_.textures)
     {
-        float lambert = max(dot(n, -lightDirection[i]) / max(length(lightDirection[i]), 1e-6), 0.0);
-        vec4 mapPoint = shadowTransform[i] * vec4(worldPosition, 1.0);
-        vec3 p = mapPoint.xyz / mapPoint.w;
-        float lit = 1.0;
-        if (all(greaterThanEqual(p.xy, vec2(0.0))) && all(lessThanEqual(p.xy, vec2(1.0))))
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        for (std::size_t level = 0; level < source.levels.size(); ++level)
         {
-            float stored = texture(shadowMap, vec2(p.x, 1.0 - p.y))[i];
-            lit = (stored >= 1.0 || p.z - 2.0 / 255.0 <= stored) ? 1.0 : 0.0;
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8,
+                         std::max(source.width >> level, 1), std::max(source.height >> level, 1), 0, GL_BGRA,
+                         GL_UNSIGNED_INT_8_8_8_8_REV, source.levels[level].data());
         }
-        sum += lambert * lightColour[i] * lit;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
+                        std::max(static_cast<GLint>(source.levels.size()) - 1, 0));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        source.levels.size() > 1 ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        textures_.push_back(texture);
     }
-    colour = vec4(drawData[8].rgb * sum, 0.0);
-}
-)");
-    ambientDraw_ = glGetUniformLocation(ambientProgram_, "drawData");
-    shadowDraw_ = glGetUniformLocation(shadowProgram_, "drawData");
-    shadowLightIndex_ = glGetUniformLocation(shadowProgram_, "lightIndex");
-    lightDraw_ = glGetUniformLocation(lightProgram_, "drawData");
-    glUseProgram(ambientProgram_);
-    glUniform1f(glGetUniformLocation(ambientProgram_, "ambient"), scene_.ambient);
-    glUseProgram(lightProgram_);
-    const int lights = static_cast<int>(std::min<std::size_t>(scene_.lights.size(), 3));
-    glUniform1i(glGetUniformLocation(lightProgram_, "numLights"), lights);
-    glUniform1i(glGetUniformLocation(lightProgram_, "shadowMap"), 0);
-    for (int i = 0; i < lights; ++i)
+
+    shadowMapsRead_ = MapsReadByLightPass(scene_);
+    for (int textured = 0; textured < 2; ++textured)
     {
-        const LitLight& light = scene_.lights[static_cast<std::size_t>(i)];
-        const std::string index = "[" + std::to_string(i) + "]";
-        glUniform3fv(glGetUniformLocation(lightProgram_, ("lightDirection" + index).c_str()), 1,
-                     light.direction.data());
-        glUniform3fv(glGetUniformLocation(lightProgram_, ("lightColour" + index).c_str()), 1,
-                     light.colour.data());
-        SetMatrices(glGetUniformLocation(lightProgram_, ("shadowTransform" + index).c_str()),
-                    light.shadowTransform.data(), 1);
+        ambientPrograms_[textured] = MakeProgram(Pass::Ambient, textured != 0);
+        lightPrograms_[textured] = MakeProgram(Pass::Light, textured != 0);
     }
+    shadowProgram_ = MakeProgram(Pass::Shadow, false);
+    shadowLightIndex_ = glGetUniformLocation(shadowProgram_.program, "lightIndex");
 
     const GLsizei size = scene_.shadowMapSize;
     glGenTextures(1, &shadowTexture_);
@@ -698,9 +832,12 @@ void main()
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glGenRenderbuffers(1, &shadowDepth_);
     glBindRenderbuffer(GL_RENDERBUFFER, shadowDepth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size, size);
@@ -711,6 +848,25 @@ void main()
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     {
         std::fprintf(stderr, "bare OpenGL: the shadow framebuffer is incomplete\n");
+    }
+    if (scene_.samples > 0)
+    {
+        glGenRenderbuffers(1, &sampleColour_);
+        glBindRenderbuffer(GL_RENDERBUFFER, sampleColour_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, scene_.samples, GL_RGBA8, window_.Width(),
+                                         window_.Height());
+        glGenRenderbuffers(1, &sampleDepth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, sampleDepth_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, scene_.samples, GL_DEPTH24_STENCIL8,
+                                         window_.Width(), window_.Height());
+        glGenFramebuffers(1, &sampleFramebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, sampleFramebuffer_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sampleColour_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sampleDepth_);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        {
+            std::fprintf(stderr, "bare OpenGL: the multisampled framebuffer is incomplete\n");
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     drawUniforms_.resize(static_cast<std::size_t>(LitDrawRows * 4));
@@ -784,9 +940,19 @@ LitSceneFrame::~LitSceneFrame()
         glDeleteBuffers(1, &mesh.indexBuffer);
         glDeleteVertexArrays(1, &mesh.vertexArray);
     }
+    if (!textures_.empty())
+    {
+        glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    }
     glDeleteFramebuffers(1, &shadowFramebuffer_);
     glDeleteRenderbuffers(1, &shadowDepth_);
     glDeleteTextures(1, &shadowTexture_);
+    if (sampleFramebuffer_ != 0)
+    {
+        glDeleteFramebuffers(1, &sampleFramebuffer_);
+        glDeleteRenderbuffers(1, &sampleColour_);
+        glDeleteRenderbuffers(1, &sampleDepth_);
+    }
     if (!overlayTextures_.empty())
     {
         glDeleteTextures(static_cast<GLsizei>(overlayTextures_.size()), overlayTextures_.data());
@@ -795,43 +961,66 @@ LitSceneFrame::~LitSceneFrame()
         glDeleteVertexArrays(1, &overlayArray_);
         glDeleteProgram(overlayProgram_);
     }
-    for (const GLuint program : {ambientProgram_, shadowProgram_, lightProgram_})
+    for (const Program& program :
+         {ambientPrograms_[0], ambientPrograms_[1], shadowProgram_, lightPrograms_[0], lightPrograms_[1]})
     {
-        glDeleteProgram(program);
+        glDeleteProgram(program.program);
     }
 }
 
-void LitSceneFrame::DrawPass(std::uint32_t program, int drawLocation, bool shadowPass,
-                             const float* viewProjection)
+void LitSceneFrame::DrawPass(Pass pass, const float* viewProjection)
 {
-    glUseProgram(program);
     Matrix projection;
     std::copy(viewProjection, viewProjection + 16, projection.begin());
+    const Program* used = nullptr;
     for (const LitDraw& draw : scene_.draws)
     {
-        if (shadowPass ? !draw.castsShadow : !draw.lit)
+        if (pass == Pass::Shadow ? !draw.castsShadow : !draw.lit)
         {
             continue;
+        }
+        const bool textured = draw.texture >= 0 && static_cast<std::size_t>(draw.texture) < textures_.size();
+        const Program& program = pass == Pass::Shadow  ? shadowProgram_
+                                 : pass == Pass::Light ? lightPrograms_[textured ? 1 : 0]
+                                                       : ambientPrograms_[textured ? 1 : 0];
+        if (&program != used)
+        {
+            glUseProgram(program.program);
+            const float size = static_cast<float>(scene_.shadowMapSize);
+            glUniform2f(program.pixelOffset,
+                        pass == Pass::Shadow ? 1.0f / size : 1.0f / static_cast<float>(window_.Width()),
+                        pass == Pass::Shadow ? -1.0f / size : -1.0f / static_cast<float>(window_.Height()));
+            used = &program;
+        }
+        if (textured && pass != Pass::Shadow)
+        {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(draw.texture)]);
         }
         const Matrix worldViewProjection = Multiply(draw.world, projection);
         std::copy(draw.world.begin(), draw.world.end(), drawUniforms_.begin());
         std::copy(worldViewProjection.begin(), worldViewProjection.end(), drawUniforms_.begin() + 16);
         std::copy(draw.diffuse.begin(), draw.diffuse.end(), drawUniforms_.begin() + 32);
-        glUniform4fv(drawLocation, LitDrawRows, drawUniforms_.data());
+        std::copy(draw.emissive.begin(), draw.emissive.end(), drawUniforms_.begin() + 36);
+        glUniform4fv(program.drawData, LitDrawRows, drawUniforms_.data());
         glBindVertexArray(meshes_[draw.mesh].vertexArray);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(draw.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(draw.firstIndex * sizeof(std::uint32_t)));
         triangles_ += draw.indexCount / 3;
         ++draws_;
     }
+    glActiveTexture(GL_TEXTURE0);
 }
 
 void LitSceneFrame::Draw(std::vector<std::uint32_t>* picture)
 {
     triangles_ = 0;
     draws_ = 0;
+    clears_ = 0;
+    resolves_ = 0;
     // The ambient pass: opaque, nearest wins; faces culled as the device culls them (see SceneFrame).
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const GLuint target = sampleFramebuffer_;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, window_.Width(), window_.Height());
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -843,8 +1032,14 @@ void LitSceneFrame::Draw(std::vector<std::uint32_t>* picture)
     SetColour(scene_.clearColour);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawPass(ambientProgram_, ambientDraw_, false, scene_.viewProjection.data());
+    ++clears_;
+    DrawPass(Pass::Ambient, scene_.viewProjection.data());
 
+    if (scene_.lights.empty())
+    {
+        FinishFrame(picture);
+        return;
+    }
     // The shadow maps: white once, then each light's depth into its own channel by the minimum.
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
     glViewport(0, 0, scene_.shadowMapSize, scene_.shadowMapSize);
@@ -852,35 +1047,54 @@ void LitSceneFrame::Draw(std::vector<std::uint32_t>* picture)
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glBlendEquation(GL_MIN);
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glUseProgram(shadowProgram_);
+    if (scene_.shadows)
+    {
+        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ++clears_;
+    }
     for (std::size_t i = 0; i < scene_.lights.size() && i < 3; ++i)
     {
-        if (!scene_.lights[i].castsShadow)
+        if (!scene_.shadows || !scene_.lights[i].castsShadow)
         {
             continue;
         }
         glClear(GL_DEPTH_BUFFER_BIT);
-        glUseProgram(shadowProgram_);
+        ++clears_;
+        glUseProgram(shadowProgram_.program);
         glUniform1i(shadowLightIndex_, static_cast<GLint>(i));
-        DrawPass(shadowProgram_, shadowDraw_, true, scene_.lights[i].viewProjection.data());
+        DrawPass(Pass::Shadow, scene_.lights[i].viewProjection.data());
     }
 
     // The light pass: added onto the ambient colour where the ambient pass left the nearest surface.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, window_.Width(), window_.Height());
     glEnable(GL_CULL_FACE);
     glBlendEquation(GL_FUNC_ADD);
     glDepthMask(GL_FALSE);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    DrawPass(lightProgram_, lightDraw_, false, scene_.viewProjection.data());
+    DrawPass(Pass::Light, scene_.viewProjection.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    DrawOverlays();
+    FinishFrame(picture);
+}
 
+void LitSceneFrame::FinishFrame(std::vector<std::uint32_t>* picture)
+{
+    // As the device does: the samples are resolved into the window once, and the window layer is drawn
+    // there on single samples.
+    if (sampleFramebuffer_ != 0)
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, sampleFramebuffer_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, window_.Width(), window_.Height(), 0, 0, window_.Width(), window_.Height(),
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        ++resolves_;
+    }
+    DrawOverlays();
     if (picture)
     {
         ReadPicture(window_, *picture);

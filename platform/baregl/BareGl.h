@@ -41,9 +41,10 @@ private:
     int height_ = 0;
 };
 
-// The twin of the window system's frame: a clear, then tileSize × tileSize tiles covering the window,
-// each its own RGBA texture, drawn one draw per tile as two triangles with point sampling and the
-// window system's blending (one, source alpha), then the swap.
+// The twin of the window system's frame: a clear, then of the tileSize × tileSize tiles covering the
+// window those with something to show (a box near the top left corner), each its own RGBA texture,
+// drawn one draw per tile as two triangles with point sampling and the window system's blending (one,
+// source alpha), then the swap.
 class TileFrame
 {
 public:
@@ -163,8 +164,19 @@ struct LitMesh
     std::vector<std::uint32_t> indices;
 };
 
+// An albedo texture of a lit scene: its levels of 0xAARRGGBB pixels, each level's rows as the device
+// stores them (the row read at v = 0 first), sampled linearly within the nearest level and wrapped.
+struct LitTexture
+{
+    int width = 0;
+    int height = 0;
+    std::vector<std::vector<std::uint32_t>> levels;
+};
+
 // One draw of a lit scene: a range of a mesh's indices at a world matrix (rows of four, the translation
-// in the last row), with its diffuse colour, taking part in the lit passes and/or the shadow maps.
+// in the last row), with its diffuse and emissive colours and its albedo texture (an index into the
+// scene's textures, or -1: the diffuse colour alone), taking part in the lit passes and/or the shadow
+// maps.
 struct LitDraw
 {
     std::uint32_t mesh = 0;
@@ -172,6 +184,8 @@ struct LitDraw
     std::uint32_t indexCount = 0;
     std::array<float, 16> world{};
     std::array<float, 4> diffuse{1.0f, 1.0f, 1.0f, 1.0f};
+    std::array<float, 3> emissive{};
+    int texture = -1;
     bool lit = true;
     bool castsShadow = false;
 };
@@ -204,23 +218,32 @@ struct LitScene
 {
     std::vector<OverlayQuad> overlays;
     std::vector<LitMesh> meshes;
+    std::vector<LitTexture> textures;
     std::vector<LitDraw> draws;
     std::vector<LitLight> lights;
     std::array<float, 16> viewProjection{};
     std::uint32_t clearColour = 0; // 0xAARRGGBB
     float ambient = 0.3f;
     int shadowMapSize = 1024;
+    // Above 0: the picture is drawn into that many samples a pixel and resolved into the window.
+    int samples = 0;
+    // False: no shadow map is drawn and the light pass reads none.
+    bool shadows = true;
 };
 
-// The twin of the game's lit frame: a clear of colour and depth; the ambient pass over the lit draws;
-// into a framebuffer of a shadowMapSize² colour texture and depth buffer, a clear to white, then per
-// shadow-casting light a depth clear and its depth (kept by the minimum blend in its channel) of every
-// shadow-casting draw; the light pass over the lit draws adding every light's lambert term with one
-// shadow-map lookup; the overlay quads, one draw each; then the swap. One uniform upload per draw.
+// The twin of the game's lit frame: a clear of colour and depth; the ambient pass over the lit draws
+// (albedo × ambient + emissive); into a framebuffer of a shadowMapSize² colour texture and depth
+// buffer, a clear to white, then per shadow-casting light a depth clear and its depth (kept by the
+// minimum blend in its channel) of every shadow-casting draw; the light pass over the lit draws, each
+// vertex working out every light's Lambert term and its places in the shadow maps, each pixel testing
+// its shadows and taking its albedo (reading only the maps of the shadow-casting lights when none or
+// only the first casts, else all three); the resolve of the samples into the window when
+// multisampled; the overlay quads there, one draw each; then the swap. One uniform upload per draw. The
+// floating particles of the game's scene have no counterpart.
 class LitSceneFrame
 {
 public:
-    // The window's context is made current; the buffers, the shadow framebuffer and the programs are made.
+    // The window's context is made current; the buffers, textures, framebuffers and programs are made.
     LitSceneFrame(BareWindow& window, const LitScene& scene);
     ~LitSceneFrame();
     LitSceneFrame(const LitSceneFrame&) = delete;
@@ -231,6 +254,10 @@ public:
     // Of the last frame drawn.
     std::uint64_t TriangleCount() const { return triangles_; }
     std::uint64_t DrawCount() const { return draws_; }
+    std::uint64_t ClearCount() const { return clears_; }
+    std::uint64_t ResolveCount() const { return resolves_; }
+    // The shadow maps the light pass's pixels read: 0, 1 or 3.
+    int ShadowMapsRead() const { return shadowMapsRead_; }
 
 private:
     struct Mesh
@@ -239,7 +266,22 @@ private:
         std::uint32_t vertexBuffer = 0;
         std::uint32_t indexBuffer = 0;
     };
-    void DrawPass(std::uint32_t program, int drawLocation, bool shadowPass, const float* viewProjection);
+    struct Program
+    {
+        std::uint32_t program = 0;
+        int drawData = -1;
+        int pixelOffset = -1;
+    };
+    enum class Pass
+    {
+        Ambient,
+        Shadow,
+        Light
+    };
+    Program MakeProgram(Pass pass, bool textured);
+    void DrawPass(Pass pass, const float* viewProjection);
+    // The overlays, the resolve, the picture read back and the swap.
+    void FinishFrame(std::vector<std::uint32_t>* picture);
     void MakeOverlays();
     void DrawOverlays();
 
@@ -251,19 +293,24 @@ private:
     std::uint32_t overlayIndices_ = 0;
     std::vector<std::uint32_t> overlayTextures_;
     std::vector<Mesh> meshes_;
-    std::uint32_t ambientProgram_ = 0;
-    std::uint32_t shadowProgram_ = 0;
-    std::uint32_t lightProgram_ = 0;
-    int ambientDraw_ = -1;
-    int shadowDraw_ = -1;
+    std::vector<std::uint32_t> textures_;
+    Program ambientPrograms_[2]; // by textured
+    Program shadowProgram_;
+    Program lightPrograms_[2];
     int shadowLightIndex_ = -1;
-    int lightDraw_ = -1;
+    int shadowMapsRead_ = 3;
     std::uint32_t shadowTexture_ = 0;
     std::uint32_t shadowDepth_ = 0;
     std::uint32_t shadowFramebuffer_ = 0;
+    std::uint32_t sampleFramebuffer_ = 0;
+    std::uint32_t sampleColour_ = 0;
+    std::uint32_t sampleDepth_ = 0;
     std::uint64_t triangles_ = 0;
     std::uint64_t draws_ = 0;
-    std::vector<float> drawUniforms_; // per draw: world (16), world × view-projection (16), diffuse (4)
+    std::uint64_t clears_ = 0;
+    std::uint64_t resolves_ = 0;
+    std::vector<float> drawUniforms_; // per draw: world (16), world × view-projection (16), diffuse (4),
+                                      // emissive (4)
 };
 
 } // namespace Platform::BareGl

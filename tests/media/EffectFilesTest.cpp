@@ -59,6 +59,10 @@ protected:
                                                "ambientpass_skinnedmesh",
                                                "lightpass_staticmesh",
                                                "lightpass_skinnedmesh",
+                                               "lightpass_shadows0_staticmesh",
+                                               "lightpass_shadows0_skinnedmesh",
+                                               "lightpass_shadows1_staticmesh",
+                                               "lightpass_shadows1_skinnedmesh",
                                                "shadowmap_staticmesh",
                                                "shadowmap_skinnedmesh"};
         const struct

@@ -19,14 +19,6 @@
 namespace TestProgram
 {
 
-// The software OpenGL driver rasterises on the calling thread: test programs run side by side on every
-// core, and a rasteriser thread per core in each would crowd them. Call while the program has one
-// thread, before any OpenGL context exists; a value set outside stays.
-inline void RenderSoftwareOnTheCallingThread()
-{
-    setenv("LP_NUM_THREADS", "0", 0);
-}
-
 // Without a display the window opens on SDL's off-screen driver.
 inline void PrepareDisplay()
 {

@@ -114,13 +114,10 @@ private:
 namespace
 {
 
-// Every program that runs the game under the harness reports a crash with its stacks on standard error,
-// and its software OpenGL driver draws on the game's own thread.
+// Every program that runs the game under the harness reports a crash with its stacks on standard error.
+// The software OpenGL driver's threads are the run's choice (LP_NUM_THREADS): the test runs set 0, so it
+// draws on the game's own thread; left unset, the driver keeps its default, as in the shipped game.
 [[maybe_unused]] const bool g_crashTraceInstalled = TestProgram::InstallCrashTrace();
-[[maybe_unused]] const bool g_softwareRendererOnOneThread = [] {
-    TestProgram::RenderSoftwareOnTheCallingThread();
-    return true;
-}();
 
 // A screen that does nothing: where the harness holds the start.
 class IdleScreen : public GameLib::CUIScreen

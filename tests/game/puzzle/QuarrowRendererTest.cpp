@@ -2,6 +2,8 @@
 
 #include "tests/media/SceneEffectsFixture.h"
 
+#include "bench/LitSceneTwin.h"
+
 #include "engine/Camera.h"
 #include "engine/DisplayHead.h"
 #include "engine/MaterialFactory.h"
@@ -43,6 +45,7 @@ using namespace Platform::Gfx;
 struct PassRecord
 {
     std::string technique;
+    std::string variant;
     bool intoShadowMap = false;
     std::int32_t lightIndex = -1;
     std::int32_t numLights = -1;
@@ -69,6 +72,7 @@ public:
         Qen::CEngineController* engine = GetRenderObject();
         PassRecord record;
         record.technique = context->name;
+        record.variant = context->variant;
         Device* device = engine->GetDevice();
         record.clears = device->Counters().clears;
         record.draws = device->Counters().drawCalls;
@@ -372,6 +376,43 @@ TEST_F(RendererTest, LightsGoInBatchesOfTheTablesSizeAndALightWithoutShadowKeeps
     EXPECT_EQ(1, r[6].numLights);
     EXPECT_FLOAT_EQ(0.5f, r[6].colours[0][0]);
 }
+
+// The light pass's variant: the shadow maps its pixels need read, when the shadow-casting lights lead
+// the batch; else the plain pass, which reads every map.
+struct VariantCase
+{
+    std::vector<bool> castsShadows;
+    bool shadowsEnabled;
+    const char* variant;
+};
+
+class RendererVariantTest : public RendererTest, public ::testing::WithParamInterface<VariantCase>
+{
+};
+
+TEST_P(RendererVariantTest, TheLightPassReadsOnlyTheShadowMapsOfTheLightsThatLeadTheBatch)
+{
+    const VariantCase& c = GetParam();
+    UseSharedEffect(kFourLights);
+    StartRenderer(c.shadowsEnabled);
+    for (std::size_t i = 0; i < c.castsShadows.size(); ++i)
+    {
+        Light(CVector3(0.1f * static_cast<float>(i), 0.2f, -1), CVector3(0.5f, 0.5f, 0.5f),
+              c.castsShadows[i]);
+    }
+    RecordingNode* node = Recorder(1);
+    LookDownAt(2.5f, -2.5f, 12.0f);
+    Frame();
+    ASSERT_EQ((std::vector<std::string>{"ambientpass", "lightpass"}), Techniques(node->records));
+    EXPECT_EQ("", node->records[0].variant);
+    EXPECT_EQ(c.variant, node->records[1].variant);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lights, RendererVariantTest,
+    ::testing::Values(VariantCase{{true, false}, true, "_shadows1"}, VariantCase{{true}, true, "_shadows1"},
+                      VariantCase{{false, false}, true, "_shadows0"}, VariantCase{{false, true}, true, ""},
+                      VariantCase{{true, true}, true, ""}, VariantCase{{true, true}, false, "_shadows0"}));
 
 TEST_F(RendererTest, PassesDrawOnlyTheNodesWhoseFlagsMeetTheirMask)
 {
@@ -772,5 +813,91 @@ TEST_F(RendererPictureTest, AfterADeviceResetTheFrameIsTheSameWithANewShadowText
     }
     EXPECT_LE(worst, 3);
 }
+
+// --- The bare OpenGL twin of the lit frame ----------------------------------------------------------
+
+// The benchmarks' twin of the renderer's frame draws the same picture with the same draws and clears:
+// a change to either side fails here until the other follows.
+struct TwinCase
+{
+    const char* name;
+    bool secondLightCasts;
+    bool shadows;
+    int shadowMapsRead; // by the twin's light pass
+};
+
+class RendererTwinTest : public RendererPictureTest, public ::testing::WithParamInterface<TwinCase>
+{
+};
+
+TEST_P(RendererTwinTest, TheTwinDrawsTheFramesPictureWithItsDrawsAndClears)
+{
+    const TwinCase& c = GetParam();
+    StartRenderer(c.shadows);
+    Board(6, 6);
+    Block(2.0f, -2.0f);
+    // A committed block with its diffuse map.
+    GameLib::CModelNode* block = GameLib::CModelNode::Create(&controller);
+    block->LoadModel((MediaTesting::MediaFolder() / "models" / "jungle" / "blk_default.x").string(), nullptr);
+    ASSERT_TRUE(block->GetModel());
+    block->SetVisible(3);
+    GameLib::CTransformNode* place = GameLib::CTransformNode::Create();
+    place->SetLocalTransform(
+        CMatrix(CVector4(1, 0, 0, 0), CVector4(0, 1, 0, 0), CVector4(0, 0, 1, 0), CVector4(4, -4, 0, 1)));
+    place->AddChild(block);
+    scene->GetRootNode()->AddChild(place);
+    Light(CVector3(1, 0.5f, -2), CVector3(0.8f, 0.75f, 0.7f), true);
+    Light(CVector3(-0.5f, -0.3f, -1), CVector3(0.3f, 0.35f, 0.45f), c.secondLightCasts);
+    LookDownAt(2.5f, -2.5f, 9.0f);
+    Frame(); // the driver's programs are made
+
+    controller.GetHeads()[0]->BeginFrame();
+    ASSERT_EQ(Ok, device->BeginScene());
+    const DeviceCounters before = device->Counters();
+    renderer->Render();
+    const DeviceCounters after = device->Counters();
+    const std::vector<std::uint32_t> game =
+        EndDrawing((std::string("renderer_twin_") + c.name + ".png").c_str());
+
+    auto window = Platform::BareGl::BareWindow::Open("twin", 0, 0, headWidth, headHeight);
+    ASSERT_TRUE(window);
+    const Platform::BareGl::LitScene twinScene =
+        BenchTwin::TwinScene(*scene, *renderer, *camera->GetCamera(), device);
+    EXPECT_EQ(2u, twinScene.lights.size());
+    EXPECT_FALSE(twinScene.textures.empty()) << "the block's diffuse map is read back";
+    Platform::BareGl::LitSceneFrame twin(*window, twinScene);
+    std::vector<std::uint32_t> picture;
+    twin.Draw(&picture);
+    EXPECT_EQ(c.shadowMapsRead, twin.ShadowMapsRead());
+    EXPECT_EQ(after.drawCalls - before.drawCalls, twin.DrawCount());
+    EXPECT_EQ(after.clears - before.clears, twin.ClearCount());
+    EXPECT_EQ(after.resolves - before.resolves, twin.ResolveCount());
+    EXPECT_EQ(after.pictureCopies, before.pictureCopies) << "the twin copies no picture";
+
+    ASSERT_EQ(game.size(), picture.size());
+    std::size_t differing = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < game.size(); ++i)
+    {
+        int most = 0;
+        for (int channel = 0; channel < 24; channel += 8)
+        {
+            most = std::max(most, std::abs(static_cast<int>((game[i] >> channel) & 0xFF) -
+                                           static_cast<int>((picture[i] >> channel) & 0xFF)));
+        }
+        differing += most > 2 ? 1 : 0;
+        worst = std::max(worst, most);
+    }
+    // Rounding apart, only pixels on the edges of faces may differ (where the two sides' rasterisers
+    // split a pixel's samples differently).
+    EXPECT_LE(differing * 200, game.size())
+        << "pixels off by more than 2: " << differing << ", worst " << worst;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lights, RendererTwinTest,
+                         ::testing::Values(TwinCase{"one_shadow", false, true, 1},
+                                           TwinCase{"two_shadows", true, true, 3},
+                                           TwinCase{"shadows_off", true, false, 0}),
+                         [](const ::testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
 
 } // namespace

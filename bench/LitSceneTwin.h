@@ -1,0 +1,278 @@
+#pragma once
+
+// The bare OpenGL twin of a lit scene as the game's renderer draws it: its model meshes read back once
+// from the scene's buffers with the same world matrices, materials, lights, camera and samples.
+#include "engine/Camera.h"
+#include "engine/EngineController.h"
+#include "engine/FrameHierarchy.h"
+#include "engine/Material.h"
+#include "engine/Model.h"
+#include "engine/TextureFactory.h"
+#include "framework/LightSourceNode.h"
+#include "framework/ModelNode.h"
+#include "framework/SceneManager.h"
+#include "game/puzzle/QuarrowRenderer.h"
+#include "platform/baregl/BareGl.h"
+#include "platform/gfx/Constants.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/Surface.h"
+#include "platform/gfx/Texture.h"
+#include "platform/gfx/VertexDeclaration.h"
+#include "platform/gfxkit/mesh/Mesh.h"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace BenchTwin
+{
+
+inline std::array<float, 16> Floats(const BaseLib::CMatrix& m)
+{
+    std::array<float, 16> out{};
+    std::memcpy(out.data(), m.m, sizeof m.m);
+    return out;
+}
+
+// A colour parameter of a material (four floats), when it has one.
+inline bool MaterialColour(const Qen::CMaterial& material, const char* name, std::array<float, 4>& colour)
+{
+    const int row = material.FindParameter(name);
+    if (row < 0)
+    {
+        return false;
+    }
+    const Qen::CMaterialParameterValue& value = material.GetParameterRow(static_cast<std::size_t>(row)).value;
+    if (value.Count() < sizeof(float) * 4)
+    {
+        return false;
+    }
+    std::memcpy(colour.data(), value.Bytes(), sizeof(float) * 4);
+    return true;
+}
+
+// The levels of a 32-bit texture as the device holds them; false for other formats or kinds.
+inline bool ReadTexture(Platform::Gfx::BaseTexture* base, Platform::BareGl::LitTexture& out)
+{
+    namespace Gfx = Platform::Gfx;
+    if (base == nullptr || base->GetType() != Gfx::ResourceType::Texture)
+    {
+        return false;
+    }
+    auto* texture = static_cast<Gfx::Texture*>(base);
+    for (std::uint32_t level = 0; level < texture->GetLevelCount(); ++level)
+    {
+        Gfx::SurfaceDesc desc;
+        texture->GetLevelDesc(level, &desc);
+        if (desc.Format != Gfx::Format::A8R8G8B8 && desc.Format != Gfx::Format::X8R8G8B8)
+        {
+            return false;
+        }
+        if (level == 0)
+        {
+            out.width = static_cast<int>(desc.Width);
+            out.height = static_cast<int>(desc.Height);
+        }
+        Gfx::LockedRect locked;
+        if (Gfx::Failed(texture->LockRect(level, &locked, nullptr, Gfx::LockFlag::ReadOnly)))
+        {
+            return false;
+        }
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(desc.Width) * desc.Height);
+        for (std::uint32_t row = 0; row < desc.Height; ++row)
+        {
+            std::memcpy(pixels.data() + static_cast<std::size_t>(row) * desc.Width,
+                        static_cast<const std::uint8_t*>(locked.pBits) +
+                            static_cast<std::size_t>(row) * locked.Pitch,
+                        desc.Width * sizeof(std::uint32_t));
+        }
+        texture->UnlockRect(level);
+        if (desc.Format == Gfx::Format::X8R8G8B8)
+        {
+            for (std::uint32_t& pixel : pixels)
+            {
+                pixel |= 0xFF000000u;
+            }
+        }
+        out.levels.push_back(std::move(pixels));
+    }
+    return !out.levels.empty();
+}
+
+// The scene's model meshes as the twin takes them: each container's vertices and indices, one draw per
+// attribute range at the container's combined matrix × the node's world matrix, with the range's
+// material's diffuse and emissive colours and diffuse map (its levels read back from the device), the
+// lights of the first batch and the samples of the device's back buffer. Other renderables (the
+// particles) have no counterpart in the twin.
+inline Platform::BareGl::LitScene TwinScene(GameLib::CSceneManager& sceneManager,
+                                            const CQuarrowRenderer& renderer, const Qen::CCamera& camera,
+                                            Platform::Gfx::Device* device = nullptr)
+{
+    namespace Gfx = Platform::Gfx;
+    Platform::BareGl::LitScene twin;
+    twin.clearColour = 0xFF000000u | CQuarrowRenderer::kClearColour;
+    twin.shadows = renderer.GetShadowsEnabled();
+    if (device != nullptr)
+    {
+        Gfx::Surface* backBuffer = nullptr;
+        if (Gfx::Succeeded(device->GetBackBuffer(0, 0, 0, &backBuffer)) && backBuffer != nullptr)
+        {
+            twin.samples = static_cast<int>(backBuffer->GlSamples());
+            backBuffer->Release();
+        }
+    }
+    std::map<Gfx::BaseTexture*, int> textures;
+    GameLib::CSceneManager::NodeArray nodes;
+    sceneManager.GetNodesOfType(typeid(GameLib::CModelNode), nodes);
+    for (GameLib::CSceneGraphNode* node : nodes)
+    {
+        auto* modelNode = static_cast<GameLib::CModelNode*>(node);
+        const BaseLib::CResourcePtr<Qen::CModel> model = modelNode->GetModel();
+        if (!model || model->GetFrameRoot() == nullptr || modelNode->IsVisible() == 0)
+        {
+            continue;
+        }
+        const BaseLib::CMatrix& world = modelNode->GetWorldTransform();
+        Qen::ForEachMeshContainer(model->GetFrameRoot(), [&](Qen::CMeshContainer& container) {
+            Platform::GfxKit::Mesh* mesh = container.mesh;
+            if (mesh == nullptr || !container.enabled)
+            {
+                return;
+            }
+            int offsets[3] = {-1, -1, -1}; // position, normal, texture coordinates
+            for (const Gfx::VertexElement& element : mesh->Elements())
+            {
+                if (element.Stream != 0 || element.UsageIndex != 0)
+                {
+                    continue;
+                }
+                if (element.Usage == Gfx::DeclUsage::Position && element.Type == Gfx::DeclType::Float3)
+                {
+                    offsets[0] = element.Offset;
+                }
+                else if (element.Usage == Gfx::DeclUsage::Normal && element.Type == Gfx::DeclType::Float3)
+                {
+                    offsets[1] = element.Offset;
+                }
+                else if (element.Usage == Gfx::DeclUsage::TexCoord && element.Type == Gfx::DeclType::Float2)
+                {
+                    offsets[2] = element.Offset;
+                }
+            }
+            Platform::BareGl::LitMesh lit;
+            for (std::uint32_t v = 0; v < mesh->GetNumVertices(); ++v)
+            {
+                const std::uint8_t* vertex = mesh->Vertex(v);
+                const int sizes[3] = {3, 3, 2};
+                for (int part = 0; part < 3; ++part)
+                {
+                    float values[3] = {0.0f, 0.0f, 0.0f};
+                    if (offsets[part] >= 0)
+                    {
+                        std::memcpy(values, vertex + offsets[part],
+                                    sizeof(float) * static_cast<std::size_t>(sizes[part]));
+                    }
+                    lit.vertices.insert(lit.vertices.end(), values, values + sizes[part]);
+                }
+            }
+            lit.indices = mesh->Indices();
+            const auto meshIndex = static_cast<std::uint32_t>(twin.meshes.size());
+            twin.meshes.push_back(std::move(lit));
+
+            BaseLib::CMatrix combined = BaseLib::CMatrix::Identity;
+            if (container.boneMatrices != nullptr && container.boneMatrices[0] != nullptr)
+            {
+                std::memcpy(combined.m, container.boneMatrices[0]->m, sizeof combined.m);
+            }
+            std::uint32_t ranges = 0;
+            mesh->GetAttributeTable(nullptr, &ranges);
+            std::vector<Platform::GfxKit::AttributeRange> table(ranges);
+            if (ranges > 0)
+            {
+                mesh->GetAttributeTable(table.data(), &ranges);
+            }
+            else
+            {
+                table.push_back({0, 0, mesh->GetNumFaces(), 0, mesh->GetNumVertices()});
+            }
+            for (const Platform::GfxKit::AttributeRange& range : table)
+            {
+                Platform::BareGl::LitDraw draw;
+                draw.mesh = meshIndex;
+                draw.firstIndex = range.FaceStart * 3;
+                draw.indexCount = range.FaceCount * 3;
+                draw.world = Floats(combined * world);
+                if (container.pMaterials != nullptr && range.AttribId < container.NumMaterials)
+                {
+                    const Gfx::ColorValue& d = container.pMaterials[range.AttribId].MatD3D.Diffuse;
+                    draw.diffuse = {d.r, d.g, d.b, d.a};
+                    const Gfx::ColorValue& e = container.pMaterials[range.AttribId].MatD3D.Emissive;
+                    draw.emissive = {e.r, e.g, e.b};
+                }
+                const Qen::CMaterial* material =
+                    container.materials != nullptr && range.AttribId < container.NumMaterials
+                        ? container.materials[range.AttribId].Get()
+                        : nullptr;
+                if (material != nullptr)
+                {
+                    MaterialColour(*material, "c_vMaterialDiffuse", draw.diffuse);
+                    std::array<float, 4> emissive{};
+                    if (MaterialColour(*material, "c_vMaterialEmissive", emissive))
+                    {
+                        draw.emissive = {emissive[0], emissive[1], emissive[2]};
+                    }
+                    const int row = material->FindParameter("c_tDiffuseMap");
+                    const Qen::CTexture* map =
+                        row >= 0 ? material->GetParameterRow(static_cast<std::size_t>(row)).value.Texture()
+                                 : nullptr;
+                    Gfx::BaseTexture* base = map != nullptr ? map->GetTexture() : nullptr;
+                    if (base != nullptr)
+                    {
+                        auto found = textures.find(base);
+                        if (found == textures.end())
+                        {
+                            Platform::BareGl::LitTexture read;
+                            const int index =
+                                ReadTexture(base, read) ? static_cast<int>(twin.textures.size()) : -1;
+                            if (index >= 0)
+                            {
+                                twin.textures.push_back(std::move(read));
+                            }
+                            found = textures.emplace(base, index).first;
+                        }
+                        draw.texture = found->second;
+                    }
+                }
+                draw.lit = (modelNode->IsVisible() & CQuarrowRenderer::kLitPassMask) != 0;
+                draw.castsShadow = (modelNode->IsVisible() & CQuarrowRenderer::kShadowPassMask) != 0;
+                twin.draws.push_back(draw);
+            }
+        });
+    }
+    GameLib::CSceneManager::NodeArray lights;
+    sceneManager.GetNodesOfType(typeid(GameLib::CLightSourceNode), lights);
+    const BaseLib::CMatrix toMap(BaseLib::CVector4(0.5f, 0, 0, 0), BaseLib::CVector4(0, -0.5f, 0, 0),
+                                 BaseLib::CVector4(0, 0, 1, 0), BaseLib::CVector4(0.5f, 0.5f, 0, 1));
+    for (GameLib::CSceneGraphNode* node : lights)
+    {
+        const Qen::CLightDescription& light = *static_cast<GameLib::CLightSourceNode*>(node)->GetLight();
+        BaseLib::CMatrix view;
+        BaseLib::CMatrix projection;
+        if (!renderer.ComputeLightMatrices(light.direction, view, projection) || twin.lights.size() == 3)
+        {
+            continue;
+        }
+        Platform::BareGl::LitLight lit;
+        lit.direction = {light.direction.x, light.direction.y, light.direction.z};
+        lit.colour = {light.colour.x, light.colour.y, light.colour.z};
+        lit.viewProjection = Floats(view * projection);
+        lit.shadowTransform = Floats(view * projection * toMap);
+        lit.castsShadow = light.castsShadows;
+        twin.lights.push_back(lit);
+    }
+    twin.viewProjection = Floats(camera.viewProjection);
+    return twin;
+}
+
+} // namespace BenchTwin
