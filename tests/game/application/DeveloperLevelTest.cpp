@@ -91,7 +91,11 @@ protected:
     // The entry under the level folder selected in the level box, then "Start level" clicked.
     ::testing::AssertionResult StartLevel(const std::string& entry)
     {
-        const std::string folder = game->Game().GetPathAliases().ResolvePath("level>");
+        std::string folder = game->Game().GetPathAliases().ResolvePath("level>");
+        if (!folder.ends_with("/"))
+        {
+            folder += "/";
+        }
         if (!menu->GetLevelBox()->SelectPath(BaseLib::CString((folder + entry).c_str())))
         {
             return ::testing::AssertionFailure() << "no entry " << entry << " in " << folder;
