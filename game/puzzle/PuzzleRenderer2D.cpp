@@ -316,6 +316,8 @@ void CPuzzleRenderer2D::CreateJoints()
                                     : UILib::CBitmap(image.c_str(), m_cellSize, 2 * reach));
             label->SetBackground(false);
             label->SetNotHitable(true);
+            // A press brings its block window forward, above every sibling that is not always on top.
+            label->SetAlwaysOnTop(true);
             m_boardWindow->AddChild(label->GetHandle());
             m_joints.push_back({label, first, across});
             SyncJoint(m_joints.back());
