@@ -103,3 +103,36 @@ std::string Block2DImageNameForBlock(const CBlock& block)
                             block.GetNeighbour(DirectionEast) != nullptr,
                             block.GetNeighbour(DirectionWest) != nullptr);
 }
+
+std::string Block2DJointImageName(const std::string& typeName, bool across)
+{
+    for (const ImageEntry& entry : s_images)
+    {
+        if (typeName == entry.type)
+        {
+            if (entry.rule != SuffixRule::None)
+            {
+                return "";
+            }
+            return std::string("Puzzle2D/") + entry.front + (across ? "_joint_we" : "_joint_ns") + entry.back;
+        }
+    }
+    return "";
+}
+
+std::string Block2DExitImageName(BlockDirection side)
+{
+    switch (side)
+    {
+    case DirectionNorth:
+        return "Puzzle2D/exit_north.png";
+    case DirectionSouth:
+        return "Puzzle2D/exit_south.png";
+    case DirectionWest:
+        return "Puzzle2D/exit_west.png";
+    case DirectionEast:
+        return "Puzzle2D/exit_east.png";
+    default:
+        return "";
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "puzzle/BlockDirection.h"
+
 #include <string>
 
 class CBlock;
@@ -14,3 +16,13 @@ std::string Block2DImageName(const std::string& typeName, bool linkedNorth, bool
 
 // The same for a block by its type name and its linked neighbours.
 std::string Block2DImageNameForBlock(const CBlock& block);
+
+// The piece that joins two linked blocks of a type whose image shows no links (player and obstacle
+// blocks): "Puzzle2D/" followed by the type's file name with "_joint_we" (blocks side by side, across
+// true) or "_joint_ns" before the extension. Empty for the other types, whose images join by their
+// suffixes, and for a type name without an image.
+std::string Block2DJointImageName(const std::string& typeName, bool across);
+
+// The mark over an exit cell, its arrow pointing out of the board towards the side given:
+// "Puzzle2D/exit_north.png", "_south", "_west", "_east"; empty for DirectionNone.
+std::string Block2DExitImageName(BlockDirection side);

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <unordered_set>
 
@@ -377,14 +378,35 @@ bool CEditablePuzzle::PlaceMetaBlock(const CMetaBlockDescription& description, f
     return true;
 }
 
+bool CEditablePuzzle::LoadFile(const std::string& fileName)
+{
+    m_loadError.clear();
+    std::error_code error;
+    if (std::filesystem::is_directory(fileName, error))
+    {
+        NoteLoadFailure("\"%s\" is a folder, not a level file", fileName.c_str());
+        return false;
+    }
+    if (fileName.ends_with(".blvl"))
+    {
+        return LoadBinary(fileName);
+    }
+    if (fileName.ends_with(".xml"))
+    {
+        return LoadXml(fileName);
+    }
+    return BuildFromCharGrid(fileName);
+}
+
 bool CEditablePuzzle::BuildFromCharGrid(const std::string& fileName)
 {
+    m_loadError.clear();
     std::vector<std::string> tokens;
     {
         BaseLib::CFileStream stream(BaseLib::CFileStream::ModeRead, fileName);
         if (!stream.IsOpen())
         {
-            BaseLib::DebugOutput("Puzzle: cannot read the character grid \"%s\"\n", fileName.c_str());
+            NoteLoadFailure("cannot read the character grid \"%s\"", fileName.c_str());
             return false;
         }
         std::string token;
@@ -433,9 +455,9 @@ bool CEditablePuzzle::BuildFromCharGrid(const std::string& fileName)
     }
     if (width == 0 || rows.empty() || width > MaxBoardSide || rows.size() > MaxBoardSide)
     {
-        BaseLib::DebugOutput("Puzzle: the character grid \"%s\" gives a board of %zu by %zu cells (1 to %d a "
-                             "side)\n",
-                             fileName.c_str(), width, rows.size(), MaxBoardSide);
+        NoteLoadFailure("the character grid \"%s\" gives a board of %zu by %zu cells (1 to %d a "
+                        "side)",
+                        fileName.c_str(), width, rows.size(), MaxBoardSide);
         return false;
     }
 

@@ -59,6 +59,10 @@ public:
     // block type (traced), or when a new solid block would overlap an existing solid block.
     bool PlaceMetaBlock(const CMetaBlockDescription& description, float x, float y, bool vertical);
 
+    // Loads a level file by its name: ".blvl" the binary form, ".xml" the XML form, anything else a
+    // character grid. False, with the load error telling why, for a folder or a file its reader refuses.
+    bool LoadFile(const std::string& fileName);
+
     // Builds the puzzle from a text file of whitespace-separated row tokens, one character per cell
     // (see BlockFromChar; "-" is empty, equal letters next to each other are linked). A token of only
     // "E"s before the first row sets a north exit, after it a south exit, at the index of its last "E";

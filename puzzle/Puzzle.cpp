@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 namespace
@@ -33,19 +35,12 @@ int32_t BoardSide(int32_t read)
 // A damaged or hostile file may stack many blocks as large as the board, each entered in every cell: a
 // few kilobytes would take gigabytes and minutes. No real puzzle covers its grid more than a few times
 // over, so a load gives up once its blocks cover it eight times (with a margin for small boards). Adds
-// the block's cells to covered; false, with a trace, once that is exceeded.
-bool CountCover(const std::string& fileName, const BlockGrid& grid, const CBlock* block, int64_t& covered)
+// the block's cells to covered; false once that is exceeded.
+bool CountCover(const BlockGrid& grid, const CBlock* block, int64_t& covered)
 {
     const int64_t cells = (static_cast<int64_t>(grid.GetWidth()) + 2) * (grid.GetHeight() + 2) + 4;
     covered += grid.CountCells(block->GetRect());
-    if (covered <= 8 * cells + 100000)
-    {
-        return true;
-    }
-    BaseLib::DebugOutput("Puzzle: \"%s\": its blocks cover %lld cells, too many for a board of %d by %d\n",
-                         fileName.c_str(), static_cast<long long>(covered), grid.GetWidth(),
-                         grid.GetHeight());
-    return false;
+    return covered <= 8 * cells + 100000;
 }
 
 int32_t ClampToInt32(int64_t v)
@@ -470,32 +465,50 @@ int32_t CPuzzle::GetStars() const
 
 // ---- files ----
 
+void CPuzzle::NoteLoadFailure(const char* format, ...)
+{
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    m_loadError = text;
+    BaseLib::DebugOutput("Puzzle: %s\n", text);
+}
+
+void CPuzzle::NoteCoverFailure(const std::string& fileName, int64_t covered)
+{
+    NoteLoadFailure("\"%s\": its blocks cover %lld cells, too many for a board of %d by %d", fileName.c_str(),
+                    static_cast<long long>(covered), m_grid.GetWidth(), m_grid.GetHeight());
+}
+
 bool CPuzzle::LoadXml(const std::string& fileName)
 {
+    m_loadError.clear();
     TiXmlDocument document;
     if (!BaseLib::XmlLoadFile(document, fileName))
     {
         if (!document.Error())
         {
-            BaseLib::DebugOutput("Puzzle: cannot read \"%s\"\n", fileName.c_str());
+            NoteLoadFailure("cannot read \"%s\"", fileName.c_str());
             return false;
         }
-        BaseLib::DebugOutput("Puzzle: \"%s\" is not XML: %s\n", fileName.c_str(), document.ErrorDesc());
+        NoteLoadFailure("\"%s\" is not XML: %s", fileName.c_str(), document.ErrorDesc());
         return false;
     }
     m_fileName = fileName;
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr || std::string(root->Value()) != "puzzle")
     {
-        BaseLib::DebugOutput("Puzzle: \"%s\" is not a puzzle\n", fileName.c_str());
+        NoteLoadFailure("\"%s\" is not a puzzle", fileName.c_str());
         return false;
     }
     const int32_t width = BoardSide(PuzzleXml::GetDecimalAttribute(root, "gridsizex", 6));
     const int32_t height = BoardSide(PuzzleXml::GetDecimalAttribute(root, "gridsizey", 6));
     if (width > MaxBoardSide || height > MaxBoardSide)
     {
-        BaseLib::DebugOutput("Puzzle: \"%s\" has a board of %d by %d cells, more than %d a side\n",
-                             fileName.c_str(), width, height, MaxBoardSide);
+        NoteLoadFailure("\"%s\" has a board of %d by %d cells, more than %d a side", fileName.c_str(), width,
+                        height, MaxBoardSide);
         return false;
     }
 
@@ -527,16 +540,17 @@ bool CPuzzle::LoadXml(const std::string& fileName)
         }
         if (!block->LoadXml(element))
         {
-            BaseLib::DebugOutput("Puzzle: \"%s\": block id %d is outside 0 to %d\n", fileName.c_str(),
-                                 block->GetId(), CBlock::MaxFileId);
+            NoteLoadFailure("\"%s\": block id %d is outside 0 to %d", fileName.c_str(), block->GetId(),
+                            CBlock::MaxFileId);
             delete block;
             DeleteAllBlocks();
             TakeStartSnapshot();
             return false;
         }
         AddBlock(block);
-        if (!CountCover(fileName, m_grid, block, covered))
+        if (!CountCover(m_grid, block, covered))
         {
+            NoteCoverFailure(fileName, covered);
             DeleteAllBlocks();
             TakeStartSnapshot();
             return false;
@@ -550,10 +564,11 @@ bool CPuzzle::LoadXml(const std::string& fileName)
 
 bool CPuzzle::LoadBinary(const std::string& fileName)
 {
+    m_loadError.clear();
     BaseLib::CArchiveBinaryFile archive(fileName, BaseLib::CArchive::ModeLoad);
     if (archive.GetMode() != BaseLib::CArchive::ModeLoad)
     {
-        BaseLib::DebugOutput("Puzzle: cannot open \"%s\"\n", fileName.c_str());
+        NoteLoadFailure("cannot open \"%s\"", fileName.c_str());
         return false;
     }
     int32_t width = 0;
@@ -564,8 +579,8 @@ bool CPuzzle::LoadBinary(const std::string& fileName)
     height = BoardSide(height);
     if (width > MaxBoardSide || height > MaxBoardSide)
     {
-        BaseLib::DebugOutput("Puzzle: \"%s\" has a board of %d by %d cells, more than %d a side\n",
-                             fileName.c_str(), width, height, MaxBoardSide);
+        NoteLoadFailure("\"%s\" has a board of %d by %d cells, more than %d a side", fileName.c_str(), width,
+                        height, MaxBoardSide);
         return false;
     }
 
@@ -594,26 +609,34 @@ bool CPuzzle::LoadBinary(const std::string& fileName)
         CBlock* block = CreateBlockByType(this, type);
         if (block == nullptr)
         {
-            BaseLib::DebugOutput("Puzzle: \"%s\": block %d has the unknown type \"%s\"\n", fileName.c_str(),
-                                 i, type.c_str());
+            NoteLoadFailure("\"%s\": block %d has the unknown type \"%s\"", fileName.c_str(), i,
+                            type.c_str());
             ok = false;
             break;
         }
         if (!block->Serialize(archive))
         {
-            BaseLib::DebugOutput("Puzzle: \"%s\": block id %d is outside 0 to %d\n", fileName.c_str(),
-                                 block->GetId(), CBlock::MaxFileId);
+            NoteLoadFailure("\"%s\": block id %d is outside 0 to %d", fileName.c_str(), block->GetId(),
+                            CBlock::MaxFileId);
             delete block;
             DeleteAllBlocks();
             TakeStartSnapshot();
             return false;
         }
         AddBlock(block);
-        ok = !archive.HasFailed() && CountCover(fileName, m_grid, block, covered);
+        ok = !archive.HasFailed();
+        if (ok && !CountCover(m_grid, block, covered))
+        {
+            NoteCoverFailure(fileName, covered);
+            ok = false;
+        }
     }
     if (!ok)
     {
-        BaseLib::DebugOutput("Puzzle: \"%s\" is short or damaged\n", fileName.c_str());
+        if (m_loadError.empty())
+        {
+            NoteLoadFailure("\"%s\" is short or damaged", fileName.c_str());
+        }
         DeleteAllBlocks();
         TakeStartSnapshot();
         return false;

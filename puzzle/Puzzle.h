@@ -181,6 +181,9 @@ public:
     // MaxBoardSide (the puzzle unchanged), and false with the puzzle left empty when the file is short,
     // damaged, names an unknown block type or stacks its blocks over the board eight times (traced).
     bool LoadBinary(const std::string& fileName);
+    // Why the last load failed, as traced (without the "Puzzle: " the trace starts with); empty after a
+    // load that succeeded.
+    const std::string& GetLoadError() const { return m_loadError; }
 
     // ---- stars ----
 
@@ -191,6 +194,10 @@ public:
     int32_t GetStars() const;
 
 protected:
+    // Keeps why the load fails as the load error (cut to 1023 characters) and traces it.
+    void NoteLoadFailure(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void NoteCoverFailure(const std::string& fileName, int64_t covered);
+
     static uint32_t NextChangeNumber();
     void PushUndo(int32_t moveCount);
     void CaptureMoved(PuzzleSnapshot& snapshot) const;
@@ -215,6 +222,7 @@ protected:
     std::deque<PuzzleSnapshot> m_undo;
     std::deque<PuzzleSnapshot> m_redo;
     std::string m_fileName;
+    std::string m_loadError;
     std::string m_gfxSetName = "jungle";
     std::string m_environmentName = "jungle1";
     std::string m_boardName = "field_6x6";

@@ -8,6 +8,7 @@
 #include "framework/CommandQueue.h"
 #include "framework/GameLibApplication.h"
 #include "framework/ScreenWindows.h"
+#include "game/context/GameContext.h"
 #include "game/menus/LayoutWindows.h"
 #include "game/screen/GameUserInterface.h"
 #include "game/screen/ScreenFader.h"
@@ -15,6 +16,7 @@
 #include "game/world/WorkerThread.h"
 #include "platform/os/Handle.h"
 #include "platform/os/Thread.h"
+#include "puzzle/EditablePuzzle.h"
 #include "ui/Panel.h"
 #include "ui/UILibSystem.h"
 #include "ui/WindowFactory.h"
@@ -25,6 +27,7 @@
 #include "ui/controls/FileBrowserList.h"
 #include "ui/controls/FileEditCombo.h"
 #include "ui/controls/FilePicker.h"
+#include "ui/controls/Label.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/SpinControlNumber.h"
 
@@ -141,6 +144,7 @@ void CDevMenuScreen::CreateWindows()
     m_batchFolder = FindControl<UILib::CFileEditCombo>(m_panel, "batchfolder", "CFileEditCombo");
     m_screenshotsBox = FindControl<UILib::CCheckBox>(m_panel, "screenshots", "CCheckBox");
     m_assignModelsBox = FindControl<UILib::CCheckBox>(m_panel, "assignmodels", "CCheckBox");
+    m_levelMessage = FindControl<UILib::CLabel>(m_panel, "levelmessage", "CLabel");
 
     const std::string levelFolder = m_userInterface->GetApplication()->GetPathAliases().ResolvePath("level>");
     if (m_levelBox != nullptr)
@@ -194,6 +198,11 @@ void CDevMenuScreen::OnActivate()
     }
     m_request = NoRequest;
     m_folderPickerWasOpen = false;
+    // Back from a level of its own: the game's levels are the current ones again.
+    if (GameContext* context = m_world != nullptr ? m_world->GetGameContext() : nullptr)
+    {
+        context->SetDeveloperLevel("");
+    }
     // A generator left running when the menu was left shows its dialog again.
     UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
     if (UILib::CWindow* dialog = GetGeneratorDialog(); dialog != nullptr && windows != nullptr)
@@ -301,6 +310,24 @@ void CDevMenuScreen::StartLevel()
 {
     const std::string path =
         m_levelBox != nullptr ? std::string(m_levelBox->GetSelectedPath()) : std::string();
+    // A folder or a file its reader refuses would open an empty board with the clock running: the menu
+    // stays and tells why.
+    if (!path.empty())
+    {
+        CEditablePuzzle check;
+        if (!check.LoadFile(path))
+        {
+            ShowLevelMessage(check.GetLoadError());
+            m_request = NoRequest;
+            return;
+        }
+    }
+    ShowLevelMessage("");
+    // The level is played outside the game's maps: it comes back here and leaves the progress alone.
+    if (GameContext* context = m_world != nullptr ? m_world->GetGameContext() : nullptr)
+    {
+        context->SetDeveloperLevel(path);
+    }
     PostWorldCommand("StartGame", "");
     PostWorldCommand("StartLevel", path);
     if (IsChecked(m_stressTestBox))
@@ -310,6 +337,18 @@ void CDevMenuScreen::StartLevel()
     StoreRendererChoice();
     const BaseLib::CConfigFile* config = m_userInterface->GetApplication()->GetConfiguration();
     FadeOutTo(config != nullptr && config->GetString("startup/renderer") == "3d" ? "ingame3d" : "ingame2d");
+}
+
+void CDevMenuScreen::ShowLevelMessage(const std::string& text)
+{
+    if (m_levelMessage != nullptr)
+    {
+        m_levelMessage->SetText(BaseLib::CString(text.c_str()));
+    }
+    if (!text.empty())
+    {
+        BaseLib::DebugOutput("Developer menu: no level started: %s\n", text.c_str());
+    }
 }
 
 bool CDevMenuScreen::StartBatch()

@@ -20,6 +20,7 @@ class CButton;
 class CCheckBox;
 class CFileBrowserList;
 class CFileEditCombo;
+class CLabel;
 class CListBox;
 class CPanel;
 class CSpinControlNumber;
@@ -107,6 +108,8 @@ public:
     UILib::CListBox* GetShapeList() const { return m_shapeList; }
     UILib::CSpinControlNumber* GetWeightControl() const { return m_weightControl; }
     UILib::CFileEditCombo* GetBatchFolder() const { return m_batchFolder; }
+    // The line under the level box that tells why the selected level did not start; null without one.
+    UILib::CLabel* GetLevelMessage() const { return m_levelMessage; }
     // The generator dialog while it shows; null otherwise.
     UILib::CWindow* GetGeneratorDialog() const;
     // The running generator; null when none.
@@ -122,7 +125,11 @@ private:
     void CreateWindows();
     // The requests of one frame, in their order (the cursor, "enter", the request, "quit").
     void OnButton();
+    // Request 2: the selected file checked with its reader, then the level started (the developer level
+    // of the game context, so that it comes back here), or the reader's message shown and the request
+    // dropped.
     void StartLevel();
+    void ShowLevelMessage(const std::string& text);
     // Posts "StartBatchProcessing" and fades out to "editor2d"; false, with a trace and nothing posted,
     // when the folder holds a blank or the argument would not fit 1023 characters.
     bool StartBatch();
@@ -163,6 +170,7 @@ private:
     UILib::CFileEditCombo* m_batchFolder = nullptr;
     UILib::CCheckBox* m_screenshotsBox = nullptr;
     UILib::CCheckBox* m_assignModelsBox = nullptr;
+    UILib::CLabel* m_levelMessage = nullptr;
     PuzzleGenerator* m_generator = nullptr;
     BaseLib::CThread m_generatorThread;
     std::vector<GeneratorEntry> m_shapeEntries;

@@ -64,6 +64,10 @@ void GameContext::SetMap(std::int32_t mapIndex)
 
 std::string GameContext::GetCurrentLevelFile() const
 {
+    if (IsDeveloperLevel())
+    {
+        return m_developerLevel;
+    }
     if (m_levelIndex < 0 || static_cast<std::size_t>(m_levelIndex) >= m_levelFiles.size())
     {
         BaseLib::DebugOutput("Game context: level index %d is outside the level list of %zu entries; the "
@@ -91,7 +95,7 @@ MapProgress* GameContext::GetCurrentMapProgress()
 LevelRecord* GameContext::GetCurrentLevelRecord()
 {
     MapProgress* map = GetCurrentMapProgress();
-    if (map == nullptr || !IsRecordIndex(m_levelIndex))
+    if (map == nullptr || !IsRecordIndex(m_levelIndex) || IsDeveloperLevel())
     {
         return nullptr;
     }

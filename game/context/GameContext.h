@@ -60,16 +60,23 @@ public:
     const std::string& GetLevelName() const { return m_levelName; }
     void SetLevelName(const std::string& name) { m_levelName = name; }
 
+    // A level file the developer menu started, outside every map; empty while the game's own levels are
+    // played. While one is set it is the current level file and the level has no record: its results
+    // change nothing of the progress.
+    const std::string& GetDeveloperLevel() const { return m_developerLevel; }
+    void SetDeveloperLevel(const std::string& file) { m_developerLevel = file; }
+    bool IsDeveloperLevel() const { return !m_developerLevel.empty(); }
+
     // The current map's level files, resolved, in list order.
     const std::vector<std::string>& GetLevelFiles() const { return m_levelFiles; }
-    // The level file at the level index; empty (an empty level) and traced when the index is outside the
-    // list.
+    // The developer level when one is set; else the level file at the level index, empty (an empty
+    // level) and traced when the index is outside the list.
     std::string GetCurrentLevelFile() const;
 
     ProgressRecord& GetProgress() { return m_progress; }
     const ProgressRecord& GetProgress() const { return m_progress; }
     // The current map's block, or its level record at the level index; null while the map index is not
-    // 0 to 4 (or the level index not 0 to 255).
+    // 0 to 4 (or the level index not 0 to 255), and no level record while a developer level is set.
     MapProgress* GetCurrentMapProgress();
     LevelRecord* GetCurrentLevelRecord();
     // Level i of the current map: false and 0 outside the five maps and the 256 records.
@@ -102,6 +109,7 @@ private:
     std::int32_t m_mapIndex = -1;
     std::int32_t m_levelIndex = 0;
     std::string m_levelName;
+    std::string m_developerLevel;
     std::int32_t m_starMoveLimits[3] = {};
     ProgressRecord m_progress;
 };

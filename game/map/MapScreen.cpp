@@ -727,7 +727,6 @@ void CMapScreen::EnterSequenceStart()
     {
         windows->PushModalWindow(m_cutsceneWindow);
         BringToFrontBelow(m_cutsceneWindow, GetPanel());
-        windows->ActivateWindow(m_cutsceneWindow->GetHandle(), true);
     }
 }
 
@@ -748,6 +747,13 @@ void CMapScreen::UpdateSequenceStart()
     if (panel != nullptr && panel->IsAnimationPlaying("cutscene", true))
     {
         return;
+    }
+    // The keys go to the focus: the window takes it now that the animation has shown it. Given while
+    // the window was hidden, the focus would be lost again when it shows, and the page would answer no
+    // key until clicked.
+    if (UILib::CWindowManager* windows = WindowManager(); windows != nullptr && m_cutsceneWindow->IsVisible())
+    {
+        windows->ActivateWindow(m_cutsceneWindow->GetHandle(), true);
     }
     m_sequencePlayer->Load("sequence>" + name);
     if (!m_ambience.IsPlaying())

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace
 {
@@ -68,6 +69,10 @@ bool CGameResultScreen::OnStart()
 void CGameResultScreen::SaveProgress()
 {
     const GameContext* context = GetWorld() != nullptr ? GetWorld()->GetGameContext() : nullptr;
+    if (context != nullptr && context->IsDeveloperLevel())
+    {
+        return;
+    }
     SaveGameManager* saveGames =
         GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr;
     CQuarrowSaveGame* profile = saveGames != nullptr ? saveGames->GetSaveGameList().GetCurrent() : nullptr;
@@ -128,8 +133,15 @@ void CGameResultScreen::FillLabels()
     const LevelResult& result = context->GetLastResult();
     const LevelRecord* record = context->GetCurrentLevelRecord();
     char text[32];
-    std::snprintf(text, sizeof(text), "%d-%02d", context->GetMapIndex(), context->GetLevelIndex() + 1);
-    SetLabel(LevelLabel, text);
+    if (context->IsDeveloperLevel())
+    {
+        SetLabel(LevelLabel, DeveloperLevelName(context->GetDeveloperLevel()).c_str());
+    }
+    else
+    {
+        std::snprintf(text, sizeof(text), "%d-%02d", context->GetMapIndex(), context->GetLevelIndex() + 1);
+        SetLabel(LevelLabel, text);
+    }
     std::snprintf(text, sizeof(text), "%d", result.moves);
     SetLabel(MovesLabel, text);
     std::snprintf(text, sizeof(text), "% d:%02d", result.seconds / 60, result.seconds % 60);
@@ -162,10 +174,27 @@ void CGameResultScreen::FillLabels()
     }
 }
 
+bool CGameResultScreen::IsDeveloperLevel() const
+{
+    const GameContext* context = GetWorld() != nullptr ? GetWorld()->GetGameContext() : nullptr;
+    return context != nullptr && context->IsDeveloperLevel();
+}
+
+std::string CGameResultScreen::DeveloperLevelName(const std::string& file)
+{
+    // The file's name with the folder it lies in: "basic/05.blvl" tells the level apart from
+    // "jungle/05.blvl".
+    const std::filesystem::path path(file);
+    const std::filesystem::path folder = path.parent_path().filename();
+    return folder.empty() ? path.filename().string() : (folder / path.filename()).generic_string();
+}
+
 void CGameResultScreen::ShowButtons()
 {
     const std::int32_t playMode = GetPlayMode();
-    const bool fromMap = playMode == kPlayModeMap;
+    // A developer level has neither a map to go on with nor a next level.
+    const bool developer = IsDeveloperLevel();
+    const bool fromMap = playMode == kPlayModeMap && !developer;
     if (m_continueButton != nullptr)
     {
         m_continueButton->SetVisible(fromMap);
@@ -178,8 +207,8 @@ void CGameResultScreen::ShowButtons()
     {
         return;
     }
-    m_nextButton->SetVisible(!fromMap);
-    if (fromMap)
+    m_nextButton->SetVisible(!fromMap && !developer);
+    if (fromMap || developer)
     {
         return;
     }
@@ -278,5 +307,5 @@ void CGameResultScreen::OnBackToMenu(UILib::CBasicButton*)
         return;
     }
     PlayMenuSound(true);
-    SetNextScreen(GetPlayMode() == kPlayModeMap ? "map" : "levelselection");
+    SetNextScreen(IsDeveloperLevel() ? "devmenu" : GetPlayMode() == kPlayModeMap ? "map" : "levelselection");
 }

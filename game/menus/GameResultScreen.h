@@ -3,6 +3,7 @@
 #include "game/menus/BookMenuScreen.h"
 
 #include <cstdint>
+#include <string>
 
 namespace UILib
 {
@@ -14,7 +15,9 @@ class CLabel;
 // saved-games file; it shows this run's moves and time against the best ones and the move limits for
 // one to three gold, and reveals the gold earned one piece after another with a sound. From the map it
 // offers "continuebutton" (back to the map); in free play "nextbutton", "retrybutton" and
-// "backtomenubutton" (the level selection). Escape goes back as "backtomenubutton" does.
+// "backtomenubutton" (the level selection). Escape goes back as "backtomenubutton" does. A level the
+// developer menu started (the game context's developer level) is named by its file, saves nothing and
+// offers "retrybutton" and "backtomenubutton", which leads back to the developer menu.
 class CGameResultScreen : public CBookMenuScreen
 {
 public:
@@ -29,6 +32,9 @@ public:
 
     // Seconds spent in "MainMenu".
     double GetElapsed() const { return m_elapsed; }
+
+    // How the page names a developer level: the file's name after the folder it lies in.
+    static std::string DeveloperLevelName(const std::string& file);
 
 protected:
     ~CGameResultScreen() override = default;
@@ -61,7 +67,7 @@ private:
     };
 
     // The game context's progress into the current profile, and the saved-games file written; traced and
-    // skipped without a current profile.
+    // skipped without a current profile, skipped for a developer level.
     void SaveProgress();
     void FillLabels();
     void ShowButtons();
@@ -69,6 +75,7 @@ private:
     // The gold of the last result, 0 to 3.
     std::int32_t GetGold() const;
     std::int32_t GetPlayMode() const;
+    bool IsDeveloperLevel() const;
 
     void OnContinue(UILib::CBasicButton* button);
     void OnRetry(UILib::CBasicButton* button);

@@ -39,6 +39,7 @@ public:
     void Detach();
 
     std::int32_t GetBlockId() const { return m_blockId; }
+    const CBlock* GetBlock() const { return m_block; }
     bool IsDragging() const { return m_dragging; }
     const BaseLib::CPoint& GetPressPoint() const { return m_pressPoint; }
 

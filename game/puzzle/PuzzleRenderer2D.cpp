@@ -5,6 +5,7 @@
 #include "game/puzzle/Block2DControl.h"
 #include "game/screen/GameWorld.h"
 #include "puzzle/Block.h"
+#include "puzzle/BlockImageNames.h"
 #include "puzzle/EditablePuzzle.h"
 #include "ui/Bitmap.h"
 #include "ui/Panel.h"
@@ -17,6 +18,32 @@ namespace
 {
 
 constexpr const char* kGridCellImage = "Puzzle2D/grid_cell.png";
+// How far a joint reaches into each of its two blocks, in 128ths of a cell: over the block image's margin
+// and its rounded corner, short of the decoration in the middle.
+constexpr std::int32_t kJointReach = 28;
+constexpr std::int32_t kImageSide = 128;
+
+// The side of the board an exit cell lies beyond; DirectionNone for a cell on the board.
+BlockDirection ExitSide(const BaseLib::CRectF& rect, std::int32_t width, std::int32_t height)
+{
+    if (rect.left >= static_cast<float>(width))
+    {
+        return DirectionEast;
+    }
+    if (rect.right <= 0.0f)
+    {
+        return DirectionWest;
+    }
+    if (rect.bottom <= 0.0f)
+    {
+        return DirectionNorth;
+    }
+    if (rect.top >= static_cast<float>(height))
+    {
+        return DirectionSouth;
+    }
+    return DirectionNone;
+}
 
 // A window the full handle table could not register is of no use: it is deleted at once.
 template <typename T> T* Registered(T* window)
@@ -141,10 +168,19 @@ void CPuzzleRenderer2D::Update()
     {
         control->SyncToBlock();
     }
+    for (const Joint& joint : m_joints)
+    {
+        SyncJoint(joint);
+    }
 }
 
 void CPuzzleRenderer2D::ClearBlockControls()
 {
+    for (const Joint& joint : m_joints)
+    {
+        joint.label->Destroy();
+    }
+    m_joints.clear();
     for (CBlock2DControl* control : m_blockControls)
     {
         control->Detach();
@@ -161,6 +197,11 @@ void CPuzzleRenderer2D::ClearGrid()
         label->Destroy();
     }
     m_gridLabels.clear();
+    for (UILib::CLabel* label : m_exitMarks)
+    {
+        label->Destroy();
+    }
+    m_exitMarks.clear();
 }
 
 void CPuzzleRenderer2D::BuildGrid()
@@ -208,6 +249,100 @@ void CPuzzleRenderer2D::BuildGrid()
             addCell(CellToScreen(block->GetRect().left, block->GetRect().top));
         }
     }
+    // The marks go on after every cell, so no cell covers one.
+    for (const CBlock* block : puzzle->GetBlocks())
+    {
+        const BlockDirection side = block->GetKind() == KindLevelSolvedTrigger
+                                        ? ExitSide(block->GetRect(), width, height)
+                                        : DirectionNone;
+        if (side == DirectionNone)
+        {
+            continue;
+        }
+        UILib::CLabel* mark = Registered(new UILib::CLabel());
+        if (mark == nullptr)
+        {
+            continue;
+        }
+        mark->SetBitmap(UILib::CBitmap(Block2DExitImageName(side).c_str(), m_cellSize, m_cellSize));
+        mark->SetBackground(false);
+        mark->SetNotHitable(true);
+        mark->SetSize(m_cellSize, m_cellSize);
+        const BaseLib::CPoint at = CellToScreen(block->GetRect().left, block->GetRect().top);
+        mark->Move(at.x, at.y);
+        m_playingField->AddChild(mark->GetHandle());
+        m_exitMarks.push_back(mark);
+    }
+}
+
+BaseLib::CRect CPuzzleRenderer2D::GetBoardBounds() const
+{
+    BaseLib::CRect bounds;
+    for (const UILib::CLabel* label : m_gridLabels)
+    {
+        const BaseLib::CPoint at = label->GetPosition();
+        const BaseLib::CSize size = label->GetSize();
+        const BaseLib::CRect cell(at.x, at.y, at.x + size.cx, at.y + size.cy);
+        bounds =
+            bounds.IsEmpty()
+                ? cell
+                : BaseLib::CRect(std::min(bounds.left, cell.left), std::min(bounds.top, cell.top),
+                                 std::max(bounds.right, cell.right), std::max(bounds.bottom, cell.bottom));
+    }
+    return bounds;
+}
+
+void CPuzzleRenderer2D::CreateJoints()
+{
+    for (const CBlock2DControl* first : m_blockControls)
+    {
+        const CBlock* block = first->GetBlock();
+        for (const bool across : {true, false})
+        {
+            const CBlock* next = block->GetNeighbour(across ? DirectionEast : DirectionSouth);
+            const std::string image = Block2DJointImageName(block->GetTypeName(), across);
+            if (next == nullptr || image.empty() ||
+                std::string(next->GetTypeName()) != block->GetTypeName() || !next->IsShown())
+            {
+                continue;
+            }
+            UILib::CLabel* label = Registered(new UILib::CLabel());
+            if (label == nullptr)
+            {
+                continue;
+            }
+            const std::int32_t reach = (m_cellSize * kJointReach + kImageSide - 1) / kImageSide;
+            label->SetBitmap(across ? UILib::CBitmap(image.c_str(), 2 * reach, m_cellSize)
+                                    : UILib::CBitmap(image.c_str(), m_cellSize, 2 * reach));
+            label->SetBackground(false);
+            label->SetNotHitable(true);
+            // A press brings its block window forward, above every sibling that is not always on top.
+            label->SetAlwaysOnTop(true);
+            m_boardWindow->AddChild(label->GetHandle());
+            m_joints.push_back({label, first, across});
+            SyncJoint(m_joints.back());
+        }
+    }
+}
+
+void CPuzzleRenderer2D::SyncJoint(const Joint& joint) const
+{
+    // The joint follows the west or north block's window: centred on its east or south edge.
+    const std::int32_t reach = (m_cellSize * kJointReach + kImageSide - 1) / kImageSide;
+    const BaseLib::CPoint at = joint.first->GetPosition();
+    const BaseLib::CSize size = joint.first->GetSize();
+    const BaseLib::CPoint position = joint.across ? BaseLib::CPoint(at.x + size.cx - reach, at.y)
+                                                  : BaseLib::CPoint(at.x, at.y + size.cy - reach);
+    const BaseLib::CSize extent =
+        joint.across ? BaseLib::CSize(2 * reach, size.cy) : BaseLib::CSize(size.cx, 2 * reach);
+    if (position.x != joint.label->GetPosition().x || position.y != joint.label->GetPosition().y)
+    {
+        joint.label->Move(position.x, position.y);
+    }
+    if (extent.cx != joint.label->GetSize().cx || extent.cy != joint.label->GetSize().cy)
+    {
+        joint.label->SetSize(extent.cx, extent.cy);
+    }
 }
 
 void CPuzzleRenderer2D::CreateBlockControls()
@@ -242,4 +377,5 @@ void CPuzzleRenderer2D::CreateBlockControls()
         m_boardWindow->AddChild(control->GetHandle());
         m_blockControls.push_back(control);
     }
+    CreateJoints();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Point.h"
+#include "foundation/Rect.h"
 #include "foundation/Vector.h"
 
 #include <cstdint>
@@ -19,6 +20,11 @@ class CWindow;
 // The 2D board: a grid of cell images on the playing field (with one more under each exit) and, on a
 // board window above it, one CBlock2DControl per shown block. It rebuilds itself whenever the puzzle's
 // change number moves and empties itself when the world has no puzzle.
+//
+// Two linked blocks whose image shows no links (player and obstacle blocks have one image) get a joint
+// over the line between them, a piece of their face that covers both free edges, so the chain reads as
+// one piece; every exit cell gets a mark over its grid cell, an arrow out of the board. Neither takes the
+// mouse.
 //
 // Pixels are relative to the playing field, whose origin lies 90 pixels above and left of cell (0, 0);
 // a cell is min(600 / w, 600 / h) pixels square (integer division, a side of 0 counting as 1, at least
@@ -59,12 +65,16 @@ public:
 
     // Every block window destroyed (a drag in progress released), the change number -1.
     void ClearBlockControls();
-    // Every grid label destroyed.
+    // Every grid label and exit mark destroyed.
     void ClearGrid();
-    // The cell size from the puzzle, then the grid labels on the playing field.
+    // The cell size from the puzzle, then the grid labels and the exit marks on the playing field.
     void BuildGrid();
-    // The change number kept; one block window per shown block, in block order, on the board window.
+    // The change number kept; one block window per shown block, in block order, on the board window,
+    // then the joints above them.
     void CreateBlockControls();
+
+    // The pixels the grid cells (exit cells included) cover on the playing field; empty without any.
+    BaseLib::CRect GetBoardBounds() const;
 
     // Whether block windows may read their blocks and send commands: the world has a puzzle with the
     // change number the windows were built for, and no solver or refiner (game states 4, 5) owns it.
@@ -78,8 +88,21 @@ public:
     std::int32_t GetCellSize() const { return m_cellSize; }
     const std::vector<CBlock2DControl*>& GetBlockControls() const { return m_blockControls; }
     const std::vector<UILib::CLabel*>& GetGridLabels() const { return m_gridLabels; }
+    const std::vector<UILib::CLabel*>& GetExitMarks() const { return m_exitMarks; }
+
+    // A joint between the block window `first` and its linked east (across) or south neighbour.
+    struct Joint
+    {
+        UILib::CLabel* label;
+        const CBlock2DControl* first;
+        bool across;
+    };
+    const std::vector<Joint>& GetJoints() const { return m_joints; }
 
 private:
+    void CreateJoints();
+    void SyncJoint(const Joint& joint) const;
+
     GameWorld* m_world;
     UILib::CWindow* m_playingField;
     UILib::CTransparentWindow* m_boardWindow = nullptr;
@@ -87,4 +110,6 @@ private:
     std::int32_t m_cellSize = 0;
     std::vector<CBlock2DControl*> m_blockControls;
     std::vector<UILib::CLabel*> m_gridLabels;
+    std::vector<UILib::CLabel*> m_exitMarks;
+    std::vector<Joint> m_joints;
 };

@@ -604,6 +604,11 @@ void CPuzzleScreen::OnRedoButton(UILib::CBasicButton*)
 
 std::string CPuzzleScreen::QuitScreenName() const
 {
+    const GameContext* context = GetWorld() != nullptr ? GetWorld()->GetGameContext() : nullptr;
+    if (context != nullptr && context->IsDeveloperLevel())
+    {
+        return "devmenu";
+    }
     const SaveGameManager* saves =
         GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr;
     return saves != nullptr && saves->GetPlayMode() == kMapPlayMode ? "map" : "levelselection";
@@ -741,6 +746,13 @@ void CPuzzleScreen::SetCutsceneWindowVisible(bool visible)
             const UILib::Handle handle = m_cutsceneWindow->GetHandle();
             parent->RemoveChild(handle);
             parent->AddChild(handle);
+        }
+        // The page's keys go to the focus: the window takes it once shown (showing a window drops a
+        // focus it held), so Space and Return answer without a click first.
+        UILib::CWindowManager* windows = WindowManager();
+        if (visible && windows != nullptr && m_cutsceneWindow->IsVisible())
+        {
+            windows->ActivateWindow(m_cutsceneWindow->GetHandle(), true);
         }
     }
     m_cutsceneShown = visible;

@@ -4,10 +4,18 @@
 #include "game/puzzle/PuzzleRenderer2D.h"
 #include "ui/Panel.h"
 
+#include <algorithm>
+
 namespace
 {
 
 constexpr const char* kScreenLayout = "interface>ingamescreen.xml";
+
+BaseLib::CRect ScreenRect(const UILib::CWindow& window)
+{
+    const BaseLib::CPoint at = window.GetScreenPosition();
+    return BaseLib::CRect(at.x, at.y, at.x + window.GetSize().cx, at.y + window.GetSize().cy);
+}
 
 } // namespace
 
@@ -32,12 +40,14 @@ void CPuzzleScreen2D::CreateWindows()
     }
     SetRootPanel(root, kScreenLayout);
     CPuzzleScreen::CreateWindows();
+    m_hud = root != nullptr ? root->FindChildByName("hud", true) : nullptr;
 }
 
 void CPuzzleScreen2D::LeaveWaitForPuzzle()
 {
     m_boardView.reset();
     m_boardView = std::make_unique<CPuzzleRenderer2D>(GetWorld(), GetPlayingField());
+    CentreBoard();
 }
 
 void CPuzzleScreen2D::SetBoardView(std::unique_ptr<CPuzzleRenderer2D> boardView)
@@ -52,6 +62,52 @@ void CPuzzleScreen2D::Update()
     if (m_boardView != nullptr && state != kStateSolverRunning && state != kStateRefinerRunning)
     {
         m_boardView->Update();
+        // A new level brings a board of another size, and the window may have changed its size.
+        CentreBoard();
+    }
+}
+
+BaseLib::CPoint CPuzzleScreen2D::CentringShift(const BaseLib::CRect& freeArea, const BaseLib::CRect& board)
+{
+    return BaseLib::CPoint((freeArea.left + freeArea.right - board.left - board.right) / 2,
+                           (freeArea.top + freeArea.bottom - board.top - board.bottom) / 2);
+}
+
+void CPuzzleScreen2D::CentreBoard()
+{
+    UILib::CWindow* field = GetPlayingField();
+    const UILib::CWindow* root = GetRootPanel();
+    if (m_boardView == nullptr || field == nullptr || root == nullptr)
+    {
+        return;
+    }
+    const BaseLib::CRect board = m_boardView->GetBoardBounds();
+    if (board.IsEmpty())
+    {
+        return;
+    }
+    BaseLib::CRect freeArea = ScreenRect(*root);
+    const UILib::CWindow* hudParent = m_hud != nullptr ? m_hud->GetParent() : nullptr;
+    if (hudParent != nullptr && m_hud->IsVisible())
+    {
+        // The page the HUD stands on, as far as the screen shows it, left of the HUD.
+        const BaseLib::CRect page = ScreenRect(*hudParent);
+        freeArea =
+            BaseLib::CRect(std::max(freeArea.left, page.left), std::max(freeArea.top, page.top),
+                           std::min(freeArea.right, page.right), std::min(freeArea.bottom, page.bottom));
+        freeArea.right = std::min(freeArea.right, m_hud->GetScreenPosition().x);
+        if (freeArea.IsEmpty())
+        {
+            return;
+        }
+    }
+    const BaseLib::CPoint fieldAt = field->GetScreenPosition();
+    const BaseLib::CPoint shift =
+        CentringShift(freeArea, BaseLib::CRect(fieldAt.x + board.left, fieldAt.y + board.top,
+                                               fieldAt.x + board.right, fieldAt.y + board.bottom));
+    if (shift.x != 0 || shift.y != 0)
+    {
+        field->Move(field->GetPosition().x + shift.x, field->GetPosition().y + shift.y);
     }
 }
 

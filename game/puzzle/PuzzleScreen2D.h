@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Point.h"
+#include "foundation/Rect.h"
 #include "game/puzzle/PuzzleScreen.h"
 
 #include <memory>
@@ -8,7 +10,10 @@ class CPuzzleRenderer2D;
 
 // The puzzle screen without the 3D scene: the level is played on a flat board of cell images with one
 // draggable window per block (CPuzzleRenderer2D). The board view exists from leaving "WaitForPuzzle"
-// until the screen is left, and is not updated while the solver or refiner owns the puzzle.
+// until the screen is left, and is not updated while the solver or refiner owns the puzzle. The board,
+// its exits included, stands in the middle of the free area: the part of the page the HUD ("hud") stands
+// on that lies left of the HUD and on the screen. The screen moves the playing field, which keeps cell
+// (0, 0) at its own (90, 90).
 class CPuzzleScreen2D : public CPuzzleScreen
 {
 public:
@@ -25,6 +30,13 @@ public:
     // Null outside a level.
     CPuzzleRenderer2D* GetBoardView() const { return m_boardView.get(); }
 
+    // How far a board must move so that its middle meets the free area's (half pixels rounded toward
+    // zero); both rectangles in the same coordinates.
+    static BaseLib::CPoint CentringShift(const BaseLib::CRect& freeArea, const BaseLib::CRect& board);
+    // The playing field moved so that the board view's board stands in the middle of the free area;
+    // nothing without a board view or a board.
+    void CentreBoard();
+
 protected:
     ~CPuzzleScreen2D() override;
 
@@ -37,4 +49,5 @@ protected:
 
 private:
     std::unique_ptr<CPuzzleRenderer2D> m_boardView;
+    UILib::CWindow* m_hud = nullptr;
 };

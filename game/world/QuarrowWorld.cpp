@@ -588,17 +588,9 @@ void CQuarrowWorld::LoadLevel(const std::string& name)
     EndWorkers();
     DeleteLevel();
     m_puzzle = new CEditablePuzzle();
-    if (name.ends_with(".blvl"))
+    if (!name.empty())
     {
-        m_puzzle->LoadBinary(name);
-    }
-    else if (name.ends_with(".xml"))
-    {
-        m_puzzle->LoadXml(name);
-    }
-    else if (!name.empty())
-    {
-        m_puzzle->BuildFromCharGrid(name);
+        m_puzzle->LoadFile(name);
     }
     LoadEnvironmentDescription(
         m_environment, Aliases().ResolvePath("environment>" + m_puzzle->GetEnvironmentName() + ".xml"));

@@ -162,8 +162,9 @@ bool InDisc(float dx, float dy, float cx, float cy, float radius)
 }
 
 // The decoration's colour at a point inside the block's face (dx, dy from the centre), or none. Every
-// decoration keeps clear of the middle, so the face shows its plain colour there. `along` is the
-// chain's axis for bridges and springs: true when it runs north to south.
+// decoration keeps clear of the middle, so the face shows its plain colour there, and those of player
+// and obstacle blocks keep 30 pixels from the edges, clear of the joints the view lays between them. `along`
+// is the chain's axis for bridges and springs: true when it runs north to south.
 bool DecorationAt(Decoration decoration, const CVector3& body, bool along, float dx, float dy,
                   CVector3& colour)
 {
@@ -179,7 +180,7 @@ bool DecorationAt(Decoration decoration, const CVector3& body, bool along, float
             colour = Rgb(255, 246, 210);
             return true;
         }
-        if (InRing(dx, dy, 30.0f, 38.0f))
+        if (InRing(dx, dy, 26.0f, 34.0f))
         {
             colour = body * 0.78f;
             return true;
@@ -190,12 +191,12 @@ bool DecorationAt(Decoration decoration, const CVector3& body, bool along, float
         {
             for (const float sy : {-1.0f, 1.0f})
             {
-                if (InDisc(dx, dy, sx * 36.0f - 1.5f, sy * 36.0f - 1.5f, 2.5f))
+                if (InDisc(dx, dy, sx * 28.0f - 1.5f, sy * 28.0f - 1.5f, 2.5f))
                 {
                     colour = body * 1.35f;
                     return true;
                 }
-                if (InDisc(dx, dy, sx * 36.0f, sy * 36.0f, 6.5f))
+                if (InDisc(dx, dy, sx * 28.0f, sy * 28.0f, 6.5f))
                 {
                     colour = body * 0.55f;
                     return true;
@@ -301,6 +302,48 @@ Sample GridSample(float x, float y)
     return {Rgb(GridCellColour[0], GridCellColour[1], GridCellColour[2]), 1.0f};
 }
 
+// The exit mark with its arrow towards `side`: u runs from the middle along the arrow, v across it.
+Sample ExitSample(BlockDirection side, float x, float y)
+{
+    const float dx = x - kCentre;
+    const float dy = y - kCentre;
+    const float u = side == DirectionEast    ? dx
+                    : side == DirectionWest  ? -dx
+                    : side == DirectionNorth ? -dy
+                                             : dy;
+    const float v = std::abs(side == DirectionEast || side == DirectionWest ? dy : dx);
+    // The arrow grown by `by` pixels: a shaft from 40 pixels behind the middle and a head whose tip lies
+    // 42 pixels ahead of it. The middle stays inside the shaft, so it is one colour.
+    auto arrow = [&](float by) {
+        const bool shaft = u >= -40.0f - by && u <= 2.0f && v <= 11.0f + by;
+        const bool head = u >= 2.0f - by && v <= (42.0f + 1.6f * by - u) * 0.8f;
+        return shaft || head;
+    };
+    if (arrow(0.0f))
+    {
+        return {Rgb(250, 196, 40), 1.0f};
+    }
+    if (arrow(3.0f))
+    {
+        return {Rgb(92, 60, 8), 1.0f};
+    }
+    // The frame: dashes 4 pixels wide, 10 pixels in from the cell's edges.
+    constexpr float kFrameIn = 10.0f;
+    constexpr float kFrameWidth = 4.0f;
+    const float fromEdge = std::min(std::min(x, y), std::min(kSize - 1 - x, kSize - 1 - y));
+    if (fromEdge >= kFrameIn && fromEdge < kFrameIn + kFrameWidth)
+    {
+        const float around = std::abs(dx) > std::abs(dy) ? y : x;
+        if (std::fmod(around + 4.0f, 24.0f) < 14.0f)
+        {
+            return {Rgb(250, 196, 40), 0.85f};
+        }
+    }
+    return {};
+}
+
+constexpr BlockDirection kExitSides[] = {DirectionNorth, DirectionSouth, DirectionWest, DirectionEast};
+
 } // namespace
 
 std::vector<Block2DImage> Block2DImages()
@@ -337,6 +380,27 @@ std::string Block2DImageFile(const std::string& imageName)
     return file;
 }
 
+std::vector<std::string> Block2DOverlayImageNames()
+{
+    std::vector<std::string> names;
+    for (const Look& look : Looks())
+    {
+        for (const bool across : {true, false})
+        {
+            const std::string joint = Block2DJointImageName(look.type, across);
+            if (!joint.empty())
+            {
+                names.push_back(joint);
+            }
+        }
+    }
+    for (const BlockDirection side : kExitSides)
+    {
+        names.push_back(Block2DExitImageName(side));
+    }
+    return names;
+}
+
 bool WriteBlock2DImages(const std::string& media)
 {
     bool written =
@@ -350,6 +414,32 @@ bool WriteBlock2DImages(const std::string& media)
                       media, Block2DImageFile(image.name),
                       PaintSamples(kSize, kSize,
                                    [&](float x, float y) { return BlockSample(*look, flat, x, y); })) &&
+                  written;
+    }
+    for (const Look& look : Looks())
+    {
+        for (const bool across : {true, false})
+        {
+            const std::string joint = Block2DJointImageName(look.type, across);
+            if (joint.empty())
+            {
+                continue;
+            }
+            // The face of a middle piece without the type's decoration, which belongs to the blocks.
+            const Look plain = {look.type, look.body, Decoration::None};
+            const Sides flat = {!across, !across, across, across};
+            written = WritePngMediaFile(
+                          media, Block2DImageFile(joint),
+                          PaintSamples(kSize, kSize,
+                                       [&](float x, float y) { return BlockSample(plain, flat, x, y); })) &&
+                      written;
+        }
+    }
+    for (const BlockDirection side : kExitSides)
+    {
+        written = WritePngMediaFile(
+                      media, Block2DImageFile(Block2DExitImageName(side)),
+                      PaintSamples(kSize, kSize, [&](float x, float y) { return ExitSample(side, x, y); })) &&
                   written;
     }
     return written;

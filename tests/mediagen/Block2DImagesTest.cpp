@@ -92,6 +92,11 @@ TEST_F(Block2DImagesTest, TheGameCommandWritesTheCommittedImagesByteForByte)
     {
         expected.insert(fs::path(MediaGen::Block2DImageFile(image.name)).filename().string());
     }
+    for (const std::string& overlay : MediaGen::Block2DOverlayImageNames())
+    {
+        EXPECT_TRUE(expected.insert(fs::path(MediaGen::Block2DImageFile(overlay)).filename().string()).second)
+            << overlay << " has the name of another image";
+    }
     EXPECT_EQ(expected, FilesIn(made));
     for (const std::string& name : expected)
     {

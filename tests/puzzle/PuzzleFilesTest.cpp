@@ -461,6 +461,54 @@ TEST_F(PuzzleFiles, BadXmlFiles)
     EXPECT_EQ(puzzle.GetBlocks()[0]->GetRect(), CRectF(2, 1, 3, 2));
 }
 
+// LoadFile picks the reader by the name and keeps why it refused a file, as its trace says it; a load
+// that succeeds clears the reason.
+TEST_F(PuzzleFiles, LoadFileTellsWhyItRefusesAFile)
+{
+    TestPuzzle source;
+    BuildTwoBlocks(source);
+    ASSERT_TRUE(source.SaveXml(PathOf("good.xml")));
+    ASSERT_TRUE(source.SaveBinary(PathOf("good.blvl")));
+    WriteFile("good.txt", "A--\n-PE\n");
+    WriteFile("level.xml", "<level gridsizex=\"3\"/>");
+    WriteFile("broken.xml", "<puzzle><block></puzzle>");
+    WriteFile("empty.txt", "  \n");
+    WriteFile("short.blvl", "\x04");
+    std::filesystem::create_directories(PathOf("folder.xml"));
+    const struct
+    {
+        const char* file;
+        const char* reason; // empty: the file loads
+    } cases[] = {
+        {"good.xml", ""},
+        {"good.blvl", ""},
+        {"good.txt", ""},
+        {"folder.xml", "folder.xml\" is a folder, not a level file"},
+        {"missing.xml", "cannot read \""},
+        {"broken.xml", "broken.xml\" is not XML: "},
+        {"level.xml", "level.xml\" is not a puzzle"},
+        {"missing.blvl", "cannot open \""},
+        {"short.blvl", "short.blvl\" is short or damaged"},
+        {"empty.txt", "empty.txt\" gives a board of 0 by 0 cells"},
+        {"missing.txt", "cannot read the character grid \""},
+    };
+    TestPuzzle puzzle;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        Platform::DebugOutputCapture capture;
+        EXPECT_EQ(puzzle.LoadFile(PathOf(c.file)), std::string(c.reason).empty());
+        if (std::string(c.reason).empty())
+        {
+            EXPECT_EQ(puzzle.GetLoadError(), "");
+            continue;
+        }
+        EXPECT_NE(puzzle.GetLoadError().find(c.reason), std::string::npos) << puzzle.GetLoadError();
+        EXPECT_NE(capture.Text().find("Puzzle: " + puzzle.GetLoadError() + "\n"), std::string::npos)
+            << capture.Text();
+    }
+}
+
 TEST_F(PuzzleFiles, BadBinaryFilesAnswerFalseWithoutACrash)
 {
     TestPuzzle source;

@@ -503,6 +503,9 @@ TEST_F(DevMenuRequestTest, KeysOfOneFrameFollowTheirOrder)
         SCOPED_TRACE(c.what);
         Start();
         ASSERT_TRUE(Ready());
+        // A level file, not the folder the list selects first, which the menu would refuse.
+        ASSERT_TRUE(
+            Menu().GetLevelBox()->SelectPath(BaseLib::CString((m_levels / "a.xml").string().c_str())));
         if (c.button != nullptr)
         {
             const BaseLib::CPoint at = game->CentreOf(Find<UILib::CButton>(c.button));

@@ -795,6 +795,43 @@ TEST_F(MapScreenCutSceneInputTest, WithoutACutSceneWindowTheCutSceneIsPassedOver
     EXPECT_EQ(nullptr, UILib::CWindowManager::GetInstance()->GetTopModalWindow());
 }
 
+// The shipped jungle map's arrival: a page of its cut-scene takes the keyboard's focus as it shows, so
+// Space goes on to the next page with no click on the box first.
+TEST_F(MapScreenCutSceneInputTest, ACutScenePageAnswersSpaceWithoutAClickFirst)
+{
+    GameSettings settings;
+    settings.renderer = "2d";
+    game = std::make_unique<GameHarness>(settings);
+    ASSERT_TRUE(game->Start());
+    game->FocusWindow();
+    game->AddProfile("Ann");
+    ProgressRecord& progress = game->World().GetGameContext()->GetProgress();
+    progress.SetCurrentMap(1);
+    progress.GetMapProgress(1).SetOpen(true);
+    ASSERT_TRUE(game->SwitchTo("map"));
+    auto& screen = *static_cast<CMapScreen*>(game->Screens().FindScreen("map"));
+    const auto offered = [&] {
+        CSequenceDialog* dialog = screen.GetSequenceDialog();
+        return screen.GetStates().GetCurrentStateName() == "Sequence" && dialog != nullptr &&
+               dialog->IsContinueOffered();
+    };
+    // The typing hurried until the first page waits for the player.
+    game->SetFrameHook([&] {
+        CQuarrowSequencePlayer* player = game->IsRunning() ? screen.GetSequencePlayer() : nullptr;
+        if (player != nullptr && player->GetDialogBox() != nullptr && !offered())
+        {
+            player->GetDialogBox()->SetFastForward(true);
+        }
+    });
+    ASSERT_TRUE(game->RunUntil(offered, "the first page waiting", 3000));
+    game->SetFrameHook(nullptr);
+    const UILib::CWindow* window = screen.GetPanel()->FindChildByName("cutscenewindow", true);
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(window->GetHandle(), UILib::CWindowManager::GetInstance()->GetFocus());
+    ASSERT_TRUE(game->PressKey("Space"));
+    EXPECT_FALSE(offered()) << "the page went on";
+}
+
 // Escape leaves for the game menu after the fade; the map is shut in the world.
 TEST_F(MapScreenSelectionInputTest, EscapeLeavesForTheGameMenuAndShutsTheMap)
 {

@@ -258,6 +258,89 @@ TEST_F(PuzzleScreen2DTest, ShowsALevelAsGridCellsUnderTheBoardAndExitsAndOneWind
     ExpectWindowsOnTheirBlocks();
 }
 
+// Basic 1 and basic 44 as a player sees them (written as board2d_basic01.png and board2d_basic44.png):
+// the board with its exit cells stands in the middle of the space left of the HUD; every exit cell shows
+// the exit mark over its grid cell; and where two linked blocks whose image shows no links meet (the
+// player's piece), the joint carries the face across the line, so the grid shows nowhere between them.
+TEST_F(PuzzleScreen2DTest, TheBoardStandsInTheMiddleLeftOfTheHudWithItsExitMarkedAndItsPiecesWhole)
+{
+    const std::uint32_t grid = CentreColourOfImage("Puzzle2D/grid_cell.png");
+    const std::uint32_t mark = CentreColourOfImage(Block2DExitImageName(DirectionEast));
+    ASSERT_FALSE(SameColour(mark, grid));
+    for (const int level : {0, 43})
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "board2d_basic%02d", level + 1);
+        SCOPED_TRACE(name);
+        Start();
+        ASSERT_TRUE(EnterLevel(*game, "ingame2d", 0, level));
+        ASSERT_TRUE(game->RunUntil([&] { return !game->UI().GetFader()->IsFading(); }, "the fade in"));
+        ASSERT_TRUE(game->RunFrames(3));
+        int width = 0;
+        int height = 0;
+        const Pixels frame = game->ReadFrame(width, height);
+        ASSERT_EQ(frame.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, name, width, height, frame));
+        const auto at = [&](CPoint p) {
+            return frame[static_cast<std::size_t>(p.y * width + p.x)] & 0xFFFFFFu;
+        };
+
+        BaseLib::CRect board = game->WindowPixels(*View().GetGridLabels().front());
+        for (const UILib::CLabel* label : View().GetGridLabels())
+        {
+            const BaseLib::CRect cell = game->WindowPixels(*label);
+            board = BaseLib::CRect(std::min(board.left, cell.left), std::min(board.top, cell.top),
+                                   std::max(board.right, cell.right), std::max(board.bottom, cell.bottom));
+        }
+        const UILib::CWindow* hud = GameHarness::FindShownWindow("hud");
+        ASSERT_NE(hud, nullptr);
+        const int freeRight = game->WindowPixels(*hud).left;
+        EXPECT_NEAR(board.left, freeRight - board.right, 1) << "left and right of the board";
+        EXPECT_NEAR(board.top, height - board.bottom, 1) << "above and below the board";
+
+        int exits = 0;
+        int joints = 0;
+        const std::uint32_t player = CentreColourOfImage("Puzzle2D/playerblock.png");
+        for (const CBlock* block : Puzzle().GetBlocks())
+        {
+            SCOPED_TRACE(std::string(block->GetTypeName()) + " " + std::to_string(block->GetId()));
+            if (block->GetKind() == KindLevelSolvedTrigger)
+            {
+                ++exits;
+                EXPECT_TRUE(SameColour(at(CentreOf(*block)), mark)) << "the exit mark";
+            }
+            if (block->GetKind() != KindPlayer)
+            {
+                continue;
+            }
+            const BaseLib::CRectF& r = block->GetRect();
+            // Across the line to the east or south neighbour, halfway along it.
+            const struct
+            {
+                BlockDirection side;
+                CPoint line, step;
+            } sides[] = {{DirectionEast, PixelOfCell(r.right, (r.top + r.bottom) / 2.0f), CPoint(1, 0)},
+                         {DirectionSouth, PixelOfCell((r.left + r.right) / 2.0f, r.bottom), CPoint(0, 1)}};
+            for (const auto& side : sides)
+            {
+                if (block->GetNeighbour(side.side) == nullptr)
+                {
+                    continue;
+                }
+                ++joints;
+                for (int offset = -8; offset < 8; ++offset)
+                {
+                    const CPoint p(side.line.x + offset * side.step.x, side.line.y + offset * side.step.y);
+                    EXPECT_TRUE(SameColour(at(p), player)) << "at " << offset << " from the line";
+                }
+            }
+        }
+        EXPECT_GT(exits, 0);
+        EXPECT_GT(joints, 0) << "the player's piece of two blocks";
+        game.reset();
+    }
+}
+
 // A level file that cannot be read leaves an empty puzzle; a huge board gets no grid cells.
 TEST_F(PuzzleScreen2DTest, AnUnreadableLevelShowsAnEmptyBoardAndAHugeOneNoGridCells)
 {
@@ -293,7 +376,7 @@ TEST_F(PuzzleScreen2DTest, AnUnreadableLevelShowsAnEmptyBoardAndAHugeOneNoGridCe
 
 // At a window of another size the screen drawn for 1024 x 768 stands in its middle, the background
 // filling the rest: the middle of the frame is the level's picture at 1024 x 768, the rest the
-// background's one dark colour, and a board cell lies where the view says.
+// background's one dark colour, and a board cell lies at the same place of that middle.
 TEST_F(PuzzleScreen2DTest, AtAnyWindowSizeTheScreenStandsInTheMiddleOverItsBackground)
 {
     struct Size
@@ -301,6 +384,7 @@ TEST_F(PuzzleScreen2DTest, AtAnyWindowSizeTheScreenStandsInTheMiddleOverItsBackg
         int width, height;
     };
     Pixels page;
+    CPoint cellOnPage;
     for (const Size size : {Size{1024, 768}, Size{1280, 1024}, Size{1920, 1080}})
     {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
@@ -319,14 +403,15 @@ TEST_F(PuzzleScreen2DTest, AtAnyWindowSizeTheScreenStandsInTheMiddleOverItsBackg
         const int left = (size.width - 1024) / 2;
         const int top = (size.height - 768) / 2;
         const CPoint cell = PixelOfCell(0.0f, 0.0f);
-        EXPECT_EQ(left + 90, cell.x) << "cell (0, 0)";
-        EXPECT_EQ(top - 6 + 90, cell.y) << "cell (0, 0)";
         game.reset();
         if (page.empty())
         {
             page = frame;
+            cellOnPage = cell;
             continue;
         }
+        EXPECT_EQ(left + cellOnPage.x, cell.x) << "cell (0, 0)";
+        EXPECT_EQ(top + cellOnPage.y, cell.y) << "cell (0, 0)";
         GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "ingame2d_" + std::to_string(size.width), width,
                                   height, frame);
         const std::uint32_t background = frame[0] & 0xFFFFFFu;
