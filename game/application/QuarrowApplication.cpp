@@ -68,8 +68,8 @@ constexpr MissingContentTexts kMissingContentTexts[] = {
      "Eine Datei, die das Spiel braucht, wurde nicht gefunden:\n%s\n\nDer Medienordner des Spiels ist "
      "unvollständig."},
     {"french",
-     "Le dossier des médias du jeu est introuvable :\n%s\n\nVérifie \"application/mediadir\" dans %s.",
-     "Un fichier dont le jeu a besoin est introuvable :\n%s\n\nLe dossier des médias du jeu est incomplet."},
+     "Le dossier des médias du jeu est introuvable :\n%s\n\nVérifie \"application/mediadir\" dans %s.",
+     "Un fichier dont le jeu a besoin est introuvable :\n%s\n\nLe dossier des médias du jeu est incomplet."},
     {"italian",
      "La cartella dei media del gioco non è stata trovata:\n%s\n\nControlla \"application/mediadir\" in %s.",
      "Un file necessario al gioco non è stato trovato:\n%s\n\nLa cartella dei media del gioco è incompleta."},

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class CEditablePuzzle;
+
 namespace BaseLib
 {
 class CPathAliases;
@@ -18,3 +20,8 @@ std::string GetMapFileName(std::int32_t mapIndex);
 // without "file" are each traced with the file's name; such an entry stays in the list as the bare level
 // folder, so the entries after it keep their indexes.
 std::vector<std::string> LoadLevelList(const std::string& mapFile, const BaseLib::CPathAliases& aliases);
+
+// Reads a level file into the puzzle by its ending: ".blvl" the binary form, ".xml" the XML form, any other
+// name a character grid; an empty name leaves the puzzle as it is. False when the file cannot be read as
+// that form (the reader traces why); true for the empty name.
+bool ReadLevelFile(CEditablePuzzle& puzzle, const std::string& name);

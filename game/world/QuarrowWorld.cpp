@@ -588,18 +588,9 @@ void CQuarrowWorld::LoadLevel(const std::string& name)
     EndWorkers();
     DeleteLevel();
     m_puzzle = new CEditablePuzzle();
-    if (name.ends_with(".blvl"))
-    {
-        m_puzzle->LoadBinary(name);
-    }
-    else if (name.ends_with(".xml"))
-    {
-        m_puzzle->LoadXml(name);
-    }
-    else if (!name.empty())
-    {
-        m_puzzle->BuildFromCharGrid(name);
-    }
+    // A file that cannot be read leaves an empty puzzle; the menus refuse such a level before they open
+    // the board.
+    ReadLevelFile(*m_puzzle, name);
     LoadEnvironmentDescription(
         m_environment, Aliases().ResolvePath("environment>" + m_puzzle->GetEnvironmentName() + ".xml"));
     ApplyPuzzleResourceDefaults();

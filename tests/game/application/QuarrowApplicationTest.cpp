@@ -200,7 +200,7 @@ TEST_F(GameApplicationTest, MissingMediaIsToldInABoxAndTheRunEnds)
          "Der Medienordner des Spiels wurde nicht gefunden:\nnowhere\n\nPrüfe \"application/mediadir\" in "
          "config.xml."},
         {"content", "shader/scene.fx", "french",
-         "Un fichier dont le jeu a besoin est introuvable :\n" + path +
+         "Un fichier dont le jeu a besoin est introuvable :\n" + path +
              "/shader/scene.fx\n\nLe dossier des médias du jeu est incomplet."},
         {"content", "interface/bigbook.xml", "ask",
          "A file the game needs was not found:\n" + path +
