@@ -137,6 +137,11 @@ void StopSessionEndWatch()
     g_WatchedDisplay = nullptr;
 }
 
+bool IsDisplayLost()
+{
+    return g_DisplayLost.load();
+}
+
 bool TakeSessionEnd()
 {
     if (g_EndPending == 0)

@@ -19,6 +19,11 @@ void WatchDisplayConnection(SDL_Window* window);
 void StartSessionEndWatch();
 void StopSessionEndWatch();
 
+// True from the loss of the display connection on. SDL's OpenGL and window calls then ask the X server and
+// wait for replies that cannot come: the device layer and the window layer leave them out, and what they
+// would have released goes with the process.
+bool IsDisplayLost();
+
 // True once for each time the display was lost or a hang-up came since the last call. Main thread: after
 // the display was lost, SDL's video is held to the end of the process.
 bool TakeSessionEnd();

@@ -278,7 +278,10 @@ bool DestroyWindow(WindowHandle window)
         SDL_CaptureMouse(SDL_FALSE);
     }
     DropMessagesOf(window);
-    SDL_DestroyWindow(record->sdl);
+    if (!IsDisplayLost())
+    {
+        SDL_DestroyWindow(record->sdl);
+    }
     auto& windows = system.windows;
     windows.erase(
         std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == record; }));
