@@ -13,26 +13,36 @@ namespace Fuzz
 namespace
 {
 
-const std::filesystem::path& ScratchFolder()
+// The scratch folder of this process: made on first use and removed, with what is left in it, when
+// the process ends normally. The folder object owns its path, so the path is still there when the
+// removal runs.
+class ScratchFolderOwner
 {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path path =
-            std::filesystem::temp_directory_path() / ("quarrow-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return folder;
-}
-
-// Removes the scratch folder when the process ends normally.
-struct ScratchCleanup
-{
-    ~ScratchCleanup()
+public:
+    ScratchFolderOwner()
+        : m_path(std::filesystem::temp_directory_path() / ("quarrow-fuzz-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(m_path);
+    }
+    ~ScratchFolderOwner()
     {
         std::error_code error;
-        std::filesystem::remove_all(ScratchFolder(), error);
+        std::filesystem::remove_all(m_path, error);
     }
-} s_cleanup;
+    ScratchFolderOwner(const ScratchFolderOwner&) = delete;
+    ScratchFolderOwner& operator=(const ScratchFolderOwner&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+const std::filesystem::path& ScratchFolder()
+{
+    static const ScratchFolderOwner folder;
+    return folder.Path();
+}
 
 } // namespace
 

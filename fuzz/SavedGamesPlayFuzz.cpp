@@ -1,14 +1,15 @@
-// The saved-games file played: every profile that parses is handed to the four adventure maps of the
-// game's media (each map's progress loaded, every cell entered and visited, the progress saved back),
-// its stars counted as the profile page and the treasury count them, and the list written again; what
-// is written must read back. Undefined behaviour from any count a file or a map can raise shows under
-// the sanitizers.
+// The saved-games file played: the first profiles that parse are handed to the four adventure maps of the
+// game's media (each map's progress loaded, a spread of its cells entered and visited, the progress saved
+// back), their stars counted as the profile page and the treasury count them, and the list written
+// again; what is written must read back. Undefined behaviour from any count a file or a map can raise
+// shows under the sanitizers.
 
 #include "foundation/PathAliases.h"
 #include "fuzz/FuzzSupport.h"
 #include "game/map/EditableMap.h"
 #include "game/savegame/SaveGameList.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +20,12 @@ namespace
 {
 
 constexpr const char* kAdventureMaps[] = {"jungle", "swamp", "cave", "temple"};
+
+// An input plays at most this many profiles, and about this many cells of each map for each of them:
+// every lock that opens lifts the fog over its whole map, so a profile that entered every cell of the four
+// maps took about a second in the fuzz build. Each profile plays another spread of cells.
+constexpr std::int32_t kPlayedProfiles = 3;
+constexpr int kCellsPerMap = 48;
 
 // The four maps, read once for the process.
 std::array<std::unique_ptr<CEditableMap>, 4>& Maps()
@@ -42,7 +49,7 @@ std::array<std::unique_ptr<CEditableMap>, 4>& Maps()
     return maps;
 }
 
-void Play(ProgressRecord& progress)
+void Play(ProgressRecord& progress, std::int32_t profile)
 {
     for (int i = 0; i < 4; ++i)
     {
@@ -50,13 +57,12 @@ void Play(ProgressRecord& progress)
         progress.SetCurrentMap(i + 1);
         map.LoadProgress(progress);
         const BaseLib::CSize size = map.GetSize();
-        for (int y = 0; y < size.cy; ++y)
+        const int cells = size.cx * size.cy;
+        const int stride = std::max(1, (cells + kCellsPerMap - 1) / kCellsPerMap);
+        for (int cell = profile % stride; cell < cells; cell += stride)
         {
-            for (int x = 0; x < size.cx; ++x)
-            {
-                map.EnterCell(x, y);
-                map.VisitCell(x, y);
-            }
+            map.EnterCell(cell % size.cx, cell / size.cx);
+            map.VisitCell(cell % size.cx, cell / size.cx);
         }
         map.Cheat();
         map.SaveProgress(progress);
@@ -79,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         return 0;
     }
-    for (std::int32_t i = 0; i < list.GetCount(); ++i)
+    for (std::int32_t i = 0; i < std::min(list.GetCount(), kPlayedProfiles); ++i)
     {
-        Play(list.Get(i)->GetProgress());
+        Play(list.Get(i)->GetProgress(), i);
     }
     const std::string written = list.WriteToBytes();
     CSaveGameList again;

@@ -9,9 +9,11 @@
 #include "game/world/QuarrowWorld.h"
 #include "platform/os/Cursor.h"
 #include "platform/os/Files.h"
+#include "platform/os/MessageBox.h"
 #include "platform/os/UserFiles.h"
 #include "ui/WindowManager.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -34,6 +36,48 @@ constexpr const char* kContentAliases[][2] = {
     {"sound", "media>sounds"},      {"interface", "media>interface"},
     {"level", "media>levels"},      {"environment", "media>environments"},
     {"sequence", "media>sequences"}};
+
+// What the start needs, in the media folder: the effects the materials, the scene and the particles compile,
+// and the book the menus are pages of with the first pages a start shows. Checked in the media folder
+// itself, whatever the aliases point at.
+constexpr const char* kRequiredContent[] = {"shader/_shared.fx",
+                                            "shader/std_default.fx",
+                                            "shader/std_untextured.fx",
+                                            "shader/scene.fx",
+                                            "shader/particles.fx",
+                                            "interface/bigbook.xml",
+                                            "interface/languageselectionscreen.xml",
+                                            "interface/mainmenuscreen.xml"};
+
+// The box's caption, as the engine's other fatal start-up errors have it.
+constexpr const char* kMissingContentCaption = "critical error";
+
+// The box's texts by "application/language" ("ask" and any other value: English). The first names the
+// media folder and the configuration file, the second the missing file.
+struct MissingContentTexts
+{
+    const char* language;
+    const char* folder;
+    const char* file;
+};
+constexpr MissingContentTexts kMissingContentTexts[] = {
+    {"english", "The game's media folder was not found:\n%s\n\nCheck \"application/mediadir\" in %s.",
+     "A file the game needs was not found:\n%s\n\nThe game's media folder is incomplete."},
+    {"german",
+     "Der Medienordner des Spiels wurde nicht gefunden:\n%s\n\nPrüfe \"application/mediadir\" in %s.",
+     "Eine Datei, die das Spiel braucht, wurde nicht gefunden:\n%s\n\nDer Medienordner des Spiels ist "
+     "unvollständig."},
+    {"french",
+     "Le dossier des médias du jeu est introuvable :\n%s\n\nVérifie \"application/mediadir\" dans %s.",
+     "Un fichier dont le jeu a besoin est introuvable :\n%s\n\nLe dossier des médias du jeu est incomplet."},
+    {"italian",
+     "La cartella dei media del gioco non è stata trovata:\n%s\n\nControlla \"application/mediadir\" in %s.",
+     "Un file necessario al gioco non è stato trovato:\n%s\n\nLa cartella dei media del gioco è incompleta."},
+    {"spanish",
+     "No se ha encontrado la carpeta de medios del juego:\n%s\n\nRevisa \"application/mediadir\" en %s.",
+     "No se ha encontrado un archivo que el juego necesita:\n%s\n\nLa carpeta de medios del juego está "
+     "incompleta."},
+};
 
 } // namespace
 
@@ -72,6 +116,13 @@ void CQuarrowApplication::SelectAdapter()
 void CQuarrowApplication::CreateGameObjects()
 {
     RegisterPathAliases();
+    const std::string missing = FindMissingContent();
+    if (!missing.empty())
+    {
+        ReportMissingContent(missing);
+        Quit();
+        return;
+    }
     auto* world = new CQuarrowWorld(this);
     m_world = world;
     world->Initialize();
@@ -128,13 +179,52 @@ void CQuarrowApplication::RegisterPathAliases()
     {
         aliases.RegisterPathAlias(alias, folder, false, false);
     }
-    const std::string resolved = aliases.ResolvePath("media>");
-    if (!Platform::IsFolder(resolved))
+}
+
+std::string CQuarrowApplication::FindMissingContent()
+{
+    const std::string media = GetPathAliases().ResolvePath("media>");
+    if (!Platform::IsFolder(media))
     {
-        BaseLib::DebugOutput("Quarrow: the media folder \"%s\" does not exist; files the game needs will be "
-                             "missing\n",
-                             resolved.c_str());
+        return media;
     }
+    for (const char* file : kRequiredContent)
+    {
+        const std::string path = GetPathAliases().ResolvePath(std::string("media>") + file);
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(Platform::LocateFile(path), error))
+        {
+            return path;
+        }
+    }
+    return std::string();
+}
+
+void CQuarrowApplication::ReportMissingContent(const std::string& missing)
+{
+    const std::string language =
+        m_configuration != nullptr ? m_configuration->GetString("application/language") : std::string();
+    const MissingContentTexts* texts = &kMissingContentTexts[0];
+    for (const MissingContentTexts& candidate : kMissingContentTexts)
+    {
+        if (language == candidate.language)
+        {
+            texts = &candidate;
+        }
+    }
+    const bool folder = missing == GetPathAliases().ResolvePath("media>");
+    char text[2048];
+    if (folder)
+    {
+        std::snprintf(text, sizeof text, texts->folder, missing.c_str(), GetConfigFileName().c_str());
+    }
+    else
+    {
+        std::snprintf(text, sizeof text, texts->file, missing.c_str());
+    }
+    Platform::ShowCursor(true);
+    Platform::MessageBoxA(nullptr, text, kMissingContentCaption,
+                          Platform::MessageBoxIconError | Platform::MessageBoxOk);
 }
 
 CQuarrowWorld* CQuarrowApplication::GetWorld() const

@@ -23,8 +23,9 @@ public:
 
     // The framework's initialisation, then the first adapter handed to the display settings.
     void SelectAdapter() override;
-    // The media aliases, the game world, the game's user interface, then the shared effect pool
-    // "shader>_shared.fx".
+    // The media aliases; then, when the media folder or a file the start needs is missing, a message box
+    // naming it (in the configured language) and the end of the run (Quit) without a world. Else the game
+    // world, the game's user interface, then the shared effect pool "shader>_shared.fx".
     void CreateGameObjects() override;
     // "config.xml" by the player-file rule: in the working folder when a file can be made there and it is
     // not the home folder, else in the user's configuration folder. Decided once per run.
@@ -34,13 +35,18 @@ public:
     void LoadConfiguration() override;
     // The framework's keys, then "application/language".
     void RegisterConfigKeys() override;
-    // "media" from "application/mediadir", then the content aliases below it. A media folder that does
-    // not exist is traced; the game starts anyway.
+    // "media" from "application/mediadir", then the content aliases below it.
     void RegisterPathAliases() override;
 
     // The game world; null before CreateGameObjects and after DestroyGameObjects.
     CQuarrowWorld* GetWorld() const;
 
 private:
+    // The media folder (as "media>" resolves) when it is not a folder, else the first missing file of the
+    // ones the start needs; empty when all are there.
+    std::string FindMissingContent();
+    // The box that tells the player of it, in the configured language.
+    void ReportMissingContent(const std::string& missing);
+
     mutable std::string m_configFileName;
 };

@@ -3,6 +3,7 @@
 #include "foundation/Debug.h"
 #include "foundation/PathAliases.h"
 #include "foundation/Xml.h"
+#include "puzzle/EditablePuzzle.h"
 
 #include <iterator>
 
@@ -47,4 +48,9 @@ std::vector<std::string> LoadLevelList(const std::string& mapFile, const BaseLib
         files.push_back(aliases.ResolvePath("level>" + BaseLib::XmlGetStringAttribute(level, "file", "")));
     }
     return files;
+}
+
+bool ReadLevelFile(CEditablePuzzle& puzzle, const std::string& name)
+{
+    return name.empty() || puzzle.LoadFile(name);
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class CEditablePuzzle;
+
 namespace BaseLib
 {
 class CPathAliases;
@@ -18,3 +20,8 @@ std::string GetMapFileName(std::int32_t mapIndex);
 // without "file" are each traced with the file's name; such an entry stays in the list as the bare level
 // folder, so the entries after it keep their indexes.
 std::vector<std::string> LoadLevelList(const std::string& mapFile, const BaseLib::CPathAliases& aliases);
+
+// Reads a level file into the puzzle with the puzzle's own reader (chosen by the file's ending; a folder is
+// refused); an empty name leaves the puzzle as it is. False when the file cannot be read (the puzzle keeps
+// the reader's message); true for the empty name.
+bool ReadLevelFile(CEditablePuzzle& puzzle, const std::string& name);

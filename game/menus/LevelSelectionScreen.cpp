@@ -1,14 +1,20 @@
 #include "game/menus/LevelSelectionScreen.h"
 
+#include "foundation/Debug.h"
+#include "foundation/PathAliases.h"
 #include "framework/CommandQueue.h"
+#include "framework/GameLibApplication.h"
+#include "game/content/LevelList.h"
 #include "game/context/GameContext.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
 #include "game/screen/GameWorld.h"
+#include "puzzle/EditablePuzzle.h"
 #include "ui/controls/Label.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace
 {
@@ -75,6 +81,8 @@ void CLevelSelectionScreen::BindControls(UILib::CWindow& panel)
     m_rangeLabel = static_cast<UILib::CLabel*>(FindControl(panel, "levelrangelabel", "CLabel"));
     m_bestMovesLabel = static_cast<UILib::CLabel*>(FindControl(panel, "bestmoveslabel", "CLabel"));
     m_bestTimeLabel = static_cast<UILib::CLabel*>(FindControl(panel, "besttimelabel", "CLabel"));
+    m_levelErrorLabel = FindControl(panel, "levelerrorlabel", nullptr);
+    m_levelErrorFileLabel = static_cast<UILib::CLabel*>(FindControl(panel, "levelerrorfilelabel", "CLabel"));
     panel.SetOnMouseMove(showInfo);
 }
 
@@ -82,6 +90,7 @@ bool CLevelSelectionScreen::OnStart()
 {
     m_first = 0;
     UpdateLevelButtons();
+    ShowUnreadableLevel("");
     return true;
 }
 
@@ -211,8 +220,29 @@ void CLevelSelectionScreen::OnLevel(UILib::CBasicButton* button)
     {
         return;
     }
-    PlayMenuSound(false);
     const std::int32_t level = m_first + slot;
+    // The board opens only on a level that can be read: an empty board would start its clock and count
+    // nothing the player could do.
+    const std::string file = LevelFile(level);
+    CEditablePuzzle puzzle;
+    if (file.empty() || !ReadLevelFile(puzzle, file))
+    {
+        PlayMenuSound(true);
+        // A level the list has no entry for is the list's fault: its map file is named.
+        const GameContext* context = GetWorld() != nullptr ? GetWorld()->GetGameContext() : nullptr;
+        GameLib::CGameLibApplication* application =
+            GetUserInterface() != nullptr ? GetUserInterface()->GetApplication() : nullptr;
+        const std::string shown =
+            !file.empty() || context == nullptr || application == nullptr
+                ? file
+                : application->GetPathAliases().ResolvePath(GetMapFileName(context->GetMapIndex()));
+        BaseLib::DebugOutput("Level selection: level %d (\"%s\") cannot be read; not started\n", level + 1,
+                             shown.c_str());
+        ShowUnreadableLevel(shown);
+        return;
+    }
+    ShowUnreadableLevel("");
+    PlayMenuSound(false);
     if (SaveGameManager* saveGames = GetUserInterface()->GetSaveGameManager())
     {
         saveGames->SetSelectedLevel(level);
@@ -222,6 +252,32 @@ void CLevelSelectionScreen::OnLevel(UILib::CBasicButton* button)
         GetWorld()->GetCommandQueue()->PostCommand("SwitchToLevel", level);
     }
     SetNextScreen(GetUserInterface()->GetPuzzleScreenName());
+}
+
+std::string CLevelSelectionScreen::LevelFile(std::int32_t level) const
+{
+    const GameContext* context = GetWorld() != nullptr ? GetWorld()->GetGameContext() : nullptr;
+    if (context == nullptr || level < 0 || static_cast<std::size_t>(level) >= context->GetLevelFiles().size())
+    {
+        return std::string();
+    }
+    return context->GetLevelFiles()[static_cast<std::size_t>(level)];
+}
+
+void CLevelSelectionScreen::ShowUnreadableLevel(const std::string& file)
+{
+    if (m_levelErrorLabel != nullptr)
+    {
+        m_levelErrorLabel->SetVisible(!file.empty());
+    }
+    if (m_levelErrorFileLabel != nullptr)
+    {
+        // The folder of the level and its name fit the page's line; the trace has the whole path.
+        const std::filesystem::path path(file);
+        const std::string shown = (path.parent_path().filename() / path.filename()).string();
+        m_levelErrorFileLabel->SetText(BaseLib::CString(shown.c_str()));
+        m_levelErrorFileLabel->SetVisible(!file.empty());
+    }
 }
 
 void CLevelSelectionScreen::ShowLevelInfo(UILib::CWindow* window, BaseLib::CPoint&)

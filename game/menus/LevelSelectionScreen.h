@@ -3,6 +3,7 @@
 #include "game/menus/BookMenuScreen.h"
 
 #include <cstdint>
+#include <string>
 
 namespace UILib
 {
@@ -14,7 +15,8 @@ class CLabel;
 // open one after another; in the other regions only levels solved in the adventure can be replayed. The
 // level under the mouse shows its best moves and best time; "upbutton" and "downbutton" scroll by one row
 // (repeating while held); a slot's button starts its level in the puzzle screen that "startup/renderer"
-// chooses. Escape goes back to the free-play menu.
+// chooses. A level whose file cannot be read is not started: the page says so, naming the file, and the
+// player stays on it. Escape goes back to the free-play menu.
 class CLevelSelectionScreen : public CBookMenuScreen
 {
 public:
@@ -35,7 +37,7 @@ protected:
     // The slots, the scroll and back buttons, the info labels; the mouse-move handlers on the slots'
     // buttons and number labels and on the panel.
     void BindControls(UILib::CWindow& panel) override;
-    // Back to the first row, the slots refreshed.
+    // Back to the first row, the slots refreshed, no refused level told.
     bool OnStart() override;
     // The free-play menu, without a sound.
     void OnQuitAction() override;
@@ -60,8 +62,12 @@ private:
     void OnUp(UILib::CBasicButton* button, bool repeat);
     void OnDown(UILib::CBasicButton* button, bool repeat);
     void OnBack(UILib::CBasicButton* button);
-    // Starts the level of the clicked slot.
+    // Starts the level of the clicked slot, or refuses it when its file cannot be read.
     void OnLevel(UILib::CBasicButton* button);
+    // The file of the level of the current map; empty when the level list has no entry for it.
+    std::string LevelFile(std::int32_t level) const;
+    // Shows (file not empty) or hides the message of a level that could not be read.
+    void ShowUnreadableLevel(const std::string& file);
     // The best moves and time of the level under the mouse, "---" off a solved level.
     void ShowLevelInfo(UILib::CWindow* window, BaseLib::CPoint& point);
 
@@ -73,4 +79,6 @@ private:
     UILib::CLabel* m_rangeLabel = nullptr;
     UILib::CLabel* m_bestMovesLabel = nullptr;
     UILib::CLabel* m_bestTimeLabel = nullptr;
+    UILib::CWindow* m_levelErrorLabel = nullptr;
+    UILib::CLabel* m_levelErrorFileLabel = nullptr;
 };

@@ -588,10 +588,9 @@ void CQuarrowWorld::LoadLevel(const std::string& name)
     EndWorkers();
     DeleteLevel();
     m_puzzle = new CEditablePuzzle();
-    if (!name.empty())
-    {
-        m_puzzle->LoadFile(name);
-    }
+    // A file that cannot be read leaves an empty puzzle; the menus refuse such a level before they open
+    // the board.
+    ReadLevelFile(*m_puzzle, name);
     LoadEnvironmentDescription(
         m_environment, Aliases().ResolvePath("environment>" + m_puzzle->GetEnvironmentName() + ".xml"));
     ApplyPuzzleResourceDefaults();

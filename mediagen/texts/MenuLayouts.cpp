@@ -466,7 +466,9 @@ std::string LevelSelect()
 {
     LayoutText layout(
         "The level selection (the book's second page): twenty level buttons in four rows of five "
-        "with their gold below them, scrolled a row at a time.");
+        "with their gold below them, scrolled a row at a time. \"levelerrorlabel\" and "
+        "\"levelerrorfilelabel\", hidden, tell of a level that could not be read; the screen fills in "
+        "the file.");
     OpenPage(layout, "levelselectpage");
     PageTitle(layout, "Levels");
     TextLabel(layout, "levelrangelabel", kLeftInner, 190, kInnerWidth, 40, "1 - 20 / 20", kTextFont, kInk);
@@ -474,6 +476,10 @@ std::string LevelSelect()
     TextLabel(layout, "bestmoveslabel", kLeftInner, 340, kInnerWidth, 40, "---", kNumberFont, kInk);
     TextLabel(layout, "", kLeftInner, 410, kInnerWidth, 36, "Best time", kTextFont, kInk);
     TextLabel(layout, "besttimelabel", kLeftInner, 450, kInnerWidth, 40, "---", kNumberFont, kInk);
+    TextLabel(layout, "levelerrorlabel", kLeftInner, 496, kInnerWidth, 56,
+              "This level could not be read:", kTextFont, kInk, "Center", true, nullptr, false);
+    TextLabel(layout, "levelerrorfilelabel", kLeftInner, 552, kInnerWidth, 36, "", kTextFont, kInk, "Center",
+              false, nullptr, false);
     BackButton(layout);
 
     layout.Open("CButton", "upbutton");

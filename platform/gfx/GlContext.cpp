@@ -2,6 +2,7 @@
 
 #include "platform/gfx/Constants.h"
 #include "platform/gfx/Trace.h"
+#include "platform/os/SessionEnd.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -58,6 +59,10 @@ std::unique_ptr<GlContext> GlContext::Make()
 
 GlContext::~GlContext()
 {
+    if (IsDisplayLost())
+    {
+        return;
+    }
     if (context)
     {
         if (SDL_GL_GetCurrentContext() == context)
@@ -74,7 +79,7 @@ GlContext::~GlContext()
 
 bool GlContext::MakeCurrent()
 {
-    if (SDL_GL_GetCurrentContext() == context && SDL_GL_GetCurrentWindow() != nullptr)
+    if ((SDL_GL_GetCurrentContext() == context && SDL_GL_GetCurrentWindow() != nullptr) || IsDisplayLost())
     {
         return false;
     }
@@ -85,6 +90,10 @@ bool GlContext::MakeCurrent()
 bool GlContext::MakeCurrentOn(SDL_Window* target, bool& switched)
 {
     switched = false;
+    if (IsDisplayLost())
+    {
+        return false;
+    }
     if (SDL_GL_GetCurrentContext() == context && SDL_GL_GetCurrentWindow() == target)
     {
         return true;

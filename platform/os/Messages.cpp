@@ -1,6 +1,7 @@
 #include "platform/os/Messages.h"
 
 #include "platform/os/KeyState.h"
+#include "platform/os/SessionEnd.h"
 #include "platform/os/WindowAccess.h"
 #include "platform/os/WindowSystem.h"
 
@@ -432,6 +433,18 @@ void ConvertWindowEvent(const SDL_WindowEvent& event)
     }
 }
 
+// SDL's quit request (SIGINT, SIGTERM), a hang-up and a lost display reach every window as WM_CLOSE.
+void QueueCloseForEveryWindow(std::uint32_t time)
+{
+    for (const auto& record : Windows().windows)
+    {
+        if (!record->destroying)
+        {
+            Queue(Windows().input, record.get(), WM_CLOSE, 0, 0, time);
+        }
+    }
+}
+
 void ConvertEvent(const SDL_Event& event)
 {
     switch (event.type)
@@ -457,13 +470,7 @@ void ConvertEvent(const SDL_Event& event)
         ConvertWindowEvent(event.window);
         break;
     case SDL_QUIT:
-        for (const auto& record : Windows().windows)
-        {
-            if (!record->destroying)
-            {
-                Queue(Windows().input, record.get(), WM_CLOSE, 0, 0, event.quit.timestamp);
-            }
-        }
+        QueueCloseForEveryWindow(event.quit.timestamp);
         break;
     case SDL_TEXTEDITING:
     case SDL_KEYMAPCHANGED:
@@ -559,6 +566,10 @@ void ConvertPendingEvents()
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
     {
         ConvertEvent(event);
+    }
+    if (TakeSessionEnd())
+    {
+        QueueCloseForEveryWindow(SDL_GetTicks());
     }
 }
 

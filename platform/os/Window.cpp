@@ -3,6 +3,7 @@
 #include "platform/os/Cursor.h"
 #include "platform/os/DebugOutput.h"
 #include "platform/os/Messages.h"
+#include "platform/os/SessionEnd.h"
 #include "platform/os/WindowAccess.h"
 #include "platform/os/WindowSystem.h"
 
@@ -125,6 +126,7 @@ bool HoldVideo()
         return false;
     }
     system.videoHeld = true;
+    StartSessionEndWatch();
     SDL_ShowCursor(CursorDisplayCount() >= 0 ? SDL_ENABLE : SDL_DISABLE);
     const std::int32_t locks = SystemLocks();
     system.takenKeys.ApplyLocks(locks);
@@ -148,6 +150,7 @@ void ReleaseVideoWhenUnused()
     system.mouseCollector = nullptr;
     FreeSdlCursors();
     system.videoHeld = false;
+    StopSessionEndWatch();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -236,6 +239,7 @@ WindowHandle CreateWindowExA(std::uint32_t, const char* className, const char* t
         return nullptr;
     }
     record->sdlId = SDL_GetWindowID(record->sdl);
+    WatchDisplayConnection(record->sdl);
     record->windowClass = entry;
     record->style = style & ~WS_VISIBLE;
     record->cursor = entry->cursor;
@@ -274,7 +278,10 @@ bool DestroyWindow(WindowHandle window)
         SDL_CaptureMouse(SDL_FALSE);
     }
     DropMessagesOf(window);
-    SDL_DestroyWindow(record->sdl);
+    if (!IsDisplayLost())
+    {
+        SDL_DestroyWindow(record->sdl);
+    }
     auto& windows = system.windows;
     windows.erase(
         std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == record; }));

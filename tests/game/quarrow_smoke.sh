@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Starts the game (its executable is the first argument) with "-fullscreen false" in an empty temporary
-# working folder that also holds the single-instance lock. Once "config.xml" exists and, on an X server,
-# the game's window shows, it sends SIGTERM, the ordinary close request, and expects exit code 0 and the
-# language key with its description in "config.xml". It waits for what it sees, never for a fixed time;
-# the game is killed when the test's time (QUARROW_TEST_TIMEOUT, less a minute) is up.
+# working folder that also holds the single-instance lock, with a "config.xml" that names only the media
+# folder (the second argument). Once the game has written "config.xml" back with its keys and, on an X
+# server, the game's window shows, it sends SIGTERM, the ordinary close request, and expects exit code 0
+# and the language key with its description in "config.xml". It waits for what it sees, never for a fixed
+# time; the game is killed when the test's time (QUARROW_TEST_TIMEOUT, less a minute) is up.
 set -u
 quarrow=$1
+media=$2
 folder=$(mktemp -d "${TMPDIR:-/tmp}/quarrow-smoke-XXXXXX")
 trap 'rm -rf "$folder"' EXIT
 cd "$folder" || exit 1
@@ -23,6 +25,7 @@ fail() {
     exit 1
 }
 
+echo "<configuration><application><mediadir>$media</mediadir></application></configuration>" >config.xml
 "$quarrow" -fullscreen false >trace.txt 2>&1 &
 pid=$!
 # Waits until the command succeeds, while the game runs and the time lasts.
@@ -38,7 +41,7 @@ await() {
         sleep 0.1
     done
 }
-await "config.xml" test -f config.xml
+await "config.xml written by the game" grep -qF "<language>" config.xml
 # On an X server the game's loop runs once its window shows (no window manager: the game's own).
 if [[ -n ${DISPLAY:-} && ${SDL_VIDEODRIVER:-x11} == x11 ]]; then
     await "window" eval 'xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1'

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -47,16 +48,6 @@ public:
     int quitAfter = 2;
     std::function<void(TestGame&)> onTick;
 };
-
-int CountOf(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    {
-        ++count;
-    }
-    return count;
-}
 
 // A fresh working folder per test; the home folder and the configuration folder of the environment, and
 // the window system's system cursors, are put back afterwards.
@@ -181,30 +172,70 @@ TEST_F(GameApplicationTest, EveryContentAliasResolvesIntoItsFolderOfTheMediaFold
     EXPECT_EQ("x", aliases.ResolvePath("fx-texture>x"));
 }
 
-TEST_F(GameApplicationTest, AMissingMediaFolderIsTracedOnceAndTheGameRuns)
+// A media folder that does not exist, or one without a file the start needs, is told in a box that names
+// it, in the configured language; the run then ends before its first frame, without a world.
+TEST_F(GameApplicationTest, MissingMediaIsToldInABoxAndTheRunEnds)
 {
-    WriteGameConfig("<mediadir>nowhere</mediadir>");
-    // The shared effect pool's file is missing too: its box is answered as an unattended run answers it,
-    // which goes on without the pool.
-    const Platform::MessageBoxAnswerer recording = Platform::SetMessageBoxAnswerer(
-        [](const char*, const char*, std::uint32_t style) { return Platform::UnattendedAnswer(style); });
-    TestGame game;
-    bool worldSeen = false;
-    game.onTick = [&](TestGame& g) {
-        ASSERT_NE(nullptr, g.GetWorld());
-        ASSERT_NE(nullptr, g.GetWorld()->GetGameContext());
-        EXPECT_EQ(GameContext::NoGame, g.GetWorld()->GetGameContext()->GetState());
-        EXPECT_NE(nullptr, g.GetUserInterface());
-        worldSeen = true;
+    const std::filesystem::path content = Folder() / "content";
+    const char* const required[] = {"shader/_shared.fx",
+                                    "shader/std_default.fx",
+                                    "shader/std_untextured.fx",
+                                    "shader/scene.fx",
+                                    "shader/particles.fx",
+                                    "interface/bigbook.xml",
+                                    "interface/languageselectionscreen.xml",
+                                    "interface/mainmenuscreen.xml"};
+    struct Case
+    {
+        const char* media;
+        const char* left;
+        const char* language;
+        std::string text;
     };
-    Platform::DebugOutputCapture trace;
-    EXPECT_EQ(0, Qen::RunApplication(&game));
-    EXPECT_EQ(2, game.ticks);
-    EXPECT_TRUE(worldSeen);
-    EXPECT_EQ(1, CountOf(trace.Text(), "media folder \"nowhere\""));
-    EXPECT_EQ(nullptr, game.GetWorld());
-    EXPECT_EQ(nullptr, game.GetUserInterface());
-    Platform::SetMessageBoxAnswerer(recording);
+    const std::string path = BaseLib::NormalizePath(content.string());
+    const Case cases[] = {
+        {"nowhere", nullptr, "english",
+         "The game's media folder was not found:\nnowhere\n\nCheck \"application/mediadir\" in config.xml."},
+        {"nowhere", nullptr, "german",
+         "Der Medienordner des Spiels wurde nicht gefunden:\nnowhere\n\nPrüfe \"application/mediadir\" in "
+         "config.xml."},
+        {"content", "shader/scene.fx", "french",
+         "Un fichier dont le jeu a besoin est introuvable :\n" + path +
+             "/shader/scene.fx\n\nLe dossier des médias du jeu est incomplet."},
+        {"content", "interface/bigbook.xml", "ask",
+         "A file the game needs was not found:\n" + path +
+             "/interface/bigbook.xml\n\nThe game's media folder is incomplete."},
+    };
+    std::vector<std::string> boxes;
+    const Platform::MessageBoxAnswerer previous =
+        Platform::SetMessageBoxAnswerer([&](const char* text, const char* caption, std::uint32_t style) {
+            boxes.push_back(std::string(caption) + "|" + text);
+            return Platform::UnattendedAnswer(style);
+        });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.media) + " " + (c.left != nullptr ? c.left : ""));
+        std::filesystem::remove_all(content);
+        for (const char* file : required)
+        {
+            if (c.left == nullptr || std::string(file) != c.left)
+            {
+                std::filesystem::create_directories((content / file).parent_path());
+                std::ofstream(content / file) << "x";
+            }
+        }
+        const std::string media = std::string(c.media) == "content" ? content.string() : c.media;
+        WriteGameConfig("<mediadir>" + media + "</mediadir><language>" + c.language + "</language>");
+        boxes.clear();
+        TestGame game;
+        EXPECT_EQ(0, Qen::RunApplication(&game));
+        EXPECT_EQ(0, game.ticks);
+        EXPECT_EQ(nullptr, game.GetWorld());
+        EXPECT_EQ(nullptr, game.GetUserInterface());
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ("critical error|" + c.text, boxes[0]);
+    }
+    Platform::SetMessageBoxAnswerer(previous);
 }
 
 TEST_F(GameApplicationTest, ConfigurationFileByThePlayerFileRule)

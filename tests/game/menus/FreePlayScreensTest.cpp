@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -385,6 +387,65 @@ TEST_F(FreePlayTest, AClickOnALevelStartsItInThePuzzleScreenTheRendererChooses)
     EXPECT_EQ(0u, sound->Count(SoundEvent::Play));
     ASSERT_TRUE(ClickOn("levelselection", "backbutton"));
     ASSERT_TRUE(WaitFor("freeplay"));
+}
+
+// A level whose file cannot be read is refused on the page, before any board: the message names the file
+// (the map file where its list has no entry), the page stays, and nothing is selected, switched to or
+// counted. A level that reads starts as before and takes the message away.
+TEST_F(FreePlayTest, ALevelThatCannotBeReadIsRefusedOnThePage)
+{
+    const std::filesystem::path levels = game->Folder() / "levels";
+    std::filesystem::create_directories(levels);
+    std::filesystem::copy_file(std::filesystem::path(QUARROW_MEDIA_DIR) / "levels" / "basic" / "01.xml",
+                               levels / "01.xml");
+    std::ofstream(levels / "broken.xml") << "<puzzle gridsizex=";
+    std::ofstream(levels / "basic.map.xml") << "<map><levellist><level id=\"1\" file=\"01.xml\"/>"
+                                            << "<level id=\"2\" file=\"gone.xml\"/>"
+                                            << "<level id=\"3\" file=\"broken.xml\"/></levellist></map>";
+    game->Game().GetPathAliases().RegisterPathAlias("level", levels.string());
+    Context().GetProgress().ResetProgress();
+    for (int level = 0; level < 3; ++level)
+    {
+        Solve(0, level);
+    }
+    // Four levels counted, three listed: the fourth has no file.
+    ASSERT_TRUE(OpenLevels(0, 2, 4));
+    EXPECT_FALSE(Label("levelerrorlabel")->IsVisible());
+
+    struct Case
+    {
+        const char* slot;
+        const char* file;
+    };
+    const Case cases[] = {{"levelnumberbutton2", "levels/gone.xml"},
+                          {"levelnumberbutton3", "levels/broken.xml"},
+                          {"levelnumberbutton4", "levels/basic.map.xml"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.slot);
+        Context().SetLevelIndex(42);
+        SaveGames().SetSelectedLevel(42);
+        sound->ClearLog();
+        ASSERT_TRUE(ClickOn("levelselection", c.slot));
+        ASSERT_TRUE(game->RunFrames(3));
+        EXPECT_EQ("levelselection", game->Screens().GetCurrentScreenName());
+        EXPECT_TRUE(Label("levelerrorlabel")->IsVisible());
+        EXPECT_TRUE(Label("levelerrorfilelabel")->IsVisible());
+        EXPECT_EQ(c.file, Text("levelerrorfilelabel"));
+        EXPECT_EQ(42, Context().GetLevelIndex());
+        EXPECT_EQ(42, SaveGames().GetSelectedLevel());
+        EXPECT_EQ(1u, sound->Count(SoundEvent::Play, "sound>menucancel.wav"));
+        EXPECT_EQ(0u, sound->Count(SoundEvent::Play, "sound>menuactivate.wav"));
+        for (int level = 0; level < 4; ++level)
+        {
+            EXPECT_EQ(0u, Map(0).GetLevelRecord(level).GetPlayCount());
+        }
+    }
+
+    ASSERT_TRUE(ClickOn("levelselection", "levelnumberbutton1"));
+    ASSERT_TRUE(WaitFor("ingame3d"));
+    EXPECT_EQ(0, Context().GetLevelIndex());
+    EXPECT_FALSE(Label("levelerrorlabel")->IsVisible());
 }
 
 // The first page of a basic region with gold on its first three levels: the gold pictures under their
