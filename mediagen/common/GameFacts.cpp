@@ -31,6 +31,8 @@ const std::vector<std::string>& TutorialEnvironments()
     static const std::vector<std::string> names = {
         "tutorial_basic01",  "tutorial_basic02",  "tutorial_basic03",  "tutorial_basic04",
         "tutorial_jungle01", "tutorial_jungle02", "tutorial_jungle03", "tutorial_jungle04",
+        "tutorial_swamp01",  "tutorial_swamp02",  "tutorial_cave01",   "tutorial_cave02",
+        "tutorial_temple01",
     };
     return names;
 }

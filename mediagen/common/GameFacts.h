@@ -23,7 +23,7 @@ std::string BoardModelName(const BoardSize& size);
 // The regions of the world; each has an environment file "<region>1.xml" and a model "env_<region>.x".
 const std::vector<std::string>& GameRegions();
 
-// The tutorial levels' environments: "tutorial_basic01" ... "tutorial_jungle04".
+// The environments of the levels that carry a lesson: "tutorial_<region><NN>", NN the level's place.
 const std::vector<std::string>& TutorialEnvironments();
 
 } // namespace MediaGen

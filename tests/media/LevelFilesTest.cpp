@@ -8,6 +8,7 @@
 #include "puzzle/EditablePuzzle.h"
 #include "puzzle/PuzzleSolver.h"
 #include "tests/support/ReplayFile.h"
+#include "tests/support/TutorialLessons.h"
 
 #include <gtest/gtest.h>
 
@@ -297,11 +298,12 @@ TEST_P(ListedLevelTest, LoadsResolvesSolvesAtParWithinBudgetAndReplays)
         << "board " << puzzle->GetBoardName();
     EXPECT_EQ("field_" + std::to_string(puzzle->GetWidth()) + "x" + std::to_string(puzzle->GetHeight()),
               puzzle->GetBoardName());
-    // The first four levels of the basic and jungle maps are the tutorials, each in its own environment
-    // of the region's scene.
+    // The levels that carry a lesson stand each in its own environment of the region's scene.
     const std::string stem = fs::path(level.file).stem().string();
-    const bool tutorial = (level.region == "basic" || level.region == "jungle") && stem.size() == 2 &&
-                          stem >= "01" && stem <= "04";
+    const auto& lessons = GameTesting::TutorialLessons();
+    const bool tutorial = std::any_of(lessons.begin(), lessons.end(), [&](const auto& lesson) {
+        return lesson.LevelFile() == fs::path(level.file).replace_extension(".xml").generic_string();
+    });
     EXPECT_EQ(tutorial ? "tutorial_" + level.region + stem : level.region + "1",
               puzzle->GetEnvironmentName());
     EXPECT_TRUE(fs::is_regular_file(kMedia / "environments" / (puzzle->GetEnvironmentName() + ".xml")))

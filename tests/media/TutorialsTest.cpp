@@ -1,5 +1,6 @@
-// The tutorials: basic levels 1 to 4 and jungle levels 1 to 4 name an environment of their region's scene
-// whose "sequence" is the level's intro script in sequences/tutorial/. Each script passes the shared
+// The tutorials: the levels that carry a lesson (basic and jungle 1 to 4, and where a list first shows a
+// kind of block those do not teach) name an environment of their region's scene whose "sequence" is the
+// level's intro script in sequences/tutorial/. Each script passes the shared
 // script check, is written for its own board, gives the controls back and lets the level end only once it
 // is solved; played through the game with the level's replay it leads the level to its end.
 #include "foundation/Xml.h"
@@ -16,6 +17,7 @@
 #include "tests/game/puzzle/PuzzleScreenTesting.h"
 #include "tests/media/SequenceScriptCheck.h"
 #include "tests/media/WindowSystemFixture.h"
+#include "tests/support/TutorialLessons.h"
 #include "ui/controls/Button.h"
 #include "ui/controls/Label.h"
 
@@ -38,34 +40,11 @@ namespace fs = std::filesystem;
 
 const fs::path kMedia = QUARROW_MEDIA_DIR;
 
-struct Tutorial
-{
-    std::string region; // "basic" or "jungle"
-    int map;            // the region's map index
-    int level;          // 1 to 4
-    std::string Lesson() const { return region + (level < 10 ? "0" : "") + std::to_string(level); }
-    std::string LevelFile() const
-    {
-        return region + "/" + (level < 10 ? "0" : "") + std::to_string(level) + ".xml";
-    }
-};
-
-void PrintTo(const Tutorial& tutorial, std::ostream* out)
-{
-    *out << tutorial.LevelFile();
-}
+using Tutorial = GameTesting::TutorialLesson;
 
 std::vector<Tutorial> Tutorials()
 {
-    std::vector<Tutorial> tutorials;
-    for (const auto& [region, map] : {std::pair<const char*, int>{"basic", 0}, {"jungle", 1}})
-    {
-        for (int level = 1; level <= 4; ++level)
-        {
-            tutorials.push_back({region, map, level});
-        }
-    }
-    return tutorials;
+    return GameTesting::TutorialLessons();
 }
 
 std::string Name(const ::testing::TestParamInfo<Tutorial>& info)

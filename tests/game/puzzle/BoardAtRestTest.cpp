@@ -18,6 +18,8 @@
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
 #include "puzzle/Block.h"
+#include "tests/support/TutorialLessons.h"
+#include "ui/controls/Label.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -329,9 +331,9 @@ INSTANTIATE_TEST_SUITE_P(Windows, BoardAtRestTest, ::testing::Values(Window{1024
                                     std::to_string(info.param.height);
                          });
 
-// The eight tutorials' scripts: a page's direction words against the move of the block its marker shows,
-// and its edges against where the player's block and the exit stand, on the 2D board and on the 3D board
-// at rest. The words are the English scripts'; the translations follow them sentence by sentence.
+// The lessons' scripts: a page's direction words against the move of the block its marker shows, and its
+// edges against where the player's block and the exit stand, on the 2D board and on the 3D board at rest.
+// The words are the English scripts'; the translations follow them sentence by sentence.
 struct Tutorial
 {
     std::string lesson; // "basic01"
@@ -341,12 +343,9 @@ struct Tutorial
 std::vector<Tutorial> Tutorials()
 {
     std::vector<Tutorial> tutorials;
-    for (const auto& [region, map] : {std::pair<const char*, int>{"basic", 0}, {"jungle", 1}})
+    for (const GameTesting::TutorialLesson& lesson : GameTesting::TutorialLessons())
     {
-        for (int level = 1; level <= 4; ++level)
-        {
-            tutorials.push_back({region + std::string("0") + std::to_string(level), {map, level - 1, 0, 0}});
-        }
+        tutorials.push_back({lesson.Lesson(), {lesson.map, lesson.level - 1, 0, 0}});
     }
     return tutorials;
 }
@@ -635,6 +634,47 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
                 }
             }
         }
+    }
+}
+
+// Every lesson past the eight that teach the moves: its first page typed out on the 3D screen, written as
+// a picture, with its text shown.
+TEST_F(TutorialDirectionsTest, EachLessonsFirstPageInThreeDimensionsIsWrittenAsAPicture)
+{
+    Start(1024, 768, true);
+    BoardAtRest board(*game);
+    for (const GameTesting::TutorialLesson& lesson : GameTesting::TutorialLessons())
+    {
+        if (lesson.TeachesTheMoves())
+        {
+            continue;
+        }
+        SCOPED_TRACE(lesson.Lesson());
+        ASSERT_TRUE(board.Enter({lesson.map, lesson.level - 1, 0, 0}));
+        auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
+        ASSERT_NE(screen, nullptr);
+        ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no intro script";
+        ASSERT_TRUE(game->RunUntil(
+            [&] {
+                CDialogBox* box = screen->GetSequencePlayer()->GetDialogBox();
+                if (box != nullptr && !box->IsFinished())
+                {
+                    BaseLib::CPoint point(10, 10);
+                    screen->GetCutsceneWindow()->OnLButtonDown(point, 0);
+                }
+                return screen->GetSequenceDialog() != nullptr &&
+                       screen->GetSequenceDialog()->IsContinueOffered();
+            },
+            "the first page typed"));
+        ASSERT_TRUE(game->RunFrames(1));
+        CDialogBox* dialog = screen->GetSequencePlayer()->GetDialogBox();
+        ASSERT_TRUE(dialog != nullptr && dialog->IsVisible());
+        EXPECT_FALSE(std::string(dialog->GetTextLabel()->GetText()).empty());
+        int width = 0;
+        int height = 0;
+        const GameTesting::Pixels frame = game->ReadFrame(width, height);
+        EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "lesson_" + lesson.Lesson() + "_3d",
+                                              width, height, frame));
     }
 }
 

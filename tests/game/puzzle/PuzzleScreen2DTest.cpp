@@ -41,9 +41,9 @@ using namespace PuzzleScreenTesting;
 // the exit east of the second row, a bridge, an obstacle and a flexible block.
 const char* const kBoard = "A-----\n-----PE\n--B---\n--O---\n--F---\n------\n";
 // A committed level of five moves, with its replay.
-constexpr const char* kReplayLevel = "basic/06.xml";
+constexpr const char* kReplayLevel = "basic/13.xml";
 constexpr int kReplayMap = 0;
-constexpr int kReplayLevelIndex = 5;
+constexpr int kReplayLevelIndex = 12;
 
 // The centre colour (0xRRGGBB) of an interface image ("Puzzle2D/grid_cell.png"), read from the media.
 std::uint32_t CentreColourOfImage(const std::string& name)
