@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Point.h"
 #include "framework/StateMachine.h"
 #include "game/screen/QuarrowUIScreen.h"
 
@@ -167,7 +168,14 @@ private:
     void UpdateRefinerDialog();
     // Off the modal stack, destroyed and forgotten.
     static void CloseSearchDialog(SearchDialog& dialog);
+    // The labels from the world; undo, redo and the menu's restart are enabled only while they would act:
+    // the puzzle can undo or redo and the player has the controls (a script may hold them).
     void RefreshHud();
+    // A left press on the cut-scene window while a page asks for a move: the page is read and the script
+    // runs on; once it has given the controls back and hidden the window, the press goes on to the board
+    // (the playing field or a window in it) where it lies, so the press starts the drag. False when the
+    // page does not ask for a move (the press is the dialog's).
+    bool OnCutscenePress(const BaseLib::CPoint& point);
     // "map" for play mode 1 (the level came from the map), else "levelselection".
     std::string QuitScreenName() const;
     void PostWorldCommand(const char* name, const char* argument);
@@ -193,6 +201,7 @@ private:
     UILib::CLabel* m_movesLabel = nullptr;
     UILib::CButton* m_undoButton = nullptr;
     UILib::CButton* m_redoButton = nullptr;
+    UILib::CButton* m_resetButton = nullptr;
     SearchDialog m_solverDialog;
     SearchDialog m_refinerDialog;
     std::string m_pendingScreen;
