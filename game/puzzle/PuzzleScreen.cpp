@@ -763,7 +763,13 @@ void CPuzzleScreen::SetCutsceneWindowVisible(bool visible)
 bool CPuzzleScreen::OnCutscenePress(const BaseLib::CPoint& point)
 {
     if (GetStateName() != "Playing" || m_sequencePlayer == nullptr || m_cutsceneWindow == nullptr ||
-        !m_sequencePlayer->ConfirmPageForMove())
+        !m_sequencePlayer->IsPageAskingForMove())
+    {
+        return false;
+    }
+    const BaseLib::CPoint origin = m_cutsceneWindow->GetScreenPosition();
+    const BaseLib::CPoint at(origin.x + point.x, origin.y + point.y);
+    if (!IsBlockAt(at) || !m_sequencePlayer->ConfirmPageForMove())
     {
         return false;
     }
@@ -771,8 +777,6 @@ bool CPuzzleScreen::OnCutscenePress(const BaseLib::CPoint& point)
     {
         return true;
     }
-    const BaseLib::CPoint origin = m_cutsceneWindow->GetScreenPosition();
-    const BaseLib::CPoint at(origin.x + point.x, origin.y + point.y);
     UILib::CWindow* target = m_rootPanel->WindowFromPoint(at, true);
     if (target != nullptr &&
         (target == m_playingField || target->IsDescendantOf(m_playingField->GetHandle())))
@@ -781,6 +785,11 @@ bool CPuzzleScreen::OnCutscenePress(const BaseLib::CPoint& point)
         target->OnLButtonDown(client, 0);
     }
     return true;
+}
+
+bool CPuzzleScreen::IsBlockAt(const BaseLib::CPoint&)
+{
+    return false;
 }
 
 void CPuzzleScreen::ShowCutsceneCallback(void* screen, bool visible)

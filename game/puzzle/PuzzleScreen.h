@@ -88,6 +88,10 @@ public:
 protected:
     ~CPuzzleScreen() override;
 
+    // Whether a block of the board lies under the layout point (a press there would take it). None here;
+    // the 2D and 3D screens look at their boards.
+    virtual bool IsBlockAt(const BaseLib::CPoint& screenPoint);
+
     // Loads the cut-scene window and the in-game menu into the root panel, finds the windows, hooks the
     // buttons and makes the next time step 0. The derived screen sets the root panel first.
     virtual void CreateWindows();
@@ -171,10 +175,11 @@ private:
     // The labels from the world; undo, redo and the menu's restart are enabled only while they would act:
     // the puzzle can undo or redo and the player has the controls (a script may hold them).
     void RefreshHud();
-    // A left press on the cut-scene window while a page asks for a move: the page is read and the script
-    // runs on; once it has given the controls back and hidden the window, the press goes on to the board
-    // (the playing field or a window in it) where it lies, so the press starts the drag. False when the
-    // page does not ask for a move (the press is the dialog's).
+    // A left press on the cut-scene window on a block of the board while a page asks for a move: the page
+    // is read and the script runs on; once it has given the controls back and hidden the window, the press
+    // goes on to the board (the playing field or a window in it) where it lies, so the press starts the
+    // drag. False when the page does not ask for a move or the press misses the blocks (the press is then
+    // the dialog's: it types faster or goes on).
     bool OnCutscenePress(const BaseLib::CPoint& point);
     // "map" for play mode 1 (the level came from the map), else "levelselection".
     std::string QuitScreenName() const;

@@ -285,3 +285,15 @@ void CPuzzleScreen3D::EndDrag()
         windows->ReleaseMouseCapture(GetPlayingField());
     }
 }
+
+bool CPuzzleScreen3D::IsBlockAt(const BaseLib::CPoint& screenPoint)
+{
+    const UILib::CWindow* field = GetPlayingField();
+    C3DCursor* cursor = GetUserInterface() != nullptr ? GetUserInterface()->Get3DCursor() : nullptr;
+    if (field == nullptr || cursor == nullptr)
+    {
+        return false;
+    }
+    const BaseLib::CVector2 at = ToViewport(field->ScreenToClient(screenPoint));
+    return cursor->Pick(cursor->ComputePickRay(at.x, at.y)) && cursor->GetPickedNode() != nullptr;
+}

@@ -45,6 +45,9 @@ protected:
     // The base's, then a held press let go.
     void LeavePlaying() override;
 
+    // The 3D cursor picks a block through that point.
+    bool IsBlockAt(const BaseLib::CPoint& screenPoint) override;
+
     // The playing field's mouse; the point is in its client coordinates.
     void OnPlayingFieldButtonDown(UILib::CWindow* window, BaseLib::CPoint& point);
     void OnPlayingFieldButtonUp(UILib::CWindow* window, BaseLib::CPoint& point);
