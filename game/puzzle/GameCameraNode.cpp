@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace
 {
@@ -34,6 +35,13 @@ constexpr float kOrbitFarPlane = 100.0f;
 // the HUD column, and in every wider window. (1.5 per cell of the shorter side, the first choice, left
 // the near ring and the exits on it below the window's bottom edge at every pitch.)
 constexpr float kRingCellsToDistance = 1.65f;
+// The top of an exit gate above the board's floor: the highest thing on the ring.
+constexpr float kGateTop = 1.26f;
+// How much farther back than the board distance the fit looks before it gives up on a view area too
+// small for the board.
+constexpr float kFarthestFit = 4.0f;
+// Yaws sampled around the board when the camera turns freely.
+constexpr int kFreeYawSamples = 16;
 
 } // namespace
 
@@ -104,13 +112,101 @@ void CGameCameraNode::SetBoardSize(std::int32_t width, std::int32_t height)
                              -(static_cast<float>(h >> 1) - 0.5f - static_cast<float>((h - 6) >> 1)), 0.0f);
     m_yawStep = w == h ? kPi / 2.0f : kPi;
     m_boardDistance = static_cast<float>(std::max(w, h) + 2) * kRingCellsToDistance;
+    m_orbitDistance = m_boardDistance;
+}
+
+bool CGameCameraNode::BoardInsideViewArea(float yaw, float pitch, float distance) const
+{
+    const BaseLib::CMatrix orientation = BuildOrientation(yaw, pitch);
+    const CVector3 forward(orientation.m[2][0], orientation.m[2][1], orientation.m[2][2]);
+    Qen::CCamera camera = *const_cast<CGameCameraNode*>(this)->GetCamera();
+    camera.forward = forward;
+    camera.up = CVector3(orientation.m[1][0], orientation.m[1][1], orientation.m[1][2]);
+    camera.position = m_focusTarget - forward * distance;
+    camera.Update();
+    const float halfWidth = static_cast<float>(m_boardWidth + 2) * 0.5f;
+    const float halfHeight = static_cast<float>(m_boardHeight + 2) * 0.5f;
+    for (const float z : {0.0f, kGateTop})
+    {
+        for (const float dx : {-halfWidth, halfWidth})
+        {
+            for (const float dy : {-halfHeight, halfHeight})
+            {
+                BaseLib::CVector4 clip;
+                BaseLib::TransformVector4(clip, BaseLib::CVector4(m_focusTarget + CVector3(dx, dy, z), 1.0f),
+                                          camera.viewProjection);
+                if (clip.w <= 0.0f)
+                {
+                    return false;
+                }
+                const float x = clip.x / clip.w;
+                const float y = -clip.y / clip.w;
+                if (x <= m_viewArea.left || x >= m_viewArea.right || y <= m_viewArea.top ||
+                    y >= m_viewArea.bottom)
+                {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+float CGameCameraNode::FitDistance(float yaw, float pitch) const
+{
+    if (!(m_viewArea.left < 0.0f && m_viewArea.right > 0.0f && m_viewArea.top < 0.0f &&
+          m_viewArea.bottom > 0.0f))
+    {
+        return m_boardDistance;
+    }
+    std::vector<float> yaws;
+    if (m_stepRotation)
+    {
+        const int steps = std::max(1, static_cast<int>(std::lround(2.0f * kPi / m_yawStep)));
+        for (int step = 0; step < steps; ++step)
+        {
+            yaws.push_back(yaw + static_cast<float>(step) * m_yawStep);
+        }
+    }
+    else
+    {
+        for (int sample = 0; sample < kFreeYawSamples; ++sample)
+        {
+            yaws.push_back(yaw +
+                           static_cast<float>(sample) * 2.0f * kPi / static_cast<float>(kFreeYawSamples));
+        }
+    }
+    const auto fits = [&](float distance) {
+        return std::all_of(yaws.begin(), yaws.end(),
+                           [&](float turned) { return BoardInsideViewArea(turned, pitch, distance); });
+    };
+    if (fits(m_boardDistance))
+    {
+        return m_boardDistance;
+    }
+    // The board shrinks toward the picture's middle as the camera backs away: halve the interval between a
+    // distance that does not fit and one that does.
+    float near = m_boardDistance;
+    float far = m_boardDistance * kFarthestFit;
+    if (!fits(far))
+    {
+        return far;
+    }
+    for (int i = 0; i < 24; ++i)
+    {
+        const float middle = 0.5f * (near + far);
+        (fits(middle) ? far : near) = middle;
+    }
+    // A hair farther back: the pose the orbit builds may round a corner the other way.
+    return far * 1.002f;
 }
 
 float CGameCameraNode::FarPlaneFor(float modeValue) const
 {
     const float w = static_cast<float>(std::max(m_boardWidth, 1) + 2);
     const float h = static_cast<float>(std::max(m_boardHeight, 1) + 2);
-    return std::max(modeValue, m_boardDistance + 0.5f * std::sqrt(w * w + h * h) + 2.0f);
+    return std::max(modeValue,
+                    std::max(m_boardDistance, m_orbitDistance) + 0.5f * std::sqrt(w * w + h * h) + 2.0f);
 }
 
 void CGameCameraNode::SetMode(std::int32_t mode)
@@ -177,7 +273,8 @@ bool CGameCameraNode::UpdateIntro(float dt)
         return true;
     }
 
-    SetDistance(m_boardDistance);
+    m_orbitDistance = FitDistance(GetYaw(), m_targetPitch);
+    SetDistance(m_orbitDistance);
     const CVector3 focus = GetFocusPoint();
     const CVector3 toTarget = m_focusTarget - focus;
     const float remaining = toTarget.Length();
@@ -221,6 +318,11 @@ bool CGameCameraNode::UpdateOrbit(float dt)
     if (m_input->IsActionActive(kVerticalAction, kContext) && vertical != 0.0f)
     {
         RotatePitch(vertical);
+        // The board seen from another height takes another distance to stay in the view area.
+        m_orbitDistance = FitDistance(GetYaw() + m_pendingYaw, GetPitch());
+        SetDistance(m_orbitDistance);
+        SetFocusPoint(m_focusTarget);
+        GetCamera()->farDistance = FarPlaneFor(kOrbitFarPlane);
         turned = true;
     }
     const bool horizontalActive = m_input->IsActionActive(kHorizontalAction, kContext);

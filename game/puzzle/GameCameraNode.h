@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Rect.h"
 #include "foundation/Vector.h"
 #include "framework/AnimationController.h"
 #include "game/puzzle/FocusCameraNode.h"
@@ -20,9 +21,12 @@ class CEngineController;
 // The 3D view's camera. Mode 0 is idle. Mode 1 flies the level's camera path (the frame "CameraNode" of
 // an animation file, turned half-way about its up direction), then glides the focus onto the board's
 // middle at 3 units per second while the pitch turns onto the target pitch at 2 radians per second, and
-// switches to mode 2 once both have arrived. Mode 2 orbits the board under the "gui" actions
-// "camera_vertical" (pitch, one radian per second) and "camera_horizontal" (yaw: continuously, or in
-// steps of a quarter turn on square boards and a half turn on others, at 4 radians per second).
+// switches to mode 2 once both have arrived. The glide and the orbit keep the camera far enough back that
+// the board with its ring of exit cells and their gates lies inside the view area (the window minus the
+// HUD) at every yaw step from the yaw the flight ends on, at the current pitch. Mode 2 orbits the board under
+// the "gui" actions "camera_vertical" (pitch, one radian per second) and "camera_horizontal" (yaw:
+// continuously, or in steps of a quarter turn on square boards and a half turn on others, at 4 radians per
+// second).
 //
 // World space is Z-up; a board of W x H cells has its middle at (2.5, -2.5, 0) (the puzzle node centres
 // every board there). The camera is right-handed (screen right = forward x up), so the board is seen as
@@ -73,6 +77,15 @@ public:
     // quarter turn when square, else a half) and the board distance (1.65 per cell of the longer side with
     // its ring of exits).
     void SetBoardSize(std::int32_t width, std::int32_t height);
+    // The part of the picture the board may take, in normalised device coordinates (x from -1 at the
+    // left edge to 1 at the right, y from -1 at the top to 1 at the bottom). The whole picture by default.
+    // An area that does not hold the picture's middle (where the board's middle is seen) leaves the board
+    // distance as SetBoardSize sets it.
+    void SetViewArea(const BaseLib::CRectF& area) { m_viewArea = area; }
+    const BaseLib::CRectF& GetViewArea() const { return m_viewArea; }
+    // The orbit distance the glide and the orbit use: the board distance, or farther back where the board
+    // at that pitch and any of the yaw steps from that yaw would leave the view area.
+    float FitDistance(float yaw, float pitch) const;
 
     const BaseLib::CVector3& GetFocusTarget() const { return m_focusTarget; }
     float GetBoardDistance() const { return m_boardDistance; }
@@ -91,6 +104,9 @@ private:
     // The far plane for a mode's own value: at least the orbit distance plus half the diagonal of the
     // board with its ring of exit cells, plus 2.
     float FarPlaneFor(float modeValue) const;
+    // Whether every corner of the board's ring, at the floor and at the gates' top, lies inside the view
+    // area for the camera at that distance.
+    bool BoardInsideViewArea(float yaw, float pitch, float distance) const;
 
     GameLib::CInputManager* m_input;
     std::int32_t m_mode = Idle;
@@ -107,4 +123,7 @@ private:
     std::int32_t m_boardHeight = 0;
     float m_boardDistance = 9.0f;
     BaseLib::CVector3 m_focusTarget{0.0f, 0.0f, 0.0f};
+    BaseLib::CRectF m_viewArea{-1.0f, -1.0f, 1.0f, 1.0f};
+    // The distance the orbit keeps, fitted when the glide begins and whenever the pitch turns.
+    float m_orbitDistance = 9.0f;
 };

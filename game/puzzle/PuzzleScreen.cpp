@@ -196,7 +196,7 @@ void CPuzzleScreen::CreateWindows()
         UILib::CButton** keep;
     } buttons[] = {
         {"menubutton", &CPuzzleScreen::OnMenuButton, nullptr},
-        {"resetbutton", &CPuzzleScreen::OnResetButton, nullptr},
+        {"resetbutton", &CPuzzleScreen::OnResetButton, &m_resetButton},
         {"closemenubutton", &CPuzzleScreen::OnCloseMenuButton, nullptr},
         {"quitbutton", &CPuzzleScreen::OnQuitButton, nullptr},
         {"undobutton", &CPuzzleScreen::OnUndoButton, &m_undoButton},
@@ -296,6 +296,11 @@ void CPuzzleScreen::Update()
     m_states.UpdateState();
     RefreshHud();
     UpdateIntroSequence();
+    if (m_sequencePlayer != nullptr)
+    {
+        // The script may have taken the controls or given them back: the HUD shows it in this frame.
+        RefreshHud();
+    }
 }
 
 void CPuzzleScreen::RefreshHud()
@@ -315,13 +320,20 @@ void CPuzzleScreen::RefreshHud()
     {
         m_timeLabel->SetText(FormatLevelTime(world->GetLevelTimer()->GetTime()).c_str());
     }
+    // The input channel drops undo, redo and restart while the player has no control.
+    const CQuarrowInputChannel* channel = world->GetGameInputChannel();
+    const bool control = channel != nullptr && channel->IsUserControlEnabled();
     if (m_undoButton != nullptr)
     {
-        m_undoButton->SetDisabled(!puzzle->CanUndo());
+        m_undoButton->SetDisabled(!control || !puzzle->CanUndo());
     }
     if (m_redoButton != nullptr)
     {
-        m_redoButton->SetDisabled(!puzzle->CanRedo());
+        m_redoButton->SetDisabled(!control || !puzzle->CanRedo());
+    }
+    if (m_resetButton != nullptr)
+    {
+        m_resetButton->SetDisabled(!control);
     }
 }
 
@@ -668,6 +680,8 @@ void CPuzzleScreen::StartIntroSequence()
     if (m_cutsceneWindow != nullptr)
     {
         m_sequenceDialog = std::make_unique<CSequenceDialog>(m_cutsceneWindow);
+        m_sequenceDialog->SetPressHook(
+            [this](const BaseLib::CPoint& point) { return OnCutscenePress(point); });
     }
     m_sequencePlayer = std::make_unique<CQuarrowSequencePlayer>();
     m_sequencePlayer->SetPuzzle(world->GetPuzzle());
@@ -756,6 +770,38 @@ void CPuzzleScreen::SetCutsceneWindowVisible(bool visible)
         }
     }
     m_cutsceneShown = visible;
+}
+
+bool CPuzzleScreen::OnCutscenePress(const BaseLib::CPoint& point)
+{
+    if (GetStateName() != "Playing" || m_sequencePlayer == nullptr || m_cutsceneWindow == nullptr ||
+        !m_sequencePlayer->IsPageAskingForMove())
+    {
+        return false;
+    }
+    const BaseLib::CPoint origin = m_cutsceneWindow->GetScreenPosition();
+    const BaseLib::CPoint at(origin.x + point.x, origin.y + point.y);
+    if (!IsBlockAt(at) || !m_sequencePlayer->ConfirmPageForMove())
+    {
+        return false;
+    }
+    if (m_cutsceneWindow->IsVisible() || m_rootPanel == nullptr || m_playingField == nullptr)
+    {
+        return true;
+    }
+    UILib::CWindow* target = m_rootPanel->WindowFromPoint(at, true);
+    if (target != nullptr &&
+        (target == m_playingField || target->IsDescendantOf(m_playingField->GetHandle())))
+    {
+        BaseLib::CPoint client = target->ScreenToClient(at);
+        target->OnLButtonDown(client, 0);
+    }
+    return true;
+}
+
+bool CPuzzleScreen::IsBlockAt(const BaseLib::CPoint&)
+{
+    return false;
 }
 
 void CPuzzleScreen::ShowCutsceneCallback(void* screen, bool visible)

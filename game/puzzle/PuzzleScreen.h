@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Point.h"
 #include "framework/StateMachine.h"
 #include "game/screen/QuarrowUIScreen.h"
 
@@ -87,6 +88,10 @@ public:
 protected:
     ~CPuzzleScreen() override;
 
+    // Whether a block of the board lies under the layout point (a press there would take it). None here;
+    // the 2D and 3D screens look at their boards.
+    virtual bool IsBlockAt(const BaseLib::CPoint& screenPoint);
+
     // Loads the cut-scene window and the in-game menu into the root panel, finds the windows, hooks the
     // buttons and makes the next time step 0. The derived screen sets the root panel first.
     virtual void CreateWindows();
@@ -167,7 +172,15 @@ private:
     void UpdateRefinerDialog();
     // Off the modal stack, destroyed and forgotten.
     static void CloseSearchDialog(SearchDialog& dialog);
+    // The labels from the world; undo, redo and the menu's restart are enabled only while they would act:
+    // the puzzle can undo or redo and the player has the controls (a script may hold them).
     void RefreshHud();
+    // A left press on the cut-scene window on a block of the board while a page asks for a move: the page
+    // is read and the script runs on; once it has given the controls back and hidden the window, the press
+    // goes on to the board (the playing field or a window in it) where it lies, so the press starts the
+    // drag. False when the page does not ask for a move or the press misses the blocks (the press is then
+    // the dialog's: it types faster or goes on).
+    bool OnCutscenePress(const BaseLib::CPoint& point);
     // "map" for play mode 1 (the level came from the map), else "levelselection".
     std::string QuitScreenName() const;
     void PostWorldCommand(const char* name, const char* argument);
@@ -193,6 +206,7 @@ private:
     UILib::CLabel* m_movesLabel = nullptr;
     UILib::CButton* m_undoButton = nullptr;
     UILib::CButton* m_redoButton = nullptr;
+    UILib::CButton* m_resetButton = nullptr;
     SearchDialog m_solverDialog;
     SearchDialog m_refinerDialog;
     std::string m_pendingScreen;

@@ -1,6 +1,7 @@
 #include "game/puzzle/PuzzleScreen2D.h"
 
 #include "framework/ScreenWindows.h"
+#include "game/puzzle/Block2DControl.h"
 #include "game/puzzle/PuzzleRenderer2D.h"
 #include "ui/Panel.h"
 
@@ -115,4 +116,11 @@ void CPuzzleScreen2D::OnDeactivate()
 {
     m_boardView.reset();
     CPuzzleScreen::OnDeactivate();
+}
+
+bool CPuzzleScreen2D::IsBlockAt(const BaseLib::CPoint& screenPoint)
+{
+    UILib::CWindow* field = GetPlayingField();
+    return field != nullptr &&
+           dynamic_cast<CBlock2DControl*>(field->WindowFromPoint(screenPoint, true)) != nullptr;
 }

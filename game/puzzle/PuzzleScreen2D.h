@@ -40,6 +40,9 @@ public:
 protected:
     ~CPuzzleScreen2D() override;
 
+    // A block's window of the board view lies there.
+    bool IsBlockAt(const BaseLib::CPoint& screenPoint) override;
+
     // A clear full-size panel on layer 0 with "interface>ingamescreen.xml", then the base's windows.
     void CreateWindows() override;
     // The board view made for the loaded level (replacing one that exists). The 2D editor replaces it.

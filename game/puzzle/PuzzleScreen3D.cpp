@@ -16,6 +16,7 @@
 #include "ui/Window.h"
 #include "ui/WindowManager.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -24,6 +25,8 @@ namespace
 constexpr const char* kScreenLayout = "interface>ingamescreen3d.xml";
 constexpr const char* kCameraSound = "sound>camera.wav";
 constexpr float kFastIntroSpeed = 5.0f;
+// Pixels kept between the board and the edges of the window and the HUD.
+constexpr float kViewAreaMargin = 6.0f;
 
 UILib::CWindowManager* WindowManager()
 {
@@ -115,6 +118,7 @@ void CPuzzleScreen3D::EnterIntro()
     camera->LoadCameraAnimation(world != nullptr ? world->GetCameraAnimationName() : std::string());
     camera->SetStepRotation(options.cameraFlag != 0);
     camera->SetTargetPitch(options.cameraValue);
+    camera->SetViewArea(BoardViewArea());
     camera->SetMode(CGameCameraNode::IntroFlight);
     if (options.music != 0)
     {
@@ -124,6 +128,63 @@ void CPuzzleScreen3D::EnterIntro()
             device->PlayOneShot(kCameraSound, 100, 0.0f, false);
         }
     }
+}
+
+BaseLib::CRectF CPuzzleScreen3D::BoardViewArea() const
+{
+    const BaseLib::CRectF whole(-1.0f, -1.0f, 1.0f, 1.0f);
+    UILib::CWindowManager* windows = WindowManager();
+    UILib::CWindow* layer = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
+    UILib::CWindow* hud = GetRootPanel() != nullptr ? GetRootPanel()->FindChildByName("hud", true) : nullptr;
+    if (layer == nullptr || hud == nullptr || !hud->IsVisible())
+    {
+        return whole;
+    }
+    const float width = static_cast<float>(layer->GetSize().cx);
+    const float height = static_cast<float>(layer->GetSize().cy);
+    if (width <= 0.0f || height <= 0.0f)
+    {
+        return whole;
+    }
+    const BaseLib::CPoint at = hud->GetScreenPosition();
+    const float left = static_cast<float>(at.x);
+    const float top = static_cast<float>(at.y);
+    const float right = left + static_cast<float>(hud->GetSize().cx);
+    const float bottom = top + static_cast<float>(hud->GetSize().cy);
+    // The window minus the HUD is the union of the rectangles beside, above and below it. The board is
+    // seen around the picture's middle, so of those that hold the middle the one with the most room around
+    // it is taken; a margin keeps the board off the edges.
+    const float cx = width * 0.5f;
+    const float cy = height * 0.5f;
+    const BaseLib::CRectF candidates[] = {{0.0f, 0.0f, left, height},
+                                          {right, 0.0f, width, height},
+                                          {0.0f, 0.0f, width, top},
+                                          {0.0f, bottom, width, height}};
+    BaseLib::CRectF best(0.0f, 0.0f, 0.0f, 0.0f);
+    float bestRoom = 0.0f;
+    for (BaseLib::CRectF candidate : candidates)
+    {
+        candidate = BaseLib::CRectF(candidate.left + kViewAreaMargin, candidate.top + kViewAreaMargin,
+                                    candidate.right - kViewAreaMargin, candidate.bottom - kViewAreaMargin);
+        if (!(candidate.left < cx && cx < candidate.right && candidate.top < cy && cy < candidate.bottom))
+        {
+            continue;
+        }
+        const float room = std::min(cx - candidate.left, candidate.right - cx) *
+                           std::min(cy - candidate.top, candidate.bottom - cy);
+        if (room > bestRoom)
+        {
+            bestRoom = room;
+            best = candidate;
+        }
+    }
+    if (bestRoom <= 0.0f)
+    {
+        // The HUD covers the picture's middle: no distance keeps the board clear of it.
+        return best;
+    }
+    return {best.left / width * 2.0f - 1.0f, best.top / height * 2.0f - 1.0f,
+            best.right / width * 2.0f - 1.0f, best.bottom / height * 2.0f - 1.0f};
 }
 
 void CPuzzleScreen3D::UpdateIntro()
@@ -223,4 +284,16 @@ void CPuzzleScreen3D::EndDrag()
     {
         windows->ReleaseMouseCapture(GetPlayingField());
     }
+}
+
+bool CPuzzleScreen3D::IsBlockAt(const BaseLib::CPoint& screenPoint)
+{
+    const UILib::CWindow* field = GetPlayingField();
+    C3DCursor* cursor = GetUserInterface() != nullptr ? GetUserInterface()->Get3DCursor() : nullptr;
+    if (field == nullptr || cursor == nullptr)
+    {
+        return false;
+    }
+    const BaseLib::CVector2 at = ToViewport(field->ScreenToClient(screenPoint));
+    return cursor->Pick(cursor->ComputePickRay(at.x, at.y)) && cursor->GetPickedNode() != nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Point.h"
+#include "foundation/Rect.h"
 #include "foundation/Vector.h"
 #include "game/puzzle/PuzzleScreen.h"
 
@@ -44,12 +45,19 @@ protected:
     // The base's, then a held press let go.
     void LeavePlaying() override;
 
+    // The 3D cursor picks a block through that point.
+    bool IsBlockAt(const BaseLib::CPoint& screenPoint) override;
+
     // The playing field's mouse; the point is in its client coordinates.
     void OnPlayingFieldButtonDown(UILib::CWindow* window, BaseLib::CPoint& point);
     void OnPlayingFieldButtonUp(UILib::CWindow* window, BaseLib::CPoint& point);
     void OnPlayingFieldMouseMove(UILib::CWindow* window, BaseLib::CPoint& point);
 
 private:
+    // The window minus the HUD as the camera's view area (normalised device coordinates, y down): the
+    // largest rectangle beside, above or below the HUD that holds the picture's middle, with a margin.
+    // The whole picture without a HUD; an empty area when the HUD covers the middle.
+    BaseLib::CRectF BoardViewArea() const;
     // The playing field's point as a viewport point over layer 0's root.
     BaseLib::CVector2 ToViewport(const BaseLib::CPoint& point) const;
     // When dragging: the capture given back, the flag cleared and a release queued in the cursor.

@@ -348,6 +348,50 @@ bool CQuarrowSequencePlayer::DialogTextSequence(const TiXmlElement* element, dou
     return false;
 }
 
+bool CQuarrowSequencePlayer::IsPageAskingForMove() const
+{
+    const TiXmlElement* element = GetCurrentElement();
+    if (!m_textSequenceRunning || !m_pendingText.empty() || element == nullptr ||
+        std::string(element->Value()) != "dialogtextsequence")
+    {
+        return false;
+    }
+    // The controls come back after the page, and the script then marks a block or waits for the board;
+    // a last page that gives the controls back as the script ends asks for nothing.
+    bool controlsBack = false;
+    for (const TiXmlElement* next = element->NextSiblingElement(); next != nullptr;
+         next = next->NextSiblingElement())
+    {
+        const std::string name = next->Value();
+        if (name == "enablegamecontrols")
+        {
+            controlsBack = true;
+        }
+        else if (controlsBack && (name == "blockmarker" || name.starts_with("waitfor")))
+        {
+            return true;
+        }
+        else if (name.starts_with("dialogtext") || name.starts_with("wait") || name.starts_with("switchto") ||
+                 name == "disablegamecontrols" || name == "requestplayerconfirm" || name == "endsequence")
+        {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool CQuarrowSequencePlayer::ConfirmPageForMove()
+{
+    if (!IsPageAskingForMove())
+    {
+        return false;
+    }
+    m_waitingForConfirm = true;
+    m_pageConfirmed = true;
+    Update(0.0);
+    return true;
+}
+
 bool CQuarrowSequencePlayer::ClearDialogBox(const TiXmlElement*, double)
 {
     if (CDialogBox* box = Box())

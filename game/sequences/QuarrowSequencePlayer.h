@@ -85,6 +85,15 @@ public:
     const std::string& GetPendingText() const { return m_pendingText; }
     bool IsWaitingForConfirm() const { return m_waitingForConfirm; }
 
+    // Whether the page in the box asks the player to move: it is the last page of a running text, and
+    // right after it (before another page, a wait or a switch) the script gives the controls back and then
+    // marks a block or waits for the board.
+    bool IsPageAskingForMove() const;
+    // A press on the board while such a page shows: the page counts as read (typed or not) and the script
+    // runs on at once, so that the controls are back before the press goes on to the board. False, with
+    // nothing done, when the page does not ask for a move.
+    bool ConfirmPageForMove();
+
 private:
     bool DialogTextSequence(const TiXmlElement* element, double dt);
     bool ClearDialogBox(const TiXmlElement* element, double dt);

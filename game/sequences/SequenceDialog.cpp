@@ -98,8 +98,12 @@ void CSequenceDialog::OnKeyUp(UILib::CWindow*, std::uint32_t, std::uint8_t)
     OnWindowInput();
 }
 
-void CSequenceDialog::OnLButtonDown(UILib::CWindow*, BaseLib::CPoint&)
+void CSequenceDialog::OnLButtonDown(UILib::CWindow*, BaseLib::CPoint& point)
 {
+    if (m_pressHook && m_pressHook(point))
+    {
+        return;
+    }
     OnWindowInput();
 }
 

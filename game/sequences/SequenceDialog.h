@@ -4,6 +4,8 @@
 #include "ui/HandleTable.h"
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 namespace UILib
 {
@@ -36,6 +38,11 @@ public:
     // Forgets a request for faster typing (a new page starts at its own pace); a pressed button stays.
     void ClearFastRequest() { m_fastRequest = false; }
 
+    // Asked first about a left press in the window (the point in the window's client coordinates); when it
+    // answers true the press is its own and asks for nothing here. Empty for none.
+    using PressHook = std::function<bool(const BaseLib::CPoint& point)>;
+    void SetPressHook(PressHook hook) { m_pressHook = std::move(hook); }
+
     bool IsContinueOffered() const { return m_continueOffered; }
     UILib::CButton* GetContinueButton() const { return m_continueButton; }
     UILib::CButton* GetSkipButton() const { return m_skipButton; }
@@ -48,6 +55,7 @@ private:
     // A continue click while offered, else a fast request.
     void OnWindowInput();
 
+    PressHook m_pressHook;
     std::int32_t m_pressed = PressedNone;
     bool m_continueOffered = false;
     bool m_fastRequest = false;

@@ -17,6 +17,7 @@
 #include "game/sequences/DialogBox.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
+#include "platform/Counter.h"
 #include "puzzle/Block.h"
 #include "tests/support/TutorialLessons.h"
 #include "ui/controls/Label.h"
@@ -57,13 +58,15 @@ struct Level
 const Level kBoardSizes[] = {{0, 0, 4, 4}, {0, 3, 5, 5}, {0, 1, 6, 6}, {0, 48, 7, 7}, {0, 43, 8, 6}};
 
 // The level a test plays on the 3D screen, the camera brought to rest by the intro flight (hurried five
-// times as a click hurries it).
+// times as a click hurries it, unless told otherwise).
 class BoardAtRest
 {
 public:
     explicit BoardAtRest(GameHarness& game) : m_game(game) {}
 
-    ::testing::AssertionResult Enter(const Level& level, const std::string& screen = "ingame3d")
+    // hurry: the intro flight five times faster, as a click makes it.
+    ::testing::AssertionResult Enter(const Level& level, const std::string& screen = "ingame3d",
+                                     bool hurry = true)
     {
         if (m_game.Screens().GetCurrentScreenName() == "ingame3d" ||
             m_game.Screens().GetCurrentScreenName() == "ingame2d")
@@ -104,7 +107,10 @@ public:
             {
                 return result;
             }
-            m_game.UI().GetCamera()->SetIntroSpeed(5.0f);
+            if (hurry)
+            {
+                m_game.UI().GetCamera()->SetIntroSpeed(5.0f);
+            }
         }
         if (auto result = m_game.RunUntil([&] { return PuzzleStateOf(m_game) == "Playing"; }, "playing");
             !result)
@@ -305,8 +311,11 @@ TEST_P(BoardAtRestTest, ReadsAsInTwoDimensionsWithItsRingAndExitsClearOfTheHud)
             int width = 0;
             int height = 0;
             const GameTesting::Pixels pixels = game->ReadFrame(width, height);
-            EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "ingame3d_rest_" + name, width,
-                                                  height, pixels));
+            const std::string size = window.width == 1024 ? std::string()
+                                                          : "_" + std::to_string(window.width) + "x" +
+                                                                std::to_string(window.height);
+            EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "ingame3d_rest_" + name + size,
+                                                  width, height, pixels));
         }
 
         // Every turn of the orbit's steps shows the same outline: still clear of the HUD.
@@ -324,12 +333,85 @@ TEST_P(BoardAtRestTest, ReadsAsInTwoDimensionsWithItsRingAndExitsClearOfTheHud)
     }
 }
 
-// The game's default window (4:3) and a wide one.
-INSTANTIATE_TEST_SUITE_P(Windows, BoardAtRestTest, ::testing::Values(Window{1024, 768}, Window{1280, 720}),
+// The game's default window (4:3), a wide one, and the small windows, where the HUD takes the most of the
+// width.
+INSTANTIATE_TEST_SUITE_P(Windows, BoardAtRestTest,
+                         ::testing::Values(Window{1024, 768}, Window{1280, 720}, Window{800, 600},
+                                           Window{640, 480}),
                          [](const ::testing::TestParamInfo<Window>& info) {
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height);
                          });
+
+// Levels entered one after the other as a player goes from level to level: the eight tutorials with their
+// scripts and a sample of the other lists and board sizes, in 3D, the game's time stepped in uneven frames
+// (short ones, long ones, some longer than the longest step the game takes), the flight left at its own
+// pace or hurried by a click. Once the level plays, the camera orbits this level's board: its middle is
+// in the picture's middle and the board with its ring lies whole in the window, and stays so while the
+// script's first page shows.
+class CameraFlightTest : public BoardAtRestTest
+{
+};
+
+TEST_F(CameraFlightTest, InUnevenFramesTheFlightEndsWithTheBoardInView)
+{
+    Start(1024, 768, true);
+    BoardAtRest board(*game);
+    const double extraSeconds[] = {0.0, 0.031, 0.0, 0.47, 0.004, 0.0, 0.19, 0.0, 0.0, 0.9, 0.012, 0.066, 0.0};
+    std::size_t frame = 0;
+    game->SetFrameHook([&] {
+        const double extra = extraSeconds[frame++ % std::size(extraSeconds)];
+        Platform::AdvanceCounterOverride(
+            static_cast<std::uint64_t>(extra * static_cast<double>(Platform::CounterFrequency())));
+    });
+    struct Entered
+    {
+        const char* name;
+        Level level;
+        bool hurry;
+    };
+    const Entered levels[] = {
+        {"basic 1", {0, 0, 4, 4}, false},       {"basic 2", {0, 1, 0, 0}, false},
+        {"basic 3", {0, 2, 0, 0}, true},        {"basic 4", {0, 3, 0, 0}, false},
+        {"jungle 1", {1, 0, 0, 0}, false},      {"jungle 2", {1, 1, 0, 0}, true},
+        {"jungle 3", {1, 2, 0, 0}, false},      {"jungle 4", {1, 3, 0, 0}, false},
+        {"jungle 4 again", {1, 3, 0, 0}, true}, {"jungle 8", {1, 7, 0, 0}, false},
+        {"swamp 1", {2, 0, 0, 0}, false},       {"cave 1", {3, 0, 0, 0}, true},
+        {"temple 1", {4, 0, 0, 0}, false},      {"basic 44", {0, 43, 8, 6}, false},
+        {"basic 49", {0, 48, 7, 7}, true},
+    };
+    for (const Entered& entered : levels)
+    {
+        SCOPED_TRACE(entered.name);
+        ASSERT_TRUE(board.Enter(entered.level, "ingame3d", entered.hurry));
+        const CPuzzle& puzzle = *game->World().GetPuzzle();
+        const CGameCameraNode& camera = *game->UI().GetCamera();
+        const float w = static_cast<float>(puzzle.GetWidth());
+        const float h = static_cast<float>(puzzle.GetHeight());
+        const BaseLib::CSize root = UILib::CWindowManager::GetInstance()->GetLayerRoot(0)->GetSize();
+        const BaseLib::CRect windowRect(0, 0, root.cx, root.cy);
+        for (const int frames : {0, 30})
+        {
+            ASSERT_TRUE(game->RunFrames(frames + 1));
+            SCOPED_TRACE(std::to_string(frames) + " frames after the flight");
+            ASSERT_EQ(camera.GetMode(), CGameCameraNode::Orbit);
+            const CVector2 middle = board.BoardPixel(w * 0.5f, h * 0.5f);
+            EXPECT_LT(
+                (middle + CVector2(-0.5f * static_cast<float>(root.cx), -0.5f * static_cast<float>(root.cy)))
+                    .Length(),
+                2.0f)
+                << "the board's middle is seen at " << Describe(middle);
+            for (const auto& [x, y] : std::array<std::pair<float, float>, 4>{
+                     {{-1.0f, -1.0f}, {w + 1.0f, -1.0f}, {w + 1.0f, h + 1.0f}, {-1.0f, h + 1.0f}}})
+            {
+                const CVector2 corner = board.BoardPixel(x, y);
+                EXPECT_TRUE(Inside(windowRect, corner)) << "the ring's corner (" << x << ", " << y << ") at "
+                                                        << Describe(corner) << " leaves the window";
+            }
+        }
+    }
+    game->SetFrameHook({});
+}
 
 // The lessons' scripts: a page's direction words against the move of the block its marker shows, and its
 // edges against where the player's block and the exit stand, on the 2D board and on the 3D board at rest.
@@ -737,6 +819,135 @@ TEST_F(TutorialDirectionsTest, TheFirstPageInThreeDimensionsLeavesTheHudAndTheCe
                     << "the box covers block " << block->GetId();
             }
         }
+    }
+}
+
+// Basic 1 played through its lesson with the mouse on the 3D board and on the 2D board. Where a page asks for
+// a move (the script gives the controls back right after it), the block the script then marks is dragged
+// straight from the page, while the page still types and after it has been typed: that one drag moves the
+// block (the move count rises by one). While any page shows, the script holds the controls, and the HUD's
+// undo and redo and the menu's restart show that they cannot act.
+TEST_F(TutorialDirectionsTest, APageAskingForAMoveTakesTheDragAndTheHudShowsWhatCannotAct)
+{
+    Start(1024, 768, true);
+    BoardAtRest board(*game);
+    for (const std::string screenName : {"ingame3d", "ingame2d"})
+    {
+        SCOPED_TRACE(screenName);
+        ASSERT_TRUE(board.Enter({0, 0, 4, 4}, screenName));
+        auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
+        ASSERT_NE(screen, nullptr);
+        const auto* screen2d = dynamic_cast<CPuzzleScreen2D*>(screen);
+        ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no lesson";
+        CQuarrowSequencePlayer& player = *screen->GetSequencePlayer();
+        const auto buttonDisabled = [&](const char* name) {
+            UILib::CWindow* button = screen->GetRootPanel()->FindChildByName(name, true);
+            EXPECT_NE(button, nullptr) << name;
+            return button != nullptr && button->IsDisabled();
+        };
+        const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
+        const auto blockAt = [&](int x, int y) -> const CBlock* {
+            for (const CBlock* block : puzzle.GetBlocks())
+            {
+                const BaseLib::CRectF& r = block->GetRect();
+                if (block->GetKind() != KindLevelSolvedTrigger && r.left < static_cast<float>(x) + 0.5f &&
+                    static_cast<float>(x) + 0.5f < r.right && r.top < static_cast<float>(y) + 0.5f &&
+                    static_cast<float>(y) + 0.5f < r.bottom)
+                {
+                    return block;
+                }
+            }
+            return nullptr;
+        };
+        const auto ended = [&] { return player.IsFinished() || player.GetVariable("ended") == "true"; };
+        int asked = 0;
+        bool undoHeld = false;
+        while (!ended())
+        {
+            ASSERT_TRUE(game->RunUntil(
+                [&] {
+                    CSequenceDialog* dialog = screen->GetSequenceDialog();
+                    return ended() || player.IsPageAskingForMove() ||
+                           (player.IsTextSequenceRunning() && dialog != nullptr &&
+                            dialog->IsContinueOffered());
+                },
+                "a page, or the lesson's end"));
+            if (ended())
+            {
+                break;
+            }
+            const char* text = player.GetCurrentElement()->GetText();
+            SCOPED_TRACE(std::string("the page ") + (text != nullptr ? text : ""));
+            // The script holds the controls while its page shows.
+            EXPECT_TRUE(buttonDisabled("undobutton"));
+            EXPECT_TRUE(buttonDisabled("redobutton"));
+            EXPECT_TRUE(buttonDisabled("resetbutton"));
+            undoHeld = undoHeld || puzzle.CanUndo();
+            if (!player.IsPageAskingForMove())
+            {
+                ASSERT_TRUE(ClickWindow(*game, "continuebutton"));
+                continue;
+            }
+            ++asked;
+            if (asked % 2 == 0)
+            {
+                ASSERT_TRUE(game->RunUntil([&] { return screen->GetSequenceDialog()->IsContinueOffered(); },
+                                           "the page typed"));
+            }
+            // The block the script marks once the page has gone, and where its marker points.
+            const TiXmlElement* marker = player.GetCurrentElement()->NextSiblingElement("blockmarker");
+            ASSERT_NE(marker, nullptr) << "no marker follows the page";
+            const Direction* direction = DirectionNamed(marker->Attribute("direction"));
+            ASSERT_NE(direction, nullptr);
+            int x = 0;
+            int y = 0;
+            marker->QueryIntAttribute("x", &x);
+            marker->QueryIntAttribute("y", &y);
+            const CBlock* block = blockAt(x, y);
+            ASSERT_NE(block, nullptr);
+            const BaseLib::CRectF before = block->GetRect();
+            const int moves = puzzle.GetMoveCount();
+
+            const auto at = [&](float step) {
+                const float cellX = static_cast<float>(x) + 0.5f + direction->dx * step;
+                const float cellY = static_cast<float>(y) + 0.5f + direction->dy * step;
+                if (screen2d != nullptr)
+                {
+                    return game->WindowPoint(screen2d->GetBoardView()->CellToScreen(cellX, cellY));
+                }
+                // The block's top in 3D, where the cursor picks it.
+                const CVector2 p = board.BoardPixel(cellX, cellY, 0.7f);
+                return game->WindowPoint(BaseLib::CPoint(static_cast<int>(p.x), static_cast<int>(p.y)));
+            };
+            ASSERT_TRUE(game->MouseMove(at(0.0f)));
+            ASSERT_TRUE(game->RunFrames(1));
+            ASSERT_TRUE(game->MouseButton(at(0.0f), true));
+            ASSERT_TRUE(game->RunFrames(1));
+            // Along the marker up to the board's edge and onto the ring beyond it, where an exit lies: the
+            // block slides until something stops it, one move however far.
+            const int toEdge = direction->dx > 0.0f   ? puzzle.GetWidth() - x
+                               : direction->dx < 0.0f ? x + 1
+                               : direction->dy > 0.0f ? puzzle.GetHeight() - y
+                                                      : y + 1;
+            float step = 0.0f;
+            while (step < static_cast<float>(toEdge))
+            {
+                step += 0.25f;
+                ASSERT_TRUE(game->MouseMove(at(step)));
+                ASSERT_TRUE(game->RunFrames(2));
+            }
+            ASSERT_TRUE(game->MouseButton(at(step), false));
+            ASSERT_TRUE(SettleBlocks(*game));
+            ASSERT_TRUE(game->RunFrames(1));
+            EXPECT_EQ(puzzle.GetMoveCount(), moves + 1) << "the drag on the page moved nothing";
+            const BaseLib::CRectF& after = block->GetRect();
+            EXPECT_GT((after.left - before.left) * direction->dx + (after.top - before.top) * direction->dy,
+                      0.5f)
+                << "the marked block did not go " << direction->screen;
+            ASSERT_FALSE(HasFailure());
+        }
+        EXPECT_GE(asked, 1) << "the lesson's pages that ask for a move";
+        EXPECT_TRUE(undoHeld) << "no page showed while a move could be taken back";
     }
 }
 

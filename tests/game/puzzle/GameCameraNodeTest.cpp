@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -481,6 +482,89 @@ TEST_F(CameraIntroTest, MissingOrEmptyFlightsAndDamagedPitchesStillReachTheOrbit
         ExpectNear(CVector3(2.5f, -2.5f, 0.0f), camera->GetFocusPoint(), 1e-4f);
     }
     std::remove(still.c_str());
+    EXPECT_EQ(std::vector<std::string>{}, boxes);
+}
+
+// The view area (the picture minus the HUD): the flight ends with the camera backed off just far enough
+// that the ring's corners, at the floor and at the gates' top, lie inside the area at every yaw step, and
+// the pitch keys keep it so; the whole picture keeps the board distance, and so does an area that leaves
+// out the picture's middle (no distance would help).
+TEST_F(CameraIntroTest, TheOrbitBacksOffUntilTheBoardLiesInTheViewArea)
+{
+    struct Case
+    {
+        int w, h;
+        BaseLib::CRectF area;
+        bool fitted; // farther than the board distance
+    };
+    // 640 x 480 with the HUD column's left edge at x 452, and a strip as wide as it is short.
+    const BaseLib::CRectF column(-0.98f, -0.97f, 0.39f, 0.97f);
+    const BaseLib::CRectF strip(-0.3f, -0.9f, 0.3f, 0.2f);
+    const Case cases[] = {
+        {6, 6, {-1.0f, -1.0f, 1.0f, 1.0f}, false},
+        {6, 6, column, true},
+        {8, 6, column, true},
+        {4, 4, strip, true},
+        {8, 6, strip, true},
+        {6, 6, {0.1f, -1.0f, 1.0f, 1.0f}, false},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h) + " in " + std::to_string(k.area.left) +
+                     ", " + std::to_string(k.area.top) + ", " + std::to_string(k.area.right) + ", " +
+                     std::to_string(k.area.bottom));
+        NodePtr<CGameCameraNode> camera = StartIntro("animation>camera_jungle_field_" + std::to_string(k.w) +
+                                                         "x" + std::to_string(k.h) + ".x",
+                                                     1.0f, k.w, k.h);
+        camera->SetViewArea(k.area);
+        RunIntro(*camera);
+        ASSERT_EQ(CGameCameraNode::Orbit, camera->GetMode());
+        ExpectNear(CVector3(2.5f, -2.5f, 0.0f), camera->GetFocusPoint(), 1e-4f);
+        if (!k.fitted)
+        {
+            EXPECT_FLOAT_EQ(camera->GetBoardDistance(), camera->GetDistance());
+            continue;
+        }
+        EXPECT_GT(camera->GetDistance(), camera->GetBoardDistance());
+
+        // How far the ring's corners reach from the picture's middle (where the board's middle is seen)
+        // toward the area's edges, as a share of the way: the farthest at most 1 (inside), and at some step
+        // close to 1 (the camera backs off no farther than it must).
+        const auto inside = [&] {
+            const Qen::CCamera& lens = *camera->GetCamera();
+            float most = 0.0f;
+            for (const float z : {0.0f, 1.26f})
+            {
+                for (const float dx : {-0.5f, 0.5f})
+                {
+                    for (const float dy : {-0.5f, 0.5f})
+                    {
+                        const CVector3 corner(2.5f + dx * static_cast<float>(k.w + 2),
+                                              -2.5f + dy * static_cast<float>(k.h + 2), z);
+                        BaseLib::CVector4 clip;
+                        BaseLib::TransformVector4(clip, BaseLib::CVector4(corner, 1.0f), lens.viewProjection);
+                        const float x = clip.x / clip.w;
+                        const float y = -clip.y / clip.w;
+                        most = std::max({most, x < 0.0f ? x / k.area.left : x / k.area.right,
+                                         y < 0.0f ? y / k.area.top : y / k.area.bottom});
+                    }
+                }
+            }
+            return most;
+        };
+        float widest = 0.0f;
+        const int steps = k.w == k.h ? 4 : 2;
+        for (int step = 0; step < steps; ++step)
+        {
+            SCOPED_TRACE("turned " + std::to_string(step) + " steps");
+            camera->GetCamera()->Update();
+            const float most = inside();
+            EXPECT_LT(most, 1.0f) << "a corner leaves the area";
+            widest = std::max(widest, most);
+            camera->RotateYaw(camera->GetYawStep());
+        }
+        EXPECT_GT(widest, 0.97f) << "the camera stands farther back than the area needs";
+    }
     EXPECT_EQ(std::vector<std::string>{}, boxes);
 }
 
