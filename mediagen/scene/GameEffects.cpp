@@ -97,7 +97,8 @@ technique shadowmap
 
 constexpr const char* kStandardScenePasses =
     R"(// The passes of the lit scene for the standard mesh effects, named after the renderer's techniques:
-// the ambient pass, the light pass and the shadow-map pass, each for static and for skinned meshes,
+// the ambient pass, the light pass (and its variants for batches with no or one shadowed light) and the
+// shadow-map pass, each for static and for skinned meshes,
 // with the vertex programs and the skinning of std_mesh.fxh. The light pass's own vertex programs work
 // out what is linear or smooth across a face: each vertex's place in the batch's shadow maps and the
 // light each light brings it; a pixel then only tests its shadows and takes its albedo.
@@ -248,6 +249,126 @@ fragmentprogram fsLightPass
     }
 }
 
+// The light pass's variants for a batch whose shadow-casting lights lead it, chosen by the renderer
+// by their count: with none (or shadows off) no pixel reads a shadow map, with one only light 0's. The
+// lights past the shadowed ones come to the pixel as one sum, which interpolates as their parts do.
+vertexprogram vsLightPassStaticNoShadow
+{
+    invariant gl_Position;
+    in vec3 aPosition : POSITION;
+    in vec3 aNormal : NORMAL;
+    in vec2 aTexCoord : TEXCOORD0;
+    out vec2 vTexCoord;
+    out vec3 vLightRest;
+    void main()
+    {
+        vec4 modelPosition = vec4(aPosition, 1.0);
+        gl_Position = modelPosition * mWorldViewProjection;
+        vTexCoord = aTexCoord;
+        vec3 light0;
+        vec3 light1;
+        vec3 light2;
+        LightAtVertex((vec4(aNormal, 0.0) * mWorld).xyz, light0, light1, light2);
+        vLightRest = light0 + light1 + light2;
+    }
+}
+
+vertexprogram vsLightPassSkinnedNoShadow
+{
+    invariant gl_Position;
+    in vec3 aPosition : POSITION;
+    in vec4 aBoneWeights : BLENDWEIGHT;
+    in vec4 aBoneIndices : BLENDINDICES;
+    in vec3 aNormal : NORMAL;
+    in vec2 aTexCoord : TEXCOORD0;
+    out vec2 vTexCoord;
+    out vec3 vLightRest;
+    void main()
+    {
+        mat4 bone = BlendedBoneMatrix(aBoneWeights, aBoneIndices);
+        vec4 modelPosition = vec4(aPosition, 1.0) * bone;
+        gl_Position = modelPosition * mWorldViewProjection;
+        vTexCoord = aTexCoord;
+        vec3 light0;
+        vec3 light1;
+        vec3 light2;
+        LightAtVertex((vec4(aNormal, 0.0) * bone * mWorld).xyz, light0, light1, light2);
+        vLightRest = light0 + light1 + light2;
+    }
+}
+
+vertexprogram vsLightPassStaticOneShadow
+{
+    invariant gl_Position;
+    in vec3 aPosition : POSITION;
+    in vec3 aNormal : NORMAL;
+    in vec2 aTexCoord : TEXCOORD0;
+    out vec2 vTexCoord;
+    out vec3 vLight0;
+    out vec3 vLightRest;
+    out vec3 vShadowPlace0;
+    void main()
+    {
+        vec4 modelPosition = vec4(aPosition, 1.0);
+        gl_Position = modelPosition * mWorldViewProjection;
+        vTexCoord = aTexCoord;
+        vec3 light1;
+        vec3 light2;
+        LightAtVertex((vec4(aNormal, 0.0) * mWorld).xyz, vLight0, light1, light2);
+        vLightRest = light1 + light2;
+        vShadowPlace0 = (vec4((modelPosition * mWorld).xyz, 1.0) * c_axLights[0].mShadowTransform).xyz;
+    }
+}
+
+vertexprogram vsLightPassSkinnedOneShadow
+{
+    invariant gl_Position;
+    in vec3 aPosition : POSITION;
+    in vec4 aBoneWeights : BLENDWEIGHT;
+    in vec4 aBoneIndices : BLENDINDICES;
+    in vec3 aNormal : NORMAL;
+    in vec2 aTexCoord : TEXCOORD0;
+    out vec2 vTexCoord;
+    out vec3 vLight0;
+    out vec3 vLightRest;
+    out vec3 vShadowPlace0;
+    void main()
+    {
+        mat4 bone = BlendedBoneMatrix(aBoneWeights, aBoneIndices);
+        vec4 modelPosition = vec4(aPosition, 1.0) * bone;
+        gl_Position = modelPosition * mWorldViewProjection;
+        vTexCoord = aTexCoord;
+        vec3 light1;
+        vec3 light2;
+        LightAtVertex((vec4(aNormal, 0.0) * bone * mWorld).xyz, vLight0, light1, light2);
+        vLightRest = light1 + light2;
+        vShadowPlace0 = (vec4((modelPosition * mWorld).xyz, 1.0) * c_axLights[0].mShadowTransform).xyz;
+    }
+}
+
+fragmentprogram fsLightPassNoShadow
+{
+    in vec2 vTexCoord;
+    in vec3 vLightRest;
+    void main()
+    {
+        FragmentColor = vec4(SurfaceAlbedo(vTexCoord).rgb * vLightRest, 0.0);
+    }
+}
+
+fragmentprogram fsLightPassOneShadow
+{
+    in vec2 vTexCoord;
+    in vec3 vLight0;
+    in vec3 vLightRest;
+    in vec3 vShadowPlace0;
+    void main()
+    {
+        vec4 albedo = SurfaceAlbedo(vTexCoord);
+        FragmentColor = vec4(albedo.rgb * (vLight0 * ShadowFactor(0, vShadowPlace0) + vLightRest), 0.0);
+    }
+}
+
 // The light-space depth into the channel of the light being drawn, white into the others.
 fragmentprogram fsShadowMapPass
 {
@@ -310,6 +431,74 @@ technique lightpass_skinnedmesh
     {
         VertexProgram = vsLightPassSkinned;
         FragmentProgram = fsLightPass;
+        ZEnable = true;
+        ZWriteEnable = false;
+        ZFunc = LessEqual;
+        CullMode = CCW;
+        AlphaBlendEnable = true;
+        SrcBlend = One;
+        DestBlend = One;
+        BlendOp = Add;
+    }
+}
+
+technique lightpass_shadows0_staticmesh
+{
+    pass p0
+    {
+        VertexProgram = vsLightPassStaticNoShadow;
+        FragmentProgram = fsLightPassNoShadow;
+        ZEnable = true;
+        ZWriteEnable = false;
+        ZFunc = LessEqual;
+        CullMode = CCW;
+        AlphaBlendEnable = true;
+        SrcBlend = One;
+        DestBlend = One;
+        BlendOp = Add;
+    }
+}
+
+technique lightpass_shadows0_skinnedmesh
+{
+    pass p0
+    {
+        VertexProgram = vsLightPassSkinnedNoShadow;
+        FragmentProgram = fsLightPassNoShadow;
+        ZEnable = true;
+        ZWriteEnable = false;
+        ZFunc = LessEqual;
+        CullMode = CCW;
+        AlphaBlendEnable = true;
+        SrcBlend = One;
+        DestBlend = One;
+        BlendOp = Add;
+    }
+}
+
+technique lightpass_shadows1_staticmesh
+{
+    pass p0
+    {
+        VertexProgram = vsLightPassStaticOneShadow;
+        FragmentProgram = fsLightPassOneShadow;
+        ZEnable = true;
+        ZWriteEnable = false;
+        ZFunc = LessEqual;
+        CullMode = CCW;
+        AlphaBlendEnable = true;
+        SrcBlend = One;
+        DestBlend = One;
+        BlendOp = Add;
+    }
+}
+
+technique lightpass_shadows1_skinnedmesh
+{
+    pass p0
+    {
+        VertexProgram = vsLightPassSkinnedOneShadow;
+        FragmentProgram = fsLightPassOneShadow;
         ZEnable = true;
         ZWriteEnable = false;
         ZFunc = LessEqual;

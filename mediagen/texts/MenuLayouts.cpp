@@ -670,25 +670,51 @@ std::string SavedGamesDamaged()
         "What the start tells the player when the saved games were damaged (the book's third page): "
         "how many profiles were kept and where the damaged file went. The screen fills in "
         "\"keptlabel\" and \"pathlabel\" and shows \"movedlabel\" or, when the file could not be "
-        "moved, \"notmovedlabel\".");
+        "moved, \"notmovedlabel\". When the saved games could not be read or cannot be written it shows "
+        "\"unreadabletext\" or \"unwritabletext\" and \"wherelabel\" in place of the damage and the count; "
+        "\"notkeptlabel\" tells that a damaged file stays where it was or that the profiles kept could not "
+        "be written.");
     OpenPage(layout, "savedgamesdamagedpage");
     PageTitle(layout, "Saved Games");
-    TextLabel(
-        layout, "", kLeftInner, 190, kInnerWidth, 150,
-        "The saved games were damaged. The profiles stored whole before the damage were kept; what came "
-        "after it could not be read.",
-        kTextFont, kInk, "Center", true);
-    TextLabel(layout, "", kLeftInner, 370, kInnerWidth, 36, "Profiles kept", kTextFont, kInk);
+    TextLabel(layout, "damagedtext", kLeftInner, 190, kInnerWidth, 150,
+              "The saved games were damaged. Every profile that could be proved whole was kept; the others "
+              "could not be read.",
+              kTextFont, kInk, "Center", true);
+    TextLabel(layout, "keptcaption", kLeftInner, 370, kInnerWidth, 36, "Profiles kept", kTextFont, kInk);
     TextLabel(layout, "keptlabel", kLeftInner, 410, kInnerWidth, 44, "0", kNumberFont, kInk);
     TextLabel(layout, "movedlabel", kRightInner, 110, kInnerWidth, 90,
               "The damaged file was kept for you as:", kTextFont, kInk, "Center", true);
     TextLabel(layout, "notmovedlabel", kRightInner, 110, kInnerWidth, 90,
               "The damaged file could not be moved and stays where it was:", kTextFont, kInk, "Center", true,
               nullptr, false);
+    TextLabel(layout, "unreadabletext", kLeftInner, 190, kInnerWidth, 180,
+              "The saved games could not be read. They were left as they are, and your progress will not be "
+              "kept until this is fixed.",
+              kTextFont, kInk, "Center", true, nullptr, false);
+    TextLabel(layout, "unwritabletext", kLeftInner, 190, kInnerWidth, 180,
+              "The saved games cannot be written. Your progress will not be kept until this is fixed.",
+              kTextFont, kInk, "Center", true, nullptr, false);
+    TextLabel(layout, "notkeptlabel", kLeftInner, 470, kInnerWidth, 90,
+              "The saved games cannot be written: your progress will not be kept until this is fixed.",
+              kTextFont, kInk, "Center", true, nullptr, false);
+    TextLabel(layout, "wherelabel", kRightInner, 110, kInnerWidth, 90, "The saved games are here:", kTextFont,
+              kInk, "Center", true, nullptr, false);
     TextLabel(layout, "pathlabel", kRightInner, 210, kInnerWidth, 300, "", kTextFont, kInk, "Center", false,
               "Top");
     MenuButton(layout, "okbutton", kRightMiddle - 140, 560, "OK");
     layout.Close();
+    return layout.Finish();
+}
+
+// One line in red at the foot of the book's pages, in a smaller font so the longer languages fit.
+std::string SaveFailedLine()
+{
+    LayoutText layout("The line a page of the book shows once when a save of the saved games failed since "
+                      "the player was last told.");
+    TextLabel(layout, "savefailedline", kLeftInner, 606, 800, 50,
+              "Your progress could not be saved and will not be kept until this is fixed.",
+              "<font type='alphabitmapfont' facename='DejaVu Serif' height='18' weight='5'/>",
+              "(150, 20, 10, 255)", "Center", true);
     return layout.Finish();
 }
 
@@ -709,6 +735,7 @@ const LayoutFile kLayouts[] = {
     {"languageselectionscreen.xml", LanguageSelection},
     {"filemenuscreen.xml", FileMenu},
     {"savedgamesdamagedscreen.xml", SavedGamesDamaged},
+    {"savefailedline.xml", SaveFailedLine},
 };
 
 } // namespace

@@ -368,11 +368,11 @@ const std::vector<TranslationLanguage>& TranslationLanguages()
 const std::vector<std::string>& TranslatedLayouts()
 {
     static const std::vector<std::string> layouts = {
-        "mainmenuscreen.xml",         "gamemenuscreen.xml",   "freeplaymenuscreen.xml",
-        "levelselectscreen.xml",      "gameresultscreen.xml", "optionsscreen.xml",
-        "treasurescreen.xml",         "mapscreen.xml",        "mapscreen_cutscenewindow.xml",
-        "mapscreen_mapselection.xml", "ingamescreen3d.xml",   "ingamescreen_menu.xml",
-        "savedgamesdamagedscreen.xml"};
+        "mainmenuscreen.xml",          "gamemenuscreen.xml",   "freeplaymenuscreen.xml",
+        "levelselectscreen.xml",       "gameresultscreen.xml", "optionsscreen.xml",
+        "treasurescreen.xml",          "mapscreen.xml",        "mapscreen_cutscenewindow.xml",
+        "mapscreen_mapselection.xml",  "ingamescreen3d.xml",   "ingamescreen_menu.xml",
+        "savedgamesdamagedscreen.xml", "savefailedline.xml"};
     return layouts;
 }
 
