@@ -109,6 +109,8 @@ public:
     void SetMaxParticles(int n);
     int GetMaxParticles() const { return m_capacity; }
     int GetParticleCount() const { return m_liveCount; }
+    // The dynamic buffer the quads are written into when the node draws (null before SetMaxParticles).
+    const BaseLib::CResourcePtr<Qen::CVertexBuffer>& GetVertexBuffer() const { return m_vertexBuffer; }
     // Clearing the flag resets the emitter transform to identity.
     void SetFollowNode(bool follow);
     bool GetFollowNode() const { return m_followNode != 0; }

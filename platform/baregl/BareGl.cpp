@@ -713,6 +713,38 @@ void main()
 
 constexpr int LitDrawRows = 10;
 
+// The particles' program: the vertex colour (its bytes blue, green, red, alpha read as red, green,
+// blue, alpha) times the texture; world × view-projection in rows 4-7 of drawData as for the lit draws.
+constexpr const char* ParticleVertexSource = R"(#version 330 core
+uniform vec4 drawData[10];
+uniform vec2 pixelOffset;
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec2 texCoord;
+layout(location = 2) in vec4 vertexColour;
+out vec2 uv;
+out vec4 tint;
+void main()
+{
+    vec4 clip = mat4(drawData[4], drawData[5], drawData[6], drawData[7]) * vec4(position, 1.0);
+    gl_Position = vec4(clip.xy + pixelOffset * clip.w, 2.0 * clip.z - clip.w, clip.w);
+    uv = texCoord;
+    tint = vertexColour;
+}
+)";
+
+constexpr const char* ParticleFragmentSource = R"(#version 330 core
+uniform sampler2D particleMap;
+in vec2 uv;
+in vec4 tint;
+out vec4 colour;
+void main()
+{
+    colour = tint * texture(particleMap, uv);
+}
+)";
+
+constexpr std::uint32_t ParticleVertexBytes = 24;
+
 // The shadow maps the light pass reads, as the game's renderer chooses its variant: none or only the
 // first when the shadow-casting lights lead the batch, else all three.
 int MapsReadByLightPass(const LitScene& scene)
@@ -871,6 +903,117 @@ LitSceneFrame::LitSceneFrame(BareWindow& window, const LitScene& scene) : window
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     drawUniforms_.resize(static_cast<std::size_t>(LitDrawRows * 4));
     MakeOverlays();
+    MakeParticles();
+}
+
+void LitSceneFrame::MakeParticles()
+{
+    if (scene_.particles.empty())
+    {
+        return;
+    }
+    particleProgram_.program = Link(ParticleVertexSource, ParticleFragmentSource);
+    particleProgram_.drawData = glGetUniformLocation(particleProgram_.program, "drawData");
+    particleProgram_.pixelOffset = glGetUniformLocation(particleProgram_.program, "pixelOffset");
+    glUseProgram(particleProgram_.program);
+    glUniform1i(glGetUniformLocation(particleProgram_.program, "particleMap"), 2);
+    for (const LitParticles& source : scene_.particles)
+    {
+        ParticleSet set;
+        glGenVertexArrays(1, &set.vertexArray);
+        glBindVertexArray(set.vertexArray);
+        // Room for every particle, written anew each frame as the game's dynamic buffer is.
+        glGenBuffers(1, &set.vertexBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, set.vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(source.capacity * 4 * ParticleVertexBytes),
+                     nullptr, GL_DYNAMIC_DRAW);
+        std::vector<std::uint16_t> indices;
+        indices.reserve(static_cast<std::size_t>(source.capacity) * 6);
+        for (std::uint32_t i = 0; i < source.capacity; ++i)
+        {
+            const auto first = static_cast<std::uint16_t>(i * 4);
+            indices.insert(indices.end(),
+                           {first, static_cast<std::uint16_t>(first + 1),
+                            static_cast<std::uint16_t>(first + 2), static_cast<std::uint16_t>(first + 1),
+                            static_cast<std::uint16_t>(first + 3), static_cast<std::uint16_t>(first + 2)});
+        }
+        glGenBuffers(1, &set.indexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set.indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, ParticleVertexBytes, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, ParticleVertexBytes,
+                              reinterpret_cast<const void*>(12));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, ParticleVertexBytes,
+                              reinterpret_cast<const void*>(20));
+        glBindVertexArray(0);
+
+        const LitTexture& map = source.texture;
+        glGenTextures(1, &set.texture);
+        glBindTexture(GL_TEXTURE_2D, set.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        for (std::size_t level = 0; level < map.levels.size(); ++level)
+        {
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, std::max(map.width >> level, 1),
+                         std::max(map.height >> level, 1), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         map.levels[level].data());
+        }
+        if (map.levels.empty())
+        {
+            const std::uint32_t white = 0xFFFFFFFFu;
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
+                        std::max(static_cast<GLint>(map.levels.size()) - 1, 0));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        map.levels.size() > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        particleSets_.push_back(set);
+    }
+}
+
+void LitSceneFrame::DrawParticles(std::size_t index, const float* viewProjection)
+{
+    const LitParticles& source = scene_.particles[index];
+    const ParticleSet& set = particleSets_[index];
+    const std::uint32_t count = std::min(source.count, source.capacity);
+    if (count == 0)
+    {
+        return;
+    }
+    // The frame's vertices written into the buffer, as the game's source fills its buffer each frame.
+    glBindBuffer(GL_ARRAY_BUFFER, set.vertexBuffer);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * 4 * ParticleVertexBytes),
+                    source.vertices.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    glUseProgram(particleProgram_.program);
+    glUniform2f(particleProgram_.pixelOffset, 1.0f / static_cast<float>(window_.Width()),
+                -1.0f / static_cast<float>(window_.Height()));
+    Matrix projection;
+    std::copy(viewProjection, viewProjection + 16, projection.begin());
+    const Matrix worldViewProjection = Multiply(source.world, projection);
+    std::copy(worldViewProjection.begin(), worldViewProjection.end(), drawUniforms_.begin() + 16);
+    glUniform4fv(particleProgram_.drawData, LitDrawRows, drawUniforms_.data());
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, set.texture);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(set.vertexArray);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT, nullptr);
+    triangles_ += count * 2;
+    ++draws_;
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
 }
 
 void LitSceneFrame::MakeOverlays()
@@ -961,10 +1104,20 @@ LitSceneFrame::~LitSceneFrame()
         glDeleteVertexArrays(1, &overlayArray_);
         glDeleteProgram(overlayProgram_);
     }
-    for (const Program& program :
-         {ambientPrograms_[0], ambientPrograms_[1], shadowProgram_, lightPrograms_[0], lightPrograms_[1]})
+    for (const ParticleSet& set : particleSets_)
     {
-        glDeleteProgram(program.program);
+        glDeleteBuffers(1, &set.vertexBuffer);
+        glDeleteBuffers(1, &set.indexBuffer);
+        glDeleteVertexArrays(1, &set.vertexArray);
+        glDeleteTextures(1, &set.texture);
+    }
+    for (const Program& program : {ambientPrograms_[0], ambientPrograms_[1], shadowProgram_,
+                                   lightPrograms_[0], lightPrograms_[1], particleProgram_})
+    {
+        if (program.program != 0)
+        {
+            glDeleteProgram(program.program);
+        }
     }
 }
 
@@ -975,6 +1128,17 @@ void LitSceneFrame::DrawPass(Pass pass, const float* viewProjection)
     const Program* used = nullptr;
     for (const LitDraw& draw : scene_.draws)
     {
+        if (draw.particles >= 0)
+        {
+            // Particles glow in the ambient pass alone.
+            if (pass == Pass::Ambient && draw.lit &&
+                static_cast<std::size_t>(draw.particles) < particleSets_.size())
+            {
+                DrawParticles(static_cast<std::size_t>(draw.particles), viewProjection);
+                used = nullptr;
+            }
+            continue;
+        }
         if (pass == Pass::Shadow ? !draw.castsShadow : !draw.lit)
         {
             continue;

@@ -188,6 +188,24 @@ struct LitDraw
     int texture = -1;
     bool lit = true;
     bool castsShadow = false;
+    // At or above 0: this draw is the scene's particle set of that index (in the ambient pass only,
+    // where it stands in the scene's order); the fields above but lit are then unused.
+    int particles = -1;
+};
+
+// A set of camera-facing particles as the game's particle source draws them in the ambient pass: its
+// vertices (24 bytes each: position, texture coordinates, colour 0xAARRGGBB; four a particle) written
+// into a dynamic buffer of room for capacity particles every frame, two triangles a particle from a
+// 16-bit index buffer, at the world matrix; the vertex colour times the texture (linear filtering
+// between linear mipmap levels, clamped), blended by its alpha over what stands behind, the depth
+// tested but not written, no face culled.
+struct LitParticles
+{
+    std::vector<std::uint8_t> vertices;
+    std::uint32_t count = 0;
+    std::uint32_t capacity = 0;
+    std::array<float, 16> world{};
+    LitTexture texture;
 };
 
 // A directional light of a lit scene: the way its light travels, its colour, and its view × projection
@@ -220,6 +238,7 @@ struct LitScene
     std::vector<LitMesh> meshes;
     std::vector<LitTexture> textures;
     std::vector<LitDraw> draws;
+    std::vector<LitParticles> particles;
     std::vector<LitLight> lights;
     std::array<float, 16> viewProjection{};
     std::uint32_t clearColour = 0; // 0xAARRGGBB
@@ -238,8 +257,9 @@ struct LitScene
 // vertex working out every light's Lambert term and its places in the shadow maps, each pixel testing
 // its shadows and taking its albedo (reading only the maps of the shadow-casting lights when none or
 // only the first casts, else all three); the resolve of the samples into the window when
-// multisampled; the overlay quads there, one draw each; then the swap. One uniform upload per draw. The
-// floating particles of the game's scene have no counterpart.
+// multisampled; the overlay quads there, one draw each; then the swap. One uniform upload per draw.
+// The particle sets are drawn in the ambient pass in their place among the draws, each with its buffer
+// written anew.
 class LitSceneFrame
 {
 public:
@@ -278,8 +298,17 @@ private:
         Shadow,
         Light
     };
+    struct ParticleSet
+    {
+        std::uint32_t vertexArray = 0;
+        std::uint32_t vertexBuffer = 0;
+        std::uint32_t indexBuffer = 0;
+        std::uint32_t texture = 0;
+    };
     Program MakeProgram(Pass pass, bool textured);
     void DrawPass(Pass pass, const float* viewProjection);
+    void MakeParticles();
+    void DrawParticles(std::size_t index, const float* viewProjection);
     // The overlays, the resolve, the picture read back and the swap.
     void FinishFrame(std::vector<std::uint32_t>* picture);
     void MakeOverlays();
@@ -294,6 +323,8 @@ private:
     std::vector<std::uint32_t> overlayTextures_;
     std::vector<Mesh> meshes_;
     std::vector<std::uint32_t> textures_;
+    std::vector<ParticleSet> particleSets_;
+    Program particleProgram_;
     Program ambientPrograms_[2]; // by textured
     Program shadowProgram_;
     Program lightPrograms_[2];
