@@ -326,6 +326,7 @@ inline Platform::BareGl::LitScene TwinScene(GameLib::CSceneManager& sceneManager
         twin.lights.push_back(lit);
     }
     twin.viewProjection = Floats(camera.viewProjection);
+    twin.mirrored = !camera.leftHanded;
     return twin;
 }
 

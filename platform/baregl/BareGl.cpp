@@ -1191,7 +1191,7 @@ void LitSceneFrame::Draw(std::vector<std::uint32_t>* picture)
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
+    glFrontFace(scene_.mirrored ? GL_CCW : GL_CW);
     glCullFace(GL_BACK);
     SetColour(scene_.clearColour);
     glClearDepth(1.0);

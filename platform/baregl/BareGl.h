@@ -248,6 +248,9 @@ struct LitScene
     int samples = 0;
     // False: no shadow map is drawn and the light pass reads none.
     bool shadows = true;
+    // A right-handed camera: the picture is mirrored, and with it which faces are culled in the ambient
+    // and light passes.
+    bool mirrored = false;
 };
 
 // The twin of the game's lit frame: a clear of colour and depth; the ambient pass over the lit draws
