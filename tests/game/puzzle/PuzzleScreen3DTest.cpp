@@ -9,6 +9,7 @@
 #include "engine/DisplayHead.h"
 #include "engine/EngineController.h"
 #include "foundation/Matrix.h"
+#include "framework/LightSourceNode.h"
 #include "framework/SceneManager.h"
 #include "game/puzzle/3DCursor.h"
 #include "game/puzzle/ArrowMarkerEntityNode.h"
@@ -396,14 +397,28 @@ TEST_F(PuzzleScreen3DTest, AFrameOfPlayShowsTheSceneUnderTheHud)
 
 // The benchmarks' twin of the level's frame draws what the renderer draws there: the environment's and
 // the board's models, the floating motes in their place, the lights and the samples, with the same draws
-// and clears, and the frame resolves its samples as often as the twin does and copies no picture. A
-// change to either side fails here until the other follows.
-TEST_F(PuzzleScreen3DTest, TheLevelsTwinDrawsTheRenderersPictureWithItsDrawsClearsAndResolves)
+// and clears, and the frame resolves its samples as often as the twin does and copies no picture; as
+// shipped (one light casting shadows) and with every light casting them, as Screen3D's bench sets the
+// scene. A change to either side fails here until the other follows.
+class PuzzleScreen3DTwinTest : public PuzzleScreen3DTest, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(PuzzleScreen3DTwinTest, TheLevelsTwinDrawsTheRenderersPictureWithItsDrawsClearsAndResolves)
+{
+    const bool everyLightCasts = GetParam();
     GameSettings settings = Small();
     settings.config = {{"graphic/antialiasing", "2"}}; // the shipped default: four samples a pixel
     Start(settings);
     ASSERT_TRUE(EnterUntil("Playing"));
+    GameLib::CSceneManager::NodeArray lights;
+    game->World().GetSceneManager()->GetNodesOfType(typeid(GameLib::CLightSourceNode), lights);
+    ASSERT_GE(lights.size(), 2u);
+    for (GameLib::CSceneGraphNode* light : lights)
+    {
+        Qen::CLightDescription& description = *static_cast<GameLib::CLightSourceNode*>(light)->GetLight();
+        description.castsShadows = description.castsShadows || everyLightCasts;
+    }
     ASSERT_TRUE(game->RunFrames(3));
     Qen::CEngineController* engine = game->World().GetOwner();
     Platform::Gfx::Device* device = engine->GetDevice();
@@ -423,9 +438,9 @@ TEST_F(PuzzleScreen3DTest, TheLevelsTwinDrawsTheRenderersPictureWithItsDrawsClea
     ASSERT_TRUE(Platform::Gfx::Succeeded(device->EndScene()));
     int width = 0;
     int height = 0;
+    const std::string name = everyLightCasts ? "ingame3d_every_light_casts" : "ingame3d_shipped";
     const GameTesting::Pixels drawn = game->ReadFrame(width, height);
-    EXPECT_TRUE(
-        GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "ingame3d_renderer", width, height, drawn));
+    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, name + "_renderer", width, height, drawn));
 
     const Platform::BareGl::LitScene scene =
         BenchTwin::TwinScene(*game->World().GetSceneManager(), *renderer, *Camera().GetCamera(), device);
@@ -437,7 +452,8 @@ TEST_F(PuzzleScreen3DTest, TheLevelsTwinDrawsTheRenderersPictureWithItsDrawsClea
     Platform::BareGl::LitSceneFrame twin(*window, scene);
     std::vector<std::uint32_t> picture;
     twin.Draw(&picture);
-    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "ingame3d_twin", width, height, picture));
+    EXPECT_EQ(everyLightCasts ? 3 : 1, twin.ShadowMapsRead());
+    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, name + "_twin", width, height, picture));
     EXPECT_EQ(after.drawCalls - before.drawCalls, twin.DrawCount());
     EXPECT_EQ(after.clears - before.clears, twin.ClearCount());
     EXPECT_EQ(frameAfter.resolves - frameBefore.resolves, twin.ResolveCount());
@@ -461,6 +477,11 @@ TEST_F(PuzzleScreen3DTest, TheLevelsTwinDrawsTheRenderersPictureWithItsDrawsClea
     EXPECT_LE(differing * 200, drawn.size())
         << "pixels off by more than 2: " << differing << ", worst " << worst;
 }
+
+INSTANTIATE_TEST_SUITE_P(Lights, PuzzleScreen3DTwinTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "EveryLightCasts" : "AsShipped";
+                         });
 
 // Real mouse and key events through the game's own message loop; these need the display's focus alone.
 class PuzzleScreen3DInputTest : public PuzzleScreen3DTest
