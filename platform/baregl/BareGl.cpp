@@ -94,6 +94,28 @@ void SetColour(const std::uint32_t colour)
 
 constexpr int PaletteSize = 26;
 
+// A joint's angle at a time: between the two keys around it, the time looped over the keys' span.
+float JointAngle(const BareScene& scene, int bone, float time)
+{
+    if (scene.jointKeys < 1 ||
+        scene.jointAngles.size() < static_cast<std::size_t>((bone + 1) * scene.jointKeys))
+    {
+        return 0.0f;
+    }
+    const float* keys = scene.jointAngles.data() + static_cast<std::size_t>(bone * scene.jointKeys);
+    const double period = static_cast<double>(scene.jointKeys - 1) * scene.keyInterval;
+    if (period <= 0.0)
+    {
+        return keys[0];
+    }
+    double at = std::fmod(static_cast<double>(time), period);
+    at = at < 0.0 ? at + period : at;
+    const double position = at / scene.keyInterval;
+    const int before = std::min(static_cast<int>(position), scene.jointKeys - 2);
+    const auto share = static_cast<float>(position - before);
+    return keys[before] + (keys[before + 1] - keys[before]) * share;
+}
+
 // The window's back buffer as 0xAARRGGBB words, top row first (OpenGL reads the bottom row first).
 void ReadPicture(const BareWindow& window, std::vector<std::uint32_t>& picture)
 {
@@ -367,7 +389,8 @@ SceneFrame::SceneFrame(BareWindow& window, const BareScene& scene) : window_(win
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, scene_.textureSize, scene_.textureSize, 0, GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, scene_.texture.data());
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // The standard effect samples the nearest level of the chain, filtered linearly within it.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -403,7 +426,7 @@ SceneFrame::SceneFrame(BareWindow& window, const BareScene& scene) : window_(win
 void SceneFrame::MakeProgram(Program& program, bool skinned, bool textured)
 {
     std::string vertex = "#version 330 core\n";
-    vertex += "uniform mat4 world;\nuniform mat4 worldViewProjection;\n";
+    vertex += "uniform mat4 world;\nuniform mat4 worldViewProjection;\nuniform vec2 pixelOffset;\n";
     vertex += "layout(location = 0) in vec3 position;\nlayout(location = 1) in vec3 normal;\n"
               "layout(location = 2) in vec2 texCoord;\n";
     if (skinned)
@@ -423,7 +446,10 @@ void SceneFrame::MakeProgram(Program& program, bool skinned, bool textured)
         vertex +=
             "    vec4 modelPosition = vec4(position, 1.0);\n    vec4 modelNormal = vec4(normal, 0.0);\n";
     }
-    vertex += "    gl_Position = worldViewProjection * modelPosition;\n"
+    // As the device's programs end: its depth 0..w becomes OpenGL's −w..w, and every position moves by
+    // half a pixel, pixel centres lying at whole coordinates in the device's screen space.
+    vertex += "    vec4 clip = worldViewProjection * modelPosition;\n"
+              "    gl_Position = vec4(clip.xy + pixelOffset * clip.w, 2.0 * clip.z - clip.w, clip.w);\n"
               "    worldPosition = (world * modelPosition).xyz;\n"
               "    worldNormal = (world * modelNormal).xyz;\n"
               "    uv = texCoord;\n}\n";
@@ -453,6 +479,8 @@ void SceneFrame::MakeProgram(Program& program, bool skinned, bool textured)
     program.palette = glGetUniformLocation(id, "palette");
     glUseProgram(id);
     glUniform1i(glGetUniformLocation(id, "diffuseMap"), 0);
+    glUniform2f(glGetUniformLocation(id, "pixelOffset"), 1.0f / static_cast<float>(window_.Width()),
+                -1.0f / static_cast<float>(window_.Height()));
 }
 
 SceneFrame::~SceneFrame()
@@ -496,6 +524,8 @@ void SceneFrame::Draw(float time, std::vector<std::uint32_t>* picture)
     SetColour(scene_.clearColour);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clears_ = 1;
+    draws_ = 0;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
     for (Program& program : programs_)
@@ -520,8 +550,7 @@ void SceneFrame::Draw(float time, std::vector<std::uint32_t>* picture)
         Matrix combined = Identity();
         for (int bone = 0; bone < scene_.bones; ++bone)
         {
-            const float angle = 0.1f * std::sin(3.14159265f * (time + 0.2f * static_cast<float>(chain)) +
-                                                0.2f * static_cast<float>(bone));
+            const float angle = JointAngle(scene_, bone, time + 0.2f * static_cast<float>(chain));
             Matrix local = Identity();
             local[0] = std::cos(angle);
             local[1] = std::sin(angle);
@@ -562,6 +591,7 @@ void SceneFrame::Draw(float time, std::vector<std::uint32_t>* picture)
         }
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(draw.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(draw.firstIndex * sizeof(std::uint32_t)));
+        ++draws_;
     }
     if (picture)
     {

@@ -103,13 +103,17 @@ struct BareScene
     std::array<float, 3> lightDirection{};
     std::uint32_t clearColour = 0; // 0xAARRGGBB
     // The one texture of the textured draws: textureSize² pixels 0xAARRGGBB, top row first, with mipmaps,
-    // linear filtering and wrapping.
+    // linear filtering within the nearest level and wrapping.
     int textureSize = 0;
     std::vector<std::uint32_t> texture;
-    // Skinned draws hang on chains of `bones` bones `spacing` apart along x; at time t joint b of chain c
-    // turns about z by 0.1 × sin(π (t + 0.2 c) + 0.2 b).
+    // Skinned draws hang on chains of `bones` bones `spacing` apart along x. Joint b turns about z by
+    // jointAngles[b × jointKeys + k] at time k × keyInterval, linearly in between, the time looped over
+    // (jointKeys − 1) × keyInterval; chain c at time t stands at t + 0.2 c.
     int bones = 0;
     float spacing = 0.0f;
+    std::vector<float> jointAngles;
+    int jointKeys = 0;
+    float keyInterval = 0.1f;
 };
 
 // The twin of the engine's model frame: a clear of colour and depth, the scene's draws with depth test
@@ -127,6 +131,9 @@ public:
     // picture, when given, receives what was drawn (0xAARRGGBB, top row first) before the swap.
     void Draw(float time, std::vector<std::uint32_t>* picture = nullptr);
     std::uint64_t TriangleCount() const;
+    // Of the last frame drawn.
+    std::uint64_t DrawCount() const { return draws_; }
+    std::uint64_t ClearCount() const { return clears_; }
 
 private:
     struct Program
@@ -155,6 +162,8 @@ private:
     std::vector<Mesh> meshes_;
     std::uint32_t texture_ = 0;
     Program programs_[4]; // by 2 × skinned + untextured
+    std::uint64_t draws_ = 0;
+    std::uint64_t clears_ = 0;
 };
 
 // One mesh of a lit scene: vertices of 8 floats (position, normal, texture coordinates).
