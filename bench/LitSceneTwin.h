@@ -144,12 +144,12 @@ inline void AddParticles(GameLib::CParticleSourceNode& source, Platform::BareGl:
     twin.draws.push_back(draw);
 }
 
-// The scene's model meshes as the twin takes them: each container's vertices and indices, one draw per
-// attribute range at the container's combined matrix × the node's world matrix, with the range's
-// material's diffuse and emissive colours and diffuse map (its levels read back from the device), the
-// lights of the first batch and the samples of the device's back buffer; each particle source in its
-// place among them, with the quads it last wrote into its buffer (read back from the buffer's copy in
-// memory), its world matrix and its texture.
+// The scene's model meshes as the twin takes them, in the renderer's order: each container's vertices
+// and indices, one draw per attribute range at the container's combined matrix × the node's world
+// matrix, with the range's material's diffuse and emissive colours and diffuse map (its levels read back
+// from the device), the lights of the first batch and the samples of the device's back buffer; each
+// particle source in its place among them, with the quads it last wrote into its buffer (read back from
+// the buffer's copy in memory), its world matrix and its texture.
 inline Platform::BareGl::LitScene TwinScene(GameLib::CSceneManager& sceneManager,
                                             const CQuarrowRenderer& renderer, const Qen::CCamera& camera,
                                             Platform::Gfx::Device* device = nullptr)
@@ -170,6 +170,7 @@ inline Platform::BareGl::LitScene TwinScene(GameLib::CSceneManager& sceneManager
     std::map<Gfx::BaseTexture*, int> textures;
     GameLib::CSceneManager::NodeArray nodes;
     sceneManager.GetNodesOfType(typeid(GameLib::CRenderableNode), nodes);
+    CQuarrowRenderer::OrderForDrawing(nodes);
     for (GameLib::CSceneGraphNode* node : nodes)
     {
         if (node->IsKindOf(typeid(GameLib::CParticleSourceNode)))
