@@ -13,11 +13,13 @@
 // whole process (the software renderer's threads included) and of the main thread; then the ratios of
 // wall time (a)/(b) and (c)/(d), each with the ratio of processor time, which a shared machine's load
 // disturbs less; for (a), the back buffer's samples and how often a frame resolves them or copies its
-// picture into them. The first frame of each block (the switch between the two contexts and windows) is
-// left out. QUARROW_BENCH_ROUNDS sets the rounds of two blocks (4).
+// picture into them. (c) and (d) report the median block and the spread of their blocks. The first frame
+// of each block (the switch between the two contexts and windows) is left out. QUARROW_BENCH_ROUNDS sets
+// the rounds of two blocks (4).
 
 #include "bench/BenchModels.h"
 #include "bench/ModelFrameTwin.h"
+#include "bench/TwinBlocks.h"
 #include "framework/GameLibApplication.h"
 #include "framework/UIScreen.h"
 #include "framework/UserInterface.h"
@@ -334,11 +336,11 @@ std::size_t Covered(const std::vector<std::uint32_t>& picture)
 
 void BM_ModelFrameVsBareGl(benchmark::State& state)
 {
-    Figures project;
-    Figures twin;
+    std::vector<BenchTwin::Block> projectBlocks;
+    std::vector<BenchTwin::Block> twinBlocks;
     std::uint64_t draws = 0;
     std::uint64_t twinTriangles = 0;
-    std::size_t twinDraws = 0;
+    std::uint64_t twinDraws = 0;
     std::size_t covered[2] = {};
     for (auto _ : state)
     {
@@ -358,7 +360,6 @@ void BM_ModelFrameVsBareGl(benchmark::State& state)
             return;
         }
         const Platform::BareGl::BareScene twinScene = TwinScene(frame);
-        twinDraws = twinScene.draws.size();
         Platform::BareGl::SceneFrame twinFrame(*bare, twinScene);
         twinTriangles = twinFrame.TriangleCount();
         float twinTime = 0.0f;
@@ -366,35 +367,18 @@ void BM_ModelFrameVsBareGl(benchmark::State& state)
         {
             bare->Hide();
             const std::uint64_t drawsBefore = device->Counters().drawCalls;
-            for (int i = 0; i < BlockFrames; ++i)
-            {
-                const auto one = [&frame] {
-                    frame.Draw();
-                    frame.Present();
-                };
-                if (i == 0)
-                {
-                    one();
-                    continue;
-                }
-                project.Measure(one);
-            }
-            draws = (device->Counters().drawCalls - drawsBefore) / BlockFrames;
+            projectBlocks.push_back(BenchTwin::RunBlock([&frame] {
+                frame.Draw();
+                frame.Present();
+            }));
+            draws = (device->Counters().drawCalls - drawsBefore) / BenchTwin::BlockFrames;
             bare->Show();
             bare->MakeCurrent();
-            for (int i = 0; i < BlockFrames; ++i)
-            {
-                const auto one = [&twinFrame, &twinTime] {
-                    twinFrame.Draw(twinTime);
-                    twinTime += 0.016f;
-                };
-                if (i == 0)
-                {
-                    one();
-                    continue;
-                }
-                twin.Measure(one);
-            }
+            twinBlocks.push_back(BenchTwin::RunBlock([&twinFrame, &twinTime] {
+                twinFrame.Draw(twinTime);
+                twinTime += 0.016f;
+            }));
+            twinDraws = twinFrame.DrawCount();
         }
         // Both pictures once more, outside the measured frames: the pixels each covers tell that the
         // twin draws what the engine draws (the engine's back buffer is read before its present).
@@ -412,22 +396,16 @@ void BM_ModelFrameVsBareGl(benchmark::State& state)
         twinFrame.Draw(twinTime, &picture);
         covered[1] = Covered(picture);
     }
-    std::printf("\n");
-    Report(state, "c", ("engine model frame, " + std::to_string(draws) + " draws").c_str(), project);
-    Report(state, "d",
-           ("bare OpenGL: the same meshes, " + std::to_string(twinDraws) + " draws, " +
-            std::to_string(twinTriangles) + " triangles")
-               .c_str(),
-           twin);
-    const double ratio = twin.WallMs() > 0.0 ? project.WallMs() / twin.WallMs() : 0.0;
-    const double cpuRatio =
-        twin.process > 0.0 ? (project.process / project.frames) / (twin.process / twin.frames) : 0.0;
-    std::printf(
-        "  (c)/(d) = %.2f (processor time %.2f); pixels drawn over the clear colour: (c) %zu, (d) %zu\n",
-        ratio, cpuRatio, covered[0], covered[1]);
-    CloseNote();
-    state.counters["c_over_d"] = ratio;
-    state.counters["c_over_d_cpu"] = cpuRatio;
+    std::printf("\n  engine model frame beside its twin, %d × %d, blocks of %d frames, %zu blocks each\n",
+                Width, Height, BenchTwin::BlockFrames, projectBlocks.size());
+    const BenchTwin::CaseFigures c = BenchTwin::Medians(projectBlocks);
+    const BenchTwin::CaseFigures d = BenchTwin::Medians(twinBlocks);
+    BenchTwin::Report(state, "c", "engine model frame", c, static_cast<double>(twinTriangles),
+                      static_cast<double>(draws));
+    BenchTwin::Report(state, "d", "bare OpenGL: the same meshes and draws", d,
+                      static_cast<double>(twinTriangles), static_cast<double>(twinDraws));
+    BenchTwin::ReportRatios(state, c, d, "c", "d");
+    std::printf("  pixels drawn over the clear colour: (c) %zu, (d) %zu\n", covered[0], covered[1]);
 }
 
 BENCHMARK(BM_FrameworkFrameVsBareGl)->Iterations(1)->Unit(benchmark::kMillisecond);
