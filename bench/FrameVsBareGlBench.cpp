@@ -13,10 +13,13 @@
 // whole process (the software renderer's threads included) and of the main thread; then the ratios of
 // wall time (a)/(b) and (c)/(d), each with the ratio of processor time, which a shared machine's load
 // disturbs less; for (a), the back buffer's samples and how often a frame resolves them or copies its
-// picture into them. The first frame of each block (the switch between the two contexts and windows) is
-// left out. QUARROW_BENCH_ROUNDS sets the rounds of two blocks (4).
+// picture into them. (c) and (d) report the median block and the spread of their blocks. The first frame
+// of each block (the switch between the two contexts and windows) is left out. QUARROW_BENCH_ROUNDS sets
+// the rounds of two blocks (4).
 
 #include "bench/BenchModels.h"
+#include "bench/ModelFrameTwin.h"
+#include "bench/TwinBlocks.h"
 #include "framework/GameLibApplication.h"
 #include "framework/UIScreen.h"
 #include "framework/UserInterface.h"
@@ -324,192 +327,6 @@ void BM_FrameworkFrameVsBareGl(benchmark::State& state)
 
 using namespace BenchModels;
 
-std::array<float, 16> Floats(const Qen::Matrix& matrix)
-{
-    std::array<float, 16> out{};
-    for (int i = 0; i < 16; ++i)
-    {
-        out[static_cast<std::size_t>(i)] = matrix.m[i / 4][i % 4];
-    }
-    return out;
-}
-
-std::array<float, 16> Floats(const BaseLib::CMatrix& matrix)
-{
-    std::array<float, 16> out{};
-    for (int i = 0; i < 16; ++i)
-    {
-        out[static_cast<std::size_t>(i)] = matrix.m[i / 4][i % 4];
-    }
-    return out;
-}
-
-// The vertices of a sheet: position, normal, texture coordinates.
-void AppendVertex(const XMesh& mesh, std::uint32_t i, std::vector<float>& vertices)
-{
-    const auto& position = mesh.positions[i];
-    const auto& normal = mesh.normals->normals[i];
-    const auto& uv = mesh.texCoords[i];
-    vertices.insert(vertices.end(),
-                    {position[0], position[1], position[2], normal[0], normal[1], normal[2], uv[0], uv[1]});
-}
-
-// The twin's scene: the engine's meshes as plain arrays, split into the engine's draws (each static
-// frame by material, the skinned strip into the two halves whose bones fit one palette each).
-Platform::BareGl::BareScene TwinScene()
-{
-    Platform::BareGl::BareScene scene;
-    const XFileModel still = StaticModel();
-    const XMesh& sheet = still.meshes[0];
-    Platform::BareGl::BareMesh staticMesh;
-    for (std::uint32_t i = 0; i < sheet.positions.size(); ++i)
-    {
-        AppendVertex(sheet, i, staticMesh.vertices);
-    }
-    std::uint32_t texturedCount = 0;
-    for (std::uint32_t material : {0u, 1u})
-    {
-        for (std::size_t face = 0; face < sheet.faceMaterials.size(); ++face)
-        {
-            if (sheet.faceMaterials[face] == material)
-            {
-                for (int k = 0; k < 3; ++k)
-                {
-                    staticMesh.indices.push_back(sheet.faces.indices[face * 3 + static_cast<std::size_t>(k)]);
-                }
-            }
-        }
-        if (material == 0)
-        {
-            texturedCount = static_cast<std::uint32_t>(staticMesh.indices.size());
-        }
-    }
-    scene.meshes.push_back(std::move(staticMesh));
-
-    const XFileModel skinned = SkinnedModel();
-    const XMesh& strip = skinned.meshes[0];
-    // Each vertex's two bones and the first one's weight, from the skin.
-    std::vector<std::array<float, 3>> skin(strip.positions.size(), {0.0f, 0.0f, 0.0f});
-    std::vector<int> seen(strip.positions.size(), 0);
-    for (std::size_t bone = 0; bone < strip.skinWeights.size(); ++bone)
-    {
-        const XSkinWeights& weights = strip.skinWeights[bone];
-        for (std::size_t k = 0; k < weights.vertices.size(); ++k)
-        {
-            auto& entry = skin[weights.vertices[k]];
-            int& count = seen[weights.vertices[k]];
-            if (count == 0)
-            {
-                entry = {weights.weights[k], static_cast<float>(bone), static_cast<float>(bone)};
-            }
-            else
-            {
-                entry[2] = static_cast<float>(bone);
-            }
-            ++count;
-        }
-    }
-    const std::size_t faces = strip.faces.indices.size() / 3;
-    const int firstBones[2] = {0, Bones - 26};
-    for (int half = 0; half < 2; ++half)
-    {
-        Platform::BareGl::BareMesh mesh;
-        mesh.skinned = true;
-        std::vector<std::int64_t> local(strip.positions.size(), -1);
-        for (std::size_t face = half * faces / 2; face < (half + 1) * faces / 2; ++face)
-        {
-            for (int k = 0; k < 3; ++k)
-            {
-                const std::uint32_t vertex = strip.faces.indices[face * 3 + static_cast<std::size_t>(k)];
-                if (local[vertex] < 0)
-                {
-                    local[vertex] = static_cast<std::int64_t>(mesh.vertices.size() / 11);
-                    AppendVertex(strip, vertex, mesh.vertices);
-                    const auto& entry = skin[vertex];
-                    mesh.vertices.insert(mesh.vertices.end(),
-                                         {entry[0],
-                                          std::max(0.0f, entry[1] - static_cast<float>(firstBones[half])),
-                                          std::max(0.0f, entry[2] - static_cast<float>(firstBones[half]))});
-                }
-                mesh.indices.push_back(static_cast<std::uint32_t>(local[vertex]));
-            }
-        }
-        scene.meshes.push_back(std::move(mesh));
-    }
-
-    const XMaterial& painted = sheet.materials[0];
-    const XMaterial& plain = sheet.materials[1];
-    const auto total = static_cast<std::uint32_t>(scene.meshes[0].indices.size());
-    for (int i = 0; i < StaticInstances; ++i)
-    {
-        const Qen::Matrix world = StaticWorld(i);
-        for (const XFrame& part : still.frames[0].children)
-        {
-            Qen::Matrix frame;
-            for (int k = 0; k < 16; ++k)
-            {
-                frame.m[k / 4][k % 4] = part.transform[static_cast<std::size_t>(k)];
-            }
-            Qen::Matrix placed;
-            MatrixMultiply(&placed, &frame, &world);
-            Platform::BareGl::BareDraw textured;
-            textured.mesh = 0;
-            textured.firstIndex = 0;
-            textured.indexCount = texturedCount;
-            textured.world = Floats(placed);
-            textured.diffuse = {painted.faceColor[0], painted.faceColor[1], painted.faceColor[2],
-                                painted.faceColor[3]};
-            textured.specular = {painted.specular[0], painted.specular[1], painted.specular[2]};
-            textured.power = painted.power;
-            scene.draws.push_back(textured);
-            Platform::BareGl::BareDraw untextured = textured;
-            untextured.firstIndex = texturedCount;
-            untextured.indexCount = total - texturedCount;
-            untextured.textured = false;
-            untextured.diffuse = {plain.faceColor[0], plain.faceColor[1], plain.faceColor[2],
-                                  plain.faceColor[3]};
-            untextured.specular = {plain.specular[0], plain.specular[1], plain.specular[2]};
-            untextured.power = plain.power;
-            scene.draws.push_back(untextured);
-        }
-    }
-    const XMaterial& stripMaterial = strip.materials[0];
-    for (int i = 0; i < SkinnedInstances; ++i)
-    {
-        for (int half = 0; half < 2; ++half)
-        {
-            Platform::BareGl::BareDraw draw;
-            draw.mesh = static_cast<std::uint32_t>(1 + half);
-            draw.indexCount = static_cast<std::uint32_t>(scene.meshes[draw.mesh].indices.size());
-            draw.world = Floats(SkinnedWorld(i));
-            draw.diffuse = {stripMaterial.faceColor[0], stripMaterial.faceColor[1],
-                            stripMaterial.faceColor[2], stripMaterial.faceColor[3]};
-            draw.specular = {stripMaterial.specular[0], stripMaterial.specular[1], stripMaterial.specular[2]};
-            draw.power = stripMaterial.power;
-            draw.chain = i;
-            draw.firstBone = firstBones[half];
-            scene.draws.push_back(draw);
-        }
-    }
-
-    const Qen::CCamera camera = FrameCamera();
-    scene.viewProjection = Floats(camera.viewProjection);
-    scene.viewInverse = Floats(camera.view.GetRigidInverse());
-    scene.lightDirection = {LightDirection[0], LightDirection[1], LightDirection[2]};
-    scene.clearColour = ClearColour;
-    scene.textureSize = TextureSize;
-    for (int y = 0; y < TextureSize; ++y)
-    {
-        for (int x = 0; x < TextureSize; ++x)
-        {
-            scene.texture.push_back(StripeTexel(x, y));
-        }
-    }
-    scene.bones = Bones;
-    scene.spacing = 3.0f / static_cast<float>(Bones);
-    return scene;
-}
-
 std::size_t Covered(const std::vector<std::uint32_t>& picture)
 {
     return static_cast<std::size_t>(std::count_if(picture.begin(), picture.end(), [](std::uint32_t pixel) {
@@ -519,11 +336,11 @@ std::size_t Covered(const std::vector<std::uint32_t>& picture)
 
 void BM_ModelFrameVsBareGl(benchmark::State& state)
 {
-    Figures project;
-    Figures twin;
+    std::vector<BenchTwin::Block> projectBlocks;
+    std::vector<BenchTwin::Block> twinBlocks;
     std::uint64_t draws = 0;
     std::uint64_t twinTriangles = 0;
-    std::size_t twinDraws = 0;
+    std::uint64_t twinDraws = 0;
     std::size_t covered[2] = {};
     for (auto _ : state)
     {
@@ -542,8 +359,7 @@ void BM_ModelFrameVsBareGl(benchmark::State& state)
             state.SkipWithError("no bare OpenGL window");
             return;
         }
-        const Platform::BareGl::BareScene twinScene = TwinScene();
-        twinDraws = twinScene.draws.size();
+        const Platform::BareGl::BareScene twinScene = TwinScene(frame);
         Platform::BareGl::SceneFrame twinFrame(*bare, twinScene);
         twinTriangles = twinFrame.TriangleCount();
         float twinTime = 0.0f;
@@ -551,35 +367,18 @@ void BM_ModelFrameVsBareGl(benchmark::State& state)
         {
             bare->Hide();
             const std::uint64_t drawsBefore = device->Counters().drawCalls;
-            for (int i = 0; i < BlockFrames; ++i)
-            {
-                const auto one = [&frame] {
-                    frame.Draw();
-                    frame.Present();
-                };
-                if (i == 0)
-                {
-                    one();
-                    continue;
-                }
-                project.Measure(one);
-            }
-            draws = (device->Counters().drawCalls - drawsBefore) / BlockFrames;
+            projectBlocks.push_back(BenchTwin::RunBlock([&frame] {
+                frame.Draw();
+                frame.Present();
+            }));
+            draws = (device->Counters().drawCalls - drawsBefore) / BenchTwin::BlockFrames;
             bare->Show();
             bare->MakeCurrent();
-            for (int i = 0; i < BlockFrames; ++i)
-            {
-                const auto one = [&twinFrame, &twinTime] {
-                    twinFrame.Draw(twinTime);
-                    twinTime += 0.016f;
-                };
-                if (i == 0)
-                {
-                    one();
-                    continue;
-                }
-                twin.Measure(one);
-            }
+            twinBlocks.push_back(BenchTwin::RunBlock([&twinFrame, &twinTime] {
+                twinFrame.Draw(twinTime);
+                twinTime += 0.016f;
+            }));
+            twinDraws = twinFrame.DrawCount();
         }
         // Both pictures once more, outside the measured frames: the pixels each covers tell that the
         // twin draws what the engine draws (the engine's back buffer is read before its present).
@@ -597,22 +396,16 @@ void BM_ModelFrameVsBareGl(benchmark::State& state)
         twinFrame.Draw(twinTime, &picture);
         covered[1] = Covered(picture);
     }
-    std::printf("\n");
-    Report(state, "c", ("engine model frame, " + std::to_string(draws) + " draws").c_str(), project);
-    Report(state, "d",
-           ("bare OpenGL: the same meshes, " + std::to_string(twinDraws) + " draws, " +
-            std::to_string(twinTriangles) + " triangles")
-               .c_str(),
-           twin);
-    const double ratio = twin.WallMs() > 0.0 ? project.WallMs() / twin.WallMs() : 0.0;
-    const double cpuRatio =
-        twin.process > 0.0 ? (project.process / project.frames) / (twin.process / twin.frames) : 0.0;
-    std::printf(
-        "  (c)/(d) = %.2f (processor time %.2f); pixels drawn over the clear colour: (c) %zu, (d) %zu\n",
-        ratio, cpuRatio, covered[0], covered[1]);
-    CloseNote();
-    state.counters["c_over_d"] = ratio;
-    state.counters["c_over_d_cpu"] = cpuRatio;
+    std::printf("\n  engine model frame beside its twin, %d × %d, blocks of %d frames, %zu blocks each\n",
+                Width, Height, BenchTwin::BlockFrames, projectBlocks.size());
+    const BenchTwin::CaseFigures c = BenchTwin::Medians(projectBlocks);
+    const BenchTwin::CaseFigures d = BenchTwin::Medians(twinBlocks);
+    BenchTwin::Report(state, "c", "engine model frame", c, static_cast<double>(twinTriangles),
+                      static_cast<double>(draws));
+    BenchTwin::Report(state, "d", "bare OpenGL: the same meshes and draws", d,
+                      static_cast<double>(twinTriangles), static_cast<double>(twinDraws));
+    BenchTwin::ReportRatios(state, c, d, "c", "d");
+    std::printf("  pixels drawn over the clear colour: (c) %zu, (d) %zu\n", covered[0], covered[1]);
 }
 
 BENCHMARK(BM_FrameworkFrameVsBareGl)->Iterations(1)->Unit(benchmark::kMillisecond);

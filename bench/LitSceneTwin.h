@@ -10,9 +10,11 @@
 #include "engine/TextureFactory.h"
 #include "framework/LightSourceNode.h"
 #include "framework/ModelNode.h"
+#include "framework/ParticleSourceNode.h"
 #include "framework/SceneManager.h"
 #include "game/puzzle/QuarrowRenderer.h"
 #include "platform/baregl/BareGl.h"
+#include "platform/gfx/Buffer.h"
 #include "platform/gfx/Constants.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Surface.h"
@@ -100,11 +102,54 @@ inline bool ReadTexture(Platform::Gfx::BaseTexture* base, Platform::BareGl::LitT
     return !out.levels.empty();
 }
 
-// The scene's model meshes as the twin takes them: each container's vertices and indices, one draw per
-// attribute range at the container's combined matrix × the node's world matrix, with the range's
-// material's diffuse and emissive colours and diffuse map (its levels read back from the device), the
-// lights of the first batch and the samples of the device's back buffer. Other renderables (the
-// particles) have no counterpart in the twin.
+// A particle source as the twin draws it: the quads of its live particles as it last wrote them, its
+// world matrix (the identity when it follows its node: its particles are then in world space), its
+// texture ("g_tTexture" of its material) and its passes. Nothing when it has no buffer or material.
+inline void AddParticles(GameLib::CParticleSourceNode& source, Platform::BareGl::LitScene& twin)
+{
+    namespace Gfx = Platform::Gfx;
+    Gfx::VertexBuffer* buffer = source.GetVertexBuffer() ? source.GetVertexBuffer()->GetBuffer() : nullptr;
+    const BaseLib::CResourcePtr<Qen::CMaterial> material = source.GetMaterial();
+    if (buffer == nullptr || !material || source.IsVisible() == 0)
+    {
+        return;
+    }
+    Platform::BareGl::LitParticles particles;
+    particles.capacity = static_cast<std::uint32_t>(source.GetMaxParticles());
+    particles.count = static_cast<std::uint32_t>(source.GetParticleCount());
+    const std::uint32_t bytes = particles.count * 4 * sizeof(GameLib::CParticleVertex);
+    void* data = nullptr;
+    if (bytes > 0 && Gfx::Succeeded(buffer->Lock(0, bytes, &data, Gfx::LockFlag::ReadOnly)))
+    {
+        const auto* first = static_cast<const std::uint8_t*>(data);
+        particles.vertices.assign(first, first + bytes);
+        buffer->Unlock();
+    }
+    else
+    {
+        particles.count = 0;
+    }
+    particles.world =
+        Floats(source.GetFollowNode() ? BaseLib::CMatrix::Identity : source.GetWorldTransform());
+    const int row = material->FindParameter("g_tTexture");
+    const Qen::CTexture* map =
+        row >= 0 ? material->GetParameterRow(static_cast<std::size_t>(row)).value.Texture() : nullptr;
+    ReadTexture(map != nullptr ? map->GetTexture() : nullptr, particles.texture);
+
+    Platform::BareGl::LitDraw draw;
+    draw.particles = static_cast<int>(twin.particles.size());
+    draw.lit = (source.IsVisible() & CQuarrowRenderer::kLitPassMask) != 0;
+    draw.castsShadow = false; // the particles' effect has no shadow-map technique
+    twin.particles.push_back(std::move(particles));
+    twin.draws.push_back(draw);
+}
+
+// The scene's model meshes as the twin takes them, in the renderer's order: each container's vertices
+// and indices, one draw per attribute range at the container's combined matrix × the node's world
+// matrix, with the range's material's diffuse and emissive colours and diffuse map (its levels read back
+// from the device), the lights of the first batch and the samples of the device's back buffer; each
+// particle source in its place among them, with the quads it last wrote into its buffer (read back from
+// the buffer's copy in memory), its world matrix and its texture.
 inline Platform::BareGl::LitScene TwinScene(GameLib::CSceneManager& sceneManager,
                                             const CQuarrowRenderer& renderer, const Qen::CCamera& camera,
                                             Platform::Gfx::Device* device = nullptr)
@@ -124,9 +169,19 @@ inline Platform::BareGl::LitScene TwinScene(GameLib::CSceneManager& sceneManager
     }
     std::map<Gfx::BaseTexture*, int> textures;
     GameLib::CSceneManager::NodeArray nodes;
-    sceneManager.GetNodesOfType(typeid(GameLib::CModelNode), nodes);
+    sceneManager.GetNodesOfType(typeid(GameLib::CRenderableNode), nodes);
+    CQuarrowRenderer::OrderForDrawing(nodes);
     for (GameLib::CSceneGraphNode* node : nodes)
     {
+        if (node->IsKindOf(typeid(GameLib::CParticleSourceNode)))
+        {
+            AddParticles(*static_cast<GameLib::CParticleSourceNode*>(node), twin);
+            continue;
+        }
+        if (!node->IsKindOf(typeid(GameLib::CModelNode)))
+        {
+            continue;
+        }
         auto* modelNode = static_cast<GameLib::CModelNode*>(node);
         const BaseLib::CResourcePtr<Qen::CModel> model = modelNode->GetModel();
         if (!model || model->GetFrameRoot() == nullptr || modelNode->IsVisible() == 0)
@@ -272,6 +327,7 @@ inline Platform::BareGl::LitScene TwinScene(GameLib::CSceneManager& sceneManager
         twin.lights.push_back(lit);
     }
     twin.viewProjection = Floats(camera.viewProjection);
+    twin.mirrored = !camera.leftHanded;
     return twin;
 }
 

@@ -9,7 +9,8 @@
 // (c) Screen3D: the 3D puzzle screen playing the 8 × 6 board (every light casting shadows, the floating
 //     particles landed, the camera in its orbit pose, the HUD shown): the whole frame of the program with
 //     a hover move over the board injected every frame, so the cursor picks; beside
-//     Screen3D/BareGL: the twin of the same scene's meshes, materials, camera, lights and samples in a
+//     Screen3D/BareGL: the twin of the same scene's meshes, particles, materials, camera, lights and
+//     samples in a
 //     bare OpenGL window with one textured quad per shown HUD window on top. The two alternate in blocks of
 //     30 frames, ten blocks each (QUARROW_BENCH_ROUNDS changes the count); each case reports the median of
 //     its blocks, then (c)/(twin) of wall, main-thread and process time and the engine's share of a frame,
@@ -318,14 +319,14 @@ void BM_Screen3D(benchmark::State& state)
         }
         std::printf("\n  8 × 6 board, %zu lights casting shadows, particles %s, 1024 × 768, %zu HUD windows, "
                     "blocks of %d frames, %d blocks each\n",
-                    lights.size(), particlesHidden ? "left out" : "drawn by (a) only", overlays, BlockFrames,
+                    lights.size(), particlesHidden ? "left out" : "drawn by both", overlays, BlockFrames,
                     Blocks());
         const double gameDraws = static_cast<double>(device->Counters().drawCalls - drawsBefore) /
                                  static_cast<double>(gameBlocks.size() * BlockFrames);
         const CaseFigures a = Medians(gameBlocks);
         const CaseFigures b = Medians(bareBlocks);
-        // The game's triangles: the twin draws the same model meshes; the particles (drawn only by the game)
-        // and the window layers add a few.
+        // The game's triangles: the twin draws the same model meshes and particles; the window layers add
+        // a few.
         Report(state, "a", "Screen3D: the whole frame of the game", a,
                static_cast<double>(twin.TriangleCount()), gameDraws);
         Report(state, "b", "Screen3D/BareGL: the scene's twin + HUD quads", b,

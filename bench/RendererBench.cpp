@@ -7,7 +7,8 @@
 //   (b) Renderer/BareGL: the same meshes (read back once from the scene's buffers), world matrices,
 //       materials, albedo maps, clears and draws straight through OpenGL 3.3 (platform/baregl): the
 //       ambient pass, one shadow map per light into a 1024 × 1024 framebuffer, the light pass lit per
-//       vertex with the shadow-map lookups the renderer's variant makes; the particles are left out.
+//       vertex with the shadow-map lookups the renderer's variant makes, the particles in the ambient
+//       pass.
 //
 // The two alternate in blocks of 30 frames, ten blocks each (QUARROW_BENCH_ROUNDS changes the count),
 // so that a change of machine load falls on both; the first frame of a block (the switch of context and
@@ -209,12 +210,11 @@ void BM_Renderer(benchmark::State& state)
 
         std::printf("\n  8 × 6 board, %zu lights casting shadows, particles %s, %d × %d, blocks of %d "
                     "frames, %d blocks each\n",
-                    scene.lightCount, scene.particlesHidden ? "left out" : "drawn by (a) only", Width, Height,
+                    scene.lightCount, scene.particlesHidden ? "left out" : "drawn by both", Width, Height,
                     BlockFrames, Blocks());
         const CaseFigures a = Medians(project);
         const CaseFigures b = Medians(bareBlocks);
-        // The engine's triangles: the twin draws the same model meshes in the same passes; the particles
-        // (drawn only by the engine) add a few.
+        // The engine's triangles: the twin draws the same model meshes and particles in the same passes.
         Report(state, "a", "Renderer: CQuarrowRenderer::Render + present", a,
                static_cast<double>(twin.TriangleCount()), engineDraws);
         Report(state, "b", "Renderer/BareGL: the same meshes and passes", b,

@@ -8,8 +8,8 @@
 // block's frames per second, wall, main-thread and process processor milliseconds per frame, and the
 // device's clears, resolves, fills of samples, whole pictures copied into or out of the window and
 // presents and the canvases' tile uploads per frame. Level3D alternates its blocks with blocks of the
-// level's twin (the scene's meshes, materials, lights and samples and a quad per HUD window, in a bare
-// OpenGL window) and prints the ratios.
+// level's twin (the scene's meshes, particles, materials, lights and samples and a quad per HUD window,
+// in a bare OpenGL window) and prints the ratios.
 // QUARROW_BENCH_ANTIALIASING gives "graphic/antialiasing" another value (off, 0 ... 3) and
 // QUARROW_BENCH_WINDOW another window size (1280x1024).
 // Run with LP_NUM_THREADS=0 the process time is all the drawing; unset, the driver draws on its own
@@ -200,7 +200,7 @@ void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what,
     if (twin != nullptr)
     {
         const CaseFigures b = Medians(twinBlocks);
-        Report(state, "b", "its twin: the level's meshes, lights, samples and HUD quads", b,
+        Report(state, "b", "its twin: the level's meshes, particles, lights, HUD quads", b,
                static_cast<double>(twin->TriangleCount()), static_cast<double>(twin->DrawCount()));
         std::printf("  (b) per frame: %llu clears, %llu resolves, %d shadow maps read a lit pixel\n",
                     static_cast<unsigned long long>(twin->ClearCount()),

@@ -173,6 +173,14 @@ void RunPasses(CEffectShader& shader, std::uint32_t subset)
 
 void DrawStatic(CMeshContainer& container)
 {
+    // Every slot at the container's matrix × the node's world: SetStandardMatrices keeps the last matrix
+    // it set, so the node's world is read once here.
+    const Matrix nodeWorld = s_drawing.world;
+    Matrix world = nodeWorld;
+    if (container.boneMatrices != nullptr && container.boneMatrices[0] != nullptr)
+    {
+        MatrixMultiply(&world, container.boneMatrices[0], &nodeWorld);
+    }
     for (std::uint32_t slot = 0; slot < container.NumMaterials; ++slot)
     {
         CMaterial* material = UsableMaterial(container, slot);
@@ -183,11 +191,6 @@ void DrawStatic(CMeshContainer& container)
         }
         CEffectShader& shader = *material->GetEffectShader();
         material->Apply();
-        Matrix world = s_drawing.world;
-        if (container.boneMatrices != nullptr && container.boneMatrices[0] != nullptr)
-        {
-            MatrixMultiply(&world, container.boneMatrices[0], &s_drawing.world);
-        }
         SetStandardMatrices(shader, world);
         SetLightDirection(shader);
         SetTechnique(shader);

@@ -429,8 +429,6 @@ void CParticleSourceNode::Render(BaseLib::CSmartPointer<Qen::CRenderContext> con
         axis1 = TurnDirection(axis1, worldInverse);
         axis2 = TurnDirection(axis2, worldInverse);
     }
-    FillVertexBuffer(axis1, axis2);
-
     m_material->Apply();
     effect->SetTechnique(technique);
     SetMatrixIfDeclared(effect, shader->GetSemanticHandle(Qen::CEffectShader::World), world);
@@ -445,6 +443,16 @@ void CParticleSourceNode::Render(BaseLib::CSmartPointer<Qen::CRenderContext> con
     SetMatrixIfDeclared(effect, shader->GetSemanticHandle(Qen::CEffectShader::WorldViewProjection),
                         world * context->viewProjection);
 
+    std::uint32_t passes = 0;
+    shader->Begin(&passes, Platform::GfxKit::DoNotSaveState);
+    if (passes == 0)
+    {
+        // A technique without passes draws nothing: the quads are not written for it.
+        shader->End();
+        return;
+    }
+    FillVertexBuffer(axis1, axis2);
+
     // Bound on the device directly; the state manager forgets what it had cached for those entries.
     Platform::Gfx::Device* device = engine->GetDevice();
     device->SetIndices(indices);
@@ -456,8 +464,6 @@ void CParticleSourceNode::Render(BaseLib::CSmartPointer<Qen::CRenderContext> con
     }
 
     const auto count = static_cast<std::uint32_t>(m_liveCount);
-    std::uint32_t passes = 0;
-    shader->Begin(&passes, Platform::GfxKit::DoNotSaveState);
     for (std::uint32_t pass = 0; pass < passes; ++pass)
     {
         effect->BeginPass(pass);

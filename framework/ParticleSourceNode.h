@@ -71,7 +71,8 @@ public:
     void Release(bool deleteChildren) override;
     bool IsKindOf(const std::type_info& type) const override;
     // Draws the live particles with the context's technique; nothing without a live particle, without a
-    // material with an effect, or when the effect lacks the technique (traced once per context name).
+    // material with an effect, or when the effect lacks the technique (traced once per context name). The
+    // quads are written only for a technique with passes.
     void Render(BaseLib::CSmartPointer<Qen::CRenderContext> context) override;
 
     // Named effects belong to derived sources: here the length is 0 and loading does nothing.
@@ -109,6 +110,8 @@ public:
     void SetMaxParticles(int n);
     int GetMaxParticles() const { return m_capacity; }
     int GetParticleCount() const { return m_liveCount; }
+    // The dynamic buffer the quads are written into when the node draws (null before SetMaxParticles).
+    const BaseLib::CResourcePtr<Qen::CVertexBuffer>& GetVertexBuffer() const { return m_vertexBuffer; }
     // Clearing the flag resets the emitter transform to identity.
     void SetFollowNode(bool follow);
     bool GetFollowNode() const { return m_followNode != 0; }

@@ -243,6 +243,7 @@ void CQuarrowRenderer::Render()
     m_lights.clear();
     m_sceneManager->GetNodesOfType(typeid(GameLib::CRenderableNode), m_renderables);
     m_sceneManager->GetNodesOfType(typeid(GameLib::CLightSourceNode), m_lights);
+    OrderForDrawing(m_renderables);
 
     RenderPass("ambientpass", m_renderables, camera->view, camera->projection, kLitPassMask,
                camera->leftHanded);
@@ -284,6 +285,27 @@ void CQuarrowRenderer::Render()
                    camera->leftHanded, variant);
         // The pool holds no reference to a default-pool texture between frames: it would block a reset.
         shared->SetTexture("c_tShadowMap", nullptr);
+    }
+}
+
+void CQuarrowRenderer::OrderForDrawing(std::vector<GameLib::CSceneGraphNode*>& nodes)
+{
+    const auto isModel = [](GameLib::CSceneGraphNode* node) {
+        return node->IsKindOf(typeid(GameLib::CModelNode));
+    };
+    auto first = nodes.begin();
+    while (first != nodes.end())
+    {
+        if (!isModel(*first))
+        {
+            ++first;
+            continue;
+        }
+        const auto last = std::find_if_not(first, nodes.end(), isModel);
+        std::stable_sort(first, last, [](GameLib::CSceneGraphNode* a, GameLib::CSceneGraphNode* b) {
+            return a->GetWorldBounds().w < b->GetWorldBounds().w;
+        });
+        first = last;
     }
 }
 

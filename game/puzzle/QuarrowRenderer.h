@@ -86,6 +86,13 @@ public:
     bool ComputeLightMatrices(const BaseLib::CVector3& direction, BaseLib::CMatrix& lightView,
                               BaseLib::CMatrix& lightProjection) const;
 
+    // The order the passes draw the renderable nodes in: within each run of model nodes the one with the
+    // smaller world sphere first (the blocks before the board, the board before the environment round
+    // it), so that the ambient pass's depth test turns away what they hide before it is shaded; the
+    // other renderables (the blended particles) keep their places. Opaque draws give the same picture in
+    // any order.
+    static void OrderForDrawing(std::vector<GameLib::CSceneGraphNode*>& nodes);
+
     Qen::CEffectShader* GetSceneEffect() const { return m_sceneEffect; }
     Qen::CTexture* GetShadowTexture() const { return m_shadowTexture.Get(); }
     Qen::CSurface* GetShadowDepthSurface() const { return m_shadowDepth.Get(); }

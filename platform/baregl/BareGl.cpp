@@ -94,6 +94,28 @@ void SetColour(const std::uint32_t colour)
 
 constexpr int PaletteSize = 26;
 
+// A joint's angle at a time: between the two keys around it, the time looped over the keys' span.
+float JointAngle(const BareScene& scene, int bone, float time)
+{
+    if (scene.jointKeys < 1 ||
+        scene.jointAngles.size() < static_cast<std::size_t>((bone + 1) * scene.jointKeys))
+    {
+        return 0.0f;
+    }
+    const float* keys = scene.jointAngles.data() + static_cast<std::size_t>(bone * scene.jointKeys);
+    const double period = static_cast<double>(scene.jointKeys - 1) * scene.keyInterval;
+    if (period <= 0.0)
+    {
+        return keys[0];
+    }
+    double at = std::fmod(static_cast<double>(time), period);
+    at = at < 0.0 ? at + period : at;
+    const double position = at / scene.keyInterval;
+    const int before = std::min(static_cast<int>(position), scene.jointKeys - 2);
+    const auto share = static_cast<float>(position - before);
+    return keys[before] + (keys[before + 1] - keys[before]) * share;
+}
+
 // The window's back buffer as 0xAARRGGBB words, top row first (OpenGL reads the bottom row first).
 void ReadPicture(const BareWindow& window, std::vector<std::uint32_t>& picture)
 {
@@ -367,7 +389,8 @@ SceneFrame::SceneFrame(BareWindow& window, const BareScene& scene) : window_(win
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, scene_.textureSize, scene_.textureSize, 0, GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, scene_.texture.data());
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // The standard effect samples the nearest level of the chain, filtered linearly within it.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -403,7 +426,7 @@ SceneFrame::SceneFrame(BareWindow& window, const BareScene& scene) : window_(win
 void SceneFrame::MakeProgram(Program& program, bool skinned, bool textured)
 {
     std::string vertex = "#version 330 core\n";
-    vertex += "uniform mat4 world;\nuniform mat4 worldViewProjection;\n";
+    vertex += "uniform mat4 world;\nuniform mat4 worldViewProjection;\nuniform vec2 pixelOffset;\n";
     vertex += "layout(location = 0) in vec3 position;\nlayout(location = 1) in vec3 normal;\n"
               "layout(location = 2) in vec2 texCoord;\n";
     if (skinned)
@@ -423,7 +446,10 @@ void SceneFrame::MakeProgram(Program& program, bool skinned, bool textured)
         vertex +=
             "    vec4 modelPosition = vec4(position, 1.0);\n    vec4 modelNormal = vec4(normal, 0.0);\n";
     }
-    vertex += "    gl_Position = worldViewProjection * modelPosition;\n"
+    // As the device's programs end: its depth 0..w becomes OpenGL's −w..w, and every position moves by
+    // half a pixel, pixel centres lying at whole coordinates in the device's screen space.
+    vertex += "    vec4 clip = worldViewProjection * modelPosition;\n"
+              "    gl_Position = vec4(clip.xy + pixelOffset * clip.w, 2.0 * clip.z - clip.w, clip.w);\n"
               "    worldPosition = (world * modelPosition).xyz;\n"
               "    worldNormal = (world * modelNormal).xyz;\n"
               "    uv = texCoord;\n}\n";
@@ -453,6 +479,8 @@ void SceneFrame::MakeProgram(Program& program, bool skinned, bool textured)
     program.palette = glGetUniformLocation(id, "palette");
     glUseProgram(id);
     glUniform1i(glGetUniformLocation(id, "diffuseMap"), 0);
+    glUniform2f(glGetUniformLocation(id, "pixelOffset"), 1.0f / static_cast<float>(window_.Width()),
+                -1.0f / static_cast<float>(window_.Height()));
 }
 
 SceneFrame::~SceneFrame()
@@ -496,6 +524,8 @@ void SceneFrame::Draw(float time, std::vector<std::uint32_t>* picture)
     SetColour(scene_.clearColour);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clears_ = 1;
+    draws_ = 0;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
     for (Program& program : programs_)
@@ -520,8 +550,7 @@ void SceneFrame::Draw(float time, std::vector<std::uint32_t>* picture)
         Matrix combined = Identity();
         for (int bone = 0; bone < scene_.bones; ++bone)
         {
-            const float angle = 0.1f * std::sin(3.14159265f * (time + 0.2f * static_cast<float>(chain)) +
-                                                0.2f * static_cast<float>(bone));
+            const float angle = JointAngle(scene_, bone, time + 0.2f * static_cast<float>(chain));
             Matrix local = Identity();
             local[0] = std::cos(angle);
             local[1] = std::sin(angle);
@@ -562,6 +591,7 @@ void SceneFrame::Draw(float time, std::vector<std::uint32_t>* picture)
         }
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(draw.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(draw.firstIndex * sizeof(std::uint32_t)));
+        ++draws_;
     }
     if (picture)
     {
@@ -712,6 +742,38 @@ void main()
 )";
 
 constexpr int LitDrawRows = 10;
+
+// The particles' program: the vertex colour (its bytes blue, green, red, alpha read as red, green,
+// blue, alpha) times the texture; world × view-projection in rows 4-7 of drawData as for the lit draws.
+constexpr const char* ParticleVertexSource = R"(#version 330 core
+uniform vec4 drawData[10];
+uniform vec2 pixelOffset;
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec2 texCoord;
+layout(location = 2) in vec4 vertexColour;
+out vec2 uv;
+out vec4 tint;
+void main()
+{
+    vec4 clip = mat4(drawData[4], drawData[5], drawData[6], drawData[7]) * vec4(position, 1.0);
+    gl_Position = vec4(clip.xy + pixelOffset * clip.w, 2.0 * clip.z - clip.w, clip.w);
+    uv = texCoord;
+    tint = vertexColour;
+}
+)";
+
+constexpr const char* ParticleFragmentSource = R"(#version 330 core
+uniform sampler2D particleMap;
+in vec2 uv;
+in vec4 tint;
+out vec4 colour;
+void main()
+{
+    colour = tint * texture(particleMap, uv);
+}
+)";
+
+constexpr std::uint32_t ParticleVertexBytes = 24;
 
 // The shadow maps the light pass reads, as the game's renderer chooses its variant: none or only the
 // first when the shadow-casting lights lead the batch, else all three.
@@ -871,6 +933,117 @@ LitSceneFrame::LitSceneFrame(BareWindow& window, const LitScene& scene) : window
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     drawUniforms_.resize(static_cast<std::size_t>(LitDrawRows * 4));
     MakeOverlays();
+    MakeParticles();
+}
+
+void LitSceneFrame::MakeParticles()
+{
+    if (scene_.particles.empty())
+    {
+        return;
+    }
+    particleProgram_.program = Link(ParticleVertexSource, ParticleFragmentSource);
+    particleProgram_.drawData = glGetUniformLocation(particleProgram_.program, "drawData");
+    particleProgram_.pixelOffset = glGetUniformLocation(particleProgram_.program, "pixelOffset");
+    glUseProgram(particleProgram_.program);
+    glUniform1i(glGetUniformLocation(particleProgram_.program, "particleMap"), 2);
+    for (const LitParticles& source : scene_.particles)
+    {
+        ParticleSet set;
+        glGenVertexArrays(1, &set.vertexArray);
+        glBindVertexArray(set.vertexArray);
+        // Room for every particle, written anew each frame as the game's dynamic buffer is.
+        glGenBuffers(1, &set.vertexBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, set.vertexBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(source.capacity * 4 * ParticleVertexBytes),
+                     nullptr, GL_DYNAMIC_DRAW);
+        std::vector<std::uint16_t> indices;
+        indices.reserve(static_cast<std::size_t>(source.capacity) * 6);
+        for (std::uint32_t i = 0; i < source.capacity; ++i)
+        {
+            const auto first = static_cast<std::uint16_t>(i * 4);
+            indices.insert(indices.end(),
+                           {first, static_cast<std::uint16_t>(first + 1),
+                            static_cast<std::uint16_t>(first + 2), static_cast<std::uint16_t>(first + 1),
+                            static_cast<std::uint16_t>(first + 3), static_cast<std::uint16_t>(first + 2)});
+        }
+        glGenBuffers(1, &set.indexBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set.indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, ParticleVertexBytes, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, ParticleVertexBytes,
+                              reinterpret_cast<const void*>(12));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, ParticleVertexBytes,
+                              reinterpret_cast<const void*>(20));
+        glBindVertexArray(0);
+
+        const LitTexture& map = source.texture;
+        glGenTextures(1, &set.texture);
+        glBindTexture(GL_TEXTURE_2D, set.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        for (std::size_t level = 0; level < map.levels.size(); ++level)
+        {
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, std::max(map.width >> level, 1),
+                         std::max(map.height >> level, 1), 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         map.levels[level].data());
+        }
+        if (map.levels.empty())
+        {
+            const std::uint32_t white = 0xFFFFFFFFu;
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
+                        std::max(static_cast<GLint>(map.levels.size()) - 1, 0));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        map.levels.size() > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        particleSets_.push_back(set);
+    }
+}
+
+void LitSceneFrame::DrawParticles(std::size_t index, const float* viewProjection)
+{
+    const LitParticles& source = scene_.particles[index];
+    const ParticleSet& set = particleSets_[index];
+    const std::uint32_t count = std::min(source.count, source.capacity);
+    if (count == 0)
+    {
+        return;
+    }
+    // The frame's vertices written into the buffer, as the game's source fills its buffer each frame.
+    glBindBuffer(GL_ARRAY_BUFFER, set.vertexBuffer);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * 4 * ParticleVertexBytes),
+                    source.vertices.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    glUseProgram(particleProgram_.program);
+    glUniform2f(particleProgram_.pixelOffset, 1.0f / static_cast<float>(window_.Width()),
+                -1.0f / static_cast<float>(window_.Height()));
+    Matrix projection;
+    std::copy(viewProjection, viewProjection + 16, projection.begin());
+    const Matrix worldViewProjection = Multiply(source.world, projection);
+    std::copy(worldViewProjection.begin(), worldViewProjection.end(), drawUniforms_.begin() + 16);
+    glUniform4fv(particleProgram_.drawData, LitDrawRows, drawUniforms_.data());
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, set.texture);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(set.vertexArray);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 6), GL_UNSIGNED_SHORT, nullptr);
+    triangles_ += count * 2;
+    ++draws_;
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
 }
 
 void LitSceneFrame::MakeOverlays()
@@ -961,10 +1134,20 @@ LitSceneFrame::~LitSceneFrame()
         glDeleteVertexArrays(1, &overlayArray_);
         glDeleteProgram(overlayProgram_);
     }
-    for (const Program& program :
-         {ambientPrograms_[0], ambientPrograms_[1], shadowProgram_, lightPrograms_[0], lightPrograms_[1]})
+    for (const ParticleSet& set : particleSets_)
     {
-        glDeleteProgram(program.program);
+        glDeleteBuffers(1, &set.vertexBuffer);
+        glDeleteBuffers(1, &set.indexBuffer);
+        glDeleteVertexArrays(1, &set.vertexArray);
+        glDeleteTextures(1, &set.texture);
+    }
+    for (const Program& program : {ambientPrograms_[0], ambientPrograms_[1], shadowProgram_,
+                                   lightPrograms_[0], lightPrograms_[1], particleProgram_})
+    {
+        if (program.program != 0)
+        {
+            glDeleteProgram(program.program);
+        }
     }
 }
 
@@ -975,6 +1158,17 @@ void LitSceneFrame::DrawPass(Pass pass, const float* viewProjection)
     const Program* used = nullptr;
     for (const LitDraw& draw : scene_.draws)
     {
+        if (draw.particles >= 0)
+        {
+            // Particles glow in the ambient pass alone.
+            if (pass == Pass::Ambient && draw.lit &&
+                static_cast<std::size_t>(draw.particles) < particleSets_.size())
+            {
+                DrawParticles(static_cast<std::size_t>(draw.particles), viewProjection);
+                used = nullptr;
+            }
+            continue;
+        }
         if (pass == Pass::Shadow ? !draw.castsShadow : !draw.lit)
         {
             continue;
@@ -1027,7 +1221,7 @@ void LitSceneFrame::Draw(std::vector<std::uint32_t>* picture)
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
+    glFrontFace(scene_.mirrored ? GL_CCW : GL_CW);
     glCullFace(GL_BACK);
     SetColour(scene_.clearColour);
     glClearDepth(1.0);

@@ -103,13 +103,17 @@ struct BareScene
     std::array<float, 3> lightDirection{};
     std::uint32_t clearColour = 0; // 0xAARRGGBB
     // The one texture of the textured draws: textureSize² pixels 0xAARRGGBB, top row first, with mipmaps,
-    // linear filtering and wrapping.
+    // linear filtering within the nearest level and wrapping.
     int textureSize = 0;
     std::vector<std::uint32_t> texture;
-    // Skinned draws hang on chains of `bones` bones `spacing` apart along x; at time t joint b of chain c
-    // turns about z by 0.1 × sin(π (t + 0.2 c) + 0.2 b).
+    // Skinned draws hang on chains of `bones` bones `spacing` apart along x. Joint b turns about z by
+    // jointAngles[b × jointKeys + k] at time k × keyInterval, linearly in between, the time looped over
+    // (jointKeys − 1) × keyInterval; chain c at time t stands at t + 0.2 c.
     int bones = 0;
     float spacing = 0.0f;
+    std::vector<float> jointAngles;
+    int jointKeys = 0;
+    float keyInterval = 0.1f;
 };
 
 // The twin of the engine's model frame: a clear of colour and depth, the scene's draws with depth test
@@ -127,6 +131,9 @@ public:
     // picture, when given, receives what was drawn (0xAARRGGBB, top row first) before the swap.
     void Draw(float time, std::vector<std::uint32_t>* picture = nullptr);
     std::uint64_t TriangleCount() const;
+    // Of the last frame drawn.
+    std::uint64_t DrawCount() const { return draws_; }
+    std::uint64_t ClearCount() const { return clears_; }
 
 private:
     struct Program
@@ -155,6 +162,8 @@ private:
     std::vector<Mesh> meshes_;
     std::uint32_t texture_ = 0;
     Program programs_[4]; // by 2 × skinned + untextured
+    std::uint64_t draws_ = 0;
+    std::uint64_t clears_ = 0;
 };
 
 // One mesh of a lit scene: vertices of 8 floats (position, normal, texture coordinates).
@@ -188,6 +197,24 @@ struct LitDraw
     int texture = -1;
     bool lit = true;
     bool castsShadow = false;
+    // At or above 0: this draw is the scene's particle set of that index (in the ambient pass only,
+    // where it stands in the scene's order); the fields above but lit are then unused.
+    int particles = -1;
+};
+
+// A set of camera-facing particles as the game's particle source draws them in the ambient pass: its
+// vertices (24 bytes each: position, texture coordinates, colour 0xAARRGGBB; four a particle) written
+// into a dynamic buffer of room for capacity particles every frame, two triangles a particle from a
+// 16-bit index buffer, at the world matrix; the vertex colour times the texture (linear filtering
+// between linear mipmap levels, clamped), blended by its alpha over what stands behind, the depth
+// tested but not written, no face culled.
+struct LitParticles
+{
+    std::vector<std::uint8_t> vertices;
+    std::uint32_t count = 0;
+    std::uint32_t capacity = 0;
+    std::array<float, 16> world{};
+    LitTexture texture;
 };
 
 // A directional light of a lit scene: the way its light travels, its colour, and its view × projection
@@ -220,6 +247,7 @@ struct LitScene
     std::vector<LitMesh> meshes;
     std::vector<LitTexture> textures;
     std::vector<LitDraw> draws;
+    std::vector<LitParticles> particles;
     std::vector<LitLight> lights;
     std::array<float, 16> viewProjection{};
     std::uint32_t clearColour = 0; // 0xAARRGGBB
@@ -229,6 +257,9 @@ struct LitScene
     int samples = 0;
     // False: no shadow map is drawn and the light pass reads none.
     bool shadows = true;
+    // A right-handed camera: the picture is mirrored, and with it which faces are culled in the ambient
+    // and light passes.
+    bool mirrored = false;
 };
 
 // The twin of the game's lit frame: a clear of colour and depth; the ambient pass over the lit draws
@@ -238,8 +269,9 @@ struct LitScene
 // vertex working out every light's Lambert term and its places in the shadow maps, each pixel testing
 // its shadows and taking its albedo (reading only the maps of the shadow-casting lights when none or
 // only the first casts, else all three); the resolve of the samples into the window when
-// multisampled; the overlay quads there, one draw each; then the swap. One uniform upload per draw. The
-// floating particles of the game's scene have no counterpart.
+// multisampled; the overlay quads there, one draw each; then the swap. One uniform upload per draw.
+// The particle sets are drawn in the ambient pass in their place among the draws, each with its buffer
+// written anew.
 class LitSceneFrame
 {
 public:
@@ -278,8 +310,17 @@ private:
         Shadow,
         Light
     };
+    struct ParticleSet
+    {
+        std::uint32_t vertexArray = 0;
+        std::uint32_t vertexBuffer = 0;
+        std::uint32_t indexBuffer = 0;
+        std::uint32_t texture = 0;
+    };
     Program MakeProgram(Pass pass, bool textured);
     void DrawPass(Pass pass, const float* viewProjection);
+    void MakeParticles();
+    void DrawParticles(std::size_t index, const float* viewProjection);
     // The overlays, the resolve, the picture read back and the swap.
     void FinishFrame(std::vector<std::uint32_t>* picture);
     void MakeOverlays();
@@ -294,6 +335,8 @@ private:
     std::vector<std::uint32_t> overlayTextures_;
     std::vector<Mesh> meshes_;
     std::vector<std::uint32_t> textures_;
+    std::vector<ParticleSet> particleSets_;
+    Program particleProgram_;
     Program ambientPrograms_[2]; // by textured
     Program shadowProgram_;
     Program lightPrograms_[2];

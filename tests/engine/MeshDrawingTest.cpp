@@ -259,15 +259,18 @@ TEST_F(MeshDrawingTest, PaletteEntriesWithoutABoneKeepTheirLastValue)
     EXPECT_EQ(0, std::memcmp(&before, &fromEffect, sizeof(Matrix)));
 }
 
-TEST_F(MeshDrawingTest, StaticMeshesDrawAtTheirFramesMatrixTimesTheWorld)
+// Each of the square's two triangles has a slot of its own: the second is drawn where the first is.
+TEST_F(MeshDrawingTest, StaticMeshesDrawEverySlotAtTheirFramesMatrixTimesTheWorld)
 {
     CFrame* root = AddFrame("root");
     CFrame* frame = AddFrame("moved", root);
     Platform::GfxKit::MatrixTranslation(&frame->TransformationMatrix, 2, 0, 0);
-    Mesh* square = Square();
-    CMeshContainer* container = AddContainer(frame, square, 1);
+    Mesh* square = MakeMesh({-0.5f, -0.5f, 0, -0.5f, 0.5f, 0, 0.5f, 0.5f, 0, 0.5f, -0.5f, 0},
+                            {0, 1, 2, 0, 2, 3}, {0, 1});
+    CMeshContainer* container = AddContainer(frame, square, 2);
     square->Release();
     container->materials[0] = Material("solid.fx", kSolidEffect);
+    container->materials[1] = container->materials[0];
     Qen::BindBoneMatrices(*container, root, "solid.x");
     Matrix world;
     Platform::GfxKit::MatrixTranslation(&world, 0, 1, 0);
@@ -282,6 +285,11 @@ TEST_F(MeshDrawingTest, StaticMeshesDrawAtTheirFramesMatrixTimesTheWorld)
     // (2, 1) lies at column 48 and row 18 of the 64 × 48 target.
     EXPECT_TRUE(GfxTesting::NearColor(0xFFFF0000, Pixel(pixels, 48, 18), 2))
         << std::hex << Pixel(pixels, 48, 18);
+    // Inside the first triangle (1.75, 1.25) and the second (2.25, 0.75).
+    EXPECT_TRUE(GfxTesting::NearColor(0xFFFF0000, Pixel(pixels, 46, 16), 2))
+        << std::hex << Pixel(pixels, 46, 16);
+    EXPECT_TRUE(GfxTesting::NearColor(0xFFFF0000, Pixel(pixels, 50, 19), 2))
+        << std::hex << Pixel(pixels, 50, 19);
     EXPECT_EQ(0xFF000000u, Pixel(pixels, 48, 24));
     EXPECT_EQ(0xFF000000u, Pixel(pixels, 32, 18));
     EXPECT_EQ(0xFF000000u, Pixel(pixels, 32, 24));

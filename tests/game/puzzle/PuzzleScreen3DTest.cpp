@@ -3,8 +3,14 @@
 // the profile, the camera pitch kept from level to level, and a frame of play.
 #include "tests/game/puzzle/PuzzleScreenTesting.h"
 
+#include "bench/LitSceneTwin.h"
+
 #include "engine/Camera.h"
+#include "engine/DisplayHead.h"
+#include "engine/EngineController.h"
 #include "foundation/Matrix.h"
+#include "framework/LightSourceNode.h"
+#include "framework/SceneManager.h"
 #include "game/puzzle/3DCursor.h"
 #include "game/puzzle/ArrowMarkerEntityNode.h"
 #include "game/puzzle/BlockEntityNode.h"
@@ -14,6 +20,9 @@
 #include "game/savegame/QuarrowSaveGame.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/ScreenFader.h"
+#include "game/world/QuarrowWorld.h"
+#include "platform/baregl/BareGl.h"
+#include "platform/gfx/Device.h"
 #include "puzzle/Block.h"
 #include "tests/game/harness/RecordingSoundDevice.h"
 #include "ui/Panel.h"
@@ -21,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -384,6 +394,94 @@ TEST_F(PuzzleScreen3DTest, AFrameOfPlayShowsTheSceneUnderTheHud)
     }
     EXPECT_TRUE(varied) << "the move label's rectangle is uniform";
 }
+
+// The benchmarks' twin of the level's frame draws what the renderer draws there: the environment's and
+// the board's models, the floating motes in their place, the lights and the samples, with the same draws
+// and clears, and the frame resolves its samples as often as the twin does and copies no picture; as
+// shipped (one light casting shadows) and with every light casting them, as Screen3D's bench sets the
+// scene. A change to either side fails here until the other follows.
+class PuzzleScreen3DTwinTest : public PuzzleScreen3DTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(PuzzleScreen3DTwinTest, TheLevelsTwinDrawsTheRenderersPictureWithItsDrawsClearsAndResolves)
+{
+    const bool everyLightCasts = GetParam();
+    GameSettings settings = Small();
+    settings.config = {{"graphic/antialiasing", "2"}}; // the shipped default: four samples a pixel
+    Start(settings);
+    ASSERT_TRUE(EnterUntil("Playing"));
+    GameLib::CSceneManager::NodeArray lights;
+    game->World().GetSceneManager()->GetNodesOfType(typeid(GameLib::CLightSourceNode), lights);
+    ASSERT_GE(lights.size(), 2u);
+    for (GameLib::CSceneGraphNode* light : lights)
+    {
+        Qen::CLightDescription& description = *static_cast<GameLib::CLightSourceNode*>(light)->GetLight();
+        description.castsShadows = description.castsShadows || everyLightCasts;
+    }
+    ASSERT_TRUE(game->RunFrames(3));
+    Qen::CEngineController* engine = game->World().GetOwner();
+    Platform::Gfx::Device* device = engine->GetDevice();
+    CQuarrowRenderer* renderer = game->UI().GetRenderer();
+    ASSERT_NE(renderer, nullptr);
+
+    const Platform::Gfx::DeviceCounters frameBefore = device->Counters();
+    ASSERT_TRUE(game->RunFrames(1));
+    const Platform::Gfx::DeviceCounters frameAfter = device->Counters();
+
+    // The renderer's part of a frame alone, into the head's back buffer.
+    engine->GetHeads()[0]->BeginFrame();
+    ASSERT_TRUE(Platform::Gfx::Succeeded(device->BeginScene()));
+    const Platform::Gfx::DeviceCounters before = device->Counters();
+    renderer->Render();
+    const Platform::Gfx::DeviceCounters after = device->Counters();
+    ASSERT_TRUE(Platform::Gfx::Succeeded(device->EndScene()));
+    int width = 0;
+    int height = 0;
+    const std::string name = everyLightCasts ? "ingame3d_every_light_casts" : "ingame3d_shipped";
+    const GameTesting::Pixels drawn = game->ReadFrame(width, height);
+    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, name + "_renderer", width, height, drawn));
+
+    const Platform::BareGl::LitScene scene =
+        BenchTwin::TwinScene(*game->World().GetSceneManager(), *renderer, *Camera().GetCamera(), device);
+    EXPECT_EQ(4, scene.samples);
+    ASSERT_EQ(1u, scene.particles.size()) << "the level's motes";
+    EXPECT_GT(scene.particles[0].count, 10u);
+    auto window = Platform::BareGl::BareWindow::Open("twin", 0, 0, width, height);
+    ASSERT_TRUE(window);
+    Platform::BareGl::LitSceneFrame twin(*window, scene);
+    std::vector<std::uint32_t> picture;
+    twin.Draw(&picture);
+    EXPECT_EQ(everyLightCasts ? 3 : 1, twin.ShadowMapsRead());
+    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, name + "_twin", width, height, picture));
+    EXPECT_EQ(after.drawCalls - before.drawCalls, twin.DrawCount());
+    EXPECT_EQ(after.clears - before.clears, twin.ClearCount());
+    EXPECT_EQ(frameAfter.resolves - frameBefore.resolves, twin.ResolveCount());
+    EXPECT_EQ(frameAfter.pictureCopies, frameBefore.pictureCopies) << "neither side copies a picture";
+
+    ASSERT_EQ(drawn.size(), picture.size());
+    std::size_t differing = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i)
+    {
+        int most = 0;
+        for (int channel = 0; channel < 24; channel += 8)
+        {
+            most = std::max(most, std::abs(static_cast<int>((drawn[i] >> channel) & 0xFF) -
+                                           static_cast<int>((picture[i] >> channel) & 0xFF)));
+        }
+        differing += most > 2 ? 1 : 0;
+        worst = std::max(worst, most);
+    }
+    // Rounding apart, only pixels on the edges of faces may differ.
+    EXPECT_LE(differing * 200, drawn.size())
+        << "pixels off by more than 2: " << differing << ", worst " << worst;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lights, PuzzleScreen3DTwinTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "EveryLightCasts" : "AsShipped";
+                         });
 
 // Real mouse and key events through the game's own message loop; these need the display's focus alone.
 class PuzzleScreen3DInputTest : public PuzzleScreen3DTest

@@ -14,6 +14,7 @@
 #include "framework/LightSourceNode.h"
 #include "framework/ModelNode.h"
 #include "framework/SceneManager.h"
+#include "game/puzzle/FloatingParticleSourceNode.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Surface.h"
 #include "platform/gfx/Texture.h"
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -824,7 +826,28 @@ struct TwinCase
     bool secondLightCasts;
     bool shadows;
     int shadowMapsRead; // by the twin's light pass
+    bool particles;     // the level's floating particles over the board, drawn between the models
 };
+
+// The pixels of two pictures that differ by more than 2 in a channel, and the largest difference.
+std::pair<std::size_t, int> Differences(const std::vector<std::uint32_t>& a,
+                                        const std::vector<std::uint32_t>& b)
+{
+    std::size_t differing = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    {
+        int most = 0;
+        for (int channel = 0; channel < 24; channel += 8)
+        {
+            most = std::max(most, std::abs(static_cast<int>((a[i] >> channel) & 0xFF) -
+                                           static_cast<int>((b[i] >> channel) & 0xFF)));
+        }
+        differing += most > 2 ? 1 : 0;
+        worst = std::max(worst, most);
+    }
+    return {differing, worst};
+}
 
 class RendererTwinTest : public RendererPictureTest, public ::testing::WithParamInterface<TwinCase>
 {
@@ -846,6 +869,19 @@ TEST_P(RendererTwinTest, TheTwinDrawsTheFramesPictureWithItsDrawsAndClears)
         CMatrix(CVector4(1, 0, 0, 0), CVector4(0, 1, 0, 0), CVector4(0, 0, 1, 0), CVector4(4, -4, 0, 1)));
     place->AddChild(block);
     scene->GetRootNode()->AddChild(place);
+    if (c.particles)
+    {
+        // As the level places its motes (above the board's middle), larger so that many pixels show
+        // them; a model after them in the scene's order covers them where it is nearer.
+        CFloatingParticleSourceNode* motes = CreateFloatingParticleSourceNode(&controller);
+        motes->SetBaseSize(0.8f);
+        GameLib::CTransformNode* air = GameLib::CTransformNode::Create();
+        air->SetLocalTransform(CMatrix(CVector4(1, 0, 0, 0), CVector4(0, 1, 0, 0), CVector4(0, 0, 1, 0),
+                                       CVector4(2.5f, -2.5f, 1.5f, 1)));
+        air->AddChild(motes);
+        scene->GetRootNode()->AddChild(air);
+        Block(0.0f, 0.0f);
+    }
     Light(CVector3(1, 0.5f, -2), CVector3(0.8f, 0.75f, 0.7f), true);
     Light(CVector3(-0.5f, -0.3f, -1), CVector3(0.3f, 0.35f, 0.45f), c.secondLightCasts);
     LookDownAt(2.5f, -2.5f, 9.0f);
@@ -875,29 +911,30 @@ TEST_P(RendererTwinTest, TheTwinDrawsTheFramesPictureWithItsDrawsAndClears)
     EXPECT_EQ(after.pictureCopies, before.pictureCopies) << "the twin copies no picture";
 
     ASSERT_EQ(game.size(), picture.size());
-    std::size_t differing = 0;
-    int worst = 0;
-    for (std::size_t i = 0; i < game.size(); ++i)
-    {
-        int most = 0;
-        for (int channel = 0; channel < 24; channel += 8)
-        {
-            most = std::max(most, std::abs(static_cast<int>((game[i] >> channel) & 0xFF) -
-                                           static_cast<int>((picture[i] >> channel) & 0xFF)));
-        }
-        differing += most > 2 ? 1 : 0;
-        worst = std::max(worst, most);
-    }
+    const auto [differing, worst] = Differences(game, picture);
     // Rounding apart, only pixels on the edges of faces may differ (where the two sides' rasterisers
     // split a pixel's samples differently).
     EXPECT_LE(differing * 200, game.size())
         << "pixels off by more than 2: " << differing << ", worst " << worst;
+
+    if (c.particles)
+    {
+        ASSERT_EQ(1u, twinScene.particles.size());
+        EXPECT_GT(twinScene.particles[0].count, 10u);
+        // Without its particles the twin's picture is plainly another: they are seen in the comparison.
+        Platform::BareGl::LitScene bare = twinScene;
+        std::erase_if(bare.draws, [](const Platform::BareGl::LitDraw& draw) { return draw.particles >= 0; });
+        Platform::BareGl::LitSceneFrame withoutParticles(*window, bare);
+        withoutParticles.Draw(&picture);
+        EXPECT_GT(Differences(game, picture).first, game.size() / 100);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lights, RendererTwinTest,
-                         ::testing::Values(TwinCase{"one_shadow", false, true, 1},
-                                           TwinCase{"two_shadows", true, true, 3},
-                                           TwinCase{"shadows_off", true, false, 0}),
+                         ::testing::Values(TwinCase{"one_shadow", false, true, 1, false},
+                                           TwinCase{"two_shadows", true, true, 3, false},
+                                           TwinCase{"shadows_off", true, false, 0, false},
+                                           TwinCase{"particles", false, true, 1, true}),
                          [](const ::testing::TestParamInfo<TwinCase>& info) { return info.param.name; });
 
 } // namespace
