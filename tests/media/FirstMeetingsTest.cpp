@@ -90,15 +90,13 @@ const std::vector<FirstMeeting> kFirstMeetings = {
     {"adventure", "cave", 2, "coloured", nullptr},
     {"adventure", "temple", 1, kTwoPlayers, nullptr},
     {"free play", "basic", 2, "obstacle", nullptr},
-    {"free play", "basic", 6, "bridge", nullptr},
-    {"free play", "basic", 8, "weak spring", nullptr},
-    {"free play", "basic", 9, "pulling magnet", nullptr},
-    {"free play", "basic", 10, "pushing magnet", nullptr},
-    {"free play", "basic", 11, "linked", nullptr},
-    {"free play", "basic", 12, "coloured", nullptr},
-    {"free play", "basic", 46, "spring",
-     "no small level of par 4 to 8 found yet in which the spring decides and whose fewest moves the search "
-     "over the game's moves can prove: boards with a spring squeezed against a wall pass its million boards"},
+    {"free play", "basic", 5, "bridge", nullptr},
+    {"free play", "basic", 6, "weak spring", nullptr},
+    {"free play", "basic", 7, "pulling magnet", nullptr},
+    {"free play", "basic", 8, "pushing magnet", nullptr},
+    {"free play", "basic", 9, "linked", nullptr},
+    {"free play", "basic", 10, "coloured", nullptr},
+    {"free play", "basic", 11, "spring", nullptr},
 };
 
 MediaGen::LevelSource ReadSource(const std::string& level)
@@ -316,7 +314,8 @@ TEST_P(FirstMeetingTest, IsSmallAndTurnsOnItsIdea)
     ASSERT_EQ(1u, IdeasOf(source).count(meeting.idea));
 
     CEditablePuzzle stored;
-    ASSERT_TRUE(stored.LoadXml((kLevels / (meeting.Level() + ".xml")).string()));
+    const std::string file = (kLevels / (meeting.Level() + (source.binary ? ".blvl" : ".xml"))).string();
+    ASSERT_TRUE(source.binary ? stored.LoadBinary(file) : stored.LoadXml(file)) << file;
     EXPECT_LE(stored.GetParSolveMoves(), 8);
     std::set<const CBlock*> pieces;
     for (const CBlock* block : stored.GetBlocks())

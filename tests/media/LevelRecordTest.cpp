@@ -6,6 +6,7 @@
 #include "platform/gfx/Picture.h"
 #include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
+#include "puzzle/PuzzleSolver.h"
 
 #include <gtest/gtest.h>
 
@@ -140,14 +141,23 @@ const char* const kAdventureRegions[] = {"jungle", "swamp", "cave", "temple"};
 constexpr size_t kRegionLevels = 36;
 
 // The par changes often enough that a player feels the climb: a region's levels share a par at most
-// three in a row, basic's two hundred at most eight.
+// three in a row; basic's two hundred at most eight, and of its places 5 to 24, where free play climbs
+// out of its lessons, at most three in any one run.
 TEST(LevelRecordTest, NoListHoldsALongerRunOfLevelsAtOneParThanItsRuleAllows)
 {
     const struct
     {
         const char* region;
         size_t longestRun;
-    } rules[] = {{"basic", 8}, {"jungle", 3}, {"swamp", 3}, {"cave", 3}, {"temple", 3}};
+        // Places (from 1) whose share of any one run is held to climbRun.
+        size_t climbFirst;
+        size_t climbLast;
+        size_t climbRun;
+    } rules[] = {{"basic", 8, 5, 24, 3},
+                 {"jungle", 3, 1, 36, 3},
+                 {"swamp", 3, 1, 36, 3},
+                 {"cave", 3, 1, 36, 3},
+                 {"temple", 3, 1, 36, 3}};
     const std::map<std::string, std::vector<int32_t>> pars = ListedPars();
     for (const auto& rule : rules)
     {
@@ -162,6 +172,106 @@ TEST(LevelRecordTest, NoListHoldsALongerRunOfLevelsAtOneParThanItsRuleAllows)
             EXPECT_LE(end - first, rule.longestRun)
                 << rule.region << " " << first + 1 << "-" << end << ": " << end - first
                 << " levels in a row at par " << list[first];
+            // Places first + 1 to end, as far as they lie within the climb.
+            const size_t from = std::max(first + 1, rule.climbFirst);
+            const size_t to = std::min(end, rule.climbLast);
+            EXPECT_LE(to >= from ? to - from + 1 : 0, rule.climbRun)
+                << rule.region << " " << from << "-" << to << ": levels in a row at par " << list[first]
+                << " among places " << rule.climbFirst << "-" << rule.climbLast;
+        }
+    }
+}
+
+// One move of a level's shortest solution: whether it shifts a single piece, and the way and the cells
+// the first block it moves goes.
+struct SolutionMove
+{
+    bool onePiece = true;
+    int dx = 0;
+    int dy = 0;
+};
+
+// The solver's shortest solution of a listed level, move by move.
+std::vector<SolutionMove> SolutionMoves(const std::string& file)
+{
+    CEditablePuzzle puzzle;
+    const std::string path = (kLevels / file).string();
+    EXPECT_TRUE(fs::path(file).extension() == ".blvl" ? puzzle.LoadBinary(path) : puzzle.LoadXml(path))
+        << file;
+    PuzzleSolver solver;
+    solver.SetMemoryBudget(size_t{512} << 20);
+    solver.SetPuzzle(&puzzle);
+    EXPECT_EQ(PuzzleSolver::StatusSolved, solver.Solve()) << file;
+    const auto rects = [&] {
+        std::vector<BaseLib::CRectF> board;
+        for (const CBlock* block : puzzle.GetBlocks())
+        {
+            board.push_back(block->GetRect());
+        }
+        return board;
+    };
+    std::vector<SolutionMove> moves;
+    for (std::vector<BaseLib::CRectF> before = rects(); puzzle.CanRedo();)
+    {
+        puzzle.Redo();
+        const std::vector<BaseLib::CRectF> after = rects();
+        SolutionMove move;
+        const CBlock* piece = nullptr;
+        for (size_t i = 0; i < after.size(); ++i)
+        {
+            if (after[i] == before[i])
+            {
+                continue;
+            }
+            const std::vector<CBlock*>& links = puzzle.GetBlocks()[i]->GetLinkSet();
+            const CBlock* own =
+                links.empty() ? puzzle.GetBlocks()[i] : *std::min_element(links.begin(), links.end());
+            move.onePiece = move.onePiece && (piece == nullptr || piece == own);
+            if (piece == nullptr)
+            {
+                piece = own;
+                move.dx = static_cast<int>(std::lround(after[i].left - before[i].left));
+                move.dy = static_cast<int>(std::lround(after[i].top - before[i].top));
+            }
+        }
+        moves.push_back(move);
+        before = after;
+    }
+    solver.SetPuzzle(nullptr);
+    return moves;
+}
+
+// Free play climbs out of its lessons through levels that each ask something of their own: no level of
+// basic's places 5 to 24 is one move made again and again before the player's block leaves, that is, all
+// its moves before the last going the same way, or all shifting one piece each by the same number of cells
+// (three bars nudged one cell apiece to open a row).
+TEST(LevelRecordTest, NoLevelOfFreePlaysClimbIsOneMoveRepeated)
+{
+    const std::vector<std::string> basic = ListedLevels()[0];
+    ASSERT_GE(basic.size(), 24u);
+    for (size_t place = 5; place <= 24; ++place)
+    {
+        const std::string& file = basic[place - 1];
+        const std::vector<SolutionMove> moves = SolutionMoves(file);
+        ASSERT_GE(moves.size(), 2u) << file;
+        const std::vector<SolutionMove> before(moves.begin(), moves.end() - 1);
+        const auto sameWay = [&](const SolutionMove& m) {
+            const auto sign = [](int v) { return (v > 0) - (v < 0); };
+            return sign(m.dx) == sign(before[0].dx) && sign(m.dy) == sign(before[0].dy);
+        };
+        const auto sameShift = [&](const SolutionMove& m) {
+            return m.onePiece &&
+                   std::abs(m.dx) + std::abs(m.dy) == std::abs(before[0].dx) + std::abs(before[0].dy);
+        };
+        if (before.size() >= 2)
+        {
+            EXPECT_FALSE(std::all_of(before.begin(), before.end(), sameWay))
+                << file << " (place " << place << "): its " << before.size()
+                << " moves before the last all go the same way";
+            EXPECT_FALSE(std::all_of(before.begin(), before.end(), sameShift))
+                << file << " (place " << place << "): its " << before.size()
+                << " moves before the last each shift one piece by "
+                << std::abs(before[0].dx) + std::abs(before[0].dy) << " cells";
         }
     }
 }

@@ -55,7 +55,7 @@ struct Level
 };
 
 // One level of every board size the game ships, as the first map lists them.
-const Level kBoardSizes[] = {{0, 0, 4, 4}, {0, 3, 5, 5}, {0, 1, 6, 6}, {0, 48, 7, 7}, {0, 43, 8, 6}};
+const Level kBoardSizes[] = {{0, 0, 4, 4}, {0, 3, 5, 5}, {0, 1, 6, 6}, {0, 21, 7, 7}, {0, 20, 8, 6}};
 
 // The level a test plays on the 3D screen, the camera brought to rest by the intro flight (hurried five
 // times as a click hurries it, unless told otherwise).
@@ -377,8 +377,8 @@ TEST_F(CameraFlightTest, InUnevenFramesTheFlightEndsWithTheBoardInView)
         {"jungle 3", {1, 2, 0, 0}, false},      {"jungle 4", {1, 3, 0, 0}, false},
         {"jungle 4 again", {1, 3, 0, 0}, true}, {"jungle 8", {1, 7, 0, 0}, false},
         {"swamp 1", {2, 0, 0, 0}, false},       {"cave 1", {3, 0, 0, 0}, true},
-        {"temple 1", {4, 0, 0, 0}, false},      {"basic 44", {0, 43, 8, 6}, false},
-        {"basic 49", {0, 48, 7, 7}, true},
+        {"temple 1", {4, 0, 0, 0}, false},      {"basic 21", {0, 20, 8, 6}, false},
+        {"basic 22", {0, 21, 7, 7}, true},
     };
     for (const Entered& entered : levels)
     {

@@ -41,9 +41,9 @@ using namespace PuzzleScreenTesting;
 // the exit east of the second row, a bridge, an obstacle and a flexible block.
 const char* const kBoard = "A-----\n-----PE\n--B---\n--O---\n--F---\n------\n";
 // A committed level of five moves, with its replay.
-constexpr const char* kReplayLevel = "basic/13.xml";
+constexpr const char* kReplayLevel = "basic/12.xml";
 constexpr int kReplayMap = 0;
-constexpr int kReplayLevelIndex = 12;
+constexpr int kReplayLevelIndex = 11;
 
 // The centre colour (0xRRGGBB) of an interface image ("Puzzle2D/grid_cell.png"), read from the media.
 std::uint32_t CentreColourOfImage(const std::string& name)
@@ -258,16 +258,17 @@ TEST_F(PuzzleScreen2DTest, ShowsALevelAsGridCellsUnderTheBoardAndExitsAndOneWind
     ExpectWindowsOnTheirBlocks();
 }
 
-// Basic 1 and basic 44 as a player sees them (written as board2d_basic01.png and board2d_basic44.png):
-// the board with its exit cells stands in the middle of the space left of the HUD; every exit cell shows
-// the exit mark over its grid cell; and where two linked blocks whose image shows no links meet (the
-// player's piece), the joint carries the face across the line, so the grid shows nowhere between them.
+// Basic 1 and basic 21 (8 x 6) as a player sees them (written as board2d_basic01.png and
+// board2d_basic21.png): the board with its exit cells stands in the middle of the space left of the HUD;
+// every exit cell shows the exit mark over its grid cell; and where two linked blocks whose image shows no
+// links meet (the player's piece), the joint carries the face across the line, so the grid shows nowhere
+// between them.
 TEST_F(PuzzleScreen2DTest, TheBoardStandsInTheMiddleLeftOfTheHudWithItsExitMarkedAndItsPiecesWhole)
 {
     const std::uint32_t grid = CentreColourOfImage("Puzzle2D/grid_cell.png");
     const std::uint32_t mark = CentreColourOfImage(Block2DExitImageName(DirectionEast));
     ASSERT_FALSE(SameColour(mark, grid));
-    for (const int level : {0, 43})
+    for (const int level : {0, 20})
     {
         char name[32];
         std::snprintf(name, sizeof(name), "board2d_basic%02d", level + 1);

@@ -517,7 +517,7 @@ TEST_F(LevelSceneTest, MarkersStandOnTheCellsWorldPointTurnedByTheirDirectionAnd
         int width;
         int height;
     };
-    for (const Level& level : {Level{"basic/02.xml", 6, 6}, Level{"basic/44.xml", 8, 6}})
+    for (const Level& level : {Level{"basic/02.xml", 6, 6}, Level{"basic/21.xml", 8, 6}})
     {
         SCOPED_TRACE(level.file);
         Command("StartLevel", (MediaTesting::MediaFolder() / "levels" / level.file).string());
