@@ -90,12 +90,12 @@ const std::vector<FirstMeeting> kFirstMeetings = {
     {"adventure", "cave", 2, "coloured", nullptr},
     {"adventure", "temple", 1, kTwoPlayers, nullptr},
     {"free play", "basic", 2, "obstacle", nullptr},
-    {"free play", "basic", 6, "bridge", nullptr},
+    {"free play", "basic", 5, "bridge", nullptr},
+    {"free play", "basic", 6, "weak spring", nullptr},
     {"free play", "basic", 7, "pulling magnet", nullptr},
     {"free play", "basic", 8, "pushing magnet", nullptr},
     {"free play", "basic", 9, "linked", nullptr},
-    {"free play", "basic", 10, "weak spring", nullptr},
-    {"free play", "basic", 12, "coloured", nullptr},
+    {"free play", "basic", 10, "coloured", nullptr},
     {"free play", "basic", 46, "spring",
      "no small level of par 4 to 8 found yet in which the spring decides and whose fewest moves the search "
      "over the game's moves can prove: boards with a spring squeezed against a wall pass its million boards"},
@@ -316,7 +316,10 @@ TEST_P(FirstMeetingTest, IsSmallAndTurnsOnItsIdea)
     ASSERT_EQ(1u, IdeasOf(source).count(meeting.idea));
 
     CEditablePuzzle stored;
-    ASSERT_TRUE(stored.LoadXml((kLevels / (meeting.Level() + ".xml")).string()));
+    // The level as shipped: its XML form, or its binary form where that is kept.
+    const fs::path xml = kLevels / (meeting.Level() + ".xml");
+    ASSERT_TRUE(
+        stored.LoadFile((fs::is_regular_file(xml) ? xml : kLevels / (meeting.Level() + ".blvl")).string()));
     EXPECT_LE(stored.GetParSolveMoves(), 8);
     std::set<const CBlock*> pieces;
     for (const CBlock* block : stored.GetBlocks())
