@@ -96,9 +96,7 @@ const std::vector<FirstMeeting> kFirstMeetings = {
     {"free play", "basic", 8, "pushing magnet", nullptr},
     {"free play", "basic", 9, "linked", nullptr},
     {"free play", "basic", 10, "coloured", nullptr},
-    {"free play", "basic", 46, "spring",
-     "no small level of par 4 to 8 found yet in which the spring decides and whose fewest moves the search "
-     "over the game's moves can prove: boards with a spring squeezed against a wall pass its million boards"},
+    {"free play", "basic", 11, "spring", nullptr},
 };
 
 MediaGen::LevelSource ReadSource(const std::string& level)
@@ -316,10 +314,8 @@ TEST_P(FirstMeetingTest, IsSmallAndTurnsOnItsIdea)
     ASSERT_EQ(1u, IdeasOf(source).count(meeting.idea));
 
     CEditablePuzzle stored;
-    // The level as shipped: its XML form, or its binary form where that is kept.
-    const fs::path xml = kLevels / (meeting.Level() + ".xml");
-    ASSERT_TRUE(
-        stored.LoadFile((fs::is_regular_file(xml) ? xml : kLevels / (meeting.Level() + ".blvl")).string()));
+    const std::string file = (kLevels / (meeting.Level() + (source.binary ? ".blvl" : ".xml"))).string();
+    ASSERT_TRUE(source.binary ? stored.LoadBinary(file) : stored.LoadXml(file)) << file;
     EXPECT_LE(stored.GetParSolveMoves(), 8);
     std::set<const CBlock*> pieces;
     for (const CBlock* block : stored.GetBlocks())

@@ -36,7 +36,7 @@ inline const std::vector<TutorialLesson>& TutorialLessons()
         {"basic", 0, 1},  {"basic", 0, 2},  {"basic", 0, 3},  {"basic", 0, 4},  {"jungle", 1, 1},
         {"jungle", 1, 2}, {"jungle", 1, 3}, {"jungle", 1, 4}, {"swamp", 2, 1},  {"swamp", 2, 2},
         {"cave", 3, 1},   {"cave", 3, 2},   {"temple", 4, 1}, {"basic", 0, 5},  {"basic", 0, 6},
-        {"basic", 0, 7},  {"basic", 0, 8},  {"basic", 0, 9},  {"basic", 0, 10},
+        {"basic", 0, 7},  {"basic", 0, 8},  {"basic", 0, 9},  {"basic", 0, 10}, {"basic", 0, 11},
     };
     return lessons;
 }
