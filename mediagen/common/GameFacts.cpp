@@ -32,7 +32,8 @@ const std::vector<std::string>& TutorialEnvironments()
         "tutorial_basic01",  "tutorial_basic02",  "tutorial_basic03",  "tutorial_basic04",
         "tutorial_jungle01", "tutorial_jungle02", "tutorial_jungle03", "tutorial_jungle04",
         "tutorial_swamp01",  "tutorial_swamp02",  "tutorial_cave01",   "tutorial_cave02",
-        "tutorial_temple01",
+        "tutorial_temple01", "tutorial_basic05",  "tutorial_basic06",  "tutorial_basic07",
+        "tutorial_basic08",  "tutorial_basic09",  "tutorial_basic10",  "tutorial_basic11",
     };
     return names;
 }

@@ -302,7 +302,7 @@ TEST_P(ListedLevelTest, LoadsResolvesSolvesAtParWithinBudgetAndReplays)
     const std::string stem = fs::path(level.file).stem().string();
     const auto& lessons = GameTesting::TutorialLessons();
     const bool tutorial = std::any_of(lessons.begin(), lessons.end(), [&](const auto& lesson) {
-        return lesson.LevelFile() == fs::path(level.file).replace_extension(".xml").generic_string();
+        return lesson.LevelStem() == fs::path(level.file).replace_extension().generic_string();
     });
     EXPECT_EQ(tutorial ? "tutorial_" + level.region + stem : level.region + "1",
               puzzle->GetEnvironmentName());

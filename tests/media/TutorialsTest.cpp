@@ -47,6 +47,14 @@ std::vector<Tutorial> Tutorials()
     return GameTesting::TutorialLessons();
 }
 
+// The tutorial's level file in the media folder: its XML form, or its binary form where that is kept.
+std::string LevelPath(const Tutorial& tutorial)
+{
+    const fs::path stem = kMedia / "levels" / tutorial.LevelStem();
+    const fs::path xml = fs::path(stem).concat(".xml");
+    return (fs::is_regular_file(xml) ? xml : fs::path(stem).concat(".blvl")).string();
+}
+
 std::string Name(const ::testing::TestParamInfo<Tutorial>& info)
 {
     return info.param.Lesson();
@@ -229,7 +237,7 @@ TEST_P(TutorialScriptTest, TheLevelNamesItsEnvironmentWhichNamesTheScriptInTheRe
 {
     const Tutorial& tutorial = GetParam();
     CEditablePuzzle puzzle;
-    ASSERT_TRUE(puzzle.LoadXml((kMedia / "levels" / tutorial.LevelFile()).string()));
+    ASSERT_TRUE(puzzle.LoadFile(LevelPath(tutorial)));
     EXPECT_EQ("tutorial_" + tutorial.Lesson(), puzzle.GetEnvironmentName());
 
     TiXmlDocument own;
@@ -266,7 +274,7 @@ TEST_P(TutorialScriptTest, IsWrittenForItsBoardGivesTheControlsBackAndEndsOnlyOn
 {
     const Tutorial& tutorial = GetParam();
     CEditablePuzzle puzzle;
-    ASSERT_TRUE(puzzle.LoadXml((kMedia / "levels" / tutorial.LevelFile()).string()));
+    ASSERT_TRUE(puzzle.LoadFile(LevelPath(tutorial)));
     TiXmlDocument document;
     ASSERT_TRUE(document.LoadFile(
         (kMedia / "sequences" / "tutorial" / (tutorial.Lesson() + ".xml")).string().c_str()));
@@ -467,12 +475,12 @@ TEST_P(TutorialRunTest, LeadsTheLevelToItsEndWithTheReplayAndContinuePressedWhen
 
     ASSERT_TRUE(EnterLevel(*game, "ingame2d", tutorial.map, tutorial.level - 1));
     ASSERT_NE(std::string::npos,
-              game->World().GetGameContext()->GetCurrentLevelFile().find(tutorial.LevelFile()));
+              game->World().GetGameContext()->GetCurrentLevelFile().find(tutorial.LevelStem()));
     CPuzzleScreen* screen = CurrentPuzzleScreen(*game);
     ASSERT_NE(nullptr, screen);
     ASSERT_NE(nullptr, screen->GetSequencePlayer()) << "the level has no intro script";
 
-    for (const ReplayMove& move : ReadReplay(tutorial.LevelFile()))
+    for (const ReplayMove& move : ReadReplay(tutorial.LevelStem()))
     {
         ASSERT_TRUE(game->RunUntil(
             [&] {

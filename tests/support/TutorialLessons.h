@@ -18,23 +18,25 @@ struct TutorialLesson
 
     // "jungle01"
     std::string Lesson() const { return region + (level < 10 ? "0" : "") + std::to_string(level); }
-    // "jungle/01.xml"
-    std::string LevelFile() const { return region + "/" + Lesson().substr(region.size()) + ".xml"; }
+    // "jungle/01": the level's file in the level folder without its extension, ".xml" or, for a level kept
+    // in the binary form, ".blvl".
+    std::string LevelStem() const { return region + "/" + Lesson().substr(region.size()); }
     // One of the eight first lessons, which teach the moves page by page.
     bool TeachesTheMoves() const { return (region == "basic" || region == "jungle") && level <= 4; }
 };
 
 inline void PrintTo(const TutorialLesson& lesson, std::ostream* out)
 {
-    *out << lesson.LevelFile();
+    *out << lesson.LevelStem();
 }
 
 inline const std::vector<TutorialLesson>& TutorialLessons()
 {
     static const std::vector<TutorialLesson> lessons = {
-        {"basic", 0, 1},  {"basic", 0, 2},  {"basic", 0, 3},  {"basic", 0, 4}, {"jungle", 1, 1},
-        {"jungle", 1, 2}, {"jungle", 1, 3}, {"jungle", 1, 4}, {"swamp", 2, 1}, {"swamp", 2, 2},
-        {"cave", 3, 1},   {"cave", 3, 2},   {"temple", 4, 1},
+        {"basic", 0, 1},  {"basic", 0, 2},  {"basic", 0, 3},  {"basic", 0, 4},  {"jungle", 1, 1},
+        {"jungle", 1, 2}, {"jungle", 1, 3}, {"jungle", 1, 4}, {"swamp", 2, 1},  {"swamp", 2, 2},
+        {"cave", 3, 1},   {"cave", 3, 2},   {"temple", 4, 1}, {"basic", 0, 5},  {"basic", 0, 6},
+        {"basic", 0, 7},  {"basic", 0, 8},  {"basic", 0, 9},  {"basic", 0, 10}, {"basic", 0, 11},
     };
     return lessons;
 }

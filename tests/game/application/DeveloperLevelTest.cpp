@@ -33,7 +33,7 @@ namespace
 using GameTesting::GameHarness;
 using GameTesting::GameSettings;
 
-constexpr const char* kLevel = "basic/06.xml";
+constexpr const char* kLevel = "basic/12.xml";
 
 class DeveloperLevelTest : public ::testing::Test
 {

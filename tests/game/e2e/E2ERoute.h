@@ -97,20 +97,22 @@ bool ReadPicture(const std::filesystem::path& file, Picture& picture, std::strin
 namespace EndToEnd
 {
 
-// The basic list's level played: level 5 (index 4), the first one without a tutorial.
-constexpr int kLevelIndex = 4;
-constexpr const char* kLevelFile = "basic/05.xml";
+// The basic list's level played: level 12 (index 11), the first one without a lesson.
+constexpr int kLevelIndex = 11;
+constexpr const char* kLevelFile = "basic/12.xml";
+// Its button on the level selection's first page.
+constexpr const char* kLevelButton = "levelnumberbutton12";
 // Where the pointer rests before the first step: a corner of the window that no control covers.
 constexpr int kRestX = 1016;
 constexpr int kRestY = 760;
 // The most a reference picture's area may differ, as the mean per colour channel.
 constexpr double kMatchLimit = 6.0;
 
-// "savedgames.bin" of a player who solved basic levels 1 to 4: one current profile with the default name
-// and options, written by the game's own classes.
+// "savedgames.bin" of a player who solved the basic levels before it: one current profile with the default
+// name and options, written by the game's own classes.
 std::string PreparedSaveGames();
-// Reads "savedgames.bin" with the game's own reader and checks it holds the one profile with basic
-// levels 1 to 4 still solved and level 5 solved with three gold in `moves` moves. Empty when it does,
+// Reads "savedgames.bin" with the game's own reader and checks it holds the one profile with the basic
+// levels before it still solved and it solved with three gold in `moves` moves. Empty when it does,
 // else what is wrong.
 std::string CheckSavedResult(const std::string& bytes, int moves);
 

@@ -239,11 +239,11 @@ public:
         ASSERT_TRUE(ClickOn("mainmenu", "playbutton"));
         ASSERT_TRUE(ClickOn("gamemenu", "freeplaybutton"));
         ASSERT_TRUE(ClickOn("freeplay", "basicbutton"));
-        ASSERT_TRUE(ClickOn("levelselection", "levelnumberbutton5"));
+        ASSERT_TRUE(ClickOn("levelselection", kLevelButton));
         ASSERT_TRUE(game->RunUntil([&] { return PuzzleScreenTesting::PuzzleStateOf(*game) == "Playing"; },
                                    "the level playing", 3000));
         const std::string level = game->World().GetGameContext()->GetCurrentLevelFile();
-        ASSERT_NE(level.find("basic/05."), std::string::npos) << level;
+        ASSERT_NE(level.find(kLevelFile), std::string::npos) << level;
     }
 
     const CBlock& Block(std::int32_t id) const
@@ -507,7 +507,7 @@ void PlayTwin(const std::string& renderer)
     // Escape: back to the level selection.
     ASSERT_TRUE(game.PressKey("Escape"));
     ASSERT_TRUE(twin.WaitForPage("levelselection"));
-    ASSERT_TRUE(twin.Record("back", "levelnumberbutton5"));
+    ASSERT_TRUE(twin.Record("back", kLevelButton));
     twin.m_route.windowWidth = 1024;
     twin.m_route.windowHeight = 768;
     ASSERT_TRUE(WriteRoute(twin.m_folder, twin.m_route));

@@ -90,8 +90,9 @@ public:
         }
         const std::string expected = std::to_string(level.index + 1);
         const std::string file = m_game.World().GetGameContext()->GetCurrentLevelFile();
-        if (file.find("/" + std::string(expected.size() < 2 ? "0" : "") + expected + ".xml") ==
-            std::string::npos)
+        // The level's file: its XML form, or its binary form where that is kept.
+        const std::string stem = "/" + std::string(expected.size() < 2 ? "0" : "") + expected + ".";
+        if (file.find(stem + "xml") == std::string::npos && file.find(stem + "blvl") == std::string::npos)
         {
             return ::testing::AssertionFailure() << "level " << level.index << " of map " << level.map
                                                  << " is not the level loaded: " << file;
