@@ -58,13 +58,6 @@ int Rounds()
     return text ? std::max(1, std::atoi(text)) : 4;
 }
 
-double Seconds(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Frames measured for one case: wall, process and main-thread processor seconds.
 struct Figures
 {
@@ -77,12 +70,12 @@ struct Figures
     void Measure(const std::function<void()>& frame)
     {
         const auto wallStart = std::chrono::steady_clock::now();
-        const double processStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-        const double threadStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
+        const double processStart = BenchTwin::Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double threadStart = BenchTwin::Seconds(CLOCK_THREAD_CPUTIME_ID);
         frame();
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        process += Seconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
-        thread += Seconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+        process += BenchTwin::Seconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+        thread += BenchTwin::Seconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
         ++frames;
     }
 
