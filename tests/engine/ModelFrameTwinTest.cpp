@@ -6,6 +6,7 @@
 #include "platform/gfx/Picture.h"
 #include "platform/gfx/Surface.h"
 #include "platform/os/Window.h"
+#include "tests/support/PictureDifferences.h"
 
 #include <gtest/gtest.h>
 
@@ -52,21 +53,11 @@ TEST(ModelFrameTwinTest, TheTwinDrawsTheEngineFramesPictureWithItsDrawsAndClears
     EXPECT_EQ(after.pictureCopies, before.pictureCopies) << "neither side copies a picture";
 
     ASSERT_EQ(drawn.size(), picture.size());
-    std::size_t differing = 0;
-    std::size_t covered = 0;
-    int worst = 0;
-    for (std::size_t i = 0; i < drawn.size(); ++i)
-    {
-        int most = 0;
-        for (int channel = 0; channel < 24; channel += 8)
-        {
-            most = std::max(most, std::abs(static_cast<int>((drawn[i] >> channel) & 0xFF) -
-                                           static_cast<int>((picture[i] >> channel) & 0xFF)));
-        }
-        differing += most > 2 ? 1 : 0;
-        worst = std::max(worst, most);
-        covered += (drawn[i] & 0xFFFFFFu) != (ClearColour & 0xFFFFFFu) ? 1 : 0;
-    }
+    const auto [differing, worst] = TestSupport::PictureDifferences(drawn, picture);
+    const auto covered =
+        static_cast<std::size_t>(std::count_if(drawn.begin(), drawn.end(), [](std::uint32_t pixel) {
+            return (pixel & 0xFFFFFFu) != (ClearColour & 0xFFFFFFu);
+        }));
     EXPECT_GT(covered * 40, drawn.size()) << "the models are in the picture";
     // Rounding apart, only pixels on the edges of faces may differ.
     EXPECT_LE(differing * 200, drawn.size())

@@ -25,6 +25,7 @@
 #include "platform/gfx/Device.h"
 #include "puzzle/Block.h"
 #include "tests/game/harness/RecordingSoundDevice.h"
+#include "tests/support/PictureDifferences.h"
 #include "ui/Panel.h"
 #include "ui/controls/Label.h"
 
@@ -460,19 +461,7 @@ TEST_P(PuzzleScreen3DTwinTest, TheLevelsTwinDrawsTheRenderersPictureWithItsDraws
     EXPECT_EQ(frameAfter.pictureCopies, frameBefore.pictureCopies) << "neither side copies a picture";
 
     ASSERT_EQ(drawn.size(), picture.size());
-    std::size_t differing = 0;
-    int worst = 0;
-    for (std::size_t i = 0; i < drawn.size(); ++i)
-    {
-        int most = 0;
-        for (int channel = 0; channel < 24; channel += 8)
-        {
-            most = std::max(most, std::abs(static_cast<int>((drawn[i] >> channel) & 0xFF) -
-                                           static_cast<int>((picture[i] >> channel) & 0xFF)));
-        }
-        differing += most > 2 ? 1 : 0;
-        worst = std::max(worst, most);
-    }
+    const auto [differing, worst] = TestSupport::PictureDifferences(drawn, picture);
     // Rounding apart, only pixels on the edges of faces may differ.
     EXPECT_LE(differing * 200, drawn.size())
         << "pixels off by more than 2: " << differing << ", worst " << worst;

@@ -21,6 +21,7 @@
 #include "platform/gfxkit/TextureFiles.h"
 #include "platform/gfxkit/effect/Effect.h"
 #include "platform/os/DebugOutput.h"
+#include "tests/support/PictureDifferences.h"
 
 #include <gtest/gtest.h>
 
@@ -829,26 +830,6 @@ struct TwinCase
     bool particles;     // the level's floating particles over the board, drawn between the models
 };
 
-// The pixels of two pictures that differ by more than 2 in a channel, and the largest difference.
-std::pair<std::size_t, int> Differences(const std::vector<std::uint32_t>& a,
-                                        const std::vector<std::uint32_t>& b)
-{
-    std::size_t differing = 0;
-    int worst = 0;
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-    {
-        int most = 0;
-        for (int channel = 0; channel < 24; channel += 8)
-        {
-            most = std::max(most, std::abs(static_cast<int>((a[i] >> channel) & 0xFF) -
-                                           static_cast<int>((b[i] >> channel) & 0xFF)));
-        }
-        differing += most > 2 ? 1 : 0;
-        worst = std::max(worst, most);
-    }
-    return {differing, worst};
-}
-
 class RendererTwinTest : public RendererPictureTest, public ::testing::WithParamInterface<TwinCase>
 {
 };
@@ -911,7 +892,7 @@ TEST_P(RendererTwinTest, TheTwinDrawsTheFramesPictureWithItsDrawsAndClears)
     EXPECT_EQ(after.pictureCopies, before.pictureCopies) << "the twin copies no picture";
 
     ASSERT_EQ(game.size(), picture.size());
-    const auto [differing, worst] = Differences(game, picture);
+    const auto [differing, worst] = TestSupport::PictureDifferences(game, picture);
     // Rounding apart, only pixels on the edges of faces may differ (where the two sides' rasterisers
     // split a pixel's samples differently).
     EXPECT_LE(differing * 200, game.size())
@@ -926,7 +907,7 @@ TEST_P(RendererTwinTest, TheTwinDrawsTheFramesPictureWithItsDrawsAndClears)
         std::erase_if(bare.draws, [](const Platform::BareGl::LitDraw& draw) { return draw.particles >= 0; });
         Platform::BareGl::LitSceneFrame withoutParticles(*window, bare);
         withoutParticles.Draw(&picture);
-        EXPECT_GT(Differences(game, picture).first, game.size() / 100);
+        EXPECT_GT(TestSupport::PictureDifferences(game, picture).first, game.size() / 100);
     }
 }
 
