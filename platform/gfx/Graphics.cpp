@@ -6,6 +6,8 @@
 #include "platform/gfx/PixelFormat.h"
 #include "platform/os/DebugOutput.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <tuple>
@@ -220,6 +222,11 @@ Graphics* CreateGraphics(std::uint32_t version)
     {
         return nullptr;
     }
+    // Drawing frees large blocks of memory at the end of every frame and takes them again in the next.
+    // By default the C library hands a freed top of the heap back to the system each time, and the next
+    // frame pays a page fault for every page of it: that doubled a 3D frame's processor time, by how the
+    // heap happened to lie. The process keeps up to 256 MB of freed heap instead.
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         WriteDebugOutput(
