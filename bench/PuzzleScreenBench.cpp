@@ -11,10 +11,10 @@
 //     a hover move over the board injected every frame, so the cursor picks; beside
 //     Screen3D/BareGL: the twin of the same scene's meshes, particles, materials, camera, lights and
 //     samples in a
-//     bare OpenGL window with one textured quad per shown HUD window on top. The two alternate in blocks of
-//     30 frames, ten blocks each (QUARROW_BENCH_ROUNDS changes the count); each case reports the median of
-//     its blocks, then (c)/(twin) of wall, main-thread and process time and the engine's share of a frame,
-//     (main-thread CPU of (c) − that of the twin) / wall time of (c).
+//     bare OpenGL window with the HUD's window layer tiles on top (their uploads included). The two alternate
+//     in blocks of 30 frames, ten blocks each (QUARROW_BENCH_ROUNDS changes the count); each case reports the
+//     median of its blocks, then (c)/(twin) of wall, main-thread and process time and the engine's share of a
+//     frame, (main-thread CPU of (c) − that of the twin) / wall time of (c).
 #include "bench/GameBenchBoards.h"
 #include "bench/SceneTwin.h"
 #include "engine/Camera.h"
@@ -292,11 +292,13 @@ void BM_Screen3D(benchmark::State& state)
         Platform::Gfx::Device* device = game->World().GetOwner()->GetDevice();
         Platform::BareGl::LitScene twinScene =
             TwinScene(scene, *game->UI().GetRenderer(), *game->UI().GetCamera()->GetCamera(), device);
-        if (screen->GetRootPanel() != nullptr)
+        twinScene.windowLayer = MeasuredLayer(BlockFrames, frame);
+        std::size_t hudTiles = 0;
+        for (const Platform::BareGl::LayerCanvas& canvas : twinScene.windowLayer.canvases)
         {
-            CollectOverlays(*screen->GetRootPanel(), twinScene.overlays);
+            hudTiles += canvas.tiles.size();
         }
-        const std::size_t overlays = twinScene.overlays.size();
+        const double hudUploads = twinScene.windowLayer.uploadsPerFrame;
         Platform::BareGl::LitSceneFrame twin(*bare, twinScene);
         twin.Draw();
 
@@ -317,10 +319,11 @@ void BM_Screen3D(benchmark::State& state)
             state.SkipWithError("the game stopped");
             return;
         }
-        std::printf("\n  8 × 6 board, %zu lights casting shadows, particles %s, 1024 × 768, %zu HUD windows, "
-                    "blocks of %d frames, %d blocks each\n",
-                    lights.size(), particlesHidden ? "left out" : "drawn by both", overlays, BlockFrames,
-                    Blocks());
+        std::printf(
+            "\n  8 × 6 board, %zu lights casting shadows, particles %s, 1024 × 768, %zu HUD tiles drawn and "
+            "%.2f uploaded a frame, blocks of %d frames, %d blocks each\n",
+            lights.size(), particlesHidden ? "left out" : "drawn by both", hudTiles, hudUploads, BlockFrames,
+            Blocks());
         const double gameDraws = static_cast<double>(device->Counters().drawCalls - drawsBefore) /
                                  static_cast<double>(gameBlocks.size() * BlockFrames);
         const CaseFigures a = Medians(gameBlocks);
@@ -329,7 +332,7 @@ void BM_Screen3D(benchmark::State& state)
         // a few.
         Report(state, "a", "Screen3D: the whole frame of the game", a,
                static_cast<double>(twin.TriangleCount()), gameDraws);
-        Report(state, "b", "Screen3D/BareGL: the scene's twin + HUD quads", b,
+        Report(state, "b", "Screen3D/BareGL: the scene's twin + HUD tiles", b,
                static_cast<double>(twin.TriangleCount()), static_cast<double>(twin.DrawCount()));
         ReportRatios(state, a, b);
         ReportFrameSplit(state, *game);

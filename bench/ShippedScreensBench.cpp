@@ -8,8 +8,8 @@
 // block's frames per second, wall, main-thread and process processor milliseconds per frame, and the
 // device's clears, resolves, fills of samples, whole pictures copied into or out of the window and
 // presents and the canvases' tile uploads per frame. Level3D alternates its blocks with blocks of the
-// level's twin (the scene's meshes, particles, materials, lights and samples and a quad per HUD window,
-// in a bare OpenGL window) and prints the ratios.
+// level's twin (the scene's meshes, particles, materials, lights and samples and the HUD's window layer
+// tiles with their uploads, in a bare OpenGL window) and prints the ratios.
 // QUARROW_BENCH_ANTIALIASING gives "graphic/antialiasing" another value (off, 0 ... 3) and
 // QUARROW_BENCH_WINDOW another window size (1280x1024).
 // Run with LP_NUM_THREADS=0 the process time is all the drawing; unset, the driver draws on its own
@@ -200,11 +200,15 @@ void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what,
     if (twin != nullptr)
     {
         const CaseFigures b = Medians(twinBlocks);
-        Report(state, "b", "its twin: the level's meshes, particles, lights, HUD quads", b,
+        Report(state, "b", "its twin: the level's meshes, particles, lights, HUD tiles", b,
                static_cast<double>(twin->TriangleCount()), static_cast<double>(twin->DrawCount()));
-        std::printf("  (b) per frame: %llu clears, %llu resolves, %d shadow maps read a lit pixel\n",
-                    static_cast<unsigned long long>(twin->ClearCount()),
-                    static_cast<unsigned long long>(twin->ResolveCount()), twin->ShadowMapsRead());
+        std::printf(
+            "  (b) per frame: %llu clears, %llu resolves, %d shadow maps read a lit pixel, %llu tiles drawn, "
+            "%llu tiles uploaded (last frame)\n",
+            static_cast<unsigned long long>(twin->ClearCount()),
+            static_cast<unsigned long long>(twin->ResolveCount()), twin->ShadowMapsRead(),
+            static_cast<unsigned long long>(twin->Layer().TilesDrawn()),
+            static_cast<unsigned long long>(twin->Layer().TilesUploaded()));
         ReportRatios(state, a, b);
     }
     std::printf(
@@ -272,10 +276,8 @@ void BM_ShippedLevel(benchmark::State& state, const std::string& renderer)
         Platform::BareGl::LitScene twinScene =
             BenchTwin::TwinScene(*game->World().GetSceneManager(), *game->UI().GetRenderer(),
                                  *game->UI().GetCamera()->GetCamera(), game->World().GetOwner()->GetDevice());
-        if (screen->GetRootPanel() != nullptr)
-        {
-            BenchTwin::CollectOverlays(*screen->GetRootPanel(), twinScene.overlays);
-        }
+        twinScene.windowLayer =
+            BenchTwin::MeasuredLayer(BenchTwin::BlockFrames, [&game] { game->RunFrames(1); });
         Platform::BareGl::LitSceneFrame twin(*bare, twinScene);
         bare->Hide();
         MeasureFrames(state, *game, "Shipped/Level3D: basic level 5, 3D", bare.get(), &twin);
