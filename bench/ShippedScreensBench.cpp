@@ -173,14 +173,22 @@ void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what,
     bool running = true;
     std::vector<Block> blocks;
     std::vector<Block> twinBlocks;
+    std::uint64_t twinUploads = 0;
     for (int block = 0; block < Blocks() && running; ++block)
     {
+        const std::uint64_t blockUploads = GameHarness::TileUploads();
         blocks.push_back(RunBlock([&] { running = running && game.RunFrames(1); }));
         if (twin != nullptr)
         {
+            // The twin uploads as many of the HUD's tiles a frame as the game's block just did.
+            twin->Layer().SetUploadsPerFrame(static_cast<double>(GameHarness::TileUploads() - blockUploads) /
+                                             BlockFrames);
             bare->Show();
             bare->MakeCurrent();
-            twinBlocks.push_back(RunBlock([twin] { twin->Draw(); }));
+            twinBlocks.push_back(RunBlock([twin, &twinUploads] {
+                twin->Draw();
+                twinUploads += twin->Layer().TilesUploaded();
+            }));
             bare->Hide();
         }
     }
@@ -204,11 +212,11 @@ void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what,
                static_cast<double>(twin->TriangleCount()), static_cast<double>(twin->DrawCount()));
         std::printf(
             "  (b) per frame: %llu clears, %llu resolves, %d shadow maps read a lit pixel, %llu tiles drawn, "
-            "%llu tiles uploaded (last frame)\n",
+            "%.2f tiles uploaded\n",
             static_cast<unsigned long long>(twin->ClearCount()),
             static_cast<unsigned long long>(twin->ResolveCount()), twin->ShadowMapsRead(),
             static_cast<unsigned long long>(twin->Layer().TilesDrawn()),
-            static_cast<unsigned long long>(twin->Layer().TilesUploaded()));
+            static_cast<double>(twinUploads) / static_cast<double>(twinBlocks.size() * BlockFrames));
         ReportRatios(state, a, b);
     }
     std::printf(

@@ -91,6 +91,8 @@ public:
     LayerTiles& operator=(const LayerTiles&) = delete;
 
     void Draw();
+    // From the next frame on, as the window system's uploads change with what the layer shows.
+    void SetUploadsPerFrame(double uploads) { layer_.uploadsPerFrame = uploads; }
     // Of the last frame drawn: the tiles drawn (one draw each), uploaded and the canvases cleared.
     std::uint64_t TilesDrawn() const { return drawn_; }
     std::uint64_t TilesUploaded() const { return uploaded_; }
@@ -353,6 +355,7 @@ public:
     std::uint64_t DrawCount() const { return draws_; }
     std::uint64_t ClearCount() const { return clears_; }
     std::uint64_t ResolveCount() const { return resolves_; }
+    LayerTiles& Layer() { return *layer_; }
     const LayerTiles& Layer() const { return *layer_; }
     // The shadow maps the light pass's pixels read: 0, 1 or 3.
     int ShadowMapsRead() const { return shadowMapsRead_; }
