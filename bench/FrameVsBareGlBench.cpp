@@ -19,7 +19,6 @@
 
 #include "bench/BenchModels.h"
 #include "bench/ModelFrameTwin.h"
-#include "bench/PlainFrameworkScreen.h"
 #include "bench/TwinBlocks.h"
 #include "bench/WindowLayerTwin.h"
 #include "framework/GameLibApplication.h"
@@ -29,6 +28,7 @@
 #include "platform/gfx/Surface.h"
 #include "platform/injection/EventInjection.h"
 #include "platform/os/Thread.h"
+#include "tests/framework/PlainApplication.h"
 #include "tests/support/ProgramRun.h"
 
 #include <benchmark/benchmark.h>
@@ -114,20 +114,10 @@ constexpr int FrameworkWidth = 1024;
 constexpr int FrameworkHeight = 768;
 
 // Runs the application's frames in blocks, each followed by a block of the twin's frames.
-class AlternatingApplication : public GameLib::CGameLibApplication
+class AlternatingApplication : public FrameworkTesting::PlainApplication
 {
 public:
-    explicit AlternatingApplication(Platform::InstanceHandle instance) : CGameLibApplication(instance, false)
-    {}
-
-    void CreateGameObjects() override
-    {
-        RegisterPathAliases();
-        m_world = new GameLib::CWorld(this);
-        m_world->Initialize();
-        m_userInterface = new BenchTwin::PlainInterface(this);
-        m_userInterface->Initialize();
-    }
+    explicit AlternatingApplication(Platform::InstanceHandle instance) : PlainApplication(instance, false) {}
 
     void Tick() override
     {

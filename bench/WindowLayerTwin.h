@@ -45,7 +45,8 @@ inline std::uint64_t TileUploads()
 // What layer `index` composites as it stands, with the uploads a frame given: each shown canvas of a
 // shown window in the painting order that draws something (the tiles with something to show at full
 // brightness, else every tile; at brightness 0 the clear of its area), placed, levelled, sampled and
-// clipped as the canvas draws itself.
+// clipped as the canvas draws itself through its vertex program (the canvases the window factory makes;
+// the fixed-function path of a canvas without one is not modelled).
 inline Platform::BareGl::WindowLayer TwinLayer(std::int32_t index, double uploadsPerFrame)
 {
     namespace Gfx = Platform::Gfx;

@@ -401,6 +401,12 @@ TileFrame::TileFrame(BareWindow& window, const WindowLayer& layer, std::uint32_t
     layer_ = std::make_unique<LayerTiles>(layer, window_.Width(), window_.Height());
 }
 
+TileFrame::~TileFrame()
+{
+    window_.MakeCurrent();
+    layer_.reset();
+}
+
 void TileFrame::Draw(std::vector<std::uint32_t>* picture)
 {
     glViewport(0, 0, window_.Width(), window_.Height());

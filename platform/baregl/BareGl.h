@@ -129,6 +129,7 @@ class TileFrame
 public:
     // The window's context is made current.
     TileFrame(BareWindow& window, const WindowLayer& layer, std::uint32_t clearColour);
+    ~TileFrame();
     TileFrame(const TileFrame&) = delete;
     TileFrame& operator=(const TileFrame&) = delete;
 

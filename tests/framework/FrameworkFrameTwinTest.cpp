@@ -1,16 +1,15 @@
 // The benchmarks' bare OpenGL twin of the framework's frame (bench_frame_vs_bare_gl) draws the frame's
 // picture with its draws, clears, resolves, copies and tiles: a change to either side fails here until
 // the other follows.
-#include "bench/PlainFrameworkScreen.h"
 #include "bench/WindowLayerTwin.h"
 #include "engine/DisplayHead.h"
 #include "engine/QenApplication.h"
-#include "framework/GameLibApplication.h"
 #include "framework/World.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Picture.h"
 #include "platform/gfx/Surface.h"
 #include "platform/os/Window.h"
+#include "tests/framework/PlainApplication.h"
 #include "tests/support/ApplicationTest.h"
 #include "tests/support/PictureDifferences.h"
 
@@ -32,21 +31,12 @@ constexpr int kFrames = 20;
 // and switches, the default antialiasing. After a few frames it keeps one frame's counters, the tile
 // uploads of kFrames frames and the picture of one more frame drawn as Render draws it, read before the
 // present.
-class PlainApplication : public GameLib::CGameLibApplication
+class TwinnedApplication : public FrameworkTesting::PlainApplication
 {
 public:
-    PlainApplication()
-        : CGameLibApplication(Platform::GetModuleHandleA(nullptr), true, "-devmode true -fullscreen false")
+    TwinnedApplication()
+        : PlainApplication(Platform::GetModuleHandleA(nullptr), true, "-devmode true -fullscreen false")
     {}
-
-    void CreateGameObjects() override
-    {
-        RegisterPathAliases();
-        m_world = new GameLib::CWorld(this);
-        m_world->Initialize();
-        m_userInterface = new BenchTwin::PlainInterface(this);
-        m_userInterface->Initialize();
-    }
 
     void Tick() override
     {
@@ -113,7 +103,7 @@ TEST_F(FrameworkFrameTwinTest, TheTwinDrawsTheFrameworkFramesPictureWithItsCount
 {
     std::ofstream("config.xml") << "<configuration><application><windowsize><cx>" << kWidth << "</cx><cy>"
                                 << kHeight << "</cy></windowsize></application></configuration>\n";
-    PlainApplication application;
+    TwinnedApplication application;
     Qen::RunApplication(&application);
     ASSERT_EQ(static_cast<std::size_t>(kWidth * kHeight), application.picture.size());
 
