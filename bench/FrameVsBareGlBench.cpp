@@ -4,8 +4,8 @@
 //
 //   (a) the framework application's frame at 1024 × 768 as framework_end_to_end draws it (a clear and the
 //       window layer, whose 128 × 128 tiles with nothing to show are skipped: one tile), run through the
-//       program entry with "-devmode true -fullscreen false", and (b) a clear and the one textured
-//       128 × 128 tile with something to show;
+//       program entry with "-devmode true -fullscreen false", and (b) the same clear and the window
+//       layer's tiles read from (a) after its first block, with as many tile uploads a frame;
 //   (c) the engine's model frame of bench_engine_models (50 static and 10 skinned instances, 1.1 million
 //       triangles, 1,020 draws) and (d) the same meshes, draws, lighting, texturing and skinning.
 //
@@ -20,19 +20,16 @@
 #include "bench/BenchModels.h"
 #include "bench/ModelFrameTwin.h"
 #include "bench/TwinBlocks.h"
+#include "bench/WindowLayerTwin.h"
 #include "framework/GameLibApplication.h"
-#include "framework/UIScreen.h"
-#include "framework/UserInterface.h"
 #include "framework/World.h"
 #include "platform/baregl/BareGl.h"
 #include "platform/gfx/Picture.h"
 #include "platform/gfx/Surface.h"
 #include "platform/injection/EventInjection.h"
 #include "platform/os/Thread.h"
+#include "tests/framework/PlainApplication.h"
 #include "tests/support/ProgramRun.h"
-#include "ui/Panel.h"
-#include "ui/UILibSystem.h"
-#include "ui/WindowManager.h"
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -113,57 +110,14 @@ void CloseNote()
 
 // --- (a) and (b): the framework application's frame and its twin ---
 
-// As framework_end_to_end's screen: a full-size see-through panel on layer 0 with a 100 × 60 box in it.
-class PlainScreen : public GameLib::CUIScreen
-{
-public:
-    void Update() override {}
-    void OnActivate() override
-    {
-        UILib::CWindowManager* windows = UILib::CUILibSystem::GetInstance()->GetWindowManager();
-        const BaseLib::CRect area = windows->GetLayerRoot(0)->GetClientRect();
-        auto* panel = new UILib::CPanel();
-        panel->SetSize(area.right - area.left, area.bottom - area.top);
-        panel->SetColor(BaseLib::CColor(255, 255, 255, 0));
-        windows->AddToLayer(panel, 0);
-        auto* box = new UILib::CPanel();
-        box->SetSize(100, 60);
-        box->SetPosition(20, 20);
-        box->SetColor(BaseLib::CColor(200, 40, 40, 255));
-        panel->AddChild(box->GetHandle());
-    }
-    void Release() override { delete this; }
-};
-
-class PlainInterface : public GameLib::CUserInterface
-{
-public:
-    using CUserInterface::CUserInterface;
-    void CreateScreens() override
-    {
-        m_screenStateMachine->AddScreen("plain", new PlainScreen());
-        m_screenStateMachine->SwitchTo("plain");
-    }
-};
-
 constexpr int FrameworkWidth = 1024;
 constexpr int FrameworkHeight = 768;
 
 // Runs the application's frames in blocks, each followed by a block of the twin's frames.
-class AlternatingApplication : public GameLib::CGameLibApplication
+class AlternatingApplication : public FrameworkTesting::PlainApplication
 {
 public:
-    explicit AlternatingApplication(Platform::InstanceHandle instance) : CGameLibApplication(instance, false)
-    {}
-
-    void CreateGameObjects() override
-    {
-        RegisterPathAliases();
-        m_world = new GameLib::CWorld(this);
-        m_world->Initialize();
-        m_userInterface = new PlainInterface(this);
-        m_userInterface->Initialize();
-    }
+    explicit AlternatingApplication(Platform::InstanceHandle instance) : PlainApplication(instance, false) {}
 
     void Tick() override
     {
@@ -177,6 +131,7 @@ public:
         {
             CGameLibApplication::Tick();
             ++m_frame;
+            m_uploadsBefore = BenchTwin::TileUploads();
             return;
         }
         const int inBlock = (m_frame - 5) % BlockFrames;
@@ -216,7 +171,11 @@ public:
             {
                 return;
             }
-            tiles = std::make_unique<Platform::BareGl::TileFrame>(*bare, 128);
+            // The layer as the first block left it, with the tile uploads a frame of that block.
+            const double uploads =
+                static_cast<double>(BenchTwin::TileUploads() - m_uploadsBefore) / (m_frame - 5);
+            tiles = std::make_unique<Platform::BareGl::TileFrame>(
+                *bare, BenchTwin::TwinLayer(0, uploads), 0xFF000000u | GameLib::CWorld::kBackgroundColour);
         }
         bare->Show();
         bare->MakeCurrent();
@@ -233,7 +192,7 @@ public:
     {
         s_project = project;
         s_twin = twin;
-        s_tileCount = tiles ? tiles->TileCount() : 0;
+        s_tileCount = tiles ? static_cast<int>(tiles->DrawCount()) : 0;
         Platform::Gfx::Surface* backBuffer = nullptr;
         if (GetDevice() && GetDevice()->GetBackBuffer(0, 0, Platform::Gfx::BackBufferTypeMono, &backBuffer) ==
                                Platform::Gfx::Ok)
@@ -260,6 +219,7 @@ private:
     std::unique_ptr<Platform::BareGl::TileFrame> tiles;
     int m_frame = 0;
     int m_round = 0;
+    std::uint64_t m_uploadsBefore = 0;
 };
 
 void BM_FrameworkFrameVsBareGl(benchmark::State& state)

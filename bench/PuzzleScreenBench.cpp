@@ -10,11 +10,11 @@
 //     particles landed, the camera in its orbit pose, the HUD shown): the whole frame of the program with
 //     a hover move over the board injected every frame, so the cursor picks; beside
 //     Screen3D/BareGL: the twin of the same scene's meshes, particles, materials, camera, lights and
-//     samples in a
-//     bare OpenGL window with one textured quad per shown HUD window on top. The two alternate in blocks of
-//     30 frames, ten blocks each (QUARROW_BENCH_ROUNDS changes the count); each case reports the median of
-//     its blocks, then (c)/(twin) of wall, main-thread and process time and the engine's share of a frame,
-//     (main-thread CPU of (c) − that of the twin) / wall time of (c).
+//     samples in a bare OpenGL window with the HUD's window layer tiles on top (as many uploaded a frame
+//     as the game's block before uploaded). The two alternate in blocks of 30 frames, ten blocks each
+//     (QUARROW_BENCH_ROUNDS changes the count); each case reports the median of its blocks, then (c)/(twin)
+//     of wall, main-thread and process time and the engine's share of a frame, (main-thread CPU of (c) − that
+//     of the twin) / wall time of (c).
 #include "bench/GameBenchBoards.h"
 #include "bench/SceneTwin.h"
 #include "engine/Camera.h"
@@ -292,24 +292,29 @@ void BM_Screen3D(benchmark::State& state)
         Platform::Gfx::Device* device = game->World().GetOwner()->GetDevice();
         Platform::BareGl::LitScene twinScene =
             TwinScene(scene, *game->UI().GetRenderer(), *game->UI().GetCamera()->GetCamera(), device);
-        if (screen->GetRootPanel() != nullptr)
-        {
-            CollectOverlays(*screen->GetRootPanel(), twinScene.overlays);
-        }
-        const std::size_t overlays = twinScene.overlays.size();
+        twinScene.windowLayer = MeasuredLayer(BlockFrames, frame);
         Platform::BareGl::LitSceneFrame twin(*bare, twinScene);
         twin.Draw();
 
         const std::uint64_t drawsBefore = device->Counters().drawCalls;
+        std::uint64_t gameUploads = 0;
+        std::uint64_t twinUploads = 0;
         std::vector<Block> gameBlocks;
         std::vector<Block> bareBlocks;
         for (int block = 0; block < Blocks() && running; ++block)
         {
             bare->Hide();
+            const std::uint64_t blockUploads = TileUploads();
             gameBlocks.push_back(RunBlock(frame));
+            gameUploads += TileUploads() - blockUploads;
+            // The twin uploads as many of the HUD's tiles a frame as the game's block just did.
+            twin.Layer().SetUploadsPerFrame(static_cast<double>(TileUploads() - blockUploads) / BlockFrames);
             bare->Show();
             bare->MakeCurrent();
-            bareBlocks.push_back(RunBlock([&twin] { twin.Draw(); }));
+            bareBlocks.push_back(RunBlock([&twin, &twinUploads] {
+                twin.Draw();
+                twinUploads += twin.Layer().TilesUploaded();
+            }));
         }
         bare->Hide();
         if (!running)
@@ -317,10 +322,15 @@ void BM_Screen3D(benchmark::State& state)
             state.SkipWithError("the game stopped");
             return;
         }
-        std::printf("\n  8 × 6 board, %zu lights casting shadows, particles %s, 1024 × 768, %zu HUD windows, "
-                    "blocks of %d frames, %d blocks each\n",
-                    lights.size(), particlesHidden ? "left out" : "drawn by both", overlays, BlockFrames,
-                    Blocks());
+        const double frames = static_cast<double>(gameBlocks.size() * BlockFrames);
+        std::printf(
+            "\n  8 × 6 board, %zu lights casting shadows, particles %s, 1024 × 768, HUD tiles a frame: "
+            "%llu drawn, %.2f uploaded by the game and %.2f by the twin; blocks of %d frames, %d blocks "
+            "each\n",
+            lights.size(), particlesHidden ? "left out" : "drawn by both",
+            static_cast<unsigned long long>(twin.Layer().TilesDrawn()),
+            static_cast<double>(gameUploads) / frames, static_cast<double>(twinUploads) / frames, BlockFrames,
+            Blocks());
         const double gameDraws = static_cast<double>(device->Counters().drawCalls - drawsBefore) /
                                  static_cast<double>(gameBlocks.size() * BlockFrames);
         const CaseFigures a = Medians(gameBlocks);
@@ -329,7 +339,7 @@ void BM_Screen3D(benchmark::State& state)
         // a few.
         Report(state, "a", "Screen3D: the whole frame of the game", a,
                static_cast<double>(twin.TriangleCount()), gameDraws);
-        Report(state, "b", "Screen3D/BareGL: the scene's twin + HUD quads", b,
+        Report(state, "b", "Screen3D/BareGL: the scene's twin + HUD tiles", b,
                static_cast<double>(twin.TriangleCount()), static_cast<double>(twin.DrawCount()));
         ReportRatios(state, a, b);
         ReportFrameSplit(state, *game);

@@ -8,8 +8,8 @@
 // block's frames per second, wall, main-thread and process processor milliseconds per frame, and the
 // device's clears, resolves, fills of samples, whole pictures copied into or out of the window and
 // presents and the canvases' tile uploads per frame. Level3D alternates its blocks with blocks of the
-// level's twin (the scene's meshes, particles, materials, lights and samples and a quad per HUD window,
-// in a bare OpenGL window) and prints the ratios.
+// level's twin (the scene's meshes, particles, materials, lights and samples and the HUD's window layer
+// tiles with their uploads, in a bare OpenGL window) and prints the ratios.
 // QUARROW_BENCH_ANTIALIASING gives "graphic/antialiasing" another value (off, 0 ... 3) and
 // QUARROW_BENCH_WINDOW another window size (1280x1024).
 // Run with LP_NUM_THREADS=0 the process time is all the drawing; unset, the driver draws on its own
@@ -173,14 +173,22 @@ void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what,
     bool running = true;
     std::vector<Block> blocks;
     std::vector<Block> twinBlocks;
+    std::uint64_t twinUploads = 0;
     for (int block = 0; block < Blocks() && running; ++block)
     {
+        const std::uint64_t blockUploads = GameHarness::TileUploads();
         blocks.push_back(RunBlock([&] { running = running && game.RunFrames(1); }));
         if (twin != nullptr)
         {
+            // The twin uploads as many of the HUD's tiles a frame as the game's block just did.
+            twin->Layer().SetUploadsPerFrame(static_cast<double>(GameHarness::TileUploads() - blockUploads) /
+                                             BlockFrames);
             bare->Show();
             bare->MakeCurrent();
-            twinBlocks.push_back(RunBlock([twin] { twin->Draw(); }));
+            twinBlocks.push_back(RunBlock([twin, &twinUploads] {
+                twin->Draw();
+                twinUploads += twin->Layer().TilesUploaded();
+            }));
             bare->Hide();
         }
     }
@@ -200,11 +208,15 @@ void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what,
     if (twin != nullptr)
     {
         const CaseFigures b = Medians(twinBlocks);
-        Report(state, "b", "its twin: the level's meshes, particles, lights, HUD quads", b,
+        Report(state, "b", "its twin: the level's meshes, particles, lights, HUD tiles", b,
                static_cast<double>(twin->TriangleCount()), static_cast<double>(twin->DrawCount()));
-        std::printf("  (b) per frame: %llu clears, %llu resolves, %d shadow maps read a lit pixel\n",
-                    static_cast<unsigned long long>(twin->ClearCount()),
-                    static_cast<unsigned long long>(twin->ResolveCount()), twin->ShadowMapsRead());
+        std::printf(
+            "  (b) per frame: %llu clears, %llu resolves, %d shadow maps read a lit pixel, %llu tiles drawn, "
+            "%.2f tiles uploaded\n",
+            static_cast<unsigned long long>(twin->ClearCount()),
+            static_cast<unsigned long long>(twin->ResolveCount()), twin->ShadowMapsRead(),
+            static_cast<unsigned long long>(twin->Layer().TilesDrawn()),
+            static_cast<double>(twinUploads) / static_cast<double>(twinBlocks.size() * BlockFrames));
         ReportRatios(state, a, b);
     }
     std::printf(
@@ -272,10 +284,8 @@ void BM_ShippedLevel(benchmark::State& state, const std::string& renderer)
         Platform::BareGl::LitScene twinScene =
             BenchTwin::TwinScene(*game->World().GetSceneManager(), *game->UI().GetRenderer(),
                                  *game->UI().GetCamera()->GetCamera(), game->World().GetOwner()->GetDevice());
-        if (screen->GetRootPanel() != nullptr)
-        {
-            BenchTwin::CollectOverlays(*screen->GetRootPanel(), twinScene.overlays);
-        }
+        twinScene.windowLayer =
+            BenchTwin::MeasuredLayer(BenchTwin::BlockFrames, [&game] { game->RunFrames(1); });
         Platform::BareGl::LitSceneFrame twin(*bare, twinScene);
         bare->Hide();
         MeasureFrames(state, *game, "Shipped/Level3D: basic level 5, 3D", bare.get(), &twin);

@@ -131,6 +131,8 @@ public:
     std::uint64_t GetUploadCount() const { return m_uploads; }
     // Times the vertex buffer was written.
     std::uint64_t GetVertexFillCount() const { return m_vertexFills; }
+    // The clip rectangle, given in the canvas's own coordinates, on the screen (clamped to it).
+    Platform::Gfx::Rect ScissorRect(const BaseLib::CRect& clip) const;
 
 private:
     void CreateDeviceObjects();
@@ -139,8 +141,6 @@ private:
     void FillVertexBuffer();
     void SetShaderStates();
     void SetFixedFunctionStates();
-    // The clip rectangle, given in the canvas's own coordinates, on the screen (clamped to it).
-    Platform::Gfx::Rect ScissorRect(const BaseLib::CRect& clip) const;
     void TraceFailure(const char* object) const;
     static void OnStagingTextureCreated(Qen::CTextureFactory::TFill* record,
                                         Platform::Gfx::BaseTexture* texture);

@@ -19,7 +19,6 @@ namespace
 {
 
 constexpr double kStepLength = 0.02;
-constexpr std::uint32_t kBackgroundColour = 0x00105040;
 
 // The factor "%f" reads from the argument, when it is a finite number of 0 or more. A factor that is not
 // a number, infinite or negative would stop the clock for good, never end a fixed-step loop, or run

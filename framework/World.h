@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Qen
@@ -33,6 +34,9 @@ public:
 class CWorld
 {
 public:
+    // What Render clears the picture to (0xAARRGGBB).
+    static constexpr std::uint32_t kBackgroundColour = 0x00105040;
+
     // owner gives the device for Render; not owned, may be null (Render then draws nothing).
     explicit CWorld(Qen::CEngineController* owner);
     virtual ~CWorld();

@@ -131,42 +131,21 @@ void ReadPicture(const BareWindow& window, std::vector<std::uint32_t>& picture)
     }
 }
 
-// A texture of 32-bit BGRA pixels, sampled without filtering and clamped at its edges.
-GLuint MakeNearestTexture(int width, int height, const std::vector<std::uint32_t>& pixels)
+// A texture of 32-bit BGRA pixels without mipmaps, sampled at the nearest texel or filtered linearly,
+// clamped at its edges. It stays bound.
+GLuint MakeTileTexture(int width, int height, const std::vector<std::uint32_t>& pixels, bool linear)
 {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                  pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     return texture;
-}
-
-// The vertex array of screen quads: position and texture coordinate, two floats each, indexed. The array
-// stays bound.
-void MakeQuadArray(const std::vector<float>& vertices, const std::vector<std::uint32_t>& indices,
-                   GLuint& vertexArray, GLuint& vertexBuffer, GLuint& indexBuffer)
-{
-    glGenVertexArrays(1, &vertexArray);
-    glBindVertexArray(vertexArray);
-    glGenBuffers(1, &vertexBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
-                 GL_STATIC_DRAW);
-    glGenBuffers(1, &indexBuffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                 indices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
-                          reinterpret_cast<const void*>(2 * sizeof(float)));
 }
 
 } // namespace
@@ -245,108 +224,199 @@ void BareWindow::Hide()
 namespace
 {
 
-// Textured quads at window pixels, for the window system's tiles and the overlays of a lit scene.
-const char* const QuadVertexSource = R"(#version 330 core
-uniform vec2 screenSize;
+// A canvas's tiles: canvas pixels placed on the window, moved by half a pixel (pixel centres lie at
+// whole coordinates in the window system's pixels); the levels (opacity, brightness) make the colour
+// and the alpha that keeps what is behind, as the device's stages for the canvas do.
+const char* const TileVertexSource = R"(#version 330 core
+uniform vec2 windowSize;
+uniform mat3 placement;
+uniform vec2 levels;
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec2 texCoord;
 out vec2 uv;
+out vec4 diffuse;
 void main()
 {
-    gl_Position = vec4(position.x / screenSize.x * 2.0 - 1.0, 1.0 - position.y / screenSize.y * 2.0, 0.0, 1.0);
+    vec2 at = (placement * vec3(position, 1.0)).xy + 0.5;
+    gl_Position = vec4(at.x / windowSize.x * 2.0 - 1.0, 1.0 - at.y / windowSize.y * 2.0, 0.0, 1.0);
     uv = texCoord;
+    diffuse = levels.y * vec4(levels.xxx, 1.0);
 }
 )";
 
-const char* const QuadFragmentSource = R"(#version 330 core
+const char* const TileFragmentSource = R"(#version 330 core
 uniform sampler2D tile;
+uniform vec2 levels;
 in vec2 uv;
+in vec4 diffuse;
 out vec4 colour;
 void main()
 {
-    colour = texture(tile, uv);
+    vec4 texel = texture(tile, uv);
+    colour = vec4(texel.rgb * texel.a * diffuse.rgb, (1.0 - texel.a * levels.x) * diffuse.a);
 }
 )";
 
-} // namespace
-
-TileFrame::TileFrame(BareWindow& window, int tileSize) : window_(window)
+void UploadTile(std::uint32_t texture, int width, int height, const std::uint32_t* pixels)
 {
-    window_.MakeCurrent();
-    program_ = Link(QuadVertexSource, QuadFragmentSource);
-    glUseProgram(program_);
-    glUniform2f(glGetUniformLocation(program_, "screenSize"), static_cast<float>(window_.Width()),
-                static_cast<float>(window_.Height()));
-    glUniform1i(glGetUniformLocation(program_, "tile"), 0);
-
-    std::vector<float> vertices;
-    std::vector<std::uint32_t> indices;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(tileSize) *
-                                      static_cast<std::size_t>(tileSize));
-    for (int top = 0; top < window_.Height(); top += tileSize)
-    {
-        for (int left = 0; left < window_.Width(); left += tileSize)
-        {
-            // A see-through tile with a box, as the window layer of a plain screen holds; the layer
-            // draws only the tiles with something to show.
-            bool shows = false;
-            for (int y = 0; y < tileSize; ++y)
-            {
-                for (int x = 0; x < tileSize; ++x)
-                {
-                    const bool box =
-                        (x + left) >= 20 && (x + left) < 120 && (y + top) >= 20 && (y + top) < 80;
-                    pixels[static_cast<std::size_t>(y * tileSize + x)] = box ? 0x00C82828u : 0xFF000000u;
-                    shows = shows || box;
-                }
-            }
-            if (!shows)
-            {
-                continue;
-            }
-            const auto first = static_cast<std::uint32_t>(vertices.size() / 4);
-            const auto x0 = static_cast<float>(left);
-            const auto y0 = static_cast<float>(top);
-            const auto x1 = static_cast<float>(left + tileSize);
-            const auto y1 = static_cast<float>(top + tileSize);
-            vertices.insert(vertices.end(),
-                            {x0, y0, 0.0f, 0.0f, x1, y0, 1.0f, 0.0f, x1, y1, 1.0f, 1.0f, x0, y1, 0.0f, 1.0f});
-            indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
-            textures_.push_back(MakeNearestTexture(tileSize, tileSize, pixels));
-        }
-    }
-    MakeQuadArray(vertices, indices, vertexArray_, vertexBuffer_, indexBuffer_);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
 }
 
-TileFrame::~TileFrame()
+} // namespace
+
+LayerTiles::LayerTiles(const WindowLayer& layer, int windowWidth, int windowHeight)
+    : layer_(layer), windowWidth_(windowWidth), windowHeight_(windowHeight)
 {
-    window_.MakeCurrent();
-    glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    program_ = Link(TileVertexSource, TileFragmentSource);
+    glUseProgram(program_);
+    glUniform2f(glGetUniformLocation(program_, "windowSize"), static_cast<float>(windowWidth_),
+                static_cast<float>(windowHeight_));
+    glUniform1i(glGetUniformLocation(program_, "tile"), 0);
+    placementUniform_ = glGetUniformLocation(program_, "placement");
+    levelsUniform_ = glGetUniformLocation(program_, "levels");
+
+    std::vector<float> vertices;
+    std::vector<std::uint16_t> indices;
+    const int size = std::max(layer_.tileSize, 1);
+    for (const LayerCanvas& canvas : layer_.canvases)
+    {
+        for (const LayerTile& tile : canvas.tiles)
+        {
+            const auto first = static_cast<std::uint16_t>(vertices.size() / 4);
+            vertices.insert(vertices.end(), tile.corners.begin(), tile.corners.end());
+            indices.insert(indices.end(),
+                           {first, static_cast<std::uint16_t>(first + 1),
+                            static_cast<std::uint16_t>(first + 2), static_cast<std::uint16_t>(first + 2),
+                            static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 3)});
+            // The tile's texture holds its pixels at the top left, the rest left clear (a tile without
+            // its pixels stays clear and is never uploaded).
+            std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) *
+                                              static_cast<std::size_t>(size));
+            const bool whole = tile.width > 0 && tile.width <= size && tile.height > 0 &&
+                               tile.height <= size &&
+                               tile.pixels.size() == static_cast<std::size_t>(tile.width * tile.height);
+            for (int y = 0; whole && y < tile.height; ++y)
+            {
+                std::copy_n(tile.pixels.begin() + y * tile.width, tile.width, pixels.begin() + y * size);
+            }
+            tiles_.push_back({MakeTileTexture(size, size, pixels, canvas.linear), whole ? tile.width : 0,
+                              whole ? tile.height : 0, tile.pixels.data()});
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenVertexArrays(1, &vertexArray_);
+    glBindVertexArray(vertexArray_);
+    glGenBuffers(1, &vertexBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_STATIC_DRAW);
+    glGenBuffers(1, &indexBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                          reinterpret_cast<const void*>(2 * sizeof(float)));
+    glBindVertexArray(0);
+}
+
+LayerTiles::~LayerTiles()
+{
+    for (const Tile& tile : tiles_)
+    {
+        glDeleteTextures(1, &tile.texture);
+    }
     glDeleteBuffers(1, &vertexBuffer_);
     glDeleteBuffers(1, &indexBuffer_);
     glDeleteVertexArrays(1, &vertexArray_);
     glDeleteProgram(program_);
 }
 
-void TileFrame::Draw()
+void LayerTiles::Draw()
 {
-    glViewport(0, 0, window_.Width(), window_.Height());
-    SetColour(0xFF105040u);
-    glClear(GL_COLOR_BUFFER_BIT);
+    drawn_ = 0;
+    uploaded_ = 0;
+    clears_ = 0;
+    glActiveTexture(GL_TEXTURE0);
+    // The tiles whose pixels changed are copied anew, as many a frame as the window system copies.
+    uploadsDue_ += layer_.uploadsPerFrame;
+    for (; uploadsDue_ >= 1.0 && !tiles_.empty(); uploadsDue_ -= 1.0)
+    {
+        const Tile& tile = tiles_[nextUpload_++ % tiles_.size()];
+        if (tile.width > 0)
+        {
+            UploadTile(tile.texture, tile.width, tile.height, tile.pixels);
+            ++uploaded_;
+        }
+    }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_SRC_ALPHA);
     glUseProgram(program_);
     glBindVertexArray(vertexArray_);
-    glActiveTexture(GL_TEXTURE0);
-    for (std::size_t i = 0; i < textures_.size(); ++i)
+    std::size_t first = 0;
+    for (const LayerCanvas& canvas : layer_.canvases)
     {
-        glBindTexture(GL_TEXTURE_2D, textures_[i]);
-        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(i * 6 * sizeof(std::uint32_t)));
+        if (canvas.clipped)
+        {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(canvas.clip[0], windowHeight_ - canvas.clip[3], canvas.clip[2] - canvas.clip[0],
+                      canvas.clip[3] - canvas.clip[1]);
+        }
+        if (canvas.brightness <= 0.0f)
+        {
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ++clears_;
+        }
+        else
+        {
+            glEnable(GL_BLEND);
+            glUniformMatrix3fv(placementUniform_, 1, GL_FALSE, canvas.placement.data());
+            glUniform2f(levelsUniform_, canvas.opacity, canvas.brightness);
+            for (std::size_t i = first; i < first + canvas.tiles.size(); ++i)
+            {
+                glBindTexture(GL_TEXTURE_2D, tiles_[i].texture);
+                glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void*>(i * 6 * sizeof(std::uint16_t)));
+                ++drawn_;
+            }
+            glDisable(GL_BLEND);
+        }
+        first += canvas.tiles.size();
+        glDisable(GL_SCISSOR_TEST);
     }
-    glDisable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindVertexArray(0);
+}
+
+TileFrame::TileFrame(BareWindow& window, const WindowLayer& layer, std::uint32_t clearColour)
+    : window_(window), clearColour_(clearColour)
+{
+    window_.MakeCurrent();
+    layer_ = std::make_unique<LayerTiles>(layer, window_.Width(), window_.Height());
+}
+
+TileFrame::~TileFrame()
+{
+    window_.MakeCurrent();
+    layer_.reset();
+}
+
+void TileFrame::Draw(std::vector<std::uint32_t>* picture)
+{
+    glViewport(0, 0, window_.Width(), window_.Height());
+    SetColour(clearColour_);
+    glClear(GL_COLOR_BUFFER_BIT);
+    layer_->Draw();
+    if (picture)
+    {
+        ReadPicture(window_, *picture);
+    }
     window_.Swap();
 }
 
@@ -932,7 +1002,7 @@ LitSceneFrame::LitSceneFrame(BareWindow& window, const LitScene& scene) : window
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     drawUniforms_.resize(static_cast<std::size_t>(LitDrawRows * 4));
-    MakeOverlays();
+    layer_ = std::make_unique<LayerTiles>(scene_.windowLayer, window_.Width(), window_.Height());
     MakeParticles();
 }
 
@@ -1046,64 +1116,6 @@ void LitSceneFrame::DrawParticles(std::size_t index, const float* viewProjection
     glDepthMask(GL_TRUE);
 }
 
-void LitSceneFrame::MakeOverlays()
-{
-    if (scene_.overlays.empty())
-    {
-        return;
-    }
-    overlayProgram_ = Link(QuadVertexSource, QuadFragmentSource);
-    glUseProgram(overlayProgram_);
-    glUniform2f(glGetUniformLocation(overlayProgram_, "screenSize"), static_cast<float>(window_.Width()),
-                static_cast<float>(window_.Height()));
-    glUniform1i(glGetUniformLocation(overlayProgram_, "tile"), 0);
-    std::vector<float> vertices;
-    std::vector<std::uint32_t> indices;
-    std::vector<std::uint32_t> pixels;
-    for (const OverlayQuad& quad : scene_.overlays)
-    {
-        const auto first = static_cast<std::uint32_t>(vertices.size() / 4);
-        const auto x0 = static_cast<float>(quad.x);
-        const auto y0 = static_cast<float>(quad.y);
-        const auto x1 = static_cast<float>(quad.x + quad.width);
-        const auto y1 = static_cast<float>(quad.y + quad.height);
-        vertices.insert(vertices.end(),
-                        {x0, y0, 0.0f, 0.0f, x1, y0, 1.0f, 0.0f, x1, y1, 1.0f, 1.0f, x0, y1, 0.0f, 1.0f});
-        indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
-        const int width = std::max(quad.width, 1);
-        const int height = std::max(quad.height, 1);
-        pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), quad.colour);
-        overlayTextures_.push_back(MakeNearestTexture(width, height, pixels));
-    }
-    MakeQuadArray(vertices, indices, overlayArray_, overlayVertices_, overlayIndices_);
-    glBindVertexArray(0);
-}
-
-void LitSceneFrame::DrawOverlays()
-{
-    if (overlayTextures_.empty())
-    {
-        return;
-    }
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_SRC_ALPHA);
-    glUseProgram(overlayProgram_);
-    glBindVertexArray(overlayArray_);
-    glActiveTexture(GL_TEXTURE0);
-    for (std::size_t i = 0; i < overlayTextures_.size(); ++i)
-    {
-        glBindTexture(GL_TEXTURE_2D, overlayTextures_[i]);
-        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(i * 6 * sizeof(std::uint32_t)));
-        triangles_ += 2;
-        ++draws_;
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_BLEND);
-}
-
 LitSceneFrame::~LitSceneFrame()
 {
     window_.MakeCurrent();
@@ -1126,14 +1138,7 @@ LitSceneFrame::~LitSceneFrame()
         glDeleteRenderbuffers(1, &sampleColour_);
         glDeleteRenderbuffers(1, &sampleDepth_);
     }
-    if (!overlayTextures_.empty())
-    {
-        glDeleteTextures(static_cast<GLsizei>(overlayTextures_.size()), overlayTextures_.data());
-        glDeleteBuffers(1, &overlayVertices_);
-        glDeleteBuffers(1, &overlayIndices_);
-        glDeleteVertexArrays(1, &overlayArray_);
-        glDeleteProgram(overlayProgram_);
-    }
+    layer_.reset();
     for (const ParticleSet& set : particleSets_)
     {
         glDeleteBuffers(1, &set.vertexBuffer);
@@ -1288,7 +1293,10 @@ void LitSceneFrame::FinishFrame(std::vector<std::uint32_t>* picture)
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         ++resolves_;
     }
-    DrawOverlays();
+    layer_->Draw();
+    draws_ += layer_->TilesDrawn();
+    triangles_ += 2 * layer_->TilesDrawn();
+    clears_ += layer_->ClearCount();
     if (picture)
     {
         ReadPicture(window_, *picture);

@@ -41,30 +41,109 @@ private:
     int height_ = 0;
 };
 
-// The twin of the window system's frame: a clear, then of the tileSize × tileSize tiles covering the
-// window those with something to show (a box near the top left corner), each its own RGBA texture,
-// drawn one draw per tile as two triangles with point sampling and the window system's blending (one,
-// source alpha), then the swap.
+// One tile of a window layer's canvas: its quad's four corners (x, y in the canvas's pixels, then the
+// texture coordinates u, v; top left, top right, bottom left, bottom right) and its width × height pixels
+// (0xAARRGGBB, top row first), held at the top left of a tileSize² texture.
+struct LayerTile
+{
+    std::array<float, 16> corners{};
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// A canvas of a window layer as the window system draws it: the tiles it draws, its placement (canvas
+// pixels to window pixels: (x, y, 1) × placement, rows of three), its opacity and brightness (0 … 1),
+// point or linear sampling, and the window rectangle it is cut to (left, top, right, bottom) when clipped.
+// A canvas at brightness 0 clears its area to black instead of drawing tiles.
+struct LayerCanvas
+{
+    std::vector<LayerTile> tiles;
+    std::array<float, 9> placement{1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    float opacity = 1.0f;
+    float brightness = 1.0f;
+    bool linear = false;
+    bool clipped = false;
+    std::array<int, 4> clip{};
+};
+
+// A window layer's canvases in their painting order, and how many of their tiles are copied anew into
+// video memory per frame on average (the tiles whose pixels changed).
+struct WindowLayer
+{
+    int tileSize = 128;
+    std::vector<LayerCanvas> canvases;
+    double uploadsPerFrame = 0.0;
+};
+
+// A window layer drawn as the window system's canvases draw it onto whatever is bound: per frame the
+// tiles due copied anew (one texture upload of a tile's size each, taken in turn), then per canvas its
+// placement and levels set and its tiles drawn, one draw each, as two triangles in window pixels moved by
+// half a pixel, sampled without mipmaps and clamped, the colour the texel's times its alpha times the
+// levels blended by (one, source alpha) over what is there, without depth test or culling. The context
+// must be current.
+class LayerTiles
+{
+public:
+    LayerTiles(const WindowLayer& layer, int windowWidth, int windowHeight);
+    ~LayerTiles();
+    LayerTiles(const LayerTiles&) = delete;
+    LayerTiles& operator=(const LayerTiles&) = delete;
+
+    void Draw();
+    // From the next frame on, as the window system's uploads change with what the layer shows.
+    void SetUploadsPerFrame(double uploads) { layer_.uploadsPerFrame = uploads; }
+    // Of the last frame drawn: the tiles drawn (one draw each), uploaded and the canvases cleared.
+    std::uint64_t TilesDrawn() const { return drawn_; }
+    std::uint64_t TilesUploaded() const { return uploaded_; }
+    std::uint64_t ClearCount() const { return clears_; }
+
+private:
+    struct Tile
+    {
+        std::uint32_t texture = 0;
+        int width = 0;
+        int height = 0;
+        const std::uint32_t* pixels = nullptr;
+    };
+    WindowLayer layer_;
+    int windowWidth_ = 0;
+    int windowHeight_ = 0;
+    std::uint32_t program_ = 0;
+    int placementUniform_ = -1;
+    int levelsUniform_ = -1;
+    std::uint32_t vertexArray_ = 0;
+    std::uint32_t vertexBuffer_ = 0;
+    std::uint32_t indexBuffer_ = 0;
+    std::vector<Tile> tiles_; // of every canvas, in drawing order
+    double uploadsDue_ = 0.0;
+    std::size_t nextUpload_ = 0;
+    std::uint64_t drawn_ = 0;
+    std::uint64_t uploaded_ = 0;
+    std::uint64_t clears_ = 0;
+};
+
+// The twin of the framework's frame: a clear of the window to a colour, the window layer, the swap.
 class TileFrame
 {
 public:
     // The window's context is made current.
-    TileFrame(BareWindow& window, int tileSize);
+    TileFrame(BareWindow& window, const WindowLayer& layer, std::uint32_t clearColour);
     ~TileFrame();
     TileFrame(const TileFrame&) = delete;
     TileFrame& operator=(const TileFrame&) = delete;
 
-    void Draw();
-    int TileCount() const { return static_cast<int>(textures_.size()); }
-    int TriangleCount() const { return 2 * TileCount(); }
+    // picture, when given, receives what was drawn (0xAARRGGBB, top row first) before the swap.
+    void Draw(std::vector<std::uint32_t>* picture = nullptr);
+    // Of the last frame drawn.
+    std::uint64_t DrawCount() const { return layer_->TilesDrawn(); }
+    std::uint64_t ClearCount() const { return 1 + layer_->ClearCount(); }
+    const LayerTiles& Layer() const { return *layer_; }
 
 private:
     BareWindow& window_;
-    std::uint32_t program_ = 0;
-    std::uint32_t vertexArray_ = 0;
-    std::uint32_t vertexBuffer_ = 0;
-    std::uint32_t indexBuffer_ = 0;
-    std::vector<std::uint32_t> textures_;
+    std::uint32_t clearColour_ = 0;
+    std::unique_ptr<LayerTiles> layer_;
 };
 
 // One mesh of a scene. Vertices of 8 floats (position, normal, texture coordinates); skinned meshes
@@ -228,22 +307,11 @@ struct LitLight
     bool castsShadow = false;
 };
 
-// A rectangle of the window (pixels, top left first) drawn over a lit scene as one textured quad with
-// the window system's blending, its texture of its own size filled with the colour (0xAARRGGBB): a
-// window of the layers laid over the scene, drawn as a tile.
-struct OverlayQuad
-{
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    std::uint32_t colour = 0;
-};
-
 // At most three lights, one batch: each keeps its shadow map in one colour channel of one texture.
 struct LitScene
 {
-    std::vector<OverlayQuad> overlays;
+    // Drawn over the resolved picture.
+    WindowLayer windowLayer;
     std::vector<LitMesh> meshes;
     std::vector<LitTexture> textures;
     std::vector<LitDraw> draws;
@@ -269,7 +337,7 @@ struct LitScene
 // vertex working out every light's Lambert term and its places in the shadow maps, each pixel testing
 // its shadows and taking its albedo (reading only the maps of the shadow-casting lights when none or
 // only the first casts, else all three); the resolve of the samples into the window when
-// multisampled; the overlay quads there, one draw each; then the swap. One uniform upload per draw.
+// multisampled; the window layer there; then the swap. One uniform upload per draw.
 // The particle sets are drawn in the ambient pass in their place among the draws, each with its buffer
 // written anew.
 class LitSceneFrame
@@ -288,6 +356,8 @@ public:
     std::uint64_t DrawCount() const { return draws_; }
     std::uint64_t ClearCount() const { return clears_; }
     std::uint64_t ResolveCount() const { return resolves_; }
+    LayerTiles& Layer() { return *layer_; }
+    const LayerTiles& Layer() const { return *layer_; }
     // The shadow maps the light pass's pixels read: 0, 1 or 3.
     int ShadowMapsRead() const { return shadowMapsRead_; }
 
@@ -321,18 +391,12 @@ private:
     void DrawPass(Pass pass, const float* viewProjection);
     void MakeParticles();
     void DrawParticles(std::size_t index, const float* viewProjection);
-    // The overlays, the resolve, the picture read back and the swap.
+    // The resolve, the window layer, the picture read back and the swap.
     void FinishFrame(std::vector<std::uint32_t>* picture);
-    void MakeOverlays();
-    void DrawOverlays();
 
     BareWindow& window_;
     LitScene scene_;
-    std::uint32_t overlayProgram_ = 0;
-    std::uint32_t overlayArray_ = 0;
-    std::uint32_t overlayVertices_ = 0;
-    std::uint32_t overlayIndices_ = 0;
-    std::vector<std::uint32_t> overlayTextures_;
+    std::unique_ptr<LayerTiles> layer_;
     std::vector<Mesh> meshes_;
     std::vector<std::uint32_t> textures_;
     std::vector<ParticleSet> particleSets_;

@@ -18,6 +18,7 @@
 #include "platform/injection/EventInjection.h"
 #include "platform/os/DebugOutput.h"
 #include "tests/framework/PictureFile.h"
+#include "tests/framework/PlainApplication.h"
 #include "tests/support/ProgramRun.h"
 #include "ui/Panel.h"
 #include "ui/UILibSystem.h"
@@ -55,29 +56,6 @@ double Seconds(Clock::duration duration)
     return std::chrono::duration<double>(duration).count();
 }
 
-// The one screen: it does not hide the scene; a full-size panel of white with alpha 0 lets the scene
-// show through layer 0, with a 100 × 60 panel of (200, 40, 40) at (20, 20) inside it.
-class PlainScreen : public GameLib::CUIScreen
-{
-public:
-    void Update() override {}
-    void OnActivate() override
-    {
-        UILib::CWindowManager* windows = UILib::CUILibSystem::GetInstance()->GetWindowManager();
-        const BaseLib::CRect area = windows->GetLayerRoot(0)->GetClientRect();
-        auto* panel = new UILib::CPanel();
-        panel->SetSize(area.right - area.left, area.bottom - area.top);
-        panel->SetColor(BaseLib::CColor(255, 255, 255, 0));
-        windows->AddToLayer(panel, 0);
-        auto* box = new UILib::CPanel();
-        box->SetSize(100, 60);
-        box->SetPosition(20, 20);
-        box->SetColor(BaseLib::CColor(200, 40, 40, 255));
-        panel->AddChild(box->GetHandle());
-    }
-    void Release() override { delete this; }
-};
-
 // The game's own controller as a game makes it: every framework slot kept, its own screen list, and
 // stopwatches around the controller's own work.
 class EndToEndInterface : public GameLib::CUserInterface
@@ -87,7 +65,7 @@ public:
 
     void CreateScreens() override
     {
-        m_screenStateMachine->AddScreen("plain", new PlainScreen());
+        m_screenStateMachine->AddScreen("plain", new FrameworkTesting::PlainScreen());
         m_screenStateMachine->SwitchTo("plain");
     }
     void Update() override

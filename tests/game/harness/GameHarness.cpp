@@ -1,9 +1,9 @@
 #include "tests/game/harness/GameHarness.h"
 
+#include "bench/WindowLayerTwin.h"
 #include "engine/DisplayHead.h"
 #include "foundation/PathAliases.h"
 #include "framework/CommandQueue.h"
-#include "framework/QenUILibCanvas.h"
 #include "framework/UIScreen.h"
 #include "game/application/QuarrowApplication.h"
 #include "game/application/QuarrowUI.h"
@@ -590,25 +590,7 @@ BaseLib::CRect GameHarness::WindowPixels(const UILib::CWindow& window) const
 
 std::uint64_t GameHarness::TileUploads()
 {
-    UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
-    if (windows == nullptr)
-    {
-        return 0;
-    }
-    std::vector<UILib::CWindow*> owners(windows->GetOwnCanvasWindows());
-    for (std::int32_t layer = 0; layer < windows->GetLayerCount(); ++layer)
-    {
-        owners.push_back(windows->GetLayerRoot(layer));
-    }
-    std::uint64_t uploads = 0;
-    for (UILib::CWindow* owner : owners)
-    {
-        if (const auto* canvas = dynamic_cast<GameLib::CQenUILibCanvas*>(owner->GetCanvas(false)))
-        {
-            uploads += canvas->GetUploadCount();
-        }
-    }
-    return uploads;
+    return BenchTwin::TileUploads();
 }
 
 UILib::CWindow* GameHarness::FindShownWindow(const std::string& name)

@@ -4,6 +4,7 @@
 #include "tests/game/puzzle/PuzzleScreenTesting.h"
 
 #include "bench/LitSceneTwin.h"
+#include "bench/WindowLayerTwin.h"
 
 #include "engine/Camera.h"
 #include "engine/DisplayHead.h"
@@ -396,16 +397,17 @@ TEST_F(PuzzleScreen3DTest, AFrameOfPlayShowsTheSceneUnderTheHud)
     EXPECT_TRUE(varied) << "the move label's rectangle is uniform";
 }
 
-// The benchmarks' twin of the level's frame draws what the renderer draws there: the environment's and
-// the board's models, the floating motes in their place, the lights and the samples, with the same draws
-// and clears, and the frame resolves its samples as often as the twin does and copies no picture; as
-// shipped (one light casting shadows) and with every light casting them, as Screen3D's bench sets the
-// scene. A change to either side fails here until the other follows.
+// The benchmarks' twin of the level's frame draws what the game draws there: the environment's and the
+// board's models, the floating motes in their place, the lights and the samples, then over the resolved
+// picture the HUD's window layer (the same tiles, pixels, blending and uploads), with the same draws,
+// clears and resolves, and copies no picture; as shipped (one light casting shadows) and with every light
+// casting them, as Screen3D's bench sets the scene. A change to either side fails here until the other
+// follows.
 class PuzzleScreen3DTwinTest : public PuzzleScreen3DTest, public ::testing::WithParamInterface<bool>
 {
 };
 
-TEST_P(PuzzleScreen3DTwinTest, TheLevelsTwinDrawsTheRenderersPictureWithItsDrawsClearsAndResolves)
+TEST_P(PuzzleScreen3DTwinTest, TheLevelsTwinDrawsTheFramesPictureWithItsDrawsClearsResolvesAndTiles)
 {
     const bool everyLightCasts = GetParam();
     GameSettings settings = Small();
@@ -429,22 +431,31 @@ TEST_P(PuzzleScreen3DTwinTest, TheLevelsTwinDrawsTheRenderersPictureWithItsDraws
     const Platform::Gfx::DeviceCounters frameBefore = device->Counters();
     ASSERT_TRUE(game->RunFrames(1));
     const Platform::Gfx::DeviceCounters frameAfter = device->Counters();
+    // The HUD's tiles copied anew while the level's clock and the labels run.
+    constexpr int kFrames = 20;
+    const double uploadsPerFrame =
+        BenchTwin::MeasuredLayer(kFrames, [this] { ASSERT_TRUE(game->RunFrames(1)); }).uploadsPerFrame;
 
-    // The renderer's part of a frame alone, into the head's back buffer.
+    // The renderer's part of a frame and the window layer, into the head's back buffer.
+    UILib::CWindowManager* windows = UILib::CWindowManager::GetInstance();
     engine->GetHeads()[0]->BeginFrame();
     ASSERT_TRUE(Platform::Gfx::Succeeded(device->BeginScene()));
     const Platform::Gfx::DeviceCounters before = device->Counters();
     renderer->Render();
+    windows->PaintLayers();
+    const std::uint64_t drawsBeforeLayer = device->Counters().drawCalls;
+    windows->CompositeLayers(0);
     const Platform::Gfx::DeviceCounters after = device->Counters();
     ASSERT_TRUE(Platform::Gfx::Succeeded(device->EndScene()));
     int width = 0;
     int height = 0;
     const std::string name = everyLightCasts ? "ingame3d_every_light_casts" : "ingame3d_shipped";
     const GameTesting::Pixels drawn = game->ReadFrame(width, height);
-    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, name + "_renderer", width, height, drawn));
+    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, name + "_game", width, height, drawn));
 
-    const Platform::BareGl::LitScene scene =
+    Platform::BareGl::LitScene scene =
         BenchTwin::TwinScene(*game->World().GetSceneManager(), *renderer, *Camera().GetCamera(), device);
+    scene.windowLayer = BenchTwin::TwinLayer(0, uploadsPerFrame);
     EXPECT_EQ(4, scene.samples);
     ASSERT_EQ(1u, scene.particles.size()) << "the level's motes";
     EXPECT_GT(scene.particles[0].count, 10u);
@@ -452,10 +463,19 @@ TEST_P(PuzzleScreen3DTwinTest, TheLevelsTwinDrawsTheRenderersPictureWithItsDraws
     ASSERT_TRUE(window);
     Platform::BareGl::LitSceneFrame twin(*window, scene);
     std::vector<std::uint32_t> picture;
-    twin.Draw(&picture);
+    std::uint64_t twinUploads = 0;
+    for (int i = 0; i < kFrames; ++i)
+    {
+        twin.Draw(i + 1 == kFrames ? &picture : nullptr);
+        twinUploads += twin.Layer().TilesUploaded();
+    }
     EXPECT_EQ(everyLightCasts ? 3 : 1, twin.ShadowMapsRead());
     EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, name + "_twin", width, height, picture));
     EXPECT_EQ(after.drawCalls - before.drawCalls, twin.DrawCount());
+    EXPECT_EQ(after.drawCalls - drawsBeforeLayer, twin.Layer().TilesDrawn()) << "the HUD's tiles drawn";
+    EXPECT_GT(twin.Layer().TilesDrawn(), 0u) << "the HUD is drawn";
+    EXPECT_NEAR(uploadsPerFrame * kFrames, static_cast<double>(twinUploads), 1.0)
+        << "the HUD's tiles uploaded";
     EXPECT_EQ(after.clears - before.clears, twin.ClearCount());
     EXPECT_EQ(frameAfter.resolves - frameBefore.resolves, twin.ResolveCount());
     EXPECT_EQ(frameAfter.pictureCopies, frameBefore.pictureCopies) << "neither side copies a picture";
