@@ -867,7 +867,7 @@ Result Device::GetScissorRect(Rect* rect) const
     return Ok;
 }
 
-bool Device::BindTargets()
+bool Device::BindTargets(bool withWaitingDepth)
 {
     if (!renderTarget_)
     {
@@ -879,12 +879,14 @@ bool Device::BindTargets()
         // Draws here use neither depth nor stencil: the window has none.
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         targetsDirty_ = true;
+        depthBound_ = false;
         return true;
     }
     MakeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer_);
     if (!targetsDirty_)
     {
+        ClearWhatWaits(withWaitingDepth);
         return true;
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
@@ -904,7 +906,8 @@ bool Device::BindTargets()
                                renderTarget_->GlTexture(), static_cast<GLint>(renderTarget_->GlLevel()));
     }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (depthStencil_ && (intoSamples || renderTarget_->GlSamples() == 0))
+    depthBound_ = depthStencil_ && (intoSamples || renderTarget_->GlSamples() == 0);
+    if (depthBound_)
     {
         const GLenum attachment =
             HasStencil(depthStencil_->Desc().Format) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
@@ -920,7 +923,52 @@ bool Device::BindTargets()
         return false;
     }
     targetsDirty_ = false;
+    ClearWhatWaits(withWaitingDepth);
     return true;
+}
+
+void Device::ClearWhatWaits(bool withWaitingDepth)
+{
+    GLbitfield mask = 0;
+    if (samplesWaitForColour_ && renderTarget_->GlSamples() > 0 &&
+        renderTarget_->PictureHolder() == Surface::Holder::Samples)
+    {
+        mask |= GL_COLOR_BUFFER_BIT;
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        SetClearColour(samplesColour_);
+    }
+    samplesWaitForColour_ = false;
+    const Surface::PendingClear waiting =
+        withWaitingDepth && depthBound_ ? depthStencil_->WaitingClear() : Surface::PendingClear{};
+    // A framebuffer clears the area its attachments share: the whole depth surface only when the target
+    // is as large.
+    const SurfaceDesc& depth = depthStencil_ ? depthStencil_->Desc() : SurfaceDesc{};
+    if (waiting.flags != 0 && depth.Width == renderTarget_->Desc().Width &&
+        depth.Height == renderTarget_->Desc().Height)
+    {
+        depthStencil_->SetWaitingClear({});
+        ++counters_.depthClearsDone;
+        if ((waiting.flags & ClearFlag::ZBuffer) != 0)
+        {
+            mask |= GL_DEPTH_BUFFER_BIT;
+            glDepthMask(GL_TRUE);
+            glClearDepth(std::clamp(waiting.z, 0.0f, 1.0f));
+        }
+        if ((waiting.flags & ClearFlag::Stencil) != 0)
+        {
+            mask |= GL_STENCIL_BUFFER_BIT;
+            glStencilMask(0xFF);
+            glClearStencil(static_cast<GLint>(waiting.stencil & 0xFF));
+        }
+    }
+    if (mask == 0)
+    {
+        return;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glClear(mask);
+    // The next draw sets the masks and the scissor it wants again.
+    RenderStatesTouched();
 }
 
 Result Device::Clear(std::uint32_t count, const Rect* rects, std::uint32_t flags, std::uint32_t color,

@@ -293,7 +293,9 @@ public:
     // Checks that the caller is on the device's thread (debug builds).
     void AssertThread() const;
     // Binds the render target and depth-stencil buffer for drawing; false when there is no target.
-    bool BindTargets();
+    // What waits to be cleared in them is cleared there: the samples' colour, and with
+    // withWaitingDepth the depth-stencil surface's whole clear when that framebuffer holds all of it.
+    bool BindTargets(bool withWaitingDepth = false);
     // Reads a render target, back buffer or plain surface as 0xAARRGGBB pixels, top row first.
     Result ReadPixels(Surface* surface, std::vector<std::uint32_t>& pixels);
     // Tells the device that the draw framebuffer's attachments were touched.
@@ -372,6 +374,8 @@ private:
     void FillSamples(Surface& target);
     // Carries out the depth-stencil surface's waiting whole clear, if any.
     void ClearWaitingDepth(Surface& depthStencil);
+    // The clears BindTargets carries out in the framebuffer it bound (see there).
+    void ClearWhatWaits(bool withWaitingDepth);
 
     Result ValidateRecord(PresentParameters& record) const;
     // Whether the adapter can make a surface of that format with that multisample type and quality.
@@ -397,6 +401,11 @@ private:
     Surface* renderTarget_ = nullptr;
     Surface* depthStencil_ = nullptr;
     bool targetsDirty_ = true;
+    // Whether the draw framebuffer, as last bound by BindTargets, holds the depth-stencil surface.
+    bool depthBound_ = false;
+    // A multisampled target whose one colour goes into its samples at the next BindTargets.
+    bool samplesWaitForColour_ = false;
+    std::uint32_t samplesColour_ = 0;
     Viewport viewport_;
     Rect scissor_;
     std::array<std::uint32_t, RenderStateCount> renderStates_{};

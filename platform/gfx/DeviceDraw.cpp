@@ -1775,7 +1775,18 @@ void Device::PrepareTargetFor(bool needsStorage)
     }
     if (renderTarget_->PictureHolder() == Holder::Texture || renderTarget_->PictureHolder() == Holder::Window)
     {
-        FillSamples(*renderTarget_);
+        if (renderTarget_->HoldsUniformColour(colour))
+        {
+            // One colour: the samples take it in the framebuffer the draw binds next, with no switch of
+            // framebuffer between (which a tiling rasteriser pays for with a flush).
+            ++counters_.sampleFills;
+            samplesWaitForColour_ = true;
+            samplesColour_ = colour;
+        }
+        else
+        {
+            FillSamples(*renderTarget_);
+        }
     }
     SetTargetHolder(Holder::Samples);
 }
@@ -1867,10 +1878,6 @@ Result Device::PrepareDraw(std::uint32_t type, std::uint32_t primitiveCount, std
     namespace RS = RenderState;
     const bool usesDepth =
         depthStencil_ && (renderStates_[RS::ZEnable] != 0 || renderStates_[RS::StencilEnable] != 0);
-    if (usesDepth)
-    {
-        ClearWaitingDepth(*depthStencil_);
-    }
     if (renderTarget_ && renderTarget_->GlSamples() > 0)
     {
         PrepareTargetFor(renderStates_[RS::MultiSampleAntialias] != 0 || usesDepth);
@@ -1879,9 +1886,18 @@ Result Device::PrepareDraw(std::uint32_t type, std::uint32_t primitiveCount, std
     {
         PrepareTargetFor(usesDepth);
     }
-    if (!BindTargets())
+    if (!BindTargets(usesDepth))
     {
         return InvalidCall;
+    }
+    // A waiting depth clear the draw's framebuffer could not take is carried out in one of its own.
+    if (usesDepth && depthStencil_->WaitingClear().flags != 0)
+    {
+        ClearWaitingDepth(*depthStencil_);
+        if (!BindTargets())
+        {
+            return InvalidCall;
+        }
     }
     Shader* vertexShader = nullptr;
     Shader* pixelShader = nullptr;
