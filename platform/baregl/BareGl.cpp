@@ -981,24 +981,31 @@ LitSceneFrame::LitSceneFrame(BareWindow& window, const LitScene& scene) : window
     {
         std::fprintf(stderr, "bare OpenGL: the shadow framebuffer is incomplete\n");
     }
-    if (scene_.samples > 0)
-    {
-        glGenRenderbuffers(1, &sampleColour_);
-        glBindRenderbuffer(GL_RENDERBUFFER, sampleColour_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, scene_.samples, GL_RGBA8, window_.Width(),
-                                         window_.Height());
-        glGenRenderbuffers(1, &sampleDepth_);
-        glBindRenderbuffer(GL_RENDERBUFFER, sampleDepth_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, scene_.samples, GL_DEPTH24_STENCIL8,
-                                         window_.Width(), window_.Height());
-        glGenFramebuffers(1, &sampleFramebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, sampleFramebuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sampleColour_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sampleDepth_);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    // The picture's own colour and depth, as the device's back buffer and depth-stencil surface.
+    const auto storage = [this](GLenum format) {
+        if (scene_.samples > 0)
         {
-            std::fprintf(stderr, "bare OpenGL: the multisampled framebuffer is incomplete\n");
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, scene_.samples, format, window_.Width(),
+                                             window_.Height());
         }
+        else
+        {
+            glRenderbufferStorage(GL_RENDERBUFFER, format, window_.Width(), window_.Height());
+        }
+    };
+    glGenRenderbuffers(1, &pictureColour_);
+    glBindRenderbuffer(GL_RENDERBUFFER, pictureColour_);
+    storage(GL_RGBA8);
+    glGenRenderbuffers(1, &pictureDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, pictureDepth_);
+    storage(GL_DEPTH24_STENCIL8);
+    glGenFramebuffers(1, &pictureFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pictureColour_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, pictureDepth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    {
+        std::fprintf(stderr, "bare OpenGL: the picture's framebuffer is incomplete\n");
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     drawUniforms_.resize(static_cast<std::size_t>(LitDrawRows * 4));
@@ -1132,12 +1139,9 @@ LitSceneFrame::~LitSceneFrame()
     glDeleteFramebuffers(1, &shadowFramebuffer_);
     glDeleteRenderbuffers(1, &shadowDepth_);
     glDeleteTextures(1, &shadowTexture_);
-    if (sampleFramebuffer_ != 0)
-    {
-        glDeleteFramebuffers(1, &sampleFramebuffer_);
-        glDeleteRenderbuffers(1, &sampleColour_);
-        glDeleteRenderbuffers(1, &sampleDepth_);
-    }
+    glDeleteFramebuffers(1, &pictureFramebuffer_);
+    glDeleteRenderbuffers(1, &pictureColour_);
+    glDeleteRenderbuffers(1, &pictureDepth_);
     layer_.reset();
     for (const ParticleSet& set : particleSets_)
     {
@@ -1217,8 +1221,9 @@ void LitSceneFrame::Draw(std::vector<std::uint32_t>* picture)
     draws_ = 0;
     clears_ = 0;
     resolves_ = 0;
+    copies_ = 0;
     // The ambient pass: opaque, nearest wins; faces culled as the device culls them (see SceneFrame).
-    const GLuint target = sampleFramebuffer_;
+    const GLuint target = pictureFramebuffer_;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, window_.Width(), window_.Height());
     glEnable(GL_DEPTH_TEST);
@@ -1283,20 +1288,33 @@ void LitSceneFrame::Draw(std::vector<std::uint32_t>* picture)
 void LitSceneFrame::FinishFrame(std::vector<std::uint32_t>* picture)
 {
     // As the device does: the samples are resolved into the window once, and the window layer is drawn
-    // there on single samples.
-    if (sampleFramebuffer_ != 0)
-    {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sampleFramebuffer_);
+    // there on single samples; a single-sample picture takes the window layer and is then copied into
+    // the window.
+    const auto intoWindow = [this] {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, pictureFramebuffer_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, window_.Width(), window_.Height(), 0, 0, window_.Width(), window_.Height(),
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    };
+    if (scene_.samples > 0)
+    {
+        intoWindow();
         ++resolves_;
+    }
+    else
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer_);
     }
     layer_->Draw();
     draws_ += layer_->TilesDrawn();
     triangles_ += 2 * layer_->TilesDrawn();
     clears_ += layer_->ClearCount();
+    if (scene_.samples == 0)
+    {
+        intoWindow();
+        ++copies_;
+    }
     if (picture)
     {
         ReadPicture(window_, *picture);

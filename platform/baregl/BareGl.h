@@ -321,7 +321,9 @@ struct LitScene
     std::uint32_t clearColour = 0; // 0xAARRGGBB
     float ambient = 0.3f;
     int shadowMapSize = 1024;
-    // Above 0: the picture is drawn into that many samples a pixel and resolved into the window.
+    // Above 0: the picture is drawn into that many samples a pixel and resolved into the window; 0: into
+    // a single-sample picture of its own (the window has no depth buffer for the device to draw with),
+    // copied into the window after the window layer.
     int samples = 0;
     // False: no shadow map is drawn and the light pass reads none.
     bool shadows = true;
@@ -336,8 +338,9 @@ struct LitScene
 // minimum blend in its channel) of every shadow-casting draw; the light pass over the lit draws, each
 // vertex working out every light's Lambert term and its places in the shadow maps, each pixel testing
 // its shadows and taking its albedo (reading only the maps of the shadow-casting lights when none or
-// only the first casts, else all three); the resolve of the samples into the window when
-// multisampled; the window layer there; then the swap. One uniform upload per draw.
+// only the first casts, else all three); multisampled, the resolve of the samples into the window and
+// the window layer there, else the window layer on the picture and its copy into the window; then the
+// swap. One uniform upload per draw.
 // The particle sets are drawn in the ambient pass in their place among the draws, each with its buffer
 // written anew.
 class LitSceneFrame
@@ -356,6 +359,7 @@ public:
     std::uint64_t DrawCount() const { return draws_; }
     std::uint64_t ClearCount() const { return clears_; }
     std::uint64_t ResolveCount() const { return resolves_; }
+    std::uint64_t CopyCount() const { return copies_; }
     LayerTiles& Layer() { return *layer_; }
     const LayerTiles& Layer() const { return *layer_; }
     // The shadow maps the light pass's pixels read: 0, 1 or 3.
@@ -409,13 +413,14 @@ private:
     std::uint32_t shadowTexture_ = 0;
     std::uint32_t shadowDepth_ = 0;
     std::uint32_t shadowFramebuffer_ = 0;
-    std::uint32_t sampleFramebuffer_ = 0;
-    std::uint32_t sampleColour_ = 0;
-    std::uint32_t sampleDepth_ = 0;
+    std::uint32_t pictureFramebuffer_ = 0; // the samples', or the single-sample picture's
+    std::uint32_t pictureColour_ = 0;
+    std::uint32_t pictureDepth_ = 0;
     std::uint64_t triangles_ = 0;
     std::uint64_t draws_ = 0;
     std::uint64_t clears_ = 0;
     std::uint64_t resolves_ = 0;
+    std::uint64_t copies_ = 0;
     std::vector<float> drawUniforms_; // per draw: world (16), world × view-projection (16), diffuse (4),
                                       // emissive (4)
 };

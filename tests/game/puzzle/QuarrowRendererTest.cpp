@@ -875,6 +875,9 @@ TEST_P(RendererTwinTest, TheTwinDrawsTheFramesPictureWithItsDrawsAndClears)
     const DeviceCounters after = device->Counters();
     const std::vector<std::uint32_t> game =
         EndDrawing((std::string("renderer_twin_") + c.name + ".png").c_str());
+    // The present puts the single-sample picture into the window.
+    controller.GetHeads()[0]->Present();
+    const DeviceCounters presented = device->Counters();
 
     auto window = Platform::BareGl::BareWindow::Open("twin", 0, 0, headWidth, headHeight);
     ASSERT_TRUE(window);
@@ -889,7 +892,7 @@ TEST_P(RendererTwinTest, TheTwinDrawsTheFramesPictureWithItsDrawsAndClears)
     EXPECT_EQ(after.drawCalls - before.drawCalls, twin.DrawCount());
     EXPECT_EQ(after.clears - before.clears, twin.ClearCount());
     EXPECT_EQ(after.resolves - before.resolves, twin.ResolveCount());
-    EXPECT_EQ(after.pictureCopies, before.pictureCopies) << "the twin copies no picture";
+    EXPECT_EQ(presented.pictureCopies - before.pictureCopies, twin.CopyCount()) << "pictures copied";
 
     ASSERT_EQ(game.size(), picture.size());
     const auto [differing, worst] = TestSupport::PictureDifferences(game, picture);
