@@ -927,6 +927,24 @@ bool Device::BindTargets(bool withWaitingDepth)
     return true;
 }
 
+std::uint32_t Device::SetDepthClearValues(const Surface::PendingClear& waiting)
+{
+    GLbitfield mask = 0;
+    if ((waiting.flags & ClearFlag::ZBuffer) != 0)
+    {
+        mask |= GL_DEPTH_BUFFER_BIT;
+        glDepthMask(GL_TRUE);
+        glClearDepth(std::clamp(waiting.z, 0.0f, 1.0f));
+    }
+    if ((waiting.flags & ClearFlag::Stencil) != 0)
+    {
+        mask |= GL_STENCIL_BUFFER_BIT;
+        glStencilMask(0xFF);
+        glClearStencil(static_cast<GLint>(waiting.stencil & 0xFF));
+    }
+    return mask;
+}
+
 void Device::ClearWhatWaits(bool withWaitingDepth)
 {
     GLbitfield mask = 0;
@@ -948,18 +966,7 @@ void Device::ClearWhatWaits(bool withWaitingDepth)
     {
         depthStencil_->SetWaitingClear({});
         ++counters_.depthClearsDone;
-        if ((waiting.flags & ClearFlag::ZBuffer) != 0)
-        {
-            mask |= GL_DEPTH_BUFFER_BIT;
-            glDepthMask(GL_TRUE);
-            glClearDepth(std::clamp(waiting.z, 0.0f, 1.0f));
-        }
-        if ((waiting.flags & ClearFlag::Stencil) != 0)
-        {
-            mask |= GL_STENCIL_BUFFER_BIT;
-            glStencilMask(0xFF);
-            glClearStencil(static_cast<GLint>(waiting.stencil & 0xFF));
-        }
+        mask |= SetDepthClearValues(waiting);
     }
     if (mask == 0)
     {
@@ -1125,20 +1132,7 @@ void Device::ClearWaitingDepth(Surface& depthStencil)
         HasStencil(depthStencil.Desc().Format) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, depthStencil.GlRenderbuffer());
     glDisable(GL_SCISSOR_TEST);
-    GLbitfield mask = 0;
-    if ((waiting.flags & ClearFlag::ZBuffer) != 0)
-    {
-        mask |= GL_DEPTH_BUFFER_BIT;
-        glDepthMask(GL_TRUE);
-        glClearDepth(std::clamp(waiting.z, 0.0f, 1.0f));
-    }
-    if ((waiting.flags & ClearFlag::Stencil) != 0)
-    {
-        mask |= GL_STENCIL_BUFFER_BIT;
-        glStencilMask(0xFF);
-        glClearStencil(static_cast<GLint>(waiting.stencil & 0xFF));
-    }
-    glClear(mask);
+    glClear(SetDepthClearValues(waiting));
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
     // The next draw binds its own framebuffer again and sets the masks it wants.
     RenderStatesTouched();

@@ -376,6 +376,8 @@ private:
     void ClearWaitingDepth(Surface& depthStencil);
     // The clears BindTargets carries out in the framebuffer it bound (see there).
     void ClearWhatWaits(bool withWaitingDepth);
+    // Sets the write masks and clear values of a waiting depth-stencil clear; its glClear bits.
+    std::uint32_t SetDepthClearValues(const Surface::PendingClear& waiting);
 
     Result ValidateRecord(PresentParameters& record) const;
     // Whether the adapter can make a surface of that format with that multisample type and quality.
