@@ -11,9 +11,9 @@
 //
 // Per case: frames per second, wall milliseconds per frame, processor milliseconds per frame of the
 // whole process (the software renderer's threads included) and of the main thread; then the ratios of
-// wall time (a)/(b) and (c)/(d), each with the ratio of processor time, which a shared machine's load
-// disturbs less; for (a), the back buffer's samples and how often a frame resolves them or copies its
-// picture into them. (c) and (d) report the median block and the spread of their blocks. The first frame
+// wall, main-thread and process processor time (a)/(b) and (c)/(d); for (a), the back buffer's samples
+// and how often a frame resolves them or copies its picture into them. Each case reports the median of
+// its blocks and their spread. The first frame
 // of each block (the switch between the two contexts and windows) is left out. QUARROW_BENCH_ROUNDS sets
 // the rounds of two blocks (4).
 
@@ -47,65 +47,12 @@
 namespace
 {
 
-constexpr int BlockFrames = 30;
+using BenchTwin::BlockFrames;
 
 int Rounds()
 {
     const char* text = std::getenv("QUARROW_BENCH_ROUNDS");
     return text ? std::max(1, std::atoi(text)) : 4;
-}
-
-// Frames measured for one case: wall, process and main-thread processor seconds.
-struct Figures
-{
-    int frames = 0;
-    double wall = 0.0;
-    double process = 0.0;
-    double thread = 0.0;
-
-    // Runs one frame and adds its times.
-    void Measure(const std::function<void()>& frame)
-    {
-        const auto wallStart = std::chrono::steady_clock::now();
-        const double processStart = BenchTwin::Seconds(CLOCK_PROCESS_CPUTIME_ID);
-        const double threadStart = BenchTwin::Seconds(CLOCK_THREAD_CPUTIME_ID);
-        frame();
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        process += BenchTwin::Seconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
-        thread += BenchTwin::Seconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
-        ++frames;
-    }
-
-    double WallMs() const { return frames ? 1000.0 * wall / frames : 0.0; }
-};
-
-void Report(benchmark::State& state, const char* name, const char* what, const Figures& figures)
-{
-    const double n = figures.frames ? figures.frames : 1;
-    std::printf(
-        "  (%s) %-58s %4d frames %7.1f frames/s  wall %7.2f ms  CPU %7.2f ms (main thread %6.2f ms)\n", name,
-        what, figures.frames, figures.wall > 0.0 ? figures.frames / figures.wall : 0.0, figures.WallMs(),
-        1000.0 * figures.process / n, 1000.0 * figures.thread / n);
-    const std::string key(name);
-    state.counters[key + "_fps"] = figures.wall > 0.0 ? figures.frames / figures.wall : 0.0;
-    state.counters[key + "_wall_ms"] = figures.WallMs();
-    state.counters[key + "_cpu_ms"] = 1000.0 * figures.process / n;
-    state.counters[key + "_thread_ms"] = 1000.0 * figures.thread / n;
-}
-
-void CloseNote()
-{
-    double load[3] = {};
-    if (FILE* file = std::fopen("/proc/loadavg", "r"))
-    {
-        if (std::fscanf(file, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
-        {
-            load[0] = load[1] = load[2] = 0.0;
-        }
-        std::fclose(file);
-    }
-    std::printf("  %u cores, load average %.1f %.1f %.1f\n", std::thread::hardware_concurrency(), load[0],
-                load[1], load[2]);
 }
 
 // --- (a) and (b): the framework application's frame and its twin ---
@@ -146,14 +93,27 @@ public:
         else
         {
             const Platform::Gfx::DeviceCounters before = GetDevice()->Counters();
-            project.Measure([this] { CGameLibApplication::Tick(); });
+            const auto wallStart = std::chrono::steady_clock::now();
+            const double processStart = BenchTwin::Seconds(CLOCK_PROCESS_CPUTIME_ID);
+            const double threadStart = BenchTwin::Seconds(CLOCK_THREAD_CPUTIME_ID);
+            CGameLibApplication::Tick();
+            m_block.wallMs +=
+                1000.0 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+            m_block.processMs += 1000.0 * (BenchTwin::Seconds(CLOCK_PROCESS_CPUTIME_ID) - processStart);
+            m_block.threadMs += 1000.0 * (BenchTwin::Seconds(CLOCK_THREAD_CPUTIME_ID) - threadStart);
             const Platform::Gfx::DeviceCounters& after = GetDevice()->Counters();
             s_resolves += after.resolves - before.resolves;
             s_sampleFills += after.sampleFills - before.sampleFills;
+            s_draws += after.drawCalls - before.drawCalls;
+            ++s_frames;
         }
         ++m_frame;
         if (inBlock == BlockFrames - 1)
         {
+            // Per frame, as the shared block timing gives it.
+            const double n = BlockFrames - 1;
+            s_projectBlocks.push_back({m_block.wallMs / n, m_block.threadMs / n, m_block.processMs / n});
+            m_block = {};
             RunBareBlock();
             if (++m_round == Rounds())
             {
@@ -179,19 +139,13 @@ public:
         }
         bare->Show();
         bare->MakeCurrent();
-        tiles->Draw();
-        for (int i = 1; i < BlockFrames; ++i)
-        {
-            twin.Measure([this] { tiles->Draw(); });
-        }
+        s_twinBlocks.push_back(BenchTwin::RunBlock([this] { tiles->Draw(); }));
     }
 
     // The twin goes with the context it drew with, before the application's device and windows go; the
     // figures stay for the report.
     void DestroyGameObjects() override
     {
-        s_project = project;
-        s_twin = twin;
         s_tileCount = tiles ? static_cast<int>(tiles->DrawCount()) : 0;
         Platform::Gfx::Surface* backBuffer = nullptr;
         if (GetDevice() && GetDevice()->GetBackBuffer(0, 0, Platform::Gfx::BackBufferTypeMono, &backBuffer) ==
@@ -205,16 +159,17 @@ public:
         CGameLibApplication::DestroyGameObjects();
     }
 
-    static inline Figures s_project;
-    static inline Figures s_twin;
+    static inline std::vector<BenchTwin::Block> s_projectBlocks;
+    static inline std::vector<BenchTwin::Block> s_twinBlocks;
+    static inline std::uint64_t s_frames = 0;
+    static inline std::uint64_t s_draws = 0;
     static inline int s_tileCount = 0;
     static inline std::uint32_t s_samples = 0;
     static inline std::uint64_t s_resolves = 0;
     static inline std::uint64_t s_sampleFills = 0;
 
 private:
-    Figures project;
-    Figures twin;
+    BenchTwin::Block m_block; // the block under way: its frames' sums
     std::unique_ptr<Platform::BareGl::BareWindow> bare;
     std::unique_ptr<Platform::BareGl::TileFrame> tiles;
     int m_frame = 0;
@@ -248,32 +203,26 @@ void BM_FrameworkFrameVsBareGl(benchmark::State& state)
         std::error_code error;
         std::filesystem::remove_all(folder, error);
     }
-    const Figures& project = AlternatingApplication::s_project;
-    const Figures& twin = AlternatingApplication::s_twin;
-    if (project.frames == 0 || twin.frames == 0)
+    using App = AlternatingApplication;
+    if (App::s_projectBlocks.empty() || App::s_twinBlocks.empty())
     {
         state.SkipWithError("the application or its twin did not run");
         return;
     }
-    std::printf("\n");
-    Report(state, "a", "framework frame 1024 x 768, window layer through the device", project);
-    Report(state, "b",
-           ("bare OpenGL: clear, " + std::to_string(AlternatingApplication::s_tileCount) +
-            " textured tiles, swap")
-               .c_str(),
-           twin);
-    const double ratio = project.WallMs() / twin.WallMs();
-    const double cpuRatio =
-        twin.process > 0.0 ? (project.process / project.frames) / (twin.process / twin.frames) : 0.0;
+    const double frames = static_cast<double>(App::s_frames);
+    std::printf("\n  framework frame beside its twin, %d × %d, blocks of %d frames, %zu blocks each\n",
+                FrameworkWidth, FrameworkHeight, BlockFrames, App::s_projectBlocks.size());
+    const BenchTwin::CaseFigures a = BenchTwin::Medians(App::s_projectBlocks);
+    const BenchTwin::CaseFigures b = BenchTwin::Medians(App::s_twinBlocks);
+    BenchTwin::Report(state, "a", "framework frame, window layer through the device", a,
+                      2.0 * App::s_tileCount, static_cast<double>(App::s_draws) / frames);
+    BenchTwin::Report(state, "b", "bare OpenGL: its clear, tiles and swap", b, 2.0 * App::s_tileCount,
+                      App::s_tileCount);
     std::printf(
-        "  (a)/(b) = %.2f (processor time %.2f); (a)'s back buffer has %u samples, per frame %.2f resolves "
-        "and %.2f copies into the samples\n",
-        ratio, cpuRatio, AlternatingApplication::s_samples,
-        static_cast<double>(AlternatingApplication::s_resolves) / project.frames,
-        static_cast<double>(AlternatingApplication::s_sampleFills) / project.frames);
-    CloseNote();
-    state.counters["a_over_b"] = ratio;
-    state.counters["a_over_b_cpu"] = cpuRatio;
+        "  (a)'s back buffer has %u samples, per frame %.2f resolves and %.2f copies into the samples\n",
+        App::s_samples, static_cast<double>(App::s_resolves) / frames,
+        static_cast<double>(App::s_sampleFills) / frames);
+    BenchTwin::ReportRatios(state, a, b);
 }
 
 // --- (c) and (d): the engine's model frame and its twin ---
