@@ -93,14 +93,12 @@ public:
         else
         {
             const Platform::Gfx::DeviceCounters before = GetDevice()->Counters();
-            const auto wallStart = std::chrono::steady_clock::now();
-            const double processStart = BenchTwin::Seconds(CLOCK_PROCESS_CPUTIME_ID);
-            const double threadStart = BenchTwin::Seconds(CLOCK_THREAD_CPUTIME_ID);
+            const BenchTwin::BlockClock clock;
             CGameLibApplication::Tick();
-            m_block.wallMs +=
-                1000.0 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-            m_block.processMs += 1000.0 * (BenchTwin::Seconds(CLOCK_PROCESS_CPUTIME_ID) - processStart);
-            m_block.threadMs += 1000.0 * (BenchTwin::Seconds(CLOCK_THREAD_CPUTIME_ID) - threadStart);
+            const BenchTwin::Block frame = clock.PerFrame(1.0);
+            m_block.wallMs += frame.wallMs;
+            m_block.processMs += frame.processMs;
+            m_block.threadMs += frame.threadMs;
             const Platform::Gfx::DeviceCounters& after = GetDevice()->Counters();
             s_resolves += after.resolves - before.resolves;
             s_sampleFills += after.sampleFills - before.sampleFills;

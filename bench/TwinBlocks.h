@@ -41,24 +41,36 @@ struct Block
     double processMs = 0.0;
 };
 
+// The three clocks a block is timed by, read from when it was made.
+struct BlockClock
+{
+    std::chrono::steady_clock::time_point wallStart = std::chrono::steady_clock::now();
+    double processStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    double threadStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
+
+    // Milliseconds per frame since then, over `frames` frames.
+    Block PerFrame(double frames) const
+    {
+        Block block;
+        block.wallMs = 1000.0 *
+                       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() /
+                       frames;
+        block.processMs = 1000.0 * (Seconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / frames;
+        block.threadMs = 1000.0 * (Seconds(CLOCK_THREAD_CPUTIME_ID) - threadStart) / frames;
+        return block;
+    }
+};
+
 // Runs a block of frames: the first unmeasured, the rest timed together.
 inline Block RunBlock(const std::function<void()>& frame)
 {
     frame();
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double processStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double threadStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    const BlockClock clock;
     for (int i = 1; i < BlockFrames; ++i)
     {
         frame();
     }
-    const double n = BlockFrames - 1;
-    Block block;
-    block.wallMs =
-        1000.0 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count() / n;
-    block.processMs = 1000.0 * (Seconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) / n;
-    block.threadMs = 1000.0 * (Seconds(CLOCK_THREAD_CPUTIME_ID) - threadStart) / n;
-    return block;
+    return clock.PerFrame(BlockFrames - 1);
 }
 
 inline double Median(std::vector<Block>& blocks, double Block::*field)
