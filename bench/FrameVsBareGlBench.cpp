@@ -7,7 +7,8 @@
 //       program entry with "-devmode true -fullscreen false", and (b) the same clear and the window
 //       layer's tiles read from (a) after its first block, with as many tile uploads a frame;
 //   (c) the engine's model frame of bench_engine_models (50 static and 10 skinned instances, 1.1 million
-//       triangles, 1,020 draws) and (d) the same meshes, draws, lighting, texturing and skinning.
+//       triangles, 1,020 draws) and (d) the same meshes, draws, lighting, texturing and skinning, drawn
+//       as the device draws a back buffer with depth: into a picture of its own, copied into the window.
 //
 // Per case: frames per second, wall milliseconds per frame, processor milliseconds per frame of the
 // whole process (the software renderer's threads included) and of the main thread; then the ratios of

@@ -447,9 +447,61 @@ vec3 LitColour(vec3 surfaceNormal, vec3 worldPosition, vec3 albedo)
 
 } // namespace
 
+PictureTarget::PictureTarget(int width, int height, int samples, std::uint32_t depthFormat)
+    : width_(width), height_(height)
+{
+    const auto storage = [&](GLuint& renderbuffer, GLenum format) {
+        glGenRenderbuffers(1, &renderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        if (samples > 0)
+        {
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+        }
+        else
+        {
+            glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+        }
+    };
+    storage(colour_, GL_RGBA8);
+    storage(depth_, depthFormat);
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                              depthFormat == GL_DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT
+                                                                 : GL_DEPTH_ATTACHMENT,
+                              GL_RENDERBUFFER, depth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    {
+        std::fprintf(stderr, "bare OpenGL: the picture's framebuffer is incomplete\n");
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+PictureTarget::~PictureTarget()
+{
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteRenderbuffers(1, &colour_);
+    glDeleteRenderbuffers(1, &depth_);
+}
+
+void PictureTarget::Bind()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+}
+
+void PictureTarget::IntoWindow()
+{
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 SceneFrame::SceneFrame(BareWindow& window, const BareScene& scene) : window_(window), scene_(scene)
 {
     window_.MakeCurrent();
+    target_ = std::make_unique<PictureTarget>(window_.Width(), window_.Height(), 0, GL_DEPTH_COMPONENT24);
     for (int i = 0; i < 4; ++i)
     {
         MakeProgram(programs_[i], i >= 2, i % 2 == 0);
@@ -567,6 +619,7 @@ SceneFrame::~SceneFrame()
     {
         glDeleteProgram(program.program);
     }
+    target_.reset();
 }
 
 std::uint64_t SceneFrame::TriangleCount() const
@@ -581,12 +634,13 @@ std::uint64_t SceneFrame::TriangleCount() const
 
 void SceneFrame::Draw(float time, std::vector<std::uint32_t>* picture)
 {
+    target_->Bind();
     glViewport(0, 0, window_.Width(), window_.Height());
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    // The device draws into targets stored top row first, mirrored in OpenGL's terms; this window is
+    // The device draws into targets stored top row first, mirrored in OpenGL's terms; this picture is
     // not, so the faces it culls wind the other way here.
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
@@ -663,6 +717,8 @@ void SceneFrame::Draw(float time, std::vector<std::uint32_t>* picture)
                        reinterpret_cast<const void*>(draw.firstIndex * sizeof(std::uint32_t)));
         ++draws_;
     }
+    target_->IntoWindow();
+    copies_ = 1;
     if (picture)
     {
         ReadPicture(window_, *picture);
@@ -982,31 +1038,8 @@ LitSceneFrame::LitSceneFrame(BareWindow& window, const LitScene& scene) : window
         std::fprintf(stderr, "bare OpenGL: the shadow framebuffer is incomplete\n");
     }
     // The picture's own colour and depth, as the device's back buffer and depth-stencil surface.
-    const auto storage = [this](GLenum format) {
-        if (scene_.samples > 0)
-        {
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, scene_.samples, format, window_.Width(),
-                                             window_.Height());
-        }
-        else
-        {
-            glRenderbufferStorage(GL_RENDERBUFFER, format, window_.Width(), window_.Height());
-        }
-    };
-    glGenRenderbuffers(1, &pictureColour_);
-    glBindRenderbuffer(GL_RENDERBUFFER, pictureColour_);
-    storage(GL_RGBA8);
-    glGenRenderbuffers(1, &pictureDepth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, pictureDepth_);
-    storage(GL_DEPTH24_STENCIL8);
-    glGenFramebuffers(1, &pictureFramebuffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pictureColour_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, pictureDepth_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    {
-        std::fprintf(stderr, "bare OpenGL: the picture's framebuffer is incomplete\n");
-    }
+    target_ = std::make_unique<PictureTarget>(window_.Width(), window_.Height(), scene_.samples,
+                                              GL_DEPTH24_STENCIL8);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     drawUniforms_.resize(static_cast<std::size_t>(LitDrawRows * 4));
     layer_ = std::make_unique<LayerTiles>(scene_.windowLayer, window_.Width(), window_.Height());
@@ -1139,9 +1172,7 @@ LitSceneFrame::~LitSceneFrame()
     glDeleteFramebuffers(1, &shadowFramebuffer_);
     glDeleteRenderbuffers(1, &shadowDepth_);
     glDeleteTextures(1, &shadowTexture_);
-    glDeleteFramebuffers(1, &pictureFramebuffer_);
-    glDeleteRenderbuffers(1, &pictureColour_);
-    glDeleteRenderbuffers(1, &pictureDepth_);
+    target_.reset();
     layer_.reset();
     for (const ParticleSet& set : particleSets_)
     {
@@ -1223,8 +1254,7 @@ void LitSceneFrame::Draw(std::vector<std::uint32_t>* picture)
     resolves_ = 0;
     copies_ = 0;
     // The ambient pass: opaque, nearest wins; faces culled as the device culls them (see SceneFrame).
-    const GLuint target = pictureFramebuffer_;
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    target_->Bind();
     glViewport(0, 0, window_.Width(), window_.Height());
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -1271,7 +1301,7 @@ void LitSceneFrame::Draw(std::vector<std::uint32_t>* picture)
     }
 
     // The light pass: added onto the ambient colour where the ambient pass left the nearest surface.
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    target_->Bind();
     glViewport(0, 0, window_.Width(), window_.Height());
     glEnable(GL_CULL_FACE);
     glBlendEquation(GL_FUNC_ADD);
@@ -1290,21 +1320,10 @@ void LitSceneFrame::FinishFrame(std::vector<std::uint32_t>* picture)
     // As the device does: the samples are resolved into the window once, and the window layer is drawn
     // there on single samples; a single-sample picture takes the window layer and is then copied into
     // the window.
-    const auto intoWindow = [this] {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, pictureFramebuffer_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, window_.Width(), window_.Height(), 0, 0, window_.Width(), window_.Height(),
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    };
     if (scene_.samples > 0)
     {
-        intoWindow();
+        target_->IntoWindow();
         ++resolves_;
-    }
-    else
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer_);
     }
     layer_->Draw();
     draws_ += layer_->TilesDrawn();
@@ -1312,7 +1331,7 @@ void LitSceneFrame::FinishFrame(std::vector<std::uint32_t>* picture)
     clears_ += layer_->ClearCount();
     if (scene_.samples == 0)
     {
-        intoWindow();
+        target_->IntoWindow();
         ++copies_;
     }
     if (picture)

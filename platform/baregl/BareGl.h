@@ -146,6 +146,30 @@ private:
     std::unique_ptr<LayerTiles> layer_;
 };
 
+// Where a twin draws its picture, as the device draws a back buffer that needs depth: a framebuffer of
+// its own, its colour and depth `samples` a pixel (0: single-sample), copied into the window after the
+// frame (the samples resolved).
+class PictureTarget
+{
+public:
+    // depthFormat: the depth surface's OpenGL format, as the device's depth-stencil surface has it.
+    PictureTarget(int width, int height, int samples, std::uint32_t depthFormat);
+    ~PictureTarget();
+    PictureTarget(const PictureTarget&) = delete;
+    PictureTarget& operator=(const PictureTarget&) = delete;
+
+    void Bind();
+    // The picture into the window's back buffer, which is left bound.
+    void IntoWindow();
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::uint32_t framebuffer_ = 0;
+    std::uint32_t colour_ = 0;
+    std::uint32_t depth_ = 0;
+};
+
 // One mesh of a scene. Vertices of 8 floats (position, normal, texture coordinates); skinned meshes
 // add 3 (the first bone's weight, the second bone's weight being what it leaves of 1, and the two bones'
 // palette entries).
@@ -195,9 +219,10 @@ struct BareScene
     float keyInterval = 0.1f;
 };
 
-// The twin of the engine's model frame: a clear of colour and depth, the scene's draws with depth test
-// and writes and counter-clockwise faces culled, each with its uniforms set, the skinning palettes made
-// for the frame's time, then the swap.
+// The twin of the engine's model frame: into a single-sample picture of its own with a 24-bit depth
+// buffer (as the device draws a back buffer with depth), a clear of colour and depth, the scene's draws
+// with depth test and writes and counter-clockwise faces culled, each with its uniforms set, the
+// skinning palettes made for the frame's time; then the picture's copy into the window and the swap.
 class SceneFrame
 {
 public:
@@ -213,6 +238,7 @@ public:
     // Of the last frame drawn.
     std::uint64_t DrawCount() const { return draws_; }
     std::uint64_t ClearCount() const { return clears_; }
+    std::uint64_t CopyCount() const { return copies_; }
 
 private:
     struct Program
@@ -238,11 +264,13 @@ private:
 
     BareWindow& window_;
     BareScene scene_;
+    std::unique_ptr<PictureTarget> target_;
     std::vector<Mesh> meshes_;
     std::uint32_t texture_ = 0;
     Program programs_[4]; // by 2 × skinned + untextured
     std::uint64_t draws_ = 0;
     std::uint64_t clears_ = 0;
+    std::uint64_t copies_ = 0;
 };
 
 // One mesh of a lit scene: vertices of 8 floats (position, normal, texture coordinates).
@@ -413,9 +441,7 @@ private:
     std::uint32_t shadowTexture_ = 0;
     std::uint32_t shadowDepth_ = 0;
     std::uint32_t shadowFramebuffer_ = 0;
-    std::uint32_t pictureFramebuffer_ = 0; // the samples', or the single-sample picture's
-    std::uint32_t pictureColour_ = 0;
-    std::uint32_t pictureDepth_ = 0;
+    std::unique_ptr<PictureTarget> target_;
     std::uint64_t triangles_ = 0;
     std::uint64_t draws_ = 0;
     std::uint64_t clears_ = 0;

@@ -1,5 +1,6 @@
 // The benchmarks' bare OpenGL twin of the engine's model frame (bench_frame_vs_bare_gl) draws the frame's
-// picture with its draws and clears: a change to either side fails here until the other follows.
+// picture with its draws, clears and copy into the window: a change to either side fails here until the
+// other follows.
 #include "bench/ModelFrameTwin.h"
 
 #include "platform/gfx/Device.h"
@@ -41,6 +42,7 @@ TEST(ModelFrameTwinTest, TheTwinDrawsTheEngineFramesPictureWithItsDrawsAndClears
     EXPECT_EQ(Platform::Gfx::Ok, Platform::Gfx::ReadSurfacePixels(backBuffer, drawn));
     backBuffer->Release();
     frame.Present();
+    const Platform::Gfx::DeviceCounters presented = device->Counters();
 
     auto window = Platform::BareGl::BareWindow::Open("twin", 0, 0, Width, Height);
     ASSERT_TRUE(window);
@@ -49,8 +51,10 @@ TEST(ModelFrameTwinTest, TheTwinDrawsTheEngineFramesPictureWithItsDrawsAndClears
     twin.Draw(time, &picture);
     EXPECT_EQ(after.drawCalls - before.drawCalls, twin.DrawCount());
     EXPECT_EQ(after.clears - before.clears, twin.ClearCount());
-    EXPECT_EQ(after.resolves, before.resolves) << "neither side resolves samples";
-    EXPECT_EQ(after.pictureCopies, before.pictureCopies) << "neither side copies a picture";
+    EXPECT_EQ(presented.resolves, before.resolves) << "neither side resolves samples";
+    EXPECT_EQ(after.pictureCopies, before.pictureCopies) << "the picture is drawn where it was cleared";
+    EXPECT_EQ(presented.pictureCopies - before.pictureCopies, twin.CopyCount())
+        << "both copy the picture they drew with depth into the window";
 
     ASSERT_EQ(drawn.size(), picture.size());
     const auto [differing, worst] = TestSupport::PictureDifferences(drawn, picture);
