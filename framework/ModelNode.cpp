@@ -109,6 +109,7 @@ void CModelNode::Render(BaseLib::CSmartPointer<Qen::CRenderContext> context)
         copy->viewProjection = given->viewProjection;
         copy->frustum = given->frustum;
         copy->name = given->name;
+        copy->variant = given->variant;
         copy->lightDirection = given->lightDirection;
         copy->time = given->time;
         copy->lastValue = given->lastValue;

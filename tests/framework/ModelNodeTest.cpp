@@ -248,6 +248,64 @@ TEST_F(ModelNodeTest, RendersItsModelAtItsWorldPlaceAndNothingWithoutOne)
     EXPECT_TRUE(boxes.empty());
 }
 
+// A pass's technique variant reaches the model: the node draws with a copy of the pass's context.
+TEST_F(ModelNodeTest, DrawsThePassesTechniqueVariantWhereTheEffectHasIt)
+{
+    WriteFile("std_untextured.fx", R"(
+float4x4 mWorldViewProj : WORLDVIEWPROJECTION;
+vertexprogram vsPlain
+{
+    in vec3 aPosition : POSITION;
+    void main() { gl_Position = vec4(aPosition, 1.0) * mWorldViewProj; }
+}
+fragmentprogram fsGreen { void main() { FragmentColor = vec4(0.0, 1.0, 0.0, 1.0); } }
+fragmentprogram fsRed { void main() { FragmentColor = vec4(1.0, 0.0, 0.0, 1.0); } }
+technique tint_staticmesh
+{
+    pass p0 { VertexProgram = vsPlain; FragmentProgram = fsGreen; ZEnable = true; ZWriteEnable = true; CullMode = None; }
+}
+technique tint_red_staticmesh
+{
+    pass p0 { VertexProgram = vsPlain; FragmentProgram = fsRed; ZEnable = true; ZWriteEnable = true; CullMode = None; }
+}
+)");
+    CModelNode* node = Node("models>box.x");
+    ASSERT_TRUE(node->GetModel());
+    Qen::CCamera camera;
+    camera.position = {0.0f, 0.0f, -8.0f};
+    camera.forward = {0.0f, 0.0f, 1.0f};
+    camera.aspectRatio = static_cast<float>(headWidth) / static_cast<float>(headHeight);
+    camera.Update();
+
+    struct Case
+    {
+        const char* variant;
+        std::uint32_t colour;
+    };
+    for (const Case& c : {Case{"_red", 0xFFFF0000u}, Case{"", 0xFF00FF00u}, Case{"_blue", 0xFF00FF00u}})
+    {
+        BaseLib::CSmartPointer<Qen::CRenderContext> context(Qen::CRenderContext::Create());
+        context->engine = &controller;
+        context->view = camera.view;
+        context->projection = camera.projection;
+        context->viewProjection = camera.viewProjection;
+        context->name = "tint";
+        context->variant = c.variant;
+        controller.GetHeads()[0]->BeginFrame();
+        ASSERT_EQ(Ok, device->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0xFF000000, 1.0f, 0));
+        ASSERT_EQ(Ok, device->BeginScene());
+        node->Render(context);
+        ASSERT_EQ(Ok, device->EndScene());
+        Surface* backBuffer = nullptr;
+        ASSERT_EQ(Ok, device->GetBackBuffer(0, 0, 0, &backBuffer));
+        std::vector<std::uint32_t> pixels;
+        ASSERT_EQ(Ok, device->ReadPixels(backBuffer, pixels));
+        backBuffer->Release();
+        EXPECT_EQ(c.colour, pixels[static_cast<std::size_t>(headHeight / 2 * headWidth + headWidth / 2)])
+            << "variant \"" << c.variant << "\": the variant's technique where the effect has it, else the name's";
+    }
+}
+
 // What the animator's callback was last given.
 std::uint32_t* g_context = nullptr;
 BaseLib::CMatrix* g_transform = nullptr;
