@@ -302,7 +302,8 @@ technique tint_red_staticmesh
         ASSERT_EQ(Ok, device->ReadPixels(backBuffer, pixels));
         backBuffer->Release();
         EXPECT_EQ(c.colour, pixels[static_cast<std::size_t>(headHeight / 2 * headWidth + headWidth / 2)])
-            << "variant \"" << c.variant << "\": the variant's technique where the effect has it, else the name's";
+            << "variant \"" << c.variant
+            << "\": the variant's technique where the effect has it, else the name's";
     }
 }
 
