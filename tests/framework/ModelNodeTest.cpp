@@ -119,6 +119,29 @@ protected:
 
     std::uint32_t DrawCount() { return controller.GetStatistics().counters[1]; }
 
+    // A pass's context seen through camera.
+    BaseLib::CSmartPointer<Qen::CRenderContext> PassContext(const Qen::CCamera& camera)
+    {
+        BaseLib::CSmartPointer<Qen::CRenderContext> context(Qen::CRenderContext::Create());
+        context->engine = &controller;
+        context->view = camera.view;
+        context->projection = camera.projection;
+        context->viewProjection = camera.viewProjection;
+        return context;
+    }
+
+    // A frame of the node alone on black: the back buffer's pixels, saved as png when given.
+    std::vector<std::uint32_t> DrawAlone(CModelNode* node,
+                                         const BaseLib::CSmartPointer<Qen::CRenderContext>& context,
+                                         const char* png = nullptr)
+    {
+        controller.GetHeads()[0]->BeginFrame();
+        EXPECT_EQ(Ok, device->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0xFF000000, 1.0f, 0));
+        EXPECT_EQ(Ok, device->BeginScene());
+        node->Render(context);
+        return EndDrawing(png);
+    }
+
     std::vector<CModelNode*> nodes;
 };
 
@@ -194,28 +217,9 @@ TEST_F(ModelNodeTest, RendersItsModelAtItsWorldPlaceAndNothingWithoutOne)
     camera.aspectRatio = static_cast<float>(headWidth) / static_cast<float>(headHeight);
     camera.fieldOfView = 0.8f;
     camera.Update();
-    BaseLib::CSmartPointer<Qen::CRenderContext> context(Qen::CRenderContext::Create());
-    context->engine = &controller;
-    context->view = camera.view;
-    context->projection = camera.projection;
-    context->viewProjection = camera.viewProjection;
-
+    const BaseLib::CSmartPointer<Qen::CRenderContext> context = PassContext(camera);
     auto draw = [&](std::vector<std::uint32_t>& pixels, const char* png) {
-        controller.GetHeads()[0]->BeginFrame();
-        ASSERT_EQ(Ok, device->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0xFF000000, 1.0f, 0));
-        ASSERT_EQ(Ok, device->BeginScene());
-        node->Render(context);
-        ASSERT_EQ(Ok, device->EndScene());
-        Surface* backBuffer = nullptr;
-        ASSERT_EQ(Ok, device->GetBackBuffer(0, 0, 0, &backBuffer));
-        ASSERT_EQ(Ok, device->ReadPixels(backBuffer, pixels));
-        if (png != nullptr)
-        {
-            EXPECT_EQ(Ok, Platform::GfxKit::SaveSurfaceToFile(OutputPath(png).c_str(),
-                                                              Platform::GfxKit::ImageFileFormat::Png,
-                                                              backBuffer, nullptr, nullptr));
-        }
-        backBuffer->Release();
+        pixels = DrawAlone(node, context, png);
     };
     auto at = [&](const std::vector<std::uint32_t>& pixels, float x, float y) {
         BaseLib::CVector4 clip;
@@ -284,23 +288,11 @@ technique tint_red_staticmesh
     };
     for (const Case& c : {Case{"_red", 0xFFFF0000u}, Case{"", 0xFF00FF00u}, Case{"_blue", 0xFF00FF00u}})
     {
-        BaseLib::CSmartPointer<Qen::CRenderContext> context(Qen::CRenderContext::Create());
-        context->engine = &controller;
-        context->view = camera.view;
-        context->projection = camera.projection;
-        context->viewProjection = camera.viewProjection;
+        const BaseLib::CSmartPointer<Qen::CRenderContext> context = PassContext(camera);
         context->name = "tint";
         context->variant = c.variant;
-        controller.GetHeads()[0]->BeginFrame();
-        ASSERT_EQ(Ok, device->Clear(0, nullptr, ClearFlag::Target | ClearFlag::ZBuffer, 0xFF000000, 1.0f, 0));
-        ASSERT_EQ(Ok, device->BeginScene());
-        node->Render(context);
-        ASSERT_EQ(Ok, device->EndScene());
-        Surface* backBuffer = nullptr;
-        ASSERT_EQ(Ok, device->GetBackBuffer(0, 0, 0, &backBuffer));
-        std::vector<std::uint32_t> pixels;
-        ASSERT_EQ(Ok, device->ReadPixels(backBuffer, pixels));
-        backBuffer->Release();
+        const std::vector<std::uint32_t> pixels = DrawAlone(node, context);
+        ASSERT_EQ(static_cast<std::size_t>(headWidth * headHeight), pixels.size());
         EXPECT_EQ(c.colour, pixels[static_cast<std::size_t>(headHeight / 2 * headWidth + headWidth / 2)])
             << "variant \"" << c.variant
             << "\": the variant's technique where the effect has it, else the name's";
