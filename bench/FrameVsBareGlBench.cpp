@@ -14,9 +14,8 @@
 // whole process (the software renderer's threads included) and of the main thread; then the ratios of
 // wall, main-thread and process processor time (a)/(b) and (c)/(d); for (a), the back buffer's samples
 // and how often a frame resolves them or copies its picture into them. Each case reports the median of
-// its blocks and their spread. The first frame
-// of each block (the switch between the two contexts and windows) is left out. QUARROW_BENCH_ROUNDS sets
-// the rounds of two blocks (4).
+// its blocks and their spread. The first frame of each block (the switch between the two contexts and
+// windows) is left out. QUARROW_BENCH_ROUNDS sets the rounds of two blocks (4).
 
 #include "bench/BenchModels.h"
 #include "bench/ModelFrameTwin.h"

@@ -85,12 +85,9 @@ public:
 };
 
 // What a render pass carries: the engine, the matrices, the frustum, a technique name, the light
-// direction and the time. Counted: held through BaseLib::CSmartPointer.
-class CRenderContext : public BaseLib::CRefCountedObject
+// direction and the time.
+struct CRenderPassValues
 {
-public:
-    static CRenderContext* Create() { return new CRenderContext(); }
-
     CEngineController* engine = nullptr; // whose state manager draws; a model sets its own when null
     BaseLib::CMatrix view = BaseLib::CMatrix::Identity;
     BaseLib::CMatrix inverseView = BaseLib::CMatrix::Identity;
@@ -104,6 +101,20 @@ public:
     BaseLib::CVector3 lightDirection{0.0f, -1.0f, 0.0f};
     float time = 0.0f;
     float lastValue = 0.0f;
+};
+
+// A render pass's values, counted: held through BaseLib::CSmartPointer.
+class CRenderContext : public BaseLib::CRefCountedObject, public CRenderPassValues
+{
+public:
+    static CRenderContext* Create() { return new CRenderContext(); }
+    // A new context with all of pass's values.
+    static CRenderContext* CopyOf(const CRenderContext& pass)
+    {
+        CRenderContext* copy = Create();
+        static_cast<CRenderPassValues&>(*copy) = pass;
+        return copy;
+    }
 
 protected:
     CRenderContext() = default;

@@ -98,22 +98,9 @@ void CModelNode::Render(BaseLib::CSmartPointer<Qen::CRenderContext> context)
         return;
     }
     // The model may write into the context (its engine), so it draws with a copy of the pass's one.
-    BaseLib::CSmartPointer<Qen::CRenderContext> copy(Qen::CRenderContext::Create());
-    if (const Qen::CRenderContext* given = context.Get())
-    {
-        copy->engine = given->engine;
-        copy->view = given->view;
-        copy->inverseView = given->inverseView;
-        copy->projection = given->projection;
-        copy->unused = given->unused;
-        copy->viewProjection = given->viewProjection;
-        copy->frustum = given->frustum;
-        copy->name = given->name;
-        copy->variant = given->variant;
-        copy->lightDirection = given->lightDirection;
-        copy->time = given->time;
-        copy->lastValue = given->lastValue;
-    }
+    const Qen::CRenderContext* given = context.Get();
+    BaseLib::CSmartPointer<Qen::CRenderContext> copy(given != nullptr ? Qen::CRenderContext::CopyOf(*given)
+                                                                      : Qen::CRenderContext::Create());
     const BaseLib::CMatrix& world = GetWorldTransform();
     Qen::Matrix matrix;
     static_assert(sizeof(matrix.m) == sizeof(world.m));

@@ -650,6 +650,7 @@ void SceneFrame::Draw(float time, std::vector<std::uint32_t>* picture)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     clears_ = 1;
     draws_ = 0;
+    copies_ = 0;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
     for (Program& program : programs_)
@@ -718,7 +719,7 @@ void SceneFrame::Draw(float time, std::vector<std::uint32_t>* picture)
         ++draws_;
     }
     target_->IntoWindow();
-    copies_ = 1;
+    ++copies_;
     if (picture)
     {
         ReadPicture(window_, *picture);
@@ -1040,7 +1041,6 @@ LitSceneFrame::LitSceneFrame(BareWindow& window, const LitScene& scene) : window
     // The picture's own colour and depth, as the device's back buffer and depth-stencil surface.
     target_ = std::make_unique<PictureTarget>(window_.Width(), window_.Height(), scene_.samples,
                                               GL_DEPTH24_STENCIL8);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     drawUniforms_.resize(static_cast<std::size_t>(LitDrawRows * 4));
     layer_ = std::make_unique<LayerTiles>(scene_.windowLayer, window_.Width(), window_.Height());
     MakeParticles();
