@@ -78,6 +78,15 @@ std::vector<std::string> NamesOf(const CSaveGameList& list)
     return names;
 }
 
+// The game's own start, as a player's runs, with the shipped layouts in the language.
+GameSettings StartIn(const char* language)
+{
+    GameSettings settings;
+    settings.startFlow = true;
+    settings.language = language;
+    return settings;
+}
+
 // The start-up step in the harness's working folder, reached by the game's own start: what the file holds
 // decides the profiles, and every visit ends on the logo.
 TEST(LoadSavedGamesTest, ReadsTheFileMakesSureOfOneProfileAndGoesOnToTheLogo)
@@ -224,10 +233,7 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
-        GameSettings settings;
-        settings.startFlow = true;
-        settings.language = "german";
-        GameHarness game(settings);
+        GameHarness game(StartIn("german"));
         std::ofstream(game.Folder() / CSaveGameList::FileName, std::ios::binary) << row.bytes;
         ASSERT_TRUE(game.Start());
         game.AddScreen("logo", new StandInScreen(&game.UI(), &game.World()));
@@ -316,10 +322,7 @@ TEST(SavedGamesDamagedTest, SavedGamesThatCannotBeReadOrWrittenAreToldAndLeftAsT
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
-        GameSettings settings;
-        settings.startFlow = true;
-        settings.language = "french";
-        GameHarness game(settings);
+        GameHarness game(StartIn("french"));
         const fs::path entry = game.Folder() / CSaveGameList::FileName;
         switch (row.entry)
         {
@@ -492,10 +495,7 @@ TEST(SavedGamesDamagedTest, SavedGamesWrittenElsewhereThanTheyWereReadNameThePla
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
-        GameSettings settings;
-        settings.startFlow = true;
-        settings.language = "spanish";
-        GameHarness game(settings);
+        GameHarness game(StartIn("spanish"));
         const fs::path file = game.Folder() / CSaveGameList::FileName;
         std::ofstream(file, std::ios::binary) << damaged;
         if (!row.readable)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sched.h>
 #include <string>
@@ -83,6 +84,14 @@ std::string Resealed(std::size_t offset, std::string_view with)
     std::string bytes = content + "QCHK" + BigEndian(BaseLib::Crc32(content.substr(8, SecondProfile - 8))) +
                         BigEndian(BaseLib::Crc32(content.substr(SecondProfile))) + BigEndian(2);
     return bytes + BigEndian(BaseLib::Crc32(bytes));
+}
+
+// The player's file in the working folder holding the bytes, and no damaged file beside it from an
+// earlier case.
+void PlaceFile(const std::string& bytes)
+{
+    fs::remove(Damaged);
+    std::ofstream(FileName, std::ios::binary) << bytes;
 }
 
 std::vector<std::string> Names(const CSaveGameList& list)
@@ -186,8 +195,7 @@ TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWri
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        fs::remove(Damaged);
-        WriteFile(FileName, row.bytes);
+        PlaceFile(row.bytes);
         CSaveGameList list;
         list.Add();
         Platform::DebugOutputCapture trace;
@@ -316,8 +324,7 @@ TEST_F(SavedGamesFile, ADamagedLengthHidesNoProfileWhoseCheckHolds)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        fs::remove(Damaged);
-        WriteFile(FileName, row.bytes);
+        PlaceFile(row.bytes);
         CSaveGameList loaded;
         Platform::DebugOutputCapture trace;
         EXPECT_FALSE(loaded.Load());
@@ -347,8 +354,7 @@ TEST_F(SavedGamesFile, ADamagedLengthHidesNoProfileWhoseCheckHolds)
     copies.Get(2)->SetName("Eve");
     const std::string same = copies.WriteToBytes();
     ASSERT_EQ(same.substr(8, 4870), same.substr(8 + 4870, 4870));
-    WriteFile(FileName, Patched(same, 8 + 25 + 4 + 1600 + 1, BigEndian(37)));
-    fs::remove(Damaged);
+    PlaceFile(Patched(same, 8 + 25 + 4 + 1600 + 1, BigEndian(37)));
     CSaveGameList loaded;
     EXPECT_FALSE(loaded.Load());
     EXPECT_EQ(Names(loaded), (std::vector<std::string>{"Dee", "Eve"}));
@@ -364,8 +370,7 @@ TEST_F(SavedGamesFile, ADamagedLengthHidesNoProfileWhoseCheckHolds)
     zeros += BigEndian(1024);
     zeros += BigEndian(BaseLib::Crc32(zeros));
     ASSERT_EQ(zeros.size(), CSaveGameList::MaxFileSize);
-    WriteFile(FileName, zeros);
-    fs::remove(Damaged);
+    PlaceFile(zeros);
     const auto begun = std::chrono::steady_clock::now();
     EXPECT_FALSE(loaded.Load());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
@@ -500,8 +505,7 @@ TEST_F(SavedGamesFile, CountersAtTheLimitsReadAndBeyondThemAreRefused)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        fs::remove(Damaged);
-        WriteFile(FileName, row.bytes);
+        PlaceFile(row.bytes);
         CSaveGameList list;
         Platform::DebugOutputCapture trace;
         const bool read = list.Load();
