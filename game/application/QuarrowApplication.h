@@ -18,7 +18,8 @@ public:
     // The class record: style CS_DBLCLKS | CS_CLASSDC, icon 101 (its picture "ombrel.png" beside the
     // executable), the cursor file "ombrel.cur" of the working folder (the default cursor without one).
     // Then the window system's own system cursors are switched off and every head asks for the depth
-    // format D24X8 (77). The command line is the process's. One copy of the game runs at a time.
+    // format D24X8 (77). The command line is the process's. One copy of the game runs at a time. First of
+    // all, a write past the file size limit fails from then on instead of ending the process.
     explicit CQuarrowApplication(Platform::InstanceHandle instance);
 
     // The framework's initialisation, then the first adapter handed to the display settings.
