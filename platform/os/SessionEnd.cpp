@@ -1,16 +1,14 @@
 #include "platform/os/SessionEnd.h"
 
+#include "platform/os/ChildProcesses.h"
 #include "platform/os/DebugOutput.h"
 #include "platform/os/XlibErrors.h"
 
 #include <SDL_syswm.h>
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 
@@ -58,40 +56,6 @@ void OnSignalDuringBox(int signal)
     const char number = static_cast<char>(signal);
     [[maybe_unused]] const ssize_t written = ::write(g_BoxWatchPipe, &number, 1);
     errno = saved;
-}
-
-// The processes whose parent is this one.
-std::set<pid_t> ChildProcesses()
-{
-    std::set<pid_t> children;
-    const pid_t self = ::getpid();
-    std::error_code error;
-    for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end;
-         it.increment(error))
-    {
-        const std::string name = it->path().filename().string();
-        pid_t pid = 0;
-        if (std::from_chars(name.data(), name.data() + name.size(), pid).ec != std::errc() || pid == self)
-        {
-            continue;
-        }
-        // "pid (name) state ppid ...": the name may hold spaces and parentheses, the last ")" ends it.
-        std::ifstream stat(it->path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos || close + 4 >= line.size())
-        {
-            continue;
-        }
-        const char* at = line.data() + close + 4;
-        pid_t parent = 0;
-        if (std::from_chars(at, line.data() + line.size(), parent).ec == std::errc() && parent == self)
-        {
-            children.insert(pid);
-        }
-    }
-    return children;
 }
 
 } // namespace
@@ -158,7 +122,7 @@ MessageBoxEndWatch::MessageBoxEndWatch()
     }
     // The handler never blocks on a full pipe: one byte tells enough.
     ::fcntl(m_pipe[1], F_SETFL, O_NONBLOCK);
-    m_childrenBefore = ChildProcesses();
+    m_childrenBefore = ChildProcesses(::getpid());
     g_BoxWatcher = ::getpid();
     g_BoxWatchPipe = m_pipe[1];
     m_watcher = std::thread(&MessageBoxEndWatch::Watch, this);
@@ -212,7 +176,7 @@ void MessageBoxEndWatch::Watch()
         {
             // SIGKILL: a box forked from this process has the handler above, and zenity is ended the same
             // way.
-            for (const pid_t child : ChildProcesses())
+            for (const pid_t child : ChildProcesses(::getpid()))
             {
                 if (m_childrenBefore.count(child) == 0)
                 {
