@@ -33,6 +33,23 @@ void MarkSessionEnd()
     g_EndPending = 1;
 }
 
+// Installs the handler (interrupted calls restarted) and keeps the one it replaces; false, and nothing
+// changed, for a signal that is ignored (a program started under nohup keeps running).
+bool InstallHandler(int signal, void (*handler)(int), struct sigaction& previous)
+{
+    struct sigaction current;
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+    {
+        return false;
+    }
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return sigaction(signal, &action, &previous) == 0;
+}
+
 void OnHangUp(int)
 {
     g_EndPending = 1;
@@ -79,20 +96,7 @@ void StartSessionEndWatch()
     {
         return;
     }
-    struct sigaction current;
-    if (sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
-    {
-        return;
-    }
-    struct sigaction action;
-    std::memset(&action, 0, sizeof(action));
-    action.sa_handler = &OnHangUp;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    if (sigaction(SIGHUP, &action, &g_PreviousHangUp) == 0)
-    {
-        g_HangUpInstalled = true;
-    }
+    g_HangUpInstalled = InstallHandler(SIGHUP, &OnHangUp, g_PreviousHangUp);
 }
 
 void StopSessionEndWatch()
@@ -128,18 +132,7 @@ MessageBoxEndWatch::MessageBoxEndWatch()
     m_watcher = std::thread(&MessageBoxEndWatch::Watch, this);
     for (std::size_t i = 0; i < std::size(kSignals); ++i)
     {
-        struct sigaction current;
-        // An ignored signal stays ignored: a game started under nohup keeps its box.
-        if (sigaction(kSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
-        {
-            continue;
-        }
-        struct sigaction action;
-        std::memset(&action, 0, sizeof(action));
-        action.sa_handler = &OnSignalDuringBox;
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
-        m_installed[i] = sigaction(kSignals[i], &action, &m_previous[i]) == 0;
+        m_installed[i] = InstallHandler(kSignals[i], &OnSignalDuringBox, m_previous[i]);
     }
 }
 
