@@ -123,7 +123,7 @@ void CQuarrowApplication::CreateGameObjects()
     if (!missing.empty())
     {
         ReportMissingContent(missing);
-        Quit();
+        FailStart();
         return;
     }
     auto* world = new CQuarrowWorld(this);

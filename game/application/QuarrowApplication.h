@@ -25,7 +25,7 @@ public:
     // The framework's initialisation, then the first adapter handed to the display settings.
     void SelectAdapter() override;
     // The media aliases; then, when the media folder or a file the start needs is missing, a message box
-    // naming it (in the configured language) and the end of the run (Quit) without a world. Else the game
+    // naming it (in the configured language) and a failed start (FailStart) without a world. Else the game
     // world, the game's user interface, then the shared effect pool "shader>_shared.fx".
     void CreateGameObjects() override;
     // "config.xml" by the player-file rule: in the working folder when a file can be made there and it is

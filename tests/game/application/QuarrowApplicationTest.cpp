@@ -173,7 +173,8 @@ TEST_F(GameApplicationTest, EveryContentAliasResolvesIntoItsFolderOfTheMediaFold
 }
 
 // A media folder that does not exist, or one without a file the start needs, is told in a box that names
-// it, in the configured language; the run then ends before its first frame, without a world.
+// it, in the configured language; the run then ends before its first frame, without a world, and reports
+// the failed start.
 TEST_F(GameApplicationTest, MissingMediaIsToldInABoxAndTheRunEnds)
 {
     const std::filesystem::path content = Folder() / "content";
@@ -228,7 +229,7 @@ TEST_F(GameApplicationTest, MissingMediaIsToldInABoxAndTheRunEnds)
         WriteGameConfig("<mediadir>" + media + "</mediadir><language>" + c.language + "</language>");
         boxes.clear();
         TestGame game;
-        EXPECT_EQ(0, Qen::RunApplication(&game));
+        EXPECT_EQ(Qen::StartFailedStatus, Qen::RunApplication(&game));
         EXPECT_EQ(0, game.ticks);
         EXPECT_EQ(nullptr, game.GetWorld());
         EXPECT_EQ(nullptr, game.GetUserInterface());
