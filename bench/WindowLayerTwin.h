@@ -44,9 +44,10 @@ inline std::uint64_t TileUploads()
 
 // What layer `index` composites as it stands, with the uploads a frame given: each shown canvas of a
 // shown window in the painting order that draws something (the tiles with something to show at full
-// brightness, else every tile; at brightness 0 the clear of its area), placed, levelled, sampled and
-// clipped as the canvas draws itself through its vertex program (the canvases the window factory makes;
-// the fixed-function path of a canvas without one is not modelled).
+// brightness, else every tile; at brightness 0 the clear of its area), placed, levelled, sampled,
+// clipped and blended (opaque tiles at full levels without) as the canvas draws itself through its vertex
+// program (the canvases the window factory makes; the fixed-function path of a canvas without one is not
+// modelled).
 inline Platform::BareGl::WindowLayer TwinLayer(std::int32_t index, double uploadsPerFrame)
 {
     namespace Gfx = Platform::Gfx;
@@ -102,6 +103,7 @@ inline Platform::BareGl::WindowLayer TwinLayer(std::int32_t index, double upload
             }
             drawn.width = tile.width;
             drawn.height = tile.height;
+            drawn.opaque = tile.opaque;
             const Gfx::Rect area{tile.x, tile.y, tile.x + tile.width, tile.y + tile.height};
             Gfx::LockedRect locked;
             if (staging != nullptr &&

@@ -375,15 +375,27 @@ void LayerTiles::Draw()
         }
         else
         {
-            glEnable(GL_BLEND);
             glUniformMatrix3fv(placementUniform_, 1, GL_FALSE, canvas.placement.data());
             glUniform2f(levelsUniform_, canvas.opacity, canvas.brightness);
-            for (std::size_t i = first; i < first + canvas.tiles.size(); ++i)
+            const bool fullLevels = canvas.opacity >= 1.0f && canvas.brightness >= 1.0f;
+            for (const bool opaquePass : {true, false})
             {
-                glBindTexture(GL_TEXTURE_2D, tiles_[i].texture);
-                glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
-                               reinterpret_cast<const void*>(i * 6 * sizeof(std::uint16_t)));
-                ++drawn_;
+                if (opaquePass && !fullLevels)
+                {
+                    continue;
+                }
+                (opaquePass ? glDisable : glEnable)(GL_BLEND);
+                for (std::size_t i = first; i < first + canvas.tiles.size(); ++i)
+                {
+                    if (fullLevels && canvas.tiles[i - first].opaque != opaquePass)
+                    {
+                        continue;
+                    }
+                    glBindTexture(GL_TEXTURE_2D, tiles_[i].texture);
+                    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
+                                   reinterpret_cast<const void*>(i * 6 * sizeof(std::uint16_t)));
+                    ++drawn_;
+                }
             }
             glDisable(GL_BLEND);
         }

@@ -50,6 +50,8 @@ struct LayerTile
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
+    // Drawn without blending when its canvas is at full opacity and brightness.
+    bool opaque = false;
 };
 
 // A canvas of a window layer as the window system draws it: the tiles it draws, its placement (canvas
@@ -80,8 +82,8 @@ struct WindowLayer
 // tiles due copied anew (one texture upload of a tile's size each, taken in turn), then per canvas its
 // placement and levels set and its tiles drawn, one draw each, as two triangles in window pixels moved by
 // half a pixel, sampled without mipmaps and clamped, the colour the texel's times its alpha times the
-// levels blended by (one, source alpha) over what is there, without depth test or culling. The context
-// must be current.
+// levels blended by (one, source alpha) over what is there, without depth test or culling; at full levels
+// the opaque tiles first, without blending. The context must be current.
 class LayerTiles
 {
 public:
