@@ -682,6 +682,7 @@ void CPuzzleScreen::StartIntroSequence()
         m_sequenceDialog = std::make_unique<CSequenceDialog>(m_cutsceneWindow);
         m_sequenceDialog->SetPressHook(
             [this](const BaseLib::CPoint& point) { return OnCutscenePress(point); });
+        m_sequenceDialog->SetKeyHook([this](std::uint32_t key) { return IsScreenKey(key); });
     }
     m_sequencePlayer = std::make_unique<CQuarrowSequencePlayer>();
     m_sequencePlayer->SetPuzzle(world->GetPuzzle());
@@ -800,6 +801,11 @@ bool CPuzzleScreen::OnCutscenePress(const BaseLib::CPoint& point)
 }
 
 bool CPuzzleScreen::IsBlockAt(const BaseLib::CPoint&)
+{
+    return false;
+}
+
+bool CPuzzleScreen::IsScreenKey(std::uint32_t) const
 {
     return false;
 }

@@ -4,6 +4,7 @@
 #include "framework/StateMachine.h"
 #include "game/screen/QuarrowUIScreen.h"
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -91,6 +92,9 @@ protected:
     // Whether a block of the board lies under the layout point (a press there would take it). None here;
     // the 2D and 3D screens look at their boards.
     virtual bool IsBlockAt(const BaseLib::CPoint& screenPoint);
+    // Whether the key (the platform's virtual key) does something of its own on this screen, so that its
+    // release on a lesson page does not also move the lesson on. None here; the 3D screen's camera keys.
+    virtual bool IsScreenKey(std::uint32_t virtualKey) const;
 
     // Loads the cut-scene window and the in-game menu into the root panel, finds the windows, hooks the
     // buttons and makes the next time step 0. The derived screen sets the root panel first.

@@ -8,6 +8,7 @@
 #include "game/screen/GameUserInterface.h"
 #include "game/screen/GameWorld.h"
 #include "game/screen/ScreenFader.h"
+#include "platform/os/KeyState.h"
 #include "puzzle/EditablePuzzle.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundDeviceRegistry.h"
@@ -284,6 +285,12 @@ void CPuzzleScreen3D::EndDrag()
     {
         windows->ReleaseMouseCapture(GetPlayingField());
     }
+}
+
+bool CPuzzleScreen3D::IsScreenKey(std::uint32_t virtualKey) const
+{
+    return virtualKey == Platform::VK_LEFT || virtualKey == Platform::VK_RIGHT ||
+           virtualKey == Platform::VK_UP || virtualKey == Platform::VK_DOWN;
 }
 
 bool CPuzzleScreen3D::IsBlockAt(const BaseLib::CPoint& screenPoint)
