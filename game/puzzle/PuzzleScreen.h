@@ -1,14 +1,18 @@
 #pragma once
 
 #include "foundation/Point.h"
+#include "foundation/Rect.h"
 #include "framework/StateMachine.h"
 #include "game/screen/QuarrowUIScreen.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
+class CDialogBox;
 class CQuarrowSequencePlayer;
 class CSequenceDialog;
 
@@ -81,6 +85,12 @@ public:
     UILib::CWindow* GetSolverDialog() const { return m_solverDialog.window; }
     UILib::CWindow* GetRefinerDialog() const { return m_refinerDialog.window; }
 
+    // Sizes and places the lesson box before a page of text is laid out in it: as wide as the window left
+    // of the HUD allows (at most its picture's width), a margin from the window's edges, and at the top
+    // unless it would hide one of the cells in sight there and lower down (above the page buttons) it
+    // hides fewer.
+    void PlaceDialogBox(CDialogBox& box) const;
+
     // The HUD's time: whole seconds s as "%2d:%02d" of s / 60 and s mod 60, "99:59" from 6000 s on.
     static std::string FormatLevelTime(double seconds);
     // The solver's time: "%d:%02d min" from one minute on, else "%d s".
@@ -95,6 +105,13 @@ protected:
     // Whether the key (the platform's virtual key) does something of its own on this screen, so that its
     // release on a lesson page does not also move the lesson on. None here; the 3D screen's camera keys.
     virtual bool IsScreenKey(std::uint32_t virtualKey) const;
+    // Where the screen shows the board's player blocks and exits, the cells the lessons talk about, in
+    // layer 0's coordinates. None here; the 2D and 3D screens look at their boards.
+    virtual std::vector<BaseLib::CRect> CellsInSight() const;
+    // The bounds of the player blocks and exits through the screen's mapping of board points (x, y in
+    // cells, z the height above the board, 0 to a block's top) to layer 0's coordinates.
+    using BoardToLayer = std::function<BaseLib::CPoint(float x, float y, float z)>;
+    std::vector<BaseLib::CRect> BlocksInSight(const BoardToLayer& toLayer) const;
 
     // Loads the cut-scene window and the in-game menu into the root panel, finds the windows, hooks the
     // buttons and makes the next time step 0. The derived screen sets the root panel first.

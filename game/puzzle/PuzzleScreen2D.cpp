@@ -87,15 +87,10 @@ void CPuzzleScreen2D::CentreBoard()
     {
         return;
     }
+    // The screen left of the HUD column.
     BaseLib::CRect freeArea = ScreenRect(*root);
-    const UILib::CWindow* hudParent = m_hud != nullptr ? m_hud->GetParent() : nullptr;
-    if (hudParent != nullptr && m_hud->IsVisible())
+    if (m_hud != nullptr && m_hud->IsVisible())
     {
-        // The page the HUD stands on, as far as the screen shows it, left of the HUD.
-        const BaseLib::CRect page = ScreenRect(*hudParent);
-        freeArea =
-            BaseLib::CRect(std::max(freeArea.left, page.left), std::max(freeArea.top, page.top),
-                           std::min(freeArea.right, page.right), std::min(freeArea.bottom, page.bottom));
         freeArea.right = std::min(freeArea.right, m_hud->GetScreenPosition().x);
         if (freeArea.IsEmpty())
         {
@@ -116,6 +111,21 @@ void CPuzzleScreen2D::OnDeactivate()
 {
     m_boardView.reset();
     CPuzzleScreen::OnDeactivate();
+}
+
+std::vector<BaseLib::CRect> CPuzzleScreen2D::CellsInSight() const
+{
+    const UILib::CWindow* field = GetPlayingField();
+    if (m_boardView == nullptr || field == nullptr)
+    {
+        return {};
+    }
+    // The board view's pixels are the playing field's.
+    const BaseLib::CPoint origin = field->GetScreenPosition();
+    return BlocksInSight([&](float x, float y, float) {
+        const BaseLib::CPoint at = m_boardView->CellToScreen(x, y);
+        return BaseLib::CPoint(origin.x + at.x, origin.y + at.y);
+    });
 }
 
 bool CPuzzleScreen2D::IsBlockAt(const BaseLib::CPoint& screenPoint)

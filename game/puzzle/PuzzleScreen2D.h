@@ -11,9 +11,9 @@ class CPuzzleRenderer2D;
 // The puzzle screen without the 3D scene: the level is played on a flat board of cell images with one
 // draggable window per block (CPuzzleRenderer2D). The board view exists from leaving "WaitForPuzzle"
 // until the screen is left, and is not updated while the solver or refiner owns the puzzle. The board,
-// its exits included, stands in the middle of the free area: the part of the page the HUD ("hud") stands
-// on that lies left of the HUD and on the screen. The screen moves the playing field, which keeps cell
-// (0, 0) at its own (90, 90).
+// its exits included, stands in the middle of the free area: the screen left of the HUD ("hud"), a column
+// down the screen's right edge. The screen moves the playing field, which keeps cell (0, 0) at its own
+// (90, 90).
 class CPuzzleScreen2D : public CPuzzleScreen
 {
 public:
@@ -42,6 +42,8 @@ protected:
 
     // A block's window of the board view lies there.
     bool IsBlockAt(const BaseLib::CPoint& screenPoint) override;
+    // Through the board view.
+    std::vector<BaseLib::CRect> CellsInSight() const override;
 
     // A clear full-size panel on layer 0 with "interface>ingamescreen.xml", then the base's windows.
     void CreateWindows() override;

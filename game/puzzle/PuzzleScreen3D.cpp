@@ -1,9 +1,12 @@
 #include "game/puzzle/PuzzleScreen3D.h"
 
+#include "engine/Camera.h"
+#include "framework/SceneManager.h"
 #include "framework/ScreenWindows.h"
 #include "game/content/FileTranslator.h"
 #include "game/puzzle/3DCursor.h"
 #include "game/puzzle/GameCameraNode.h"
+#include "game/puzzle/PuzzleEntityNode.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
 #include "game/screen/GameWorld.h"
@@ -291,6 +294,41 @@ bool CPuzzleScreen3D::IsScreenKey(std::uint32_t virtualKey) const
 {
     return virtualKey == Platform::VK_LEFT || virtualKey == Platform::VK_RIGHT ||
            virtualKey == Platform::VK_UP || virtualKey == Platform::VK_DOWN;
+}
+
+std::vector<BaseLib::CRect> CPuzzleScreen3D::CellsInSight() const
+{
+    const GameUserInterface* ui = GetUserInterface();
+    CGameCameraNode* camera = ui != nullptr ? ui->GetCamera() : nullptr;
+    const GameWorld* world = GetWorld();
+    const UILib::CWindowManager* windows = WindowManager();
+    const UILib::CWindow* layer = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
+    if (camera == nullptr || world == nullptr || world->GetSceneManager() == nullptr || layer == nullptr)
+    {
+        return {};
+    }
+    GameLib::CSceneManager::NodeArray nodes;
+    world->GetSceneManager()->GetNodesOfType(typeid(CPuzzleEntityNode), nodes);
+    if (nodes.size() != 1)
+    {
+        return {};
+    }
+    const BaseLib::CMatrix& board = nodes.front()->GetWorldTransform();
+    const BaseLib::CMatrix& view = camera->GetCamera()->viewProjection;
+    const BaseLib::CSize size = layer->GetSize();
+    return BlocksInSight([&](float x, float y, float z) {
+        // Cell (x, y) of the board spans [x, x + 1] x [y, y + 1]; the node's cell (0, 0) has its middle at
+        // the node's origin, y pointing south along -Y.
+        BaseLib::CVector4 scene;
+        BaseLib::TransformVector4(scene, BaseLib::CVector4(BaseLib::CVector3(x - 0.5f, -(y - 0.5f), z), 1.0f),
+                                  board);
+        BaseLib::CVector4 clip;
+        BaseLib::TransformVector4(clip, scene, view);
+        const float w = clip.w > 1e-4f ? clip.w : 1e-4f;
+        return BaseLib::CPoint(
+            static_cast<std::int32_t>((clip.x / w + 1.0f) * 0.5f * static_cast<float>(size.cx)),
+            static_cast<std::int32_t>((1.0f - clip.y / w) * 0.5f * static_cast<float>(size.cy)));
+    });
 }
 
 bool CPuzzleScreen3D::IsBlockAt(const BaseLib::CPoint& screenPoint)

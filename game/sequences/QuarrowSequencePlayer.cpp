@@ -197,6 +197,10 @@ void CQuarrowSequencePlayer::PrepareDialogBox(const TiXmlElement* element)
     const std::string orientation = GetAttribute(element, "orientation");
     box->SetOrientation(
         orientation == "neutral" ? 1 : (orientation == "left" ? 2 : (orientation == "right" ? 3 : 0)));
+    if (m_placeDialogBox)
+    {
+        m_placeDialogBox(*box);
+    }
     box->Clear();
     box->SetVisible(true);
 }

@@ -3,7 +3,9 @@
 #include "game/sequences/BasicSequencePlayer.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 class CAtmoPlayer;
 class CPuzzle;
@@ -42,6 +44,11 @@ public:
     void SetCallbacks(void* object, ShowSequenceFunction showSequence, SequenceShownFunction sequenceShown);
     // The puzzle screens' saved games; kept for the host, no command reads them.
     void SetSaveGames(SaveGameManager* saveGames) { m_saveGames = saveGames; }
+    // Called with the box each time a text sequence shows it, before its text is broken into lines and
+    // pages: the host sizes and places it (the puzzle screens keep it in the window and clear of what it
+    // must not hide). Empty: the box keeps the place its style gives it.
+    using DialogBoxPlacer = std::function<void(CDialogBox& box)>;
+    void SetDialogBoxPlacer(DialogBoxPlacer placer) { m_placeDialogBox = std::move(placer); }
 
     // The basic commands, then the game's.
     void RegisterCommands() override;
@@ -129,5 +136,6 @@ private:
     ShowSequenceFunction m_showSequence = nullptr;
     SequenceShownFunction m_sequenceShown = nullptr;
     SaveGameManager* m_saveGames = nullptr;
+    DialogBoxPlacer m_placeDialogBox;
     UILib::Handle m_dialogBoxWindow = 0;
 };
