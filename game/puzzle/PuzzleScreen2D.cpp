@@ -11,6 +11,8 @@ namespace
 {
 
 constexpr const char* kScreenLayout = "interface>ingamescreen.xml";
+// Where the layout puts the HUD on the page drawn for 1024 x 768: its right edge.
+constexpr BaseLib::CPoint kHudOnPage(824, 0);
 
 BaseLib::CRect ScreenRect(const UILib::CWindow& window)
 {
@@ -76,6 +78,7 @@ BaseLib::CPoint CPuzzleScreen2D::CentringShift(const BaseLib::CRect& freeArea, c
 
 void CPuzzleScreen2D::CentreBoard()
 {
+    KeepHudInWindow();
     UILib::CWindow* field = GetPlayingField();
     const UILib::CWindow* root = GetRootPanel();
     if (m_boardView == nullptr || field == nullptr || root == nullptr)
@@ -87,10 +90,15 @@ void CPuzzleScreen2D::CentreBoard()
     {
         return;
     }
-    // The screen left of the HUD column.
     BaseLib::CRect freeArea = ScreenRect(*root);
-    if (m_hud != nullptr && m_hud->IsVisible())
+    const UILib::CWindow* hudParent = m_hud != nullptr ? m_hud->GetParent() : nullptr;
+    if (hudParent != nullptr && m_hud->IsVisible())
     {
+        // The page the HUD stands on, as far as the screen shows it, left of the HUD.
+        const BaseLib::CRect page = ScreenRect(*hudParent);
+        freeArea =
+            BaseLib::CRect(std::max(freeArea.left, page.left), std::max(freeArea.top, page.top),
+                           std::min(freeArea.right, page.right), std::min(freeArea.bottom, page.bottom));
         freeArea.right = std::min(freeArea.right, m_hud->GetScreenPosition().x);
         if (freeArea.IsEmpty())
         {
@@ -104,6 +112,26 @@ void CPuzzleScreen2D::CentreBoard()
     if (shift.x != 0 || shift.y != 0)
     {
         field->Move(field->GetPosition().x + shift.x, field->GetPosition().y + shift.y);
+    }
+}
+
+void CPuzzleScreen2D::KeepHudInWindow()
+{
+    const UILib::CWindow* root = GetRootPanel();
+    const UILib::CWindow* page = m_hud != nullptr ? m_hud->GetParent() : nullptr;
+    if (root == nullptr || page == nullptr)
+    {
+        return;
+    }
+    // Its place on the page, moved left and down by as much as the window cuts off the page's right and
+    // top edges.
+    const BaseLib::CRect window = ScreenRect(*root);
+    const BaseLib::CRect onPage = ScreenRect(*page);
+    const BaseLib::CPoint at(kHudOnPage.x - std::max(onPage.right - window.right, 0),
+                             kHudOnPage.y + std::max(window.top - onPage.top, 0));
+    if (m_hud->GetPosition() != at)
+    {
+        m_hud->SetPosition(at.x, at.y);
     }
 }
 
