@@ -50,8 +50,6 @@ constexpr std::int32_t kBoxMargin = 10;
 constexpr std::int32_t kBoxGap = 8;
 constexpr std::int32_t kBoxStep = 4;
 constexpr std::int32_t kNarrowestBox = 240;
-// The height of a block's top above the board, in cells.
-constexpr float kBlockTop = 0.7f;
 
 UILib::CWindowManager* WindowManager()
 {
@@ -822,46 +820,53 @@ bool CPuzzleScreen::IsScreenKey(std::uint32_t) const
     return false;
 }
 
-std::vector<BaseLib::CRect> CPuzzleScreen::CellsInSight() const
+bool CPuzzleScreen::BoardPointOnScreen(float, float, BaseLib::CPoint&) const
 {
-    return {};
+    return false;
 }
 
-std::vector<BaseLib::CRect> CPuzzleScreen::BlocksInSight(const BoardToLayer& toLayer) const
+std::vector<BaseLib::CPoint> CPuzzleScreen::CellsInSight() const
 {
-    std::vector<BaseLib::CRect> bounds;
+    std::vector<BaseLib::CPoint> cells;
     const GameWorld* world = GetWorld();
     const CEditablePuzzle* puzzle = world != nullptr ? world->GetPuzzle() : nullptr;
-    if (puzzle == nullptr)
+    if (puzzle != nullptr)
     {
-        return bounds;
-    }
-    for (const CBlock* block : puzzle->GetBlocks())
-    {
-        if (block->GetKind() != KindPlayer && block->GetKind() != KindLevelSolvedTrigger)
+        for (const CBlock* block : puzzle->GetBlocks())
         {
-            continue;
-        }
-        const BaseLib::CRectF& r = block->GetRect();
-        BaseLib::CRect box;
-        bool first = true;
-        for (const float z : {0.0f, kBlockTop})
-        {
-            for (const float x : {r.left, r.right})
+            if (block->GetKind() != KindPlayer && block->GetKind() != KindLevelSolvedTrigger)
             {
-                for (const float y : {r.top, r.bottom})
+                continue;
+            }
+            const BaseLib::CRectF& r = block->GetRect();
+            for (float y = r.top; y < r.bottom; y += 1.0f)
+            {
+                for (float x = r.left; x < r.right; x += 1.0f)
                 {
-                    const BaseLib::CPoint p = toLayer(x, y, z);
-                    box = first ? BaseLib::CRect(p.x, p.y, p.x, p.y)
-                                : BaseLib::CRect(std::min(box.left, p.x), std::min(box.top, p.y),
-                                                 std::max(box.right, p.x), std::max(box.bottom, p.y));
-                    first = false;
+                    cells.emplace_back(static_cast<std::int32_t>(std::floor(x)),
+                                       static_cast<std::int32_t>(std::floor(y)));
                 }
             }
         }
-        bounds.push_back(box);
     }
-    return bounds;
+    if (m_sequencePlayer != nullptr)
+    {
+        const std::vector<BaseLib::CPoint> marked = m_sequencePlayer->CellsMarkedNext();
+        cells.insert(cells.end(), marked.begin(), marked.end());
+    }
+    std::vector<BaseLib::CPoint> points;
+    for (const BaseLib::CPoint& cell : cells)
+    {
+        for (const float down : {0.25f, 0.5f, 0.75f})
+        {
+            BaseLib::CPoint at;
+            if (BoardPointOnScreen(static_cast<float>(cell.x) + 0.5f, static_cast<float>(cell.y) + down, at))
+            {
+                points.push_back(at);
+            }
+        }
+    }
+    return points;
 }
 
 void CPuzzleScreen::PlaceDialogBox(CDialogBox& box) const
@@ -893,11 +898,13 @@ void CPuzzleScreen::PlaceDialogBox(CDialogBox& box) const
     {
         lowest = std::min(lowest, buttons->GetScreenPosition().y - kBoxGap - height);
     }
-    const std::vector<BaseLib::CRect> cells = CellsInSight();
+    const std::vector<BaseLib::CPoint> cells = CellsInSight();
     const auto hidden = [&](std::int32_t top) {
         const BaseLib::CRect place(kBoxMargin, top, kBoxMargin + width, top + height);
-        return std::count_if(cells.begin(), cells.end(),
-                             [&](const BaseLib::CRect& cell) { return !cell.Intersection(place).IsEmpty(); });
+        return std::count_if(cells.begin(), cells.end(), [&](const BaseLib::CPoint& cell) {
+            return cell.x >= place.left && cell.x < place.right && cell.y >= place.top &&
+                   cell.y < place.bottom;
+        });
     };
     std::int32_t top = kBoxMargin;
     auto fewest = hidden(top);

@@ -6,7 +6,6 @@
 #include "game/screen/QuarrowUIScreen.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -87,7 +86,7 @@ public:
 
     // Sizes and places the lesson box before a page of text is laid out in it: as wide as the window left
     // of the HUD allows (at most its picture's width), a margin from the window's edges, and at the top
-    // unless it would hide one of the cells in sight there and lower down (above the page buttons) it
+    // unless it would hide a point of the cells in sight there and lower down (above the page buttons) it
     // hides fewer.
     void PlaceDialogBox(CDialogBox& box) const;
 
@@ -105,13 +104,14 @@ protected:
     // Whether the key (the platform's virtual key) does something of its own on this screen, so that its
     // release on a lesson page does not also move the lesson on. None here; the 3D screen's camera keys.
     virtual bool IsScreenKey(std::uint32_t virtualKey) const;
-    // Where the screen shows the board's player blocks and exits, the cells the lessons talk about, in
-    // layer 0's coordinates. None here; the 2D and 3D screens look at their boards.
-    virtual std::vector<BaseLib::CRect> CellsInSight() const;
-    // The bounds of the player blocks and exits through the screen's mapping of board points (x, y in
-    // cells, z the height above the board, 0 to a block's top) to layer 0's coordinates.
-    using BoardToLayer = std::function<BaseLib::CPoint(float x, float y, float z)>;
-    std::vector<BaseLib::CRect> BlocksInSight(const BoardToLayer& toLayer) const;
+    // Where the screen shows a point of the board's floor (x, y in cells; cell (x, y) spans [x, x + 1] x
+    // [y, y + 1]), in layer 0's coordinates; false when it cannot tell. Nothing here; the 2D and 3D
+    // screens look at their boards.
+    virtual bool BoardPointOnScreen(float x, float y, BaseLib::CPoint& at) const;
+    // The cells a lesson page talks about as the screen shows them: the player's blocks, the exits and
+    // the cells the page's marker will point at, each as three points down its middle (at a quarter, a
+    // half and three quarters of its height), so that a cell counts as shown while most of it is.
+    std::vector<BaseLib::CPoint> CellsInSight() const;
 
     // Loads the cut-scene window and the in-game menu into the root panel, finds the windows, hooks the
     // buttons and makes the next time step 0. The derived screen sets the root panel first.

@@ -141,19 +141,18 @@ void CPuzzleScreen2D::OnDeactivate()
     CPuzzleScreen::OnDeactivate();
 }
 
-std::vector<BaseLib::CRect> CPuzzleScreen2D::CellsInSight() const
+bool CPuzzleScreen2D::BoardPointOnScreen(float x, float y, BaseLib::CPoint& at) const
 {
     const UILib::CWindow* field = GetPlayingField();
     if (m_boardView == nullptr || field == nullptr)
     {
-        return {};
+        return false;
     }
     // The board view's pixels are the playing field's.
     const BaseLib::CPoint origin = field->GetScreenPosition();
-    return BlocksInSight([&](float x, float y, float) {
-        const BaseLib::CPoint at = m_boardView->CellToScreen(x, y);
-        return BaseLib::CPoint(origin.x + at.x, origin.y + at.y);
-    });
+    const BaseLib::CPoint onField = m_boardView->CellToScreen(x, y);
+    at = BaseLib::CPoint(origin.x + onField.x, origin.y + onField.y);
+    return true;
 }
 
 bool CPuzzleScreen2D::IsBlockAt(const BaseLib::CPoint& screenPoint)

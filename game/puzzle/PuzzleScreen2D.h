@@ -46,7 +46,7 @@ protected:
     // A block's window of the board view lies there.
     bool IsBlockAt(const BaseLib::CPoint& screenPoint) override;
     // Through the board view.
-    std::vector<BaseLib::CRect> CellsInSight() const override;
+    bool BoardPointOnScreen(float x, float y, BaseLib::CPoint& at) const override;
 
     // A clear full-size panel on layer 0 with "interface>ingamescreen.xml", then the base's windows.
     void CreateWindows() override;

@@ -296,7 +296,7 @@ bool CPuzzleScreen3D::IsScreenKey(std::uint32_t virtualKey) const
            virtualKey == Platform::VK_UP || virtualKey == Platform::VK_DOWN;
 }
 
-std::vector<BaseLib::CRect> CPuzzleScreen3D::CellsInSight() const
+bool CPuzzleScreen3D::BoardPointOnScreen(float x, float y, BaseLib::CPoint& at) const
 {
     const GameUserInterface* ui = GetUserInterface();
     CGameCameraNode* camera = ui != nullptr ? ui->GetCamera() : nullptr;
@@ -305,30 +305,29 @@ std::vector<BaseLib::CRect> CPuzzleScreen3D::CellsInSight() const
     const UILib::CWindow* layer = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
     if (camera == nullptr || world == nullptr || world->GetSceneManager() == nullptr || layer == nullptr)
     {
-        return {};
+        return false;
     }
     GameLib::CSceneManager::NodeArray nodes;
     world->GetSceneManager()->GetNodesOfType(typeid(CPuzzleEntityNode), nodes);
     if (nodes.size() != 1)
     {
-        return {};
+        return false;
     }
-    const BaseLib::CMatrix& board = nodes.front()->GetWorldTransform();
-    const BaseLib::CMatrix& view = camera->GetCamera()->viewProjection;
+    // The node's cell (0, 0) has its middle at the node's origin, y pointing south along -Y.
+    BaseLib::CVector4 scene;
+    BaseLib::TransformVector4(scene, BaseLib::CVector4(BaseLib::CVector3(x - 0.5f, -(y - 0.5f), 0.0f), 1.0f),
+                              nodes.front()->GetWorldTransform());
+    BaseLib::CVector4 clip;
+    BaseLib::TransformVector4(clip, scene, camera->GetCamera()->viewProjection);
+    if (clip.w <= 0.0f)
+    {
+        return false;
+    }
     const BaseLib::CSize size = layer->GetSize();
-    return BlocksInSight([&](float x, float y, float z) {
-        // Cell (x, y) of the board spans [x, x + 1] x [y, y + 1]; the node's cell (0, 0) has its middle at
-        // the node's origin, y pointing south along -Y.
-        BaseLib::CVector4 scene;
-        BaseLib::TransformVector4(scene, BaseLib::CVector4(BaseLib::CVector3(x - 0.5f, -(y - 0.5f), z), 1.0f),
-                                  board);
-        BaseLib::CVector4 clip;
-        BaseLib::TransformVector4(clip, scene, view);
-        const float w = clip.w > 1e-4f ? clip.w : 1e-4f;
-        return BaseLib::CPoint(
-            static_cast<std::int32_t>((clip.x / w + 1.0f) * 0.5f * static_cast<float>(size.cx)),
-            static_cast<std::int32_t>((1.0f - clip.y / w) * 0.5f * static_cast<float>(size.cy)));
-    });
+    at = BaseLib::CPoint(
+        static_cast<std::int32_t>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(size.cx)),
+        static_cast<std::int32_t>((1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(size.cy)));
+    return true;
 }
 
 bool CPuzzleScreen3D::IsBlockAt(const BaseLib::CPoint& screenPoint)

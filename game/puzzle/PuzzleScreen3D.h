@@ -50,7 +50,7 @@ protected:
     // The arrow keys, which turn and tilt the camera.
     bool IsScreenKey(std::uint32_t virtualKey) const override;
     // Through the game camera as it stands.
-    std::vector<BaseLib::CRect> CellsInSight() const override;
+    bool BoardPointOnScreen(float x, float y, BaseLib::CPoint& at) const override;
 
     // The playing field's mouse; the point is in its client coordinates.
     void OnPlayingFieldButtonDown(UILib::CWindow* window, BaseLib::CPoint& point);

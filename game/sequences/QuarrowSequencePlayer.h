@@ -1,11 +1,13 @@
 #pragma once
 
+#include "foundation/Point.h"
 #include "game/sequences/BasicSequencePlayer.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CAtmoPlayer;
 class CPuzzle;
@@ -96,6 +98,10 @@ public:
     // right after it (before another page, a wait or a switch) the script gives the controls back and then
     // marks a block or waits for the board.
     bool IsPageAskingForMove() const;
+    // The cells the text sequence being shown talks about: those of the first block marker the script
+    // shows after it (before its next text), a direction marker's cell with the one beyond it in its
+    // direction. Empty when no marker follows.
+    std::vector<BaseLib::CPoint> CellsMarkedNext() const;
     // A press on the board while such a page shows: the page counts as read (typed or not) and the script
     // runs on at once, so that the controls are back before the press goes on to the board. False, with
     // nothing done, when the page does not ask for a move.
