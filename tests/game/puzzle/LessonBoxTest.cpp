@@ -35,20 +35,7 @@ TEST_P(LessonBoxTest, TheFirstPageStandsInTheWindowClearOfTheHudWholeAndLeavesTh
             auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
             ASSERT_NE(screen, nullptr);
             ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no lesson";
-            ASSERT_TRUE(game->RunUntil(
-                [&] {
-                    CDialogBox* box = screen->GetSequencePlayer()->GetDialogBox();
-                    if (box != nullptr && !box->IsFinished())
-                    {
-                        // A click on the window while the page types.
-                        BaseLib::CPoint point(1, 1);
-                        screen->GetCutsceneWindow()->OnLButtonDown(point, 0);
-                    }
-                    return screen->GetSequenceDialog() != nullptr &&
-                           screen->GetSequenceDialog()->IsContinueOffered();
-                },
-                "the first page typed"));
-            ASSERT_TRUE(game->RunFrames(1));
+            ASSERT_TRUE(TypeOutPage(*game, *screen));
             if (level.map == 4)
             {
                 int width = 0;

@@ -332,19 +332,7 @@ TEST_F(TutorialDirectionsTest, EachLessonsFirstPageInThreeDimensionsIsWrittenAsA
         auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
         ASSERT_NE(screen, nullptr);
         ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no intro script";
-        ASSERT_TRUE(game->RunUntil(
-            [&] {
-                CDialogBox* box = screen->GetSequencePlayer()->GetDialogBox();
-                if (box != nullptr && !box->IsFinished())
-                {
-                    BaseLib::CPoint point(10, 10);
-                    screen->GetCutsceneWindow()->OnLButtonDown(point, 0);
-                }
-                return screen->GetSequenceDialog() != nullptr &&
-                       screen->GetSequenceDialog()->IsContinueOffered();
-            },
-            "the first page typed"));
-        ASSERT_TRUE(game->RunFrames(1));
+        ASSERT_TRUE(TypeOutPage(*game, *screen));
         CDialogBox* dialog = screen->GetSequencePlayer()->GetDialogBox();
         ASSERT_TRUE(dialog != nullptr && dialog->IsVisible());
         EXPECT_FALSE(std::string(dialog->GetTextLabel()->GetText()).empty());
@@ -366,19 +354,7 @@ TEST_F(TutorialDirectionsTest, TheFirstPageInThreeDimensionsLeavesTheHudAndTheCe
     auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no intro script";
-    ASSERT_TRUE(game->RunUntil(
-        [&] {
-            CDialogBox* box = screen->GetSequencePlayer()->GetDialogBox();
-            if (box != nullptr && !box->IsFinished())
-            {
-                // A click on the window while the page types.
-                BaseLib::CPoint point(10, 10);
-                screen->GetCutsceneWindow()->OnLButtonDown(point, 0);
-            }
-            return screen->GetSequenceDialog() != nullptr && screen->GetSequenceDialog()->IsContinueOffered();
-        },
-        "the first page typed"));
-    ASSERT_TRUE(game->RunFrames(1));
+    ASSERT_TRUE(TypeOutPage(*game, *screen));
     int width = 0;
     int height = 0;
     const GameTesting::Pixels frame = game->ReadFrame(width, height);
