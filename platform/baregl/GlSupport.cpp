@@ -1,6 +1,7 @@
 #include "platform/baregl/GlSupport.h"
 
 #include "platform/baregl/BareWindow.h"
+#include "platform/baregl/PictureTarget.h"
 
 #include <epoxy/gl.h>
 
@@ -12,20 +13,27 @@ namespace Platform::BareGl
 namespace
 {
 
+// The object's log on standard error when its status (compiled, linked) is not set.
+template <class GetStatus, class GetLog>
+void TellFailure(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, const char* failure)
+{
+    GLint ok = 0;
+    getStatus(object, status, &ok);
+    if (!ok)
+    {
+        char log[2048] = {};
+        getLog(object, sizeof log, nullptr, log);
+        std::fprintf(stderr, "bare OpenGL: a program does not %s: %s\n", failure, log);
+    }
+}
+
 GLuint Compile(GLenum kind, const std::string& source)
 {
     const GLuint shader = glCreateShader(kind);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok)
-    {
-        char log[2048] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "bare OpenGL: a program does not compile: %s\n", log);
-    }
+    TellFailure(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "compile");
     return shader;
 }
 
@@ -41,14 +49,7 @@ std::uint32_t Link(const std::string& vertexSource, const std::string& fragmentS
     glLinkProgram(program);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok)
-    {
-        char log[2048] = {};
-        glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        std::fprintf(stderr, "bare OpenGL: a program does not link: %s\n", log);
-    }
+    TellFailure(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "link");
     return program;
 }
 
@@ -87,6 +88,23 @@ void SetClearColour(std::uint32_t colour)
     glClearColor(static_cast<float>((colour >> 16) & 0xFF) / 255.0f,
                  static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
                  static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>(colour >> 24) / 255.0f);
+}
+
+void BeginOpaquePicture(PictureTarget& target, const BareWindow& window, std::uint32_t clearColour,
+                        bool mirrored)
+{
+    target.Bind();
+    glViewport(0, 0, window.Width(), window.Height());
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(mirrored ? GL_CCW : GL_CW);
+    glCullFace(GL_BACK);
+    SetClearColour(clearColour);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void ReadPicture(const BareWindow& window, std::vector<std::uint32_t>& picture)

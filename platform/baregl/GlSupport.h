@@ -12,6 +12,7 @@ namespace Platform::BareGl
 {
 
 class BareWindow;
+class PictureTarget;
 
 // A program of the two sources, GLSL 3.30 each. A source that does not compile or a program that does
 // not link is told on standard error (the program is then unusable).
@@ -26,6 +27,13 @@ void SetMatrices(int location, const float* matrices, int count);
 
 // The clear colour from 0xAARRGGBB.
 void SetClearColour(std::uint32_t colour);
+
+// Into the target, over the whole window: the depth tested (less or equal) and written, no blending,
+// faces culled as the device culls them, colour and depth cleared. The device draws into targets stored
+// top row first, mirrored in OpenGL's terms; the target is not, so the faces culled wind the other way
+// here, and back again for a mirrored (right-handed) camera.
+void BeginOpaquePicture(PictureTarget& target, const BareWindow& window, std::uint32_t clearColour,
+                        bool mirrored);
 
 // The window's back buffer as 0xAARRGGBB words, top row first (OpenGL reads the bottom row first).
 void ReadPicture(const BareWindow& window, std::vector<std::uint32_t>& picture);

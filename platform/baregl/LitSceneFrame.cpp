@@ -255,21 +255,10 @@ void LitSceneFrame::Draw(std::vector<std::uint32_t>* picture)
     FinishFrame(picture);
 }
 
-// Opaque, nearest wins; faces culled as the device culls them (see SceneFrame).
+// Opaque, nearest wins.
 void LitSceneFrame::AmbientPass()
 {
-    target_->Bind();
-    glViewport(0, 0, window_.Width(), window_.Height());
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(scene_.mirrored ? GL_CCW : GL_CW);
-    glCullFace(GL_BACK);
-    SetClearColour(scene_.clearColour);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    BeginOpaquePicture(*target_, window_, scene_.clearColour, scene_.mirrored);
     ++clears_;
     DrawPass(Pass::Ambient, scene_.viewProjection.data());
 }

@@ -185,7 +185,7 @@ std::uint64_t SceneFrame::TriangleCount() const
 
 void SceneFrame::Draw(float time, std::vector<std::uint32_t>* picture)
 {
-    BeginPicture();
+    BeginOpaquePicture(*target_, window_, scene_.clearColour, false);
     clears_ = 1;
     draws_ = 0;
     copies_ = 0;
@@ -203,24 +203,6 @@ void SceneFrame::Draw(float time, std::vector<std::uint32_t>* picture)
         ReadPicture(window_, *picture);
     }
     window_.Swap();
-}
-
-void SceneFrame::BeginPicture()
-{
-    target_->Bind();
-    glViewport(0, 0, window_.Width(), window_.Height());
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    // The device draws into targets stored top row first, mirrored in OpenGL's terms; this picture is
-    // not, so the faces it culls wind the other way here.
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-    SetClearColour(scene_.clearColour);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void SceneFrame::SetFrameUniforms()

@@ -103,8 +103,6 @@ private:
     void MakeProgram(Program& program, bool skinned, bool textured);
     // The scene's texture with its mipmaps.
     void MakeTexture();
-    // Into the picture, with depth tested and written and faces culled: the clear of colour and depth.
-    void BeginPicture();
     // The programs' uniforms shared by every draw of the frame.
     void SetFrameUniforms();
     // Each chain's palette at the time: joint by joint from the root, each bone's offset first.
