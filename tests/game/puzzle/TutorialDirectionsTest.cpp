@@ -8,7 +8,6 @@ namespace
 
 using namespace BoardAtRestTesting;
 
-
 // The lessons' scripts: a page's direction words against the move of the block its marker shows, and its
 // edges against where the player's block and the exit stand, on the 2D board and on the 3D board at rest.
 // The words are the English scripts'; the translations follow them sentence by sentence.
