@@ -42,6 +42,17 @@ shared int c_iNumLights;
 shared texture c_tShadowMap;
 )";
 
+// A 2D sampler of a texture parameter: one filter for minifying and magnifying, the mipmaps' filter, one
+// address mode for u and v, then any further states (each a line).
+std::string Sampler2D(const char* name, const char* texture, const char* filter, const char* mipFilter,
+                      const char* address, const char* furtherStates = "")
+{
+    return std::string("sampler2D ") + name + " = sampler_state\n{\n    Texture = <" + texture +
+           ">;\n    MinFilter = " + filter + ";\n    MagFilter = " + filter +
+           ";\n    MipFilter = " + mipFilter + ";\n    AddressU = " + address +
+           ";\n    AddressV = " + address + ";\n" + furtherStates + "};\n";
+}
+
 // The passes over the lit scene, each with its render states as both the renderer's techniques
 // (scene.fx) and the mesh effects' own techniques set them.
 enum class ScenePass
@@ -106,7 +117,7 @@ std::string SceneEffect()
 }
 
 // The head of the standard mesh effects' scene passes: what they read and share, and the ambient pass's
-// fragment program.
+// fragment program; the shadow maps' sampler stands between its two parts.
 constexpr const char* kStandardScenePassesHead =
     R"(// The passes of the lit scene for the standard mesh effects, named after the renderer's techniques:
 // the ambient pass, the light pass (and its variants for batches with no or one shadowed light) and the
@@ -120,17 +131,10 @@ constexpr const char* kStandardScenePassesHead =
 // the material's diffuse colour (and alpha) at a texture coordinate.
 
 // Depth is compared texel by texel; beyond the map's edge (the white border) nothing casts a shadow.
-sampler2D sShadowMap = sampler_state
-{
-    Texture = <c_tShadowMap>;
-    MinFilter = Point;
-    MagFilter = Point;
-    MipFilter = None;
-    AddressU = Border;
-    AddressV = Border;
-    BorderColor = 0xFFFFFFFF;
-};
+)";
 
+constexpr const char* kStandardScenePassesShared =
+    R"(
 glsl
 {
     // The shadow map keeps 8 bits of depth: a point counts as shadowed from two steps behind the depth
@@ -375,7 +379,10 @@ std::string StandardSceneTechniques()
 // made here from one description each of the mesh kinds and the variants.
 std::string StandardScenePasses()
 {
-    return kStandardScenePassesHead + LightPassPrograms() + R"(
+    return kStandardScenePassesHead +
+           Sampler2D("sShadowMap", "c_tShadowMap", "Point", "None", "Border",
+                     "    BorderColor = 0xFFFFFFFF;\n") +
+           kStandardScenePassesShared + LightPassPrograms() + R"(
 // The light-space depth into the channel of the light being drawn, white into the others.
 fragmentprogram fsShadowMapPass
 {
@@ -389,23 +396,17 @@ fragmentprogram fsShadowMapPass
 )" + StandardSceneTechniques();
 }
 
-constexpr const char* kParticleEffect =
+constexpr const char* kParticleEffectHead =
     R"(// Soft floating particles: the particle node's camera-facing quads, each vertex with its colour and
 // alpha, times the texture "g_tTexture" of the node's material. They glow in the ambient pass only.
 
 float4x4 mWorldViewProjection : WORLDVIEWPROJECTION;
 
 texture2D g_tTexture;
-sampler2D sParticleTexture = sampler_state
-{
-    Texture = <g_tTexture>;
-    MinFilter = Linear;
-    MagFilter = Linear;
-    MipFilter = Linear;
-    AddressU = Clamp;
-    AddressV = Clamp;
-};
+)";
 
+constexpr const char* kParticleEffectPrograms =
+    R"(
 vertexprogram vsParticle
 {
     in vec3 aPosition : POSITION;
@@ -454,6 +455,13 @@ technique ambientpass_particlemesh
 technique lightpass_particlemesh {}
 )";
 
+// "particles.fx": the floating particles' effect.
+std::string ParticleEffect()
+{
+    return kParticleEffectHead + Sampler2D("sParticleTexture", "g_tTexture", "Linear", "Linear", "Clamp") +
+           kParticleEffectPrograms;
+}
+
 // The particle sprite: white, its alpha falling from the centre to nothing at the rim as (1 - r²)²,
 // r the distance from the centre in half-widths.
 std::string FloatingParticleTexture()
@@ -482,7 +490,7 @@ bool WriteGameEffects(const std::string& media)
     bool written = WriteMediaFile(media, "shader/_shared.fx", kSharedEffect);
     written = WriteMediaFile(media, "shader/scene.fx", SceneEffect()) && written;
     written = WriteMediaFile(media, "shader/std_scene.fxh", StandardScenePasses()) && written;
-    written = WriteMediaFile(media, "shader/particles.fx", kParticleEffect) && written;
+    written = WriteMediaFile(media, "shader/particles.fx", ParticleEffect()) && written;
     written = WriteMediaFile(media, "textures/floating.tga", FloatingParticleTexture()) && written;
     return written;
 }
