@@ -184,6 +184,11 @@ void CQuarrowApplication::RegisterPathAliases()
     }
 }
 
+std::span<const char* const> CQuarrowApplication::RequiredContent()
+{
+    return kRequiredContent;
+}
+
 std::string CQuarrowApplication::FindMissingContent()
 {
     const std::string media = GetPathAliases().ResolvePath("media>");

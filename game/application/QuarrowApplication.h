@@ -2,6 +2,7 @@
 
 #include "framework/GameLibApplication.h"
 
+#include <span>
 #include <string>
 
 class CQuarrowWorld;
@@ -41,6 +42,10 @@ public:
 
     // The game world; null before CreateGameObjects and after DestroyGameObjects.
     CQuarrowWorld* GetWorld() const;
+
+    // The files a start needs, relative to the media folder: the effects the materials, the scene and the
+    // particles compile, and the book the menus are pages of with the first pages a start shows.
+    static std::span<const char* const> RequiredContent();
 
 private:
     // The media folder (as "media>" resolves) when it is not a folder, else the first missing file of the

@@ -178,14 +178,6 @@ TEST_F(GameApplicationTest, EveryContentAliasResolvesIntoItsFolderOfTheMediaFold
 TEST_F(GameApplicationTest, MissingMediaIsToldInABoxAndTheRunEnds)
 {
     const std::filesystem::path content = Folder() / "content";
-    const char* const required[] = {"shader/_shared.fx",
-                                    "shader/std_default.fx",
-                                    "shader/std_untextured.fx",
-                                    "shader/scene.fx",
-                                    "shader/particles.fx",
-                                    "interface/bigbook.xml",
-                                    "interface/languageselectionscreen.xml",
-                                    "interface/mainmenuscreen.xml"};
     struct Case
     {
         const char* media;
@@ -217,7 +209,7 @@ TEST_F(GameApplicationTest, MissingMediaIsToldInABoxAndTheRunEnds)
     {
         SCOPED_TRACE(std::string(c.media) + " " + (c.left != nullptr ? c.left : ""));
         std::filesystem::remove_all(content);
-        for (const char* file : required)
+        for (const char* file : CQuarrowApplication::RequiredContent())
         {
             if (c.left == nullptr || std::string(file) != c.left)
             {
