@@ -98,8 +98,8 @@ std::int32_t CPuzzleRenderer2D::CellSizeFor(std::int32_t width, std::int32_t hei
 BaseLib::CPoint CPuzzleRenderer2D::CellToScreen(float x, float y) const
 {
     const float cell = static_cast<float>(m_cellSize);
-    return BaseLib::CPoint(static_cast<std::int32_t>(cell * x) + kBoardOffset,
-                           static_cast<std::int32_t>(cell * y) + kBoardOffset);
+    return BaseLib::CPoint(static_cast<std::int32_t>(cell * x) + m_origin.x,
+                           static_cast<std::int32_t>(cell * y) + m_origin.y);
 }
 
 BaseLib::CSize CPuzzleRenderer2D::ScaleToScreen(float width, float height) const
@@ -111,8 +111,8 @@ BaseLib::CSize CPuzzleRenderer2D::ScaleToScreen(float width, float height) const
 BaseLib::CVector2 CPuzzleRenderer2D::ScreenToCell(std::int32_t x, std::int32_t y) const
 {
     const float cell = static_cast<float>(std::max(m_cellSize, 1));
-    return BaseLib::CVector2(static_cast<float>(x - kBoardOffset) / cell,
-                             static_cast<float>(y - kBoardOffset) / cell);
+    return BaseLib::CVector2(static_cast<float>(x - m_origin.x) / cell,
+                             static_cast<float>(y - m_origin.y) / cell);
 }
 
 BaseLib::CVector2 CPuzzleRenderer2D::PixelsToCells(std::int32_t dx, std::int32_t dy) const
@@ -210,9 +210,19 @@ void CPuzzleRenderer2D::BuildGrid()
     const std::int32_t width = puzzle != nullptr ? puzzle->GetWidth() : 0;
     const std::int32_t height = puzzle != nullptr ? puzzle->GetHeight() : 0;
     m_cellSize = CellSizeFor(width, height);
+    m_origin = BaseLib::CPoint(kBoardOffset, kBoardOffset);
     if (puzzle == nullptr || m_playingField == nullptr)
     {
         return;
+    }
+    // Exits are the only cells left of or above the board.
+    for (const CBlock* block : puzzle->GetBlocks())
+    {
+        if (block->GetKind() == KindLevelSolvedTrigger)
+        {
+            const BaseLib::CSize corner = ScaleToScreen(block->GetRect().left, block->GetRect().top);
+            m_origin = BaseLib::CPoint(std::max(m_origin.x, -corner.cx), std::max(m_origin.y, -corner.cy));
+        }
     }
     if (static_cast<std::int64_t>(width) * height > kMaxGridCells)
     {
@@ -272,6 +282,29 @@ void CPuzzleRenderer2D::BuildGrid()
         mark->Move(at.x, at.y);
         m_playingField->AddChild(mark->GetHandle());
         m_exitMarks.push_back(mark);
+    }
+    FitWindowsToBoard();
+}
+
+void CPuzzleRenderer2D::FitWindowsToBoard()
+{
+    const BaseLib::CRect bounds = GetBoardBounds();
+    if (bounds.IsEmpty())
+    {
+        return;
+    }
+    const BaseLib::CSize field = m_playingField->GetSize();
+    if (bounds.right > field.cx || bounds.bottom > field.cy)
+    {
+        m_playingField->SetSize(std::max(field.cx, bounds.right), std::max(field.cy, bounds.bottom));
+    }
+    if (m_boardWindow != nullptr)
+    {
+        const BaseLib::CSize board = m_boardWindow->GetSize();
+        if (bounds.right > board.cx || bounds.bottom > board.cy)
+        {
+            m_boardWindow->SetSize(std::max(board.cx, bounds.right), std::max(board.cy, bounds.bottom));
+        }
     }
 }
 

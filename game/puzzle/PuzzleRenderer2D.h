@@ -26,13 +26,18 @@ class CWindow;
 // one piece; every exit cell gets a mark over its grid cell, an arrow out of the board. Neither takes the
 // mouse.
 //
-// Pixels are relative to the playing field, whose origin lies 90 pixels above and left of cell (0, 0);
-// a cell is min(600 / w, 600 / h) pixels square (integer division, a side of 0 counting as 1, at least
-// 1 pixel). Very large boards are shown without grid cells (more than 16,384 cells) and with at most
-// 32,768 block windows, so the window table is never exhausted; each limit is traced once per build.
+// Pixels are relative to the playing field, whose origin lies 90 pixels above and left of cell (0, 0),
+// or as far as the board's farthest exit cell on that side reaches where that is more (an exit west of a
+// 5-wide board's 120-pixel cells), so that no cell lies left of or above the field; a cell is
+// min(600 / w, 600 / h) pixels square (integer division, a side of 0 counting as 1, at least 1 pixel).
+// The field and the board window grow where the board reaches past their right or bottom edge, so every
+// cell, mark and block window is drawn whole. Very large boards are shown without grid cells (more
+// than 16,384 cells) and with at most 32,768 block windows, so the window table is never exhausted; each
+// limit is traced once per build.
 class CPuzzleRenderer2D
 {
 public:
+    // The least distance, across and down, from the field's origin to cell (0, 0).
     static constexpr std::int32_t kBoardOffset = 90;
     static constexpr std::int32_t kBoardPixels = 600;
     // The playing field's right part that the HUD keeps.
@@ -67,7 +72,8 @@ public:
     void ClearBlockControls();
     // Every grid label and exit mark destroyed.
     void ClearGrid();
-    // The cell size from the puzzle, then the grid labels and the exit marks on the playing field.
+    // The cell size and cell (0, 0)'s place from the puzzle, then the grid labels and the exit marks on
+    // the playing field, which grows, with the board window, to hold them.
     void BuildGrid();
     // The change number kept; one block window per shown block, in block order, on the board window,
     // then the joints above them.
@@ -100,6 +106,8 @@ public:
     const std::vector<Joint>& GetJoints() const { return m_joints; }
 
 private:
+    // The field and the board window at least as large as the board's bounds reach.
+    void FitWindowsToBoard();
     void CreateJoints();
     void SyncJoint(const Joint& joint) const;
 
@@ -108,6 +116,8 @@ private:
     UILib::CTransparentWindow* m_boardWindow = nullptr;
     std::int64_t m_changeNumber = -1;
     std::int32_t m_cellSize = 0;
+    // Cell (0, 0)'s pixel on the field.
+    BaseLib::CPoint m_origin{kBoardOffset, kBoardOffset};
     std::vector<CBlock2DControl*> m_blockControls;
     std::vector<UILib::CLabel*> m_gridLabels;
     std::vector<UILib::CLabel*> m_exitMarks;

@@ -13,8 +13,9 @@ class CPuzzleRenderer2D;
 // until the screen is left, and is not updated while the solver or refiner owns the puzzle. The board,
 // its exits included, stands in the middle of the free area: the part of the page the HUD ("hud") stands
 // on that lies left of the HUD and on the screen. The screen moves the playing field, which keeps cell
-// (0, 0) at its own (90, 90). In a window smaller than the page the HUD moves in from the page's edge so
-// that it stands whole in the window's top right corner.
+// (0, 0) at its own (90, 90), or further in where an exit reaches past that, and which the board view
+// makes large enough to hold every exit cell. In a window smaller than the page the HUD moves in from the
+// page's edge so that it stands whole in the window's top right corner.
 class CPuzzleScreen2D : public CPuzzleScreen
 {
 public:

@@ -379,8 +379,9 @@ TEST_F(InterfaceLayoutsTest, TheThreeDPlayingFieldCoversTheScreenUnderTheHud)
     }
 }
 
-// The 2D board view puts cell (0, 0) at (90, 90) of the playing field, makes cells min(600 / w, 600 / h)
-// pixels and keeps the right 200 pixels of the field for the HUD.
+// The 2D board view puts cell (0, 0) at (90, 90) of the playing field (further in only for an exit that
+// reaches past that), makes cells min(600 / w, 600 / h) pixels and keeps the right 200 pixels of the
+// field for the HUD.
 TEST_F(InterfaceLayoutsTest, TheTwoDBoardsFitBesideTheHudWithTheirExitsAtLeastHalfShown)
 {
     ASSERT_TRUE(Load("ingamescreen.xml"));

@@ -263,6 +263,51 @@ TEST_F(PuzzleRenderer2DTest, BuildsGridCellsUnderTheBoardAndExitsAndOneWindowPer
     }
 }
 
+// Cell (0, 0) keeps 90 pixels from the field's corner unless an exit west or north of the board reaches
+// further; the field (1000 x 740) and the board window (800 x 740) grow to hold an exit that reaches past
+// their right or bottom edge. No cell lies outside either.
+TEST_F(PuzzleRenderer2DTest, TheFieldAndTheBoardWindowHoldEveryExitCell)
+{
+    Start("board.txt");
+    const struct
+    {
+        const char* name;
+        int side, size, offset;
+        BaseLib::CPoint origin, exit;
+        BaseLib::CSize field, board;
+    } cases[] = {
+        {"north of 5 x 5", DirectionNorth, 5, 2, {90, 120}, {330, 0}, {1000, 740}, {800, 740}},
+        {"west of 5 x 5", DirectionWest, 5, 1, {120, 90}, {0, 210}, {1000, 740}, {800, 740}},
+        {"south of 5 x 5", DirectionSouth, 5, 1, {90, 90}, {210, 690}, {1000, 810}, {800, 810}},
+        {"east of 4 x 4", DirectionEast, 4, 1, {90, 90}, {690, 240}, {1000, 740}, {840, 740}},
+        {"west of 7 x 7", DirectionWest, 7, 3, {90, 90}, {5, 345}, {1000, 740}, {800, 740}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        m_field->SetSize(1000, 740);
+        const std::vector<PuzzleCell> cells(static_cast<std::size_t>(c.size * c.size));
+        ASSERT_TRUE(world.GetPuzzle()->CreateFromCellGrid(cells, c.size, c.size, {{c.side, c.offset}}));
+        view = std::make_unique<CPuzzleRenderer2D>(&world, m_field);
+        EXPECT_EQ(view->CellToScreen(0.0f, 0.0f), c.origin);
+        const BaseLib::CVector2 back = view->ScreenToCell(c.origin.x, c.origin.y);
+        EXPECT_FLOAT_EQ(back.x, 0.0f);
+        EXPECT_FLOAT_EQ(back.y, 0.0f);
+        ASSERT_EQ(view->GetExitMarks().size(), 1u);
+        EXPECT_EQ(view->GetExitMarks().front()->GetPosition(), c.exit);
+        EXPECT_EQ(m_field->GetSize(), c.field);
+        EXPECT_EQ(view->GetBoardWindow()->GetSize(), c.board);
+        for (const UILib::CLabel* label : view->GetGridLabels())
+        {
+            const BaseLib::CPoint at = label->GetPosition();
+            const BaseLib::CRect cell(at.x, at.y, at.x + label->GetSize().cx, at.y + label->GetSize().cy);
+            EXPECT_EQ(cell.Intersection(BaseLib::CRect(0, 0, c.board.cx, c.board.cy)), cell)
+                << at.x << ", " << at.y;
+        }
+    }
+}
+
 TEST_F(PuzzleRenderer2DTest, ADragOnAGrabbableBlockSendsSelectDragsAndReleaseAndOthersSendNothing)
 {
     Start("board.txt");

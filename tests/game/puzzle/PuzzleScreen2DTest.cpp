@@ -45,8 +45,9 @@ constexpr const char* kReplayLevel = "basic/12.xml";
 constexpr int kReplayMap = 0;
 constexpr int kReplayLevelIndex = 11;
 
-// The centre colour (0xRRGGBB) of an interface image ("Puzzle2D/grid_cell.png"), read from the media.
-std::uint32_t CentreColourOfImage(const std::string& name)
+// The pixel (0xAARRGGBB) of an interface image ("Puzzle2D/grid_cell.png") read from the media at a point
+// given in 128ths of its width and height.
+std::uint32_t ImagePixel(const std::string& name, int x128, int y128)
 {
     std::string file = name;
     std::transform(file.begin(), file.end(), file.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -60,9 +61,33 @@ std::uint32_t CentreColourOfImage(const std::string& name)
         return 0;
     }
     const std::size_t row = static_cast<std::size_t>(info.Width) * 4;
+    const std::size_t x = static_cast<std::size_t>(x128) * info.Width / 128;
+    const std::size_t y = static_cast<std::size_t>(y128) * info.Height / 128;
     std::uint32_t pixel = 0;
-    std::memcpy(&pixel, levels.Level(0, 0) + (info.Height / 2) * row + (info.Width / 2) * 4, 4);
-    return pixel & 0xFFFFFFu;
+    std::memcpy(&pixel, levels.Level(0, 0) + y * row + x * 4, 4);
+    return pixel;
+}
+
+// Its centre colour (0xRRGGBB).
+std::uint32_t CentreColourOfImage(const std::string& name)
+{
+    return ImagePixel(name, 64, 64) & 0xFFFFFFu;
+}
+
+// The colour (0xRRGGBB) of the top image laid over the bottom one, at the same point of both.
+std::uint32_t ImagesPixel(const std::string& top, const std::string& bottom, int x128, int y128)
+{
+    const std::uint32_t over = ImagePixel(top, x128, y128);
+    const std::uint32_t under = ImagePixel(bottom, x128, y128);
+    const std::uint32_t alpha = over >> 24;
+    std::uint32_t blended = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+        const std::uint32_t a = (over >> shift) & 0xFFu;
+        const std::uint32_t b = (under >> shift) & 0xFFu;
+        blended |= ((a * alpha + b * (255 - alpha) + 127) / 255) << shift;
+    }
+    return blended;
 }
 
 ::testing::AssertionResult SameColour(std::uint32_t drawn, std::uint32_t expected, int tolerance = 12)
@@ -338,6 +363,125 @@ TEST_F(PuzzleScreen2DTest, TheBoardStandsInTheMiddleLeftOfTheHudWithItsExitMarke
         }
         EXPECT_GT(exits, 0);
         EXPECT_GT(joints, 0) << "the player's piece of two blocks";
+        game.reset();
+    }
+}
+
+// Boards with their exit on each side (written as board2d_exit_<side><cell>_<window width>.png): the exit
+// cell is drawn whole however far it reaches out from cell (0, 0)'s 90 pixels, its grid cell's rim on all
+// four edges and its mark's dashed outline at both ends of each of its four lines; and no window but the
+// game's own clips a grid cell, an exit mark or a block window, nor the board window that holds the blocks
+// short of the board, in a window of the screen's size, a larger one and a smaller one.
+TEST_F(PuzzleScreen2DTest, EveryExitCellAndItsMarkAreDrawnWholeOnEachSideOfTheBoard)
+{
+    struct Board
+    {
+        const char* side;
+        int level; // of the basic map, from 0
+        int cell;
+        int width, height;
+    };
+    const Board boards[] = {{"north", 5, 120, 1024, 768}, {"west", 18, 120, 1024, 768},
+                            {"south", 6, 120, 1024, 768}, {"south", 2, 100, 1024, 768},
+                            {"east", 0, 150, 1024, 768},  {"west", 18, 120, 1280, 1024},
+                            {"north", 5, 120, 800, 600}};
+    const std::string grid = "Puzzle2D/grid_cell.png";
+    for (const Board& board : boards)
+    {
+        const std::string name = std::string("board2d_exit_") + board.side + std::to_string(board.cell) +
+                                 "_" + std::to_string(board.width);
+        SCOPED_TRACE(name);
+        GameSettings settings;
+        settings.width = board.width;
+        settings.height = board.height;
+        Start(settings);
+        ASSERT_TRUE(EnterLevel(*game, "ingame2d", 0, board.level));
+        ASSERT_TRUE(game->RunUntil([&] { return !game->UI().GetFader()->IsFading(); }, "the fade in"));
+        ASSERT_TRUE(game->RunFrames(3));
+        ASSERT_EQ(View().GetCellSize(), board.cell);
+        int width = 0;
+        int height = 0;
+        const Pixels frame = game->ReadFrame(width, height);
+        ASSERT_EQ(frame.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, name, width, height, frame));
+
+        const UILib::CWindow& root = *Screen().GetRootPanel();
+        const BaseLib::CRect shown(0, 0, root.GetSize().cx, root.GetSize().cy);
+        const auto whole = [&](const UILib::CWindow& window) {
+            const CPoint at = window.GetScreenPosition();
+            return window.GetVisibleScreenRect() ==
+                   shown.Intersection(
+                       BaseLib::CRect(at.x, at.y, at.x + window.GetSize().cx, at.y + window.GetSize().cy));
+        };
+        for (const UILib::CLabel* label : View().GetGridLabels())
+        {
+            EXPECT_TRUE(whole(*label))
+                << "a grid cell at " << label->GetPosition().x << ", " << label->GetPosition().y;
+        }
+        for (const UILib::CLabel* mark : View().GetExitMarks())
+        {
+            EXPECT_TRUE(whole(*mark)) << "an exit mark";
+        }
+        for (const CBlock2DControl* control : View().GetBlockControls())
+        {
+            EXPECT_TRUE(whole(*control)) << "block " << control->GetBlockId();
+        }
+        const BaseLib::CRect bounds = View().GetBoardBounds();
+        const CPoint field = Screen().GetPlayingField()->GetScreenPosition();
+        const BaseLib::CRect onScreen(field.x + bounds.left, field.y + bounds.top, field.x + bounds.right,
+                                      field.y + bounds.bottom);
+        EXPECT_EQ(View().GetBoardWindow()->GetVisibleScreenRect().Intersection(onScreen),
+                  shown.Intersection(onScreen))
+            << "a block in an exit would be cut";
+
+        int exits = 0;
+        int checked = 0;
+        for (const CBlock* block : Puzzle().GetBlocks())
+        {
+            if (block->GetKind() != KindLevelSolvedTrigger)
+            {
+                continue;
+            }
+            ++exits;
+            const BaseLib::CRectF& r = block->GetRect();
+            const BlockDirection side = r.top >= static_cast<float>(Puzzle().GetHeight()) ? DirectionSouth
+                                        : r.bottom <= 0.0f                                ? DirectionNorth
+                                        : r.right <= 0.0f                                 ? DirectionWest
+                                                                                          : DirectionEast;
+            const std::string mark = Block2DExitImageName(side);
+            const CPoint corner = PixelOfCell(r.left, r.top);
+            // Points in 128ths of the cell: the rim at each edge's middle, and the outline's first and
+            // last dash on each of its four lines.
+            std::vector<CPoint> points = {{0, 64}, {64, 0}, {127, 64}, {64, 127}};
+            for (const int line : {11, 114})
+            {
+                for (const int along : {26, 98})
+                {
+                    points.emplace_back(line, along);
+                    points.emplace_back(along, line);
+                }
+            }
+            for (const CPoint& point : points)
+            {
+                const CPoint pixel(corner.x + point.x * board.cell / 128,
+                                   corner.y + point.y * board.cell / 128);
+                if (pixel.x < 0 || pixel.x >= width || pixel.y < 0 || pixel.y >= height)
+                {
+                    continue;
+                }
+                ++checked;
+                EXPECT_TRUE(SameColour(frame[static_cast<std::size_t>(pixel.y * width + pixel.x)] & 0xFFFFFFu,
+                                       ImagesPixel(mark, grid, point.x, point.y), 24))
+                    << "at " << point.x << ", " << point.y << " of 128 in the " << board.side << " exit";
+            }
+        }
+        EXPECT_EQ(exits, 1);
+        // A smaller window shows only part of a board that is larger than it.
+        if (board.width >= 1024 && board.height >= 768)
+        {
+            EXPECT_EQ(checked, 12) << "points of the exit cell in the window";
+        }
+        EXPECT_GT(checked, 0) << "points of the exit cell in the window";
         game.reset();
     }
 }
