@@ -321,16 +321,15 @@ TEST_F(InterfaceLayoutsTest, TheCutsceneWindowIsHiddenAfterLoadingAndCoversTheSc
     {
         EXPECT_EQ(root, root->WindowFromPoint(BaseLib::CPoint(x, y), true)) << x << ", " << y;
     }
-    // Shown, it covers the screen at any size, with the buttons inside it. Its canvas, the screen's size,
-    // lies 92 pixels left and 216 up, so that the tutorial's text box (placed on the canvas centred on
-    // x 512, its bottom at y 374) stands in the top left corner, clear of the HUD.
+    // Shown, it covers the screen at any size, with the buttons inside it, and so does its canvas: the
+    // puzzle screen places the tutorial's text box on it for each page.
     window->SetVisible(true);
     for (const BaseLib::CSize& screen : kScreens)
     {
         SCOPED_TRACE(std::to_string(screen.cx) + " x " + std::to_string(screen.cy));
         root->SetSize(screen.cx, screen.cy);
         EXPECT_EQ(CRect(0, 0, screen.cx, screen.cy), ScreenRect(*window));
-        EXPECT_EQ(CRect(-92, -216, screen.cx - 92, screen.cy - 216), ScreenRect(*canvas));
+        EXPECT_EQ(CRect(0, 0, screen.cx, screen.cy), ScreenRect(*canvas));
         for (const char* button : {"continuebutton", "skipbutton"})
         {
             EXPECT_TRUE(InsideScreen(ScreenRect(*Find(button)))) << button;
