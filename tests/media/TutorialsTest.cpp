@@ -372,33 +372,37 @@ Distance DistanceAsked(const std::string& page, const std::string& direction)
             words = next.prefix().str();
         }
     }
-    if (std::regex_search(words, std::regex("as far as it goes")))
+    const struct
     {
-        return {0,
-                {{"german", "so weit es geht"},
-                 {"french", "jusqu'au bout"},
-                 {"spanish", "hasta el fondo"},
-                 {"italian", "fin dove va"}}};
-    }
-    if (std::regex_search(words, std::regex("all the way|\\b(to|onto|on) (the|its) exit")))
+        const char* english;
+        Distance distance;
+    } distances[] = {
+        {"as far as it goes",
+         {0,
+          {{"german", "so weit es geht"},
+           {"french", "jusqu'au bout"},
+           {"spanish", "hasta el fondo"},
+           {"italian", "fin dove va"}}}},
+        {"all the way|\\b(to|onto|on) (the|its) exit", {0, {}}},
+        {"by one cell\\b",
+         {1,
+          {{"german", "ein Feld"},
+           {"french", "d'une case"},
+           {"spanish", "una casilla"},
+           {"italian", "di una casella"}}}},
+        {"by two cells\\b",
+         {2,
+          {{"german", "zwei Felder"},
+           {"french", "de deux cases"},
+           {"spanish", "dos casillas"},
+           {"italian", "di due caselle"}}}},
+    };
+    for (const auto& named : distances)
     {
-        return {0, {}};
-    }
-    if (std::regex_search(words, std::regex("by one cell\\b")))
-    {
-        return {1,
-                {{"german", "ein Feld"},
-                 {"french", "d'une case"},
-                 {"spanish", "una casilla"},
-                 {"italian", "di una casella"}}};
-    }
-    if (std::regex_search(words, std::regex("by two cells\\b")))
-    {
-        return {2,
-                {{"german", "zwei Felder"},
-                 {"french", "de deux cases"},
-                 {"spanish", "dos casillas"},
-                 {"italian", "di due caselle"}}};
+        if (std::regex_search(words, std::regex(named.english)))
+        {
+            return named.distance;
+        }
     }
     return {1, {}};
 }

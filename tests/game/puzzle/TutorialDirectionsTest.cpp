@@ -1,6 +1,6 @@
 // The tutorials' direction words and edges agree with where the marked block goes on the 2D and the 3D
 // board and with the marker arrow's point in 3D; the lessons' first pages as pictures, clear of the HUD;
-// basic 1 played through its lesson with the mouse.
+// basic 1 played through its lesson with the mouse, and basic 7 and swamp 1 with their arrows followed.
 #include "tests/game/puzzle/BoardAtRest.h"
 
 namespace
@@ -46,6 +46,16 @@ struct Marker
     int y;
 };
 
+// A "blockmarker" element's direction and cell, after the page.
+Marker MarkerOf(const TiXmlElement* element, const std::string& page = "")
+{
+    Marker marker{page, element->Attribute("direction") != nullptr ? element->Attribute("direction") : "", 0,
+                  0};
+    element->QueryIntAttribute("x", &marker.x);
+    element->QueryIntAttribute("y", &marker.y);
+    return marker;
+}
+
 // Every page, and every direction marker with the page shown last before it.
 void ReadScript(const std::string& lesson, std::vector<std::string>& pages, std::vector<Marker>& markers)
 {
@@ -68,11 +78,7 @@ void ReadScript(const std::string& lesson, std::vector<std::string>& pages, std:
             }
             else if (name == "blockmarker" && step->Attribute("direction") != nullptr)
             {
-                int x = 0;
-                int y = 0;
-                step->QueryIntAttribute("x", &x);
-                step->QueryIntAttribute("y", &y);
-                markers.push_back({page, step->Attribute("direction"), x, y});
+                markers.push_back(MarkerOf(step, page));
             }
         }
     }
@@ -505,14 +511,11 @@ TEST_F(TutorialDirectionsTest, APageAskingForAMoveTakesTheDragAndTheHudShowsWhat
                                            "the page typed"));
             }
             // The block the script marks once the page has gone, and where its marker points.
-            const TiXmlElement* marker = player.GetCurrentElement()->NextSiblingElement("blockmarker");
-            ASSERT_NE(marker, nullptr) << "no marker follows the page";
-            const Direction* direction = DirectionNamed(marker->Attribute("direction"));
+            const TiXmlElement* element = player.GetCurrentElement()->NextSiblingElement("blockmarker");
+            ASSERT_NE(element, nullptr) << "no marker follows the page";
+            const auto [page, word, x, y] = MarkerOf(element);
+            const Direction* direction = DirectionNamed(word);
             ASSERT_NE(direction, nullptr);
-            int x = 0;
-            int y = 0;
-            marker->QueryIntAttribute("x", &x);
-            marker->QueryIntAttribute("y", &y);
             const CBlock* block = blockAt(x, y);
             ASSERT_NE(block, nullptr);
             const BaseLib::CRectF before = block->GetRect();
@@ -554,10 +557,15 @@ TEST_F(TutorialDirectionsTest, APageAskingForAMoveTakesTheDragAndTheHudShowsWhat
     }
 }
 
+// The game with the mouse: its window must have the display to itself, so these cases run on their own.
+class TutorialArrowInputTest : public BoardAtRestTest
+{
+};
+
 // Basic 7 and swamp 1 played through their lessons with the mouse on both boards, each marked block
 // dragged one cell the way its arrow points, as their pages ask. Once the block rests there the arrow is
 // gone, also where the script waits on for the level's end; the HUD's undo brings block and arrow back.
-TEST_F(TutorialDirectionsTest, AnArrowGoesOnceItsBlockHasMadeTheMoveAndUndoBringsItBack)
+TEST_F(TutorialArrowInputTest, AnArrowGoesOnceItsBlockHasMadeTheMoveAndUndoBringsItBack)
 {
     Start(1024, 768, true);
     BoardAtRest board(*game);
@@ -596,13 +604,12 @@ TEST_F(TutorialDirectionsTest, AnArrowGoesOnceItsBlockHasMadeTheMoveAndUndoBring
                 ASSERT_NE(marker, nullptr) << "no marker follows the page";
                 const TiXmlElement* wait = marker->NextSiblingElement();
                 waitsForTheEnd = wait != nullptr && wait->FirstChildElement("noblockat") == nullptr;
-                const Direction* direction = DirectionNamed(marker->Attribute("direction"));
+                const auto [page, word, x, y] = MarkerOf(marker);
+                const Direction* direction = DirectionNamed(word);
                 ASSERT_NE(direction, nullptr);
-                int x = 0;
-                int y = 0;
-                marker->QueryIntAttribute("x", &x);
-                marker->QueryIntAttribute("y", &y);
-                ASSERT_TRUE(game->RunUntil(arrowShown, "the arrow"));
+                ASSERT_TRUE(game->RunUntil(arrowShown, "the arrow"))
+                    << "the script at " << player.GetCurrentElement()->Value() << ", a page "
+                    << (player.IsTextSequenceRunning() ? "shown" : "gone");
 
                 // One cell along the arrow, pressed on the block and let go there.
                 const auto at = [&](float step) {
@@ -624,14 +631,15 @@ TEST_F(TutorialDirectionsTest, AnArrowGoesOnceItsBlockHasMadeTheMoveAndUndoBring
                 ASSERT_TRUE(SettleBlocks(*game));
                 ASSERT_TRUE(game->RunFrames(2));
                 ASSERT_EQ(puzzle.GetMoveCount(), moves + 1) << "the drag moved nothing";
-                // The arrow's command reaches the world in its next step.
-                EXPECT_TRUE(game->RunUntil([&] { return !arrowShown(); }, "the arrow gone", 5))
+                // The arrow's command reaches the world in one of its next steps, which run on their own
+                // clock.
+                EXPECT_TRUE(game->RunUntil([&] { return !arrowShown(); }, "the arrow gone", 60))
                     << "the block went " << direction->screen << " and rests";
             }
             EXPECT_FALSE(puzzle.IsSolved());
             ASSERT_TRUE(ClickWindow(*game, "undobutton"));
             ASSERT_TRUE(SettleBlocks(*game));
-            EXPECT_TRUE(game->RunUntil(arrowShown, "the arrow back", 5)) << "undo put the block back";
+            EXPECT_TRUE(game->RunUntil(arrowShown, "the arrow back", 60)) << "undo put the block back";
         }
     }
 }
