@@ -15,6 +15,8 @@
 #include "ui/TextureCanvas.h"
 #include "ui/WindowManager.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -461,6 +463,7 @@ bool CQuarrowSequencePlayer::BlockMarker(const TiXmlElement* element, double)
         m_marked.shown = true;
         m_marked.dx = code == 3 ? 1.0f : (code == 2 ? -1.0f : 0.0f);
         m_marked.dy = code == 1 ? 1.0f : (code == 0 ? -1.0f : 0.0f);
+        m_marked.cells = static_cast<float>(std::max(1, GetIntAttribute(element, "cells", 1)));
         if (const CBlock* block = m_puzzle != nullptr ? BlockToMoveOnCell(*m_puzzle, x, y) : nullptr)
         {
             m_marked.id = block->GetId();
@@ -602,7 +605,8 @@ void CQuarrowSequencePlayer::FollowMarkedBlock()
     // At rest every block stands on whole cells.
     const BaseLib::CRectF& r = block->GetRect();
     const bool made =
-        (r.left - m_marked.from.left) * m_marked.dx + (r.top - m_marked.from.top) * m_marked.dy >= 0.5f;
+        (r.left - m_marked.from.left) * m_marked.dx + (r.top - m_marked.from.top) * m_marked.dy >=
+        m_marked.cells - 0.5f;
     if (made && m_marked.shown)
     {
         m_inputChannel->PushHideDirectionArrow();

@@ -19,9 +19,9 @@ class SaveGameManager;
 // on and asks the host to show or hide the cut-scene. The skip button fades the brightness panel to
 // black and ends the sequence. Scripts are loaded in the chosen language through the file translator.
 //
-// A direction arrow stands for a move of the block on its cell: once that block rests a whole cell or
-// more from where it stood, the way the arrow points, the arrow goes; undo or a restart that puts the
-// block back brings it back, as long as the script shows it.
+// A direction arrow stands for a move of the block on its cell: once that block rests the marker's
+// "cells" (1 unless given) or more from where it stood, the way the arrow points, the arrow goes; undo or
+// a restart that puts the block back brings it back, as long as the script shows it.
 //
 // Every host object is optional: without a puzzle (on the map) the board conditions do not hold, without
 // an input channel the markers are dropped (one trace), without a sequence dialog a typed page counts as
@@ -126,13 +126,14 @@ private:
     void FollowMarkedBlock();
 
     // The block a shown direction arrow stands on (id -1: none followed), where it stood, the way the
-    // arrow points, and the arrow's command.
+    // arrow points and how far, and the arrow's command.
     struct MarkedBlock
     {
         std::int32_t id = -1;
         BaseLib::CRectF from;
         float dx = 0.0f;
         float dy = 0.0f;
+        float cells = 1.0f;
         std::int32_t code = 0;
         float x = 0.0f;
         float y = 0.0f;

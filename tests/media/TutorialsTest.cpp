@@ -416,6 +416,7 @@ struct MarkedMove
     std::string direction;
     int x;
     int y;
+    int cells;
     const TiXmlElement* wait;
 };
 
@@ -435,8 +436,9 @@ std::vector<MarkedMove> MarkedMoves(const TiXmlDocument& document)
         }
         else if (name == "blockmarker" && BaseLib::XmlGetBoolAttribute(step, "show", true))
         {
-            MarkedMove move{page, pages - 1, BaseLib::XmlGetStringAttribute(step, "direction", "north"),
-                            0,    0,         nullptr};
+            MarkedMove move{page,   pages - 1, BaseLib::XmlGetStringAttribute(step, "direction", "north"),
+                            0,      0,         BaseLib::XmlGetIntAttribute(step, "cells", 1),
+                            nullptr};
             step->QueryIntAttribute("x", &move.x);
             step->QueryIntAttribute("y", &move.y);
             for (const TiXmlElement* next = step->NextSiblingElement();
@@ -574,6 +576,8 @@ TEST_P(TutorialScriptTest, EachMarkedMoveMadeAsItsPageSaysCompletesItsStep)
         const float moved = (after.left - before.left) * dx + (after.top - before.top) * dy;
         EXPECT_TRUE(distance.cells > 0 ? moved == static_cast<float>(distance.cells) : moved >= 1.0f)
             << "the block goes " << moved << " cells " << move.direction;
+        // The arrow stays until its block has gone that far.
+        EXPECT_EQ(moved, static_cast<float>(move.cells)) << "the marker's \"cells\"";
 
         ASSERT_NE(nullptr, move.wait);
         for (const TiXmlElement* condition = move.wait->FirstChildElement("noblockat"); condition != nullptr;

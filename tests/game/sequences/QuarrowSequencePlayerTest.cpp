@@ -354,9 +354,9 @@ TEST_F(QuarrowSequencePlayerTest, BoardConditionsReadTheRunningPuzzleAndNeverHol
     }
 }
 
-// A direction arrow stands for a move of the block on its cell: it goes once the block rests a cell or
-// more the way it points, and comes back when undo puts the block back; a move another way or a block
-// still held leave it shown, and an arrow the script has hidden stays hidden.
+// A direction arrow stands for a move of the block on its cell: it goes once the block rests a cell (or
+// the cells it names) or more the way it points, and comes back when undo puts the block back; a move
+// another way or a block still held leave it shown, and an arrow the script has hidden stays hidden.
 TEST_F(QuarrowSequencePlayerTest, ADirectionArrowGoesOnceItsBlockHasMadeTheMoveAndComesBackWithUndo)
 {
     GameHarness game(Small());
@@ -414,6 +414,15 @@ TEST_F(QuarrowSequencePlayerTest, ADirectionArrowGoesOnceItsBlockHasMadeTheMoveA
     ASSERT_TRUE(drag(1.0f, 0.0f, true));
     ASSERT_TRUE(take(&CPuzzle::Undo));
     EXPECT_FALSE(shown()) << "the script hid it";
+
+    // An arrow that asks for two cells stays through the first.
+    scene.Play(scene.Script("far.xml", CutScene::Scene("<blockmarker x=\"0\" y=\"0\" direction=\"east\" "
+                                                       "cells=\"2\"/><waitforever/>")));
+    ASSERT_TRUE(game.RunFrames(2));
+    ASSERT_TRUE(drag(1.0f, 0.0f, true));
+    EXPECT_TRUE(shown()) << "one cell of two";
+    ASSERT_TRUE(drag(2.0f, 0.0f, true));
+    EXPECT_FALSE(shown()) << "two cells";
 }
 
 // The host's ambience fades over the script's duration like the script's own sounds, and stops with them.
