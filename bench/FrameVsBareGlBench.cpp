@@ -18,9 +18,9 @@
 // windows) is left out. QUARROW_BENCH_ROUNDS sets the rounds of two blocks (4).
 
 #include "bench/BenchModels.h"
-#include "bench/ModelFrameTwin.h"
 #include "bench/TwinBlocks.h"
-#include "bench/WindowLayerTwin.h"
+#include "bench/twin/ModelFrameTwin.h"
+#include "bench/twin/WindowLayerTwin.h"
 #include "framework/GameLibApplication.h"
 #include "framework/World.h"
 #include "platform/baregl/BareGl.h"

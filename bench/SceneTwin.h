@@ -1,8 +1,8 @@
 #pragma once
 
 // What the benchmarks of a game frame beside its bare OpenGL twin share: the alternating blocks and their
-// figures (TwinBlocks.h), the twin of a lit scene (LitSceneTwin.h) and of the window layer drawn over it
-// (WindowLayerTwin.h).
-#include "bench/LitSceneTwin.h"
+// figures (TwinBlocks.h), the twin of a lit scene (twin/LitSceneTwin.h) and of the window layer drawn over
+// it (twin/WindowLayerTwin.h).
 #include "bench/TwinBlocks.h"
-#include "bench/WindowLayerTwin.h"
+#include "bench/twin/LitSceneTwin.h"
+#include "bench/twin/WindowLayerTwin.h"

@@ -2,8 +2,11 @@
 // 1024 × 768 windowed head, sound off, "graphic/antialiasing" at its default 2; run under a display:
 // xvfb-run -a -s "-screen 0 1280x1024x24"): the start-up, the logo hurried by a key, then
 //   Shipped/MainMenu: the book's main menu standing still;
-//   Shipped/Level2D and Shipped/Level3D: level 5 of the basic levels played in the 2D and the 3D
-//     renderer (the menus clicked as a player clicks them), the cursor resting.
+//   Shipped/Level2D: level 12 of the basic levels played in the 2D renderer, a level without a lesson (a
+//     5 × 5 board like the fifth's: two linked player blocks, plain blocks, walls, an exit on the east
+//     side), so that no lesson box is drawn over the board;
+//   Shipped/Level3D: level 5 of the basic levels played in the 3D renderer, its lesson box standing;
+//   both reached with the menus clicked as a player clicks them, the cursor resting.
 // Each case runs blocks of 30 frames (ten, QUARROW_BENCH_ROUNDS changes the count) and prints the median
 // block's frames per second, wall, main-thread and process processor milliseconds per frame, and the
 // device's clears, resolves, fills of samples, whole pictures copied into or out of the window and
@@ -89,17 +92,17 @@ GameTesting::GameSettings ShippedSettings()
     return settings;
 }
 
-// Start-up to the main menu as a player goes: the language page where it is asked, the logo hurried.
-std::unique_ptr<GameHarness> StartToMainMenu(const std::string& renderer)
+// Start-up to the main menu as a player goes: the language page where it is asked, the logo hurried. The
+// player has solved the basic levels before `openLevel`, so that it is open.
+std::unique_ptr<GameHarness> StartToMainMenu(const std::string& renderer, int openLevel)
 {
     GameTesting::GameSettings settings = ShippedSettings();
     settings.renderer = renderer;
     settings.startFlow = true;
     auto game = std::make_unique<GameHarness>(settings);
-    // A player who has solved the first four basic levels, so that the fifth is open.
     CSaveGameList list;
     MapProgress& basic = list.Get(list.Add())->GetProgress().GetMapProgress(0);
-    for (int level = 0; level < 4; ++level)
+    for (int level = 0; level + 1 < openLevel; ++level)
     {
         basic.GetLevelRecord(level).SetSolved(20);
     }
@@ -131,7 +134,7 @@ std::unique_ptr<GameHarness> StartToMainMenu(const std::string& renderer)
     return game;
 }
 
-bool ToBasicLevel5(GameHarness& game)
+bool ToBasicLevel(GameHarness& game, int level)
 {
     const auto click = [&](const char* page, const char* button) {
         const bool clicked = ClickOn(game, page, button);
@@ -142,7 +145,8 @@ bool ToBasicLevel5(GameHarness& game)
         return clicked;
     };
     if (!(click("mainmenu", "playbutton") && click("gamemenu", "freeplaybutton") &&
-          click("freeplay", "basicbutton") && click("levelselection", "levelnumberbutton5")))
+          click("freeplay", "basicbutton") &&
+          click("levelselection", ("levelnumberbutton" + std::to_string(level)).c_str())))
     {
         return false;
     }
@@ -240,7 +244,7 @@ void BM_ShippedMainMenu(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::unique_ptr<GameHarness> game = StartToMainMenu("3d");
+        std::unique_ptr<GameHarness> game = StartToMainMenu("3d", 5);
         if (game == nullptr)
         {
             state.SkipWithError("the main menu was not reached");
@@ -254,22 +258,23 @@ BENCHMARK(BM_ShippedMainMenu)->Name("Shipped/MainMenu")->Iterations(1)->Unit(ben
 
 void BM_ShippedLevel(benchmark::State& state, const std::string& renderer)
 {
+    const int level = renderer == "2d" ? 12 : 5;
     for (auto _ : state)
     {
-        std::unique_ptr<GameHarness> game = StartToMainMenu(renderer);
+        std::unique_ptr<GameHarness> game = StartToMainMenu(renderer, level);
         if (game == nullptr)
         {
             state.SkipWithError("the main menu was not reached");
             return;
         }
-        if (!ToBasicLevel5(*game))
+        if (!ToBasicLevel(*game, level))
         {
-            state.SkipWithError("basic level 5 was not reached");
+            state.SkipWithError("the basic level was not reached");
             return;
         }
         if (renderer == "2d")
         {
-            MeasureFrames(state, *game, "Shipped/Level2D: basic level 5, 2D");
+            MeasureFrames(state, *game, "Shipped/Level2D: basic level 12, 2D");
             continue;
         }
         auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());

@@ -18,7 +18,8 @@ int ProgramEntry(Platform::InstanceHandle instance, const std::string& commandLi
 {
     Platform::SetProcessCommandLine(commandLine);
     CrashReport::Install(kCrashReportOptions);
-    int result = 0;
+    // Without an application nothing could start.
+    int result = StartFailedStatus;
     CQenApplication* application = CreateApplication(instance);
     if (application != nullptr)
     {

@@ -19,7 +19,8 @@ namespace Qen
 
 // The program entry an executable's main calls with GetModuleHandleA(nullptr) and CommandLineText: keeps
 // the command line as the process's, installs the crash reporter, makes the application, runs it,
-// destroys it and uninstalls the reporter. Returns RunApplication's result, or 0 without an application.
+// destroys it and uninstalls the reporter. Returns RunApplication's result, or StartFailedStatus without an
+// application.
 int ProgramEntry(Platform::InstanceHandle instance, const std::string& commandLine);
 
 } // namespace Qen

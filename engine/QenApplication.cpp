@@ -90,6 +90,12 @@ void CQenApplication::Quit()
     m_quit = true;
 }
 
+void CQenApplication::FailStart()
+{
+    m_startFailed = true;
+    Quit();
+}
+
 void CQenApplication::RequestDeviceReset()
 {
     m_lost = true;
@@ -506,7 +512,8 @@ int RunApplication(CQenApplication* application)
     {
         return 0;
     }
-    if (application->Init() && !application->IsQuitting())
+    const bool started = application->Init();
+    if (started && !application->IsQuitting())
     {
         application->CreateGameObjects();
         if (!application->IsQuitting())
@@ -516,7 +523,7 @@ int RunApplication(CQenApplication* application)
         application->DestroyGameObjects();
     }
     application->Shutdown();
-    return 0;
+    return !started || application->HasStartFailed() ? StartFailedStatus : 0;
 }
 
 } // namespace Qen

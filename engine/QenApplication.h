@@ -76,6 +76,10 @@ public:
                                               Platform::MessageFirst first, Platform::MessageSecond second);
 
     bool IsQuitting() const { return m_quit; }
+    // Ends a start that cannot go on (after the message that says why): the quit flag, and the run's
+    // result becomes StartFailedStatus.
+    void FailStart();
+    bool HasStartFailed() const { return m_startFailed; }
     bool IsRunning() const { return m_running; }
     bool IsLost() const { return m_lost; }
     CDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
@@ -116,6 +120,7 @@ protected:
     std::function<bool()> m_closeHook;
     bool m_running = false;
     bool m_quit = false;
+    bool m_startFailed = false;
     bool m_lost = false;
 
 private:
@@ -126,9 +131,13 @@ private:
     bool m_classRegistered = false;
 };
 
+// The result of a run whose start failed: Init answered false, or the start ended with FailStart. The
+// program's exit status, so that a script or a desktop sees the failure.
+constexpr int StartFailedStatus = 1;
+
 // Runs the application: nothing when it is already quitting; else Init, and only when that succeeded
 // and no quit was asked, CreateGameObjects, Run (unless quitting) and DestroyGameObjects; Shutdown in
-// every case. Returns 0.
+// every case. Returns StartFailedStatus when the start failed, else 0.
 int RunApplication(CQenApplication* application);
 
 } // namespace Qen

@@ -320,6 +320,7 @@ void CQenUILibCanvas::CreateDeviceObjects()
             tile.bottom = tile.y + tile.height;
             tile.dirty = 1;
             tile.contentState = 0;
+            tile.opaque = false;
             if (tilesMade)
             {
                 BaseLib::CResourcePtr<Qen::CTexture> made;
@@ -604,28 +605,35 @@ void CQenUILibCanvas::UploadDirtyTiles()
         device->UpdateSurface(m_stagingSurface, &area, level, &origin);
         level->Release();
         tile.dirty = 0;
-        tile.shows = AnyAlphaIn(area);
+        const AreaAlpha alpha = AlphaIn(area);
+        tile.shows = alpha.any;
+        // A narrower tile leaves texels of its texture blank, which filtering or clamping may reach.
+        tile.opaque = alpha.full && tile.width == m_tileWidth && tile.height == m_tileHeight;
         ++m_uploads;
     }
 }
 
-bool CQenUILibCanvas::AnyAlphaIn(const Rect& area) const
+CQenUILibCanvas::AreaAlpha CQenUILibCanvas::AlphaIn(const Rect& area) const
 {
     LockedRect locked;
     if (Failed(m_stagingSurface->LockRect(&locked, &area, LockFlag::ReadOnly)))
     {
-        return true;
+        return {};
     }
-    bool any = false;
+    AreaAlpha alpha{false, true};
     const auto* row = static_cast<const std::uint8_t*>(locked.pBits);
-    for (std::int32_t y = area.top; y < area.bottom && !any; ++y, row += locked.Pitch)
+    for (std::int32_t y = area.top; y < area.bottom && (alpha.full || !alpha.any); ++y, row += locked.Pitch)
     {
         const auto* pixels = reinterpret_cast<const std::uint32_t*>(row);
-        any = std::any_of(pixels, pixels + (area.right - area.left),
-                          [](std::uint32_t argb) { return (argb >> 24) != 0; });
+        for (std::int32_t x = 0; x < area.right - area.left; ++x)
+        {
+            const std::uint32_t a = pixels[x] >> 24;
+            alpha.any = alpha.any || a != 0;
+            alpha.full = alpha.full && a == 0xFF;
+        }
     }
     m_stagingSurface->UnlockRect();
-    return any;
+    return alpha;
 }
 
 Rect CQenUILibCanvas::ScissorRect(const BaseLib::CRect& clip) const
@@ -748,20 +756,35 @@ void CQenUILibCanvas::Render(void* clip)
     // Texels without alpha add nothing: the alpha test drops them, or at full brightness the blend keeps
     // the destination exactly.
     const bool skipClearTiles = m_vertexShader == nullptr || m_brightness == 255;
-    for (std::size_t i = 0; i < m_tiles.size(); ++i)
+    const auto drawTiles = [&](const auto& wanted) {
+        for (std::size_t i = 0; i < m_tiles.size(); ++i)
+        {
+            if ((skipClearTiles && !m_tiles[i].shows) || !wanted(m_tiles[i]))
+            {
+                continue;
+            }
+            Texture* texture = HeldTexture(m_tiles[i].texture);
+            if (texture == nullptr)
+            {
+                continue; // lost with the device
+            }
+            device->SetTexture(0, texture);
+            device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, static_cast<std::uint32_t>(4 * i), 4,
+                                         static_cast<std::uint32_t>(m_tiles[i].firstIndex), 2);
+        }
+    };
+    if (m_vertexShader != nullptr && m_brightness == 255 && m_transparency == 255)
     {
-        if (skipClearTiles && !m_tiles[i].shows)
-        {
-            continue;
-        }
-        Texture* texture = HeldTexture(m_tiles[i].texture);
-        if (texture == nullptr)
-        {
-            continue; // lost with the device
-        }
-        device->SetTexture(0, texture);
-        device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, static_cast<std::uint32_t>(4 * i), 4,
-                                     static_cast<std::uint32_t>(m_tiles[i].firstIndex), 2);
+        // At full levels an opaque texel leaves a source alpha of 0: the blend (one, source alpha) writes
+        // the source exactly, so opaque tiles go without it and read nothing of the picture behind.
+        device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+        drawTiles([](const CanvasTile& tile) { return tile.opaque; });
+        device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        drawTiles([](const CanvasTile& tile) { return !tile.opaque; });
+    }
+    else
+    {
+        drawTiles([](const CanvasTile&) { return true; });
     }
     device->SetTexture(0, nullptr);
 

@@ -45,6 +45,10 @@ struct CanvasTile
     // Whether a texel of the tile's last upload has any alpha. A tile without one leaves the picture as
     // it is and is not drawn (while the canvas is at full brightness: a dimmed one darkens through it).
     bool shows = true;
+    // Whether the tile fills its whole texture and every texel of its last upload has full alpha, so that
+    // wherever its quad samples, the texel is opaque. At full brightness and opacity such a tile covers
+    // what lies behind it, and it is drawn without blending.
+    bool opaque = false;
 };
 
 // One vertex of a tile quad, stream 0: screen-pixel position (x, y, z, w) and texture coordinates.
@@ -148,8 +152,14 @@ private:
     Platform::Gfx::Texture* StagingDeviceTexture() const;
     // A cleared system-memory tile-sized texture, null on failure.
     Platform::Gfx::Texture* CreateBlankTile() const;
-    // Whether a pixel of the staging area has any alpha; true when the staging texture cannot be read.
-    bool AnyAlphaIn(const Platform::Gfx::Rect& area) const;
+    // Whether some pixel of the staging area has any alpha, and whether every pixel has full alpha;
+    // (true, false) when the staging texture cannot be read.
+    struct AreaAlpha
+    {
+        bool any = true;
+        bool full = false;
+    };
+    AreaAlpha AlphaIn(const Platform::Gfx::Rect& area) const;
 
     std::int32_t m_screenWidth = 0;
     std::int32_t m_screenHeight = 0;

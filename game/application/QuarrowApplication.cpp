@@ -84,6 +84,9 @@ constexpr MissingContentTexts kMissingContentTexts[] = {
 CQuarrowApplication::CQuarrowApplication(Platform::InstanceHandle instance)
     : CGameLibApplication(instance, false)
 {
+    // A file size limit then fails a save as a full disk does, and the player is told; it never kills
+    // the game midway through a write.
+    Platform::FailWritesPastFileSizeLimit();
     // The class is registered before the media folder is known: the icon's picture comes from beside the
     // executable, where the build puts it.
     Platform::RegisterIconFile(kIconId, Platform::ExecutableFolder() + kIconFile);
@@ -120,7 +123,7 @@ void CQuarrowApplication::CreateGameObjects()
     if (!missing.empty())
     {
         ReportMissingContent(missing);
-        Quit();
+        FailStart();
         return;
     }
     auto* world = new CQuarrowWorld(this);
@@ -179,6 +182,11 @@ void CQuarrowApplication::RegisterPathAliases()
     {
         aliases.RegisterPathAlias(alias, folder, false, false);
     }
+}
+
+std::span<const char* const> CQuarrowApplication::RequiredContent()
+{
+    return kRequiredContent;
 }
 
 std::string CQuarrowApplication::FindMissingContent()

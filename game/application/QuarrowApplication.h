@@ -2,6 +2,7 @@
 
 #include "framework/GameLibApplication.h"
 
+#include <span>
 #include <string>
 
 class CQuarrowWorld;
@@ -18,13 +19,14 @@ public:
     // The class record: style CS_DBLCLKS | CS_CLASSDC, icon 101 (its picture "ombrel.png" beside the
     // executable), the cursor file "ombrel.cur" of the working folder (the default cursor without one).
     // Then the window system's own system cursors are switched off and every head asks for the depth
-    // format D24X8 (77). The command line is the process's. One copy of the game runs at a time.
+    // format D24X8 (77). The command line is the process's. One copy of the game runs at a time. First of
+    // all, a write past the file size limit fails from then on instead of ending the process.
     explicit CQuarrowApplication(Platform::InstanceHandle instance);
 
     // The framework's initialisation, then the first adapter handed to the display settings.
     void SelectAdapter() override;
     // The media aliases; then, when the media folder or a file the start needs is missing, a message box
-    // naming it (in the configured language) and the end of the run (Quit) without a world. Else the game
+    // naming it (in the configured language) and a failed start (FailStart) without a world. Else the game
     // world, the game's user interface, then the shared effect pool "shader>_shared.fx".
     void CreateGameObjects() override;
     // "config.xml" by the player-file rule: in the working folder when a file can be made there and it is
@@ -40,6 +42,10 @@ public:
 
     // The game world; null before CreateGameObjects and after DestroyGameObjects.
     CQuarrowWorld* GetWorld() const;
+
+    // The files a start needs, relative to the media folder: the effects the materials, the scene and the
+    // particles compile, and the book the menus are pages of with the first pages a start shows.
+    static std::span<const char* const> RequiredContent();
 
 private:
     // The media folder (as "media>" resolves) when it is not a folder, else the first missing file of the

@@ -5,7 +5,9 @@
 #include "foundation/Xml.h"
 #include "puzzle/EditablePuzzle.h"
 
+#include <filesystem>
 #include <iterator>
+#include <string>
 
 std::string GetMapFileName(std::int32_t mapIndex)
 {
@@ -53,4 +55,25 @@ std::vector<std::string> LoadLevelList(const std::string& mapFile, const BaseLib
 bool ReadLevelFile(CEditablePuzzle& puzzle, const std::string& name)
 {
     return name.empty() || puzzle.LoadFile(name);
+}
+
+std::string FindUnreadableLevel(const std::vector<std::string>& levelFiles, std::int32_t level,
+                                std::int32_t mapIndex, const BaseLib::CPathAliases& aliases)
+{
+    if (level < 0 || static_cast<std::size_t>(level) >= levelFiles.size() ||
+        levelFiles[static_cast<std::size_t>(level)].empty())
+    {
+        // The list's fault: its map file is named (never empty: empty means a level that reads).
+        const std::string map = GetMapFileName(mapIndex);
+        return map.empty() ? "map " + std::to_string(mapIndex) : aliases.ResolvePath(map);
+    }
+    const std::string& file = levelFiles[static_cast<std::size_t>(level)];
+    CEditablePuzzle puzzle;
+    return ReadLevelFile(puzzle, file) ? std::string() : file;
+}
+
+std::string ShortFileName(const std::string& file)
+{
+    const std::filesystem::path path(file);
+    return (path.parent_path().filename() / path.filename()).string();
 }

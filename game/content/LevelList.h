@@ -25,3 +25,14 @@ std::vector<std::string> LoadLevelList(const std::string& mapFile, const BaseLib
 // refused); an empty name leaves the puzzle as it is. False when the file cannot be read (the puzzle keeps
 // the reader's message); true for the empty name.
 bool ReadLevelFile(CEditablePuzzle& puzzle, const std::string& name);
+
+// What keeps level `level` (from 0) of the map from being played, read as a start reads it: its file when
+// that cannot be read (missing, a folder, not a level), or the map file, resolved, when the map's level
+// list (levelFiles) has no entry for it. Empty when the level reads. The menus refuse such a level before
+// a board opens: an empty board would start its clock and count nothing the player could do.
+std::string FindUnreadableLevel(const std::vector<std::string>& levelFiles, std::int32_t level,
+                                std::int32_t mapIndex, const BaseLib::CPathAliases& aliases);
+
+// A file as a line of a page names it: its folder and its name ("jungle/03.xml"); the trace has the whole
+// path.
+std::string ShortFileName(const std::string& file);

@@ -4,9 +4,11 @@
 #include "foundation/Debug.h"
 #include "foundation/String.h"
 #include "framework/CommandQueue.h"
+#include "framework/GameLibApplication.h"
 #include "framework/InputManager.h"
 #include "framework/UIScreen.h"
 #include "game/content/FileTranslator.h"
+#include "game/content/LevelList.h"
 #include "game/context/GameContext.h"
 #include "game/input/GameCommand.h"
 #include "game/input/QuarrowInputChannel.h"
@@ -377,6 +379,8 @@ void CMapScreen::CreateWindows()
         Show(m_coins[i], false);
     }
     m_levelLabel = label("levellabel", kMainLayout);
+    m_levelErrorLabel = find("levelerrorlabel", nullptr, kMainLayout);
+    m_levelErrorFileLabel = label("levelerrorfilelabel", kMainLayout);
     m_playingField = find("playingfield", nullptr, kMainLayout);
     panel->SetVisible(false);
     if (GetUserInterface() != nullptr)
@@ -440,7 +444,7 @@ void CMapScreen::OnCellClicked(int x, int y, float px, float py)
         {
             channel->PushMapExit(fx, fy);
         }
-        else if (cell.HasPuzzle())
+        else if (cell.HasPuzzle() && CanStartLevel(x, y))
         {
             channel->PushMapStartLevel(fx, fy);
         }
@@ -470,13 +474,56 @@ void CMapScreen::PushForFigureCell(int kind)
         channel->PushMapEnterCell(x, y);
         break;
     case GameCommandKind::MapStartLevel:
-        channel->PushMapStartLevel(x, y);
+        if (map->GetCell(cell.x, cell.y).HasPuzzle() && CanStartLevel(cell.x, cell.y))
+        {
+            channel->PushMapStartLevel(x, y);
+        }
         break;
     case GameCommandKind::MapExit:
         channel->PushMapExit(x, y);
         break;
     default:
         break;
+    }
+}
+
+bool CMapScreen::CanStartLevel(int x, int y)
+{
+    const CEditableMap* map = GetPlayableMap();
+    const GameContext* context = GetWorld() != nullptr ? GetWorld()->GetGameContext() : nullptr;
+    GameLib::CGameLibApplication* application =
+        GetUserInterface() != nullptr ? GetUserInterface()->GetApplication() : nullptr;
+    if (map == nullptr || context == nullptr || application == nullptr)
+    {
+        return false;
+    }
+    const std::int32_t level = map->GetCell(x, y).puzzle;
+    const std::string unreadable = FindUnreadableLevel(context->GetLevelFiles(), level,
+                                                       context->GetMapIndex(), application->GetPathAliases());
+    if (unreadable.empty())
+    {
+        ShowUnreadableLevel("");
+        return true;
+    }
+    BaseLib::DebugOutput("Map screen: the level of cell (%d, %d), level %d (\"%s\"), cannot be read; not "
+                         "started\n",
+                         x, y, level + 1, unreadable.c_str());
+    m_refusedCell = BaseLib::CPoint(x, y);
+    ShowUnreadableLevel(unreadable);
+    return false;
+}
+
+void CMapScreen::ShowUnreadableLevel(const std::string& file)
+{
+    if (file.empty())
+    {
+        m_refusedCell = BaseLib::CPoint(-1, -1);
+    }
+    Show(m_levelErrorLabel, !file.empty());
+    if (m_levelErrorFileLabel != nullptr)
+    {
+        m_levelErrorFileLabel->SetText(BaseLib::CString(ShortFileName(file).c_str()));
+        m_levelErrorFileLabel->SetVisible(!file.empty());
     }
 }
 
@@ -512,6 +559,7 @@ void CMapScreen::OnStart()
     }
     UILib::CWindow* panel = GetPanel();
     Show(panel, true);
+    ShowUnreadableLevel("");
     if (m_sequenceDialog == nullptr && m_cutsceneWindow != nullptr)
     {
         m_sequenceDialog = new CSequenceDialog(m_cutsceneWindow);
@@ -835,6 +883,11 @@ void CMapScreen::UpdateFadeOut()
 void CMapScreen::UpdateCellInfo()
 {
     const CEditableMap* map = GetPlayableMap();
+    // The message of a refused level stays while the figure stands on its cell.
+    if (m_refusedCell.x >= 0 && (map == nullptr || map->GetPlayerCell() != m_refusedCell))
+    {
+        ShowUnreadableLevel("");
+    }
     if (map == nullptr || map->IsWalking())
     {
         HideButtons();

@@ -32,6 +32,9 @@ class CWindow;
 // "FadeIn", "SelectMap", "Walking", "SequenceStart", "Sequence", "SequenceEnd", "FadeOut" (the switch once
 // the fade ended and the world's command queue is empty).
 //
+// A level that cannot be read is not started: the figure's cell offers it, and the play button or a click
+// on the cell tells instead, naming the file, while the figure stays there; nothing goes to the world.
+//
 // The windows live in one transparent panel over layer 0 that survives deactivation (hidden); the
 // renderer, the sequence player and the sequence dialog are made after activation and deleted on
 // deactivation. A world without a map, or with a map of no cells, gets no renderer: the screen then shows
@@ -109,7 +112,7 @@ protected:
     virtual void EnterFadeOut();
     virtual void UpdateFadeOut();
 
-    // The play, open and leave buttons for the figure's cell.
+    // The play, open and leave buttons for the figure's cell, and the message of a level refused there.
     virtual void UpdateCellInfo();
     // dt in seconds: the cross-fade between the two mood windows toward the mood of the figure's cell.
     virtual void UpdateMoodImage(double dt);
@@ -151,6 +154,8 @@ protected:
     UILib::CWindow* m_pylons[8] = {};
     UILib::CWindow* m_coins[3] = {};
     UILib::CLabel* m_levelLabel = nullptr;
+    UILib::CWindow* m_levelErrorLabel = nullptr;
+    UILib::CLabel* m_levelErrorFileLabel = nullptr;
     std::uint8_t m_moodFading = 0;
     float m_moodFade = 0.0f;
     std::int32_t m_selectedMap = -1;
@@ -166,6 +171,11 @@ private:
     void OnTempleButton(UILib::CBasicButton*) { m_selectedMap = 4; }
     // The figure's cell of the playable map gets the command of the kind; only in game state 6.
     void PushForFigureCell(int kind);
+    // Whether the level of the cell's puzzle can be read as its start reads it; else the cell's level is
+    // refused: traced, and the message shows while the figure stays on the cell.
+    bool CanStartLevel(int x, int y);
+    // Shows (file not empty) or hides the message of a level that could not be read.
+    void ShowUnreadableLevel(const std::string& file);
     // The region's loop and one-shots into the ambience.
     void SetUpAmbience(std::int32_t region);
     // Deletes the sequence player and takes the cut-scene window off the modal stack.
@@ -175,6 +185,8 @@ private:
 
     // Whether the panel's "cutscene" animation was played for the running cut-scene.
     bool m_cutsceneShown = false;
+    // The cell whose level was refused while the message shows; (-1, -1) for none.
+    BaseLib::CPoint m_refusedCell{-1, -1};
 };
 
 // The creator of the screen registered as "map".

@@ -111,12 +111,20 @@ void CFileMenuScreen::OnDeactivate()
     {
         ui->SetCursorVisible(false);
     }
-    if (SaveGameManager* saveGames = ui != nullptr ? ui->GetSaveGameManager() : nullptr)
+    // Every change was written as it was made; the page writes once more as it is left.
+    SaveProfiles();
+    CQuarrowUIScreen::OnDeactivate();
+}
+
+void CFileMenuScreen::SaveProfiles()
+{
+    if (SaveGameManager* saveGames =
+            GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr)
     {
-        // A failed write is traced by the list and keeps the old file whole; the player leaves all the same.
+        // A failed write is traced by the list, keeps the old file whole and is told on the next page of
+        // the book; the player goes on all the same.
         saveGames->GetSaveGameList().Save();
     }
-    CQuarrowUIScreen::OnDeactivate();
 }
 
 UILib::CWindow* CFileMenuScreen::Find(const char* name, const char* expectedClass) const
@@ -309,6 +317,7 @@ void CFileMenuScreen::EndRename()
         {
             const std::string text = static_cast<const char*>(edit->GetText());
             profile->SetName(text.empty() ? Platform::GetComputerName() : text);
+            SaveProfiles();
         }
         edit->RemoveFromParent();
         // A detached control keeping the focus would take the next keys unseen.
@@ -357,9 +366,11 @@ void CFileMenuScreen::OnSlot(UILib::CBasicButton* button)
         GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr;
     for (std::int32_t i = 0; i < SlotCount && saveGames != nullptr; ++i)
     {
-        if (button != nullptr && m_slots[i].toggle == button->GetHandle())
+        CSaveGameList& list = saveGames->GetSaveGameList();
+        if (button != nullptr && m_slots[i].toggle == button->GetHandle() && list.GetCurrentIndex() != i &&
+            list.SetCurrentIndex(i))
         {
-            saveGames->GetSaveGameList().SetCurrentIndex(i);
+            SaveProfiles();
         }
     }
     Refresh();
@@ -373,6 +384,8 @@ void CFileMenuScreen::OnNew(UILib::CBasicButton*)
     {
         CSaveGameList& list = saveGames->GetSaveGameList();
         list.Get(list.Add())->SetName(Platform::GetComputerName());
+        // On disk under the computer's name before the player types one.
+        SaveProfiles();
     }
     Refresh();
     StartRename();
@@ -385,7 +398,10 @@ void CFileMenuScreen::OnCopy(UILib::CBasicButton*)
             GetUserInterface() != nullptr ? GetUserInterface()->GetSaveGameManager() : nullptr)
     {
         CSaveGameList& list = saveGames->GetSaveGameList();
-        list.AddCopy(list.GetCurrentIndex());
+        if (list.AddCopy(list.GetCurrentIndex()) >= 0)
+        {
+            SaveProfiles();
+        }
     }
     Refresh();
 }
@@ -404,6 +420,7 @@ void CFileMenuScreen::OnYes(UILib::CBasicButton*)
     {
         CSaveGameList& list = saveGames->GetSaveGameList();
         list.Delete(list.GetCurrentIndex());
+        SaveProfiles();
     }
     Refresh();
     ShowConfirmation(false);

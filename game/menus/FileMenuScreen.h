@@ -19,8 +19,9 @@ class CWindow;
 
 // The profile page "filemenu", reached from the main menu: seven slots show the profiles (name, star
 // total, a flag on the current one, a coin on a used slot), and buttons make a new profile, copy or
-// delete (after a confirmation) the current one, or rename it in place. The profiles are written when
-// the page is left.
+// delete (after a confirmation) the current one, or rename it in place. Each change (a new profile with
+// its name, a copy, a delete, a rename, the profile chosen) is written at once, so that the game ended
+// on the page loses none of them, and the profiles are written again when the page is left.
 //
 // The layout "interface>filemenuscreen.xml" is loaded once, directly (it carries no words), into a
 // transparent panel as large as layer 0. A rename puts an edit control over the slot's name label, as a
@@ -86,6 +87,8 @@ private:
     UILib::Handle BindButton(const char* name, void (CFileMenuScreen::*handler)(UILib::CBasicButton*));
     UILib::CWindow* Find(const char* name, const char* expectedClass) const;
     void ShowConfirmation(bool show);
+    // Replaces the saved-games file with the list.
+    void SaveProfiles();
     bool ConsumeQuitAction();
 
     void OnSlot(UILib::CBasicButton* button);

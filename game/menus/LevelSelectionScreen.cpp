@@ -9,12 +9,10 @@
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
 #include "game/screen/GameWorld.h"
-#include "puzzle/EditablePuzzle.h"
 #include "ui/controls/Label.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 namespace
 {
@@ -221,24 +219,21 @@ void CLevelSelectionScreen::OnLevel(UILib::CBasicButton* button)
         return;
     }
     const std::int32_t level = m_first + slot;
-    // The board opens only on a level that can be read: an empty board would start its clock and count
-    // nothing the player could do.
-    const std::string file = LevelFile(level);
-    CEditablePuzzle puzzle;
-    if (file.empty() || !ReadLevelFile(puzzle, file))
+    const GameContext* context = GetWorld() != nullptr ? GetWorld()->GetGameContext() : nullptr;
+    GameLib::CGameLibApplication* application =
+        GetUserInterface() != nullptr ? GetUserInterface()->GetApplication() : nullptr;
+    if (context == nullptr || application == nullptr)
+    {
+        return;
+    }
+    const std::string unreadable = FindUnreadableLevel(context->GetLevelFiles(), level,
+                                                       context->GetMapIndex(), application->GetPathAliases());
+    if (!unreadable.empty())
     {
         PlayMenuSound(true);
-        // A level the list has no entry for is the list's fault: its map file is named.
-        const GameContext* context = GetWorld() != nullptr ? GetWorld()->GetGameContext() : nullptr;
-        GameLib::CGameLibApplication* application =
-            GetUserInterface() != nullptr ? GetUserInterface()->GetApplication() : nullptr;
-        const std::string shown =
-            !file.empty() || context == nullptr || application == nullptr
-                ? file
-                : application->GetPathAliases().ResolvePath(GetMapFileName(context->GetMapIndex()));
         BaseLib::DebugOutput("Level selection: level %d (\"%s\") cannot be read; not started\n", level + 1,
-                             shown.c_str());
-        ShowUnreadableLevel(shown);
+                             unreadable.c_str());
+        ShowUnreadableLevel(unreadable);
         return;
     }
     ShowUnreadableLevel("");
@@ -254,16 +249,6 @@ void CLevelSelectionScreen::OnLevel(UILib::CBasicButton* button)
     SetNextScreen(GetUserInterface()->GetPuzzleScreenName());
 }
 
-std::string CLevelSelectionScreen::LevelFile(std::int32_t level) const
-{
-    const GameContext* context = GetWorld() != nullptr ? GetWorld()->GetGameContext() : nullptr;
-    if (context == nullptr || level < 0 || static_cast<std::size_t>(level) >= context->GetLevelFiles().size())
-    {
-        return std::string();
-    }
-    return context->GetLevelFiles()[static_cast<std::size_t>(level)];
-}
-
 void CLevelSelectionScreen::ShowUnreadableLevel(const std::string& file)
 {
     if (m_levelErrorLabel != nullptr)
@@ -272,10 +257,7 @@ void CLevelSelectionScreen::ShowUnreadableLevel(const std::string& file)
     }
     if (m_levelErrorFileLabel != nullptr)
     {
-        // The folder of the level and its name fit the page's line; the trace has the whole path.
-        const std::filesystem::path path(file);
-        const std::string shown = (path.parent_path().filename() / path.filename()).string();
-        m_levelErrorFileLabel->SetText(BaseLib::CString(shown.c_str()));
+        m_levelErrorFileLabel->SetText(BaseLib::CString(ShortFileName(file).c_str()));
         m_levelErrorFileLabel->SetVisible(!file.empty());
     }
 }

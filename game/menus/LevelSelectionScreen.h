@@ -64,8 +64,6 @@ private:
     void OnBack(UILib::CBasicButton* button);
     // Starts the level of the clicked slot, or refuses it when its file cannot be read.
     void OnLevel(UILib::CBasicButton* button);
-    // The file of the level of the current map; empty when the level list has no entry for it.
-    std::string LevelFile(std::int32_t level) const;
     // Shows (file not empty) or hides the message of a level that could not be read.
     void ShowUnreadableLevel(const std::string& file);
     // The best moves and time of the level under the mouse, "---" off a solved level.

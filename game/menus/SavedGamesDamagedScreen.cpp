@@ -6,6 +6,8 @@
 #include "game/screen/GameUserInterface.h"
 #include "ui/controls/Label.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -71,8 +73,11 @@ void CSavedGamesDamagedScreen::BindControls(UILib::CWindow& panel)
 {
     BindButton(panel, "okbutton", &CSavedGamesDamagedScreen::OnConfirm);
     m_damagedText = HandleOf(FindControl(panel, "damagedtext", nullptr));
+    m_uncheckedText = HandleOf(FindControl(panel, "uncheckedtext", nullptr));
     m_keptCaption = HandleOf(FindControl(panel, "keptcaption", nullptr));
     m_keptLabel = HandleOf(FindControl(panel, "keptlabel", "CLabel"));
+    m_lostCaption = HandleOf(FindControl(panel, "lostcaption", nullptr));
+    m_lostLabel = HandleOf(FindControl(panel, "lostlabel", "CLabel"));
     m_movedLabel = HandleOf(FindControl(panel, "movedlabel", nullptr));
     m_notMovedLabel = HandleOf(FindControl(panel, "notmovedlabel", nullptr));
     m_notKeptLabel = HandleOf(FindControl(panel, "notkeptlabel", nullptr));
@@ -80,6 +85,8 @@ void CSavedGamesDamagedScreen::BindControls(UILib::CWindow& panel)
     m_unwritableText = HandleOf(FindControl(panel, "unwritabletext", nullptr));
     m_whereLabel = HandleOf(FindControl(panel, "wherelabel", nullptr));
     m_pathLabel = HandleOf(FindControl(panel, "pathlabel", "CLabel"));
+    m_writtenLabel = HandleOf(FindControl(panel, "writtenlabel", nullptr));
+    m_writtenPathLabel = HandleOf(FindControl(panel, "writtenpathlabel", "CLabel"));
 }
 
 void CSavedGamesDamagedScreen::OnActivate()
@@ -101,19 +108,33 @@ void CSavedGamesDamagedScreen::ShowReport()
     const bool damaged = !unreadable && (damage != nullptr || saveFault == nullptr);
     const bool moved = damaged && damage != nullptr && !damage->movedTo.empty();
     const bool unwritable = !unreadable && !damaged;
+    // The saved games were read from one place and are written to another (the working folder cannot
+    // take them, or is the home folder): the player learns where they go from now on.
+    const std::string written =
+        list != nullptr && saveFault == nullptr ? list->GetSavedPath() : std::string();
+    const bool writtenElsewhere = damage != nullptr && !written.empty() && written != damage->path;
 
-    SetVisible(m_damagedText, damaged);
+    SetVisible(m_damagedText, damaged && (damage == nullptr || damage->checked));
+    SetVisible(m_uncheckedText, damaged && damage != nullptr && !damage->checked);
     SetVisible(m_keptCaption, damaged);
     SetVisible(m_keptLabel, damaged);
     SetLabelText(m_keptLabel, std::to_string(damage != nullptr ? damage->keptProfiles : 0));
+    // A file whose count is damaged too does not say how many profiles were lost.
+    const bool lostKnown = damaged && (damage == nullptr || damage->lostProfiles >= 0);
+    SetVisible(m_lostCaption, lostKnown);
+    SetVisible(m_lostLabel, lostKnown);
+    SetLabelText(m_lostLabel, std::to_string(damage != nullptr ? std::max(damage->lostProfiles, 0) : 0));
     SetVisible(m_movedLabel, moved);
     SetVisible(m_notMovedLabel, damaged && !moved);
-    // A damaged file that stays is never written over, and kept profiles that could not be written in its
-    // place are not kept either: the player's progress is not saved until that is fixed.
-    SetVisible(m_notKeptLabel, damaged && damage != nullptr && (!moved || saveFault != nullptr));
+    // A file that stays is never written over, and profiles that could not be written anywhere are not
+    // kept either: the player's progress is not saved until that is fixed. Where they went to another
+    // place, they are kept there.
+    SetVisible(m_notKeptLabel, damage != nullptr && !writtenElsewhere && (!moved || saveFault != nullptr));
     SetVisible(m_unreadableText, unreadable);
     SetVisible(m_unwritableText, unwritable);
     SetVisible(m_whereLabel, unreadable || unwritable);
+    SetVisible(m_writtenLabel, writtenElsewhere);
+    SetVisible(m_writtenPathLabel, writtenElsewhere);
     std::string path;
     if (damage != nullptr)
     {
@@ -124,6 +145,7 @@ void CSavedGamesDamagedScreen::ShowReport()
         path = saveFault->path;
     }
     SetLabelText(m_pathLabel, BreakPath(path, kPathLineWidth));
+    SetLabelText(m_writtenPathLabel, writtenElsewhere ? BreakPath(written, kPathLineWidth) : std::string());
 }
 
 void CSavedGamesDamagedScreen::OnQuitAction()

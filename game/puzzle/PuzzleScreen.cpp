@@ -16,8 +16,10 @@
 #include "game/screen/GameUserInterface.h"
 #include "game/screen/GameWorld.h"
 #include "game/screen/ScreenFader.h"
+#include "game/sequences/DialogBox.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
+#include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 #include "puzzle/PuzzleRefiner.h"
 #include "puzzle/PuzzleSolver.h"
@@ -29,6 +31,7 @@
 #include "ui/controls/Label.h"
 #include "ui/controls/ProgressBar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -41,6 +44,12 @@ constexpr const char* kSolverLayout = "interface>solver.xml";
 constexpr const char* kRefinerLayout = "interface>refiner.xml";
 constexpr float kFadeSeconds = 0.5f;
 constexpr int kMapPlayMode = 1;
+// The lesson box: pixels between it and the window's edges, between it and the HUD or the page buttons,
+// the steps in which a lower place is tried, and the narrowest it gets in a window too small for it.
+constexpr std::int32_t kBoxMargin = 10;
+constexpr std::int32_t kBoxGap = 8;
+constexpr std::int32_t kBoxStep = 4;
+constexpr std::int32_t kNarrowestBox = 240;
 
 UILib::CWindowManager* WindowManager()
 {
@@ -682,6 +691,7 @@ void CPuzzleScreen::StartIntroSequence()
         m_sequenceDialog = std::make_unique<CSequenceDialog>(m_cutsceneWindow);
         m_sequenceDialog->SetPressHook(
             [this](const BaseLib::CPoint& point) { return OnCutscenePress(point); });
+        m_sequenceDialog->SetKeyHook([this](std::uint32_t key) { return IsScreenKey(key); });
     }
     m_sequencePlayer = std::make_unique<CQuarrowSequencePlayer>();
     m_sequencePlayer->SetPuzzle(world->GetPuzzle());
@@ -692,6 +702,7 @@ void CPuzzleScreen::StartIntroSequence()
     m_sequencePlayer->SetCanvas(m_rootPanel != nullptr ? m_rootPanel->FindChildByName("cutscenecanvas", true)
                                                        : nullptr);
     m_sequencePlayer->SetUserInterface(GetUserInterface());
+    m_sequencePlayer->SetDialogBoxPlacer([this](CDialogBox& box) { PlaceDialogBox(box); });
     m_sequencePlayer->SetCallbacks(this, &CPuzzleScreen::ShowCutsceneCallback,
                                    &CPuzzleScreen::CutsceneShownCallback);
     m_sequencePlayer->RegisterCommands();
@@ -802,6 +813,111 @@ bool CPuzzleScreen::OnCutscenePress(const BaseLib::CPoint& point)
 bool CPuzzleScreen::IsBlockAt(const BaseLib::CPoint&)
 {
     return false;
+}
+
+bool CPuzzleScreen::IsScreenKey(std::uint32_t) const
+{
+    return false;
+}
+
+bool CPuzzleScreen::BoardPointOnScreen(float, float, BaseLib::CPoint&) const
+{
+    return false;
+}
+
+std::vector<BaseLib::CPoint> CPuzzleScreen::CellsInSight() const
+{
+    std::vector<BaseLib::CPoint> cells;
+    const GameWorld* world = GetWorld();
+    const CEditablePuzzle* puzzle = world != nullptr ? world->GetPuzzle() : nullptr;
+    if (puzzle != nullptr)
+    {
+        for (const CBlock* block : puzzle->GetBlocks())
+        {
+            if (block->GetKind() != KindPlayer && block->GetKind() != KindLevelSolvedTrigger)
+            {
+                continue;
+            }
+            const BaseLib::CRectF& r = block->GetRect();
+            for (float y = r.top; y < r.bottom; y += 1.0f)
+            {
+                for (float x = r.left; x < r.right; x += 1.0f)
+                {
+                    cells.emplace_back(static_cast<std::int32_t>(std::floor(x)),
+                                       static_cast<std::int32_t>(std::floor(y)));
+                }
+            }
+        }
+    }
+    if (m_sequencePlayer != nullptr)
+    {
+        const std::vector<BaseLib::CPoint> marked = m_sequencePlayer->CellsMarkedNext();
+        cells.insert(cells.end(), marked.begin(), marked.end());
+    }
+    std::vector<BaseLib::CPoint> points;
+    for (const BaseLib::CPoint& cell : cells)
+    {
+        for (const float down : {0.25f, 0.5f, 0.75f})
+        {
+            BaseLib::CPoint at;
+            if (BoardPointOnScreen(static_cast<float>(cell.x) + 0.5f, static_cast<float>(cell.y) + down, at))
+            {
+                points.push_back(at);
+            }
+        }
+    }
+    return points;
+}
+
+void CPuzzleScreen::PlaceDialogBox(CDialogBox& box) const
+{
+    const UILib::CWindowManager* windows = WindowManager();
+    const UILib::CWindow* layer = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
+    const UILib::CWindow* canvas = box.GetParent();
+    if (layer == nullptr || canvas == nullptr || !box.GetBitmap().IsValid())
+    {
+        return;
+    }
+    const BaseLib::CSize window = layer->GetSize();
+    std::int32_t right = window.cx - kBoxMargin;
+    const UILib::CWindow* hud = m_rootPanel != nullptr ? m_rootPanel->FindChildByName("hud", true) : nullptr;
+    if (hud != nullptr && hud->IsVisible())
+    {
+        right = std::min(right, hud->GetScreenPosition().x - kBoxGap);
+    }
+    const std::int32_t width =
+        std::min(box.GetBitmap().GetWidth(), std::max(right - kBoxMargin, kNarrowestBox));
+    const std::int32_t height = box.GetBitmap().GetHeight();
+    box.SetSize(width, height);
+
+    // The lowest place leaves the page buttons below it free.
+    std::int32_t lowest = window.cy - kBoxMargin - height;
+    const UILib::CWindow* buttons =
+        m_cutsceneWindow != nullptr ? m_cutsceneWindow->FindChildByName("continuebutton", true) : nullptr;
+    if (buttons != nullptr)
+    {
+        lowest = std::min(lowest, buttons->GetScreenPosition().y - kBoxGap - height);
+    }
+    const std::vector<BaseLib::CPoint> cells = CellsInSight();
+    const auto hidden = [&](std::int32_t top) {
+        const BaseLib::CRect place(kBoxMargin, top, kBoxMargin + width, top + height);
+        return std::count_if(cells.begin(), cells.end(), [&](const BaseLib::CPoint& cell) {
+            return cell.x >= place.left && cell.x < place.right && cell.y >= place.top &&
+                   cell.y < place.bottom;
+        });
+    };
+    std::int32_t top = kBoxMargin;
+    auto fewest = hidden(top);
+    for (std::int32_t lower = kBoxMargin + kBoxStep; lower <= lowest && fewest > 0; lower += kBoxStep)
+    {
+        if (const auto count = hidden(lower); count < fewest)
+        {
+            top = lower;
+            fewest = count;
+        }
+    }
+    const BaseLib::CPoint origin = canvas->GetScreenPosition();
+    box.SetPosition(kBoxMargin - origin.x, top - origin.y);
 }
 
 void CPuzzleScreen::ShowCutsceneCallback(void* screen, bool visible)

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "foundation/Point.h"
+#include "foundation/Rect.h"
 #include "framework/StateMachine.h"
 #include "game/screen/QuarrowUIScreen.h"
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
+class CDialogBox;
 class CQuarrowSequencePlayer;
 class CSequenceDialog;
 
@@ -80,6 +84,12 @@ public:
     UILib::CWindow* GetSolverDialog() const { return m_solverDialog.window; }
     UILib::CWindow* GetRefinerDialog() const { return m_refinerDialog.window; }
 
+    // Sizes and places the lesson box before a page of text is laid out in it: as wide as the window left
+    // of the HUD allows (at most its picture's width), a margin from the window's edges, and at the top
+    // unless it would hide a point of the cells in sight there and lower down (above the page buttons) it
+    // hides fewer.
+    void PlaceDialogBox(CDialogBox& box) const;
+
     // The HUD's time: whole seconds s as "%2d:%02d" of s / 60 and s mod 60, "99:59" from 6000 s on.
     static std::string FormatLevelTime(double seconds);
     // The solver's time: "%d:%02d min" from one minute on, else "%d s".
@@ -91,6 +101,17 @@ protected:
     // Whether a block of the board lies under the layout point (a press there would take it). None here;
     // the 2D and 3D screens look at their boards.
     virtual bool IsBlockAt(const BaseLib::CPoint& screenPoint);
+    // Whether the key (the platform's virtual key) does something of its own on this screen, so that its
+    // release on a lesson page does not also move the lesson on. None here; the 3D screen's camera keys.
+    virtual bool IsScreenKey(std::uint32_t virtualKey) const;
+    // Where the screen shows a point of the board's floor (x, y in cells; cell (x, y) spans [x, x + 1] x
+    // [y, y + 1]), in layer 0's coordinates; false when it cannot tell. Nothing here; the 2D and 3D
+    // screens look at their boards.
+    virtual bool BoardPointOnScreen(float x, float y, BaseLib::CPoint& at) const;
+    // The cells a lesson page talks about as the screen shows them: the player's blocks, the exits and
+    // the cells the page's marker will point at, each as three points down its middle (at a quarter, a
+    // half and three quarters of its height), so that a cell counts as shown while most of it is.
+    std::vector<BaseLib::CPoint> CellsInSight() const;
 
     // Loads the cut-scene window and the in-game menu into the root panel, finds the windows, hooks the
     // buttons and makes the next time step 0. The derived screen sets the root panel first.

@@ -11,6 +11,8 @@ namespace
 {
 
 constexpr const char* kScreenLayout = "interface>ingamescreen.xml";
+// Where the layout puts the HUD on the page drawn for 1024 x 768: its right edge.
+constexpr BaseLib::CPoint kHudOnPage(824, 0);
 
 BaseLib::CRect ScreenRect(const UILib::CWindow& window)
 {
@@ -76,6 +78,7 @@ BaseLib::CPoint CPuzzleScreen2D::CentringShift(const BaseLib::CRect& freeArea, c
 
 void CPuzzleScreen2D::CentreBoard()
 {
+    KeepHudInWindow();
     UILib::CWindow* field = GetPlayingField();
     const UILib::CWindow* root = GetRootPanel();
     if (m_boardView == nullptr || field == nullptr || root == nullptr)
@@ -112,10 +115,44 @@ void CPuzzleScreen2D::CentreBoard()
     }
 }
 
+void CPuzzleScreen2D::KeepHudInWindow()
+{
+    const UILib::CWindow* root = GetRootPanel();
+    const UILib::CWindow* page = m_hud != nullptr ? m_hud->GetParent() : nullptr;
+    if (root == nullptr || page == nullptr)
+    {
+        return;
+    }
+    // Its place on the page, moved left and down by as much as the window cuts off the page's right and
+    // top edges.
+    const BaseLib::CRect window = ScreenRect(*root);
+    const BaseLib::CRect onPage = ScreenRect(*page);
+    const BaseLib::CPoint at(kHudOnPage.x - std::max(onPage.right - window.right, 0),
+                             kHudOnPage.y + std::max(window.top - onPage.top, 0));
+    if (m_hud->GetPosition() != at)
+    {
+        m_hud->SetPosition(at.x, at.y);
+    }
+}
+
 void CPuzzleScreen2D::OnDeactivate()
 {
     m_boardView.reset();
     CPuzzleScreen::OnDeactivate();
+}
+
+bool CPuzzleScreen2D::BoardPointOnScreen(float x, float y, BaseLib::CPoint& at) const
+{
+    const UILib::CWindow* field = GetPlayingField();
+    if (m_boardView == nullptr || field == nullptr)
+    {
+        return false;
+    }
+    // The board view's pixels are the playing field's.
+    const BaseLib::CPoint origin = field->GetScreenPosition();
+    const BaseLib::CPoint onField = m_boardView->CellToScreen(x, y);
+    at = BaseLib::CPoint(origin.x + onField.x, origin.y + onField.y);
+    return true;
 }
 
 bool CPuzzleScreen2D::IsBlockAt(const BaseLib::CPoint& screenPoint)

@@ -13,7 +13,8 @@ class CPuzzleRenderer2D;
 // until the screen is left, and is not updated while the solver or refiner owns the puzzle. The board,
 // its exits included, stands in the middle of the free area: the part of the page the HUD ("hud") stands
 // on that lies left of the HUD and on the screen. The screen moves the playing field, which keeps cell
-// (0, 0) at its own (90, 90).
+// (0, 0) at its own (90, 90). In a window smaller than the page the HUD moves in from the page's edge so
+// that it stands whole in the window's top right corner.
 class CPuzzleScreen2D : public CPuzzleScreen
 {
 public:
@@ -36,12 +37,16 @@ public:
     // The playing field moved so that the board view's board stands in the middle of the free area;
     // nothing without a board view or a board.
     void CentreBoard();
+    // The HUD at its place on the page, or as far in from it as the window's right and top edges need.
+    void KeepHudInWindow();
 
 protected:
     ~CPuzzleScreen2D() override;
 
     // A block's window of the board view lies there.
     bool IsBlockAt(const BaseLib::CPoint& screenPoint) override;
+    // Through the board view.
+    bool BoardPointOnScreen(float x, float y, BaseLib::CPoint& at) const override;
 
     // A clear full-size panel on layer 0 with "interface>ingamescreen.xml", then the base's windows.
     void CreateWindows() override;

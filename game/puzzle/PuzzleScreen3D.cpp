@@ -1,13 +1,17 @@
 #include "game/puzzle/PuzzleScreen3D.h"
 
+#include "engine/Camera.h"
+#include "framework/SceneManager.h"
 #include "framework/ScreenWindows.h"
 #include "game/content/FileTranslator.h"
 #include "game/puzzle/3DCursor.h"
 #include "game/puzzle/GameCameraNode.h"
+#include "game/puzzle/PuzzleEntityNode.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
 #include "game/screen/GameWorld.h"
 #include "game/screen/ScreenFader.h"
+#include "platform/os/KeyState.h"
 #include "puzzle/EditablePuzzle.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundDeviceRegistry.h"
@@ -284,6 +288,46 @@ void CPuzzleScreen3D::EndDrag()
     {
         windows->ReleaseMouseCapture(GetPlayingField());
     }
+}
+
+bool CPuzzleScreen3D::IsScreenKey(std::uint32_t virtualKey) const
+{
+    return virtualKey == Platform::VK_LEFT || virtualKey == Platform::VK_RIGHT ||
+           virtualKey == Platform::VK_UP || virtualKey == Platform::VK_DOWN;
+}
+
+bool CPuzzleScreen3D::BoardPointOnScreen(float x, float y, BaseLib::CPoint& at) const
+{
+    const GameUserInterface* ui = GetUserInterface();
+    CGameCameraNode* camera = ui != nullptr ? ui->GetCamera() : nullptr;
+    const GameWorld* world = GetWorld();
+    const UILib::CWindowManager* windows = WindowManager();
+    const UILib::CWindow* layer = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
+    if (camera == nullptr || world == nullptr || world->GetSceneManager() == nullptr || layer == nullptr)
+    {
+        return false;
+    }
+    GameLib::CSceneManager::NodeArray nodes;
+    world->GetSceneManager()->GetNodesOfType(typeid(CPuzzleEntityNode), nodes);
+    if (nodes.size() != 1)
+    {
+        return false;
+    }
+    // The node's cell (0, 0) has its middle at the node's origin, y pointing south along -Y.
+    BaseLib::CVector4 scene;
+    BaseLib::TransformVector4(scene, BaseLib::CVector4(BaseLib::CVector3(x - 0.5f, -(y - 0.5f), 0.0f), 1.0f),
+                              nodes.front()->GetWorldTransform());
+    BaseLib::CVector4 clip;
+    BaseLib::TransformVector4(clip, scene, camera->GetCamera()->viewProjection);
+    if (clip.w <= 0.0f)
+    {
+        return false;
+    }
+    const BaseLib::CSize size = layer->GetSize();
+    at = BaseLib::CPoint(
+        static_cast<std::int32_t>((clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(size.cx)),
+        static_cast<std::int32_t>((1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(size.cy)));
+    return true;
 }
 
 bool CPuzzleScreen3D::IsBlockAt(const BaseLib::CPoint& screenPoint)

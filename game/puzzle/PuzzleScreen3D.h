@@ -47,6 +47,10 @@ protected:
 
     // The 3D cursor picks a block through that point.
     bool IsBlockAt(const BaseLib::CPoint& screenPoint) override;
+    // The arrow keys, which turn and tilt the camera.
+    bool IsScreenKey(std::uint32_t virtualKey) const override;
+    // Through the game camera as it stands.
+    bool BoardPointOnScreen(float x, float y, BaseLib::CPoint& at) const override;
 
     // The playing field's mouse; the point is in its client coordinates.
     void OnPlayingFieldButtonDown(UILib::CWindow* window, BaseLib::CPoint& point);

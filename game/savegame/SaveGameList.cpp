@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_map>
+#include <zlib.h>
 
 namespace
 {
@@ -89,6 +91,40 @@ CheckFields FindCheckFields(std::string_view bytes)
                   static_cast<std::uint32_t>(BigEndianAt(bytes, bytes.size() - 4));
     return check;
 }
+
+// The CRC-32 of any run of the bytes at the cost of a few multiplications: the CRC-32 of every prefix is
+// kept, and that of a run is the prefix up to its end less the prefix before it carried past the run
+// (the CRC is linear). The carry for each run length is made once.
+class RunChecks
+{
+public:
+    explicit RunChecks(std::string_view bytes) : m_prefixes(bytes.size() + 1)
+    {
+        uLong crc = ::crc32(0L, Z_NULL, 0);
+        m_prefixes[0] = static_cast<std::uint32_t>(crc);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+        {
+            crc = ::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + i), 1);
+            m_prefixes[i + 1] = static_cast<std::uint32_t>(crc);
+        }
+    }
+
+    // The CRC-32 of length bytes from start; the caller keeps the run inside the bytes.
+    std::uint32_t Of(std::size_t start, std::size_t length)
+    {
+        const auto [carry, made] = m_carries.try_emplace(length, 0);
+        if (made)
+        {
+            carry->second = ::crc32_combine_gen(static_cast<z_off_t>(length));
+        }
+        return static_cast<std::uint32_t>(
+            ::crc32_combine_op(m_prefixes[start], m_prefixes[start + length], carry->second));
+    }
+
+private:
+    std::vector<std::uint32_t> m_prefixes;
+    std::unordered_map<std::size_t, uLong> m_carries;
+};
 
 // Whether anything is at the path, a link to nowhere or to itself included; where the system cannot say
 // (a folder on the way that may not be searched), something may be.
@@ -295,6 +331,7 @@ bool CSaveGameList::ParseUnchecked(std::string_view content, std::int32_t count,
         return fail(4, "a profile count of " + std::to_string(count) + ", outside 0.." +
                            std::to_string(MaxCount));
     }
+    parsed.total = count;
     CByteBufferStream stream{std::string(content)};
     BaseLib::CArchiveBinaryStream archive(&stream, BaseLib::CArchive::ModeLoad);
     std::int32_t header[2] = {};
@@ -359,6 +396,7 @@ bool CSaveGameList::ParseChecked(std::string_view content, std::int32_t count,
         }
     };
     const auto expected = static_cast<std::int32_t>(profileChecks.size());
+    parsed.total = expected;
     if (count < 0 || count > MaxCount)
     {
         note(4, "a profile count of " + std::to_string(count) + ", outside 0.." + std::to_string(MaxCount));
@@ -369,27 +407,44 @@ bool CSaveGameList::ParseChecked(std::string_view content, std::int32_t count,
              "the file counts " + std::to_string(count) + " profiles, its check " + std::to_string(expected));
     }
     // The check's count decides how many profiles there are: each of them has a CRC-32 that proves it.
-    // A profile kept proves where it starts and ends; after one that failed, the next is looked for where
-    // the failed one's lengths say, which is wrong when one of those lengths is damaged.
-    std::int32_t failedSinceKept = -1;
-    std::size_t start = 8;
+    // Copies of one profile share it, so each CRC-32 names its profiles in file order.
+    std::unordered_map<std::uint32_t, std::vector<std::int32_t>> profilesByCheck;
     for (std::int32_t i = 0; i < expected; ++i)
     {
-        const std::size_t length = ProfileLength(content, start);
-        if (length == 0)
+        profilesByCheck[profileChecks[static_cast<std::size_t>(i)]].push_back(i);
+    }
+    RunChecks runs(content);
+    // The first profile not found yet, and where it starts unless a length before it is damaged. A
+    // profile kept proves where it ends; where the next one is not there, every later byte is tried as
+    // its start or that of one after it: a length read there and the CRC-32 of that many bytes, which
+    // must be the check of a profile not found yet.
+    std::int32_t next = 0;
+    std::size_t chainEnd = 8;
+    for (std::size_t at = chainEnd; at < content.size() && next < expected;)
+    {
+        const std::size_t length = ProfileLength(content, at);
+        std::int32_t index = -1;
+        if (length != 0)
         {
-            note(start, "the length of profile " + std::to_string(i) + " cannot be read");
-            parsed.unfoundFrom = failedSinceKept >= 0 ? failedSinceKept + 1 : i;
-            return false;
+            const auto found = profilesByCheck.find(runs.Of(at, length));
+            if (found != profilesByCheck.end())
+            {
+                const auto later = std::lower_bound(found->second.begin(), found->second.end(), next);
+                index = later != found->second.end() ? *later : -1;
+            }
         }
-        const std::string_view profile = content.substr(start, length);
-        if (BaseLib::Crc32(profile) != profileChecks[static_cast<std::size_t>(i)])
+        if (whole && (index != next || at != chainEnd))
         {
-            note(start, "the check of profile " + std::to_string(i) + " fails");
-            failedSinceKept = failedSinceKept >= 0 ? failedSinceKept : i;
-            start += length;
+            note(chainEnd, length == 0 && at == chainEnd
+                               ? "the length of profile " + std::to_string(next) + " cannot be read"
+                               : "the check of profile " + std::to_string(next) + " fails");
+        }
+        if (index < 0)
+        {
+            ++at;
             continue;
         }
+        const std::string_view profile = content.substr(at, length);
         CByteBufferStream stream{std::string(profile)};
         BaseLib::CArchiveBinaryStream archive(&stream, BaseLib::CArchive::ModeLoad);
         auto saveGame = std::make_unique<CQuarrowSaveGame>();
@@ -398,32 +453,31 @@ bool CSaveGameList::ParseChecked(std::string_view content, std::int32_t count,
         if (readFault != ProgressRecord::ReadFault::None)
         {
             // Its CRC-32 holds, so its lengths and place do too: only the profile itself is refused.
-            note(start + static_cast<std::size_t>(stream.Tell()) - faultBytesBack,
-                 "profile " + std::to_string(i) + " holds " + DescribeReadFault(readFault));
+            note(at + static_cast<std::size_t>(stream.Tell()) - faultBytesBack,
+                 "profile " + std::to_string(index) + " holds " + DescribeReadFault(readFault));
         }
         else if (archive.HasFailed() || !stream.IsAtEnd())
         {
-            note(start, "profile " + std::to_string(i) + " does not read as long as it is stored");
+            note(at, "profile " + std::to_string(index) + " does not read as long as it is stored");
         }
         else
         {
             parsed.saveGames.push_back(std::move(saveGame));
-            parsed.fileIndices.push_back(i);
-            failedSinceKept = -1;
+            parsed.fileIndices.push_back(index);
         }
-        start += length;
+        next = index + 1;
+        at += length;
+        chainEnd = at;
     }
-    if (start != content.size())
+    if (next < expected)
     {
-        const std::size_t extra = content.size() - start;
-        note(start, extra == 1 ? std::string("1 byte follows the last profile")
-                               : std::to_string(extra) + " bytes follow the last profile");
-        // A length inside the first profile that failed since the last one kept is damaged: the profiles
-        // after it were looked for in the wrong place.
-        if (failedSinceKept >= 0 && failedSinceKept + 1 < expected)
-        {
-            parsed.unfoundFrom = failedSinceKept + 1;
-        }
+        note(chainEnd, "profile " + std::to_string(next) + " cannot be found");
+    }
+    else if (chainEnd != content.size())
+    {
+        const std::size_t extra = content.size() - chainEnd;
+        note(chainEnd, extra == 1 ? std::string("1 byte follows the last profile")
+                                  : std::to_string(extra) + " bytes follow the last profile");
     }
     return whole;
 }
@@ -487,8 +541,8 @@ bool CSaveGameList::Load()
     // Something is there that cannot be read: it stays as it is, and as this list never read it, no save
     // writes over it.
     const auto unreadable = [&](const std::string& reason) {
-        BaseLib::DebugOutput("Saved games: %s cannot be read (%s); it is left as it is and nothing is saved "
-                             "until it can be read\n",
+        BaseLib::DebugOutput("Saved games: %s cannot be read (%s); it is left as it is and never written "
+                             "over\n",
                              path.c_str(), reason.c_str());
         LoadDamage damage;
         damage.kind = LoadDamage::Kind::Unreadable;
@@ -556,16 +610,19 @@ bool CSaveGameList::Load()
     m_SaveGames = std::move(parsed.saveGames);
     m_CurrentIndex = kept == 0 ? -1 : parsed.current;
     const std::string movedTo = MoveAside(path);
+    const std::int32_t lost = parsed.total >= kept ? parsed.total - kept : -1;
     std::string keptText =
         std::to_string(kept) + (kept == 1 ? " profile" : " profiles") +
         (parsed.checked ? " kept, each proved by its own check" : " read whole before the damage kept");
-    if (parsed.unfoundFrom >= 0)
+    if (lost > 0)
     {
-        keptText += "; from profile " + std::to_string(parsed.unfoundFrom) +
-                    " on, the profiles cannot be found, as a length is damaged";
+        keptText += "; " + std::to_string(lost) + " of the file's " + std::to_string(parsed.total) +
+                    " could not be found or read";
     }
     LoadDamage damage;
+    damage.checked = parsed.checked;
     damage.keptProfiles = kept;
+    damage.lostProfiles = lost;
     damage.path = absolutePath;
     if (movedTo.empty())
     {
@@ -629,6 +686,8 @@ bool CSaveGameList::Save()
         return failed();
     }
     m_OwnedPath = Platform::LocateFile(path);
+    std::error_code error;
+    m_SavedPath = std::filesystem::absolute(m_OwnedPath, error).string();
     m_SaveFault.reset();
     return true;
 }

@@ -19,10 +19,11 @@
 //
 // The file is never left half-written: a save replaces it whole or not at all. A file that does not
 // parse or whose check fails is refused and moved aside whole, and the profiles kept are written in its
-// place at once. With a check, every profile whose own CRC-32 holds is kept wherever the damage lies,
-// as long as the profiles can still be found (each one's length follows from its name length and level
-// counts); without one, the profiles read whole before the damage are. A file that cannot be read is
-// never written over, nor is one this list has not read.
+// place at once. With a check, every profile whose own CRC-32 holds is kept wherever the damage lies:
+// a profile whose place a damaged length hides is looked for at every byte after the last one found
+// (each one's length follows from its name length and level counts, and its CRC-32 must be one of the
+// check's). Without one, the profiles read whole before the damage are kept. A file that cannot be read
+// is never written over, nor is one this list has not read.
 class CSaveGameList
 {
 public:
@@ -50,7 +51,13 @@ public:
             Unreadable,
         };
         Kind kind = Kind::Damaged;
+        // Whether the file carried a check: the profiles kept were each proved by their own; without
+        // one they were read whole before the damage.
+        bool checked = false;
         std::int32_t keptProfiles = 0;
+        // The file's profiles that could not be found or read; -1 when the file does not say how many it
+        // held.
+        std::int32_t lostProfiles = -1;
         // The refused file's new path, absolute; empty when it could not be moved and stays as it was.
         std::string movedTo;
         // The path it was read from, absolute.
@@ -100,6 +107,8 @@ public:
     // Load would refuse. A failure stands in GetSaveFault until a save succeeds.
     bool Save();
     const SaveFault* GetSaveFault() const { return m_SaveFault.has_value() ? &*m_SaveFault : nullptr; }
+    // The absolute path the last successful Save wrote; empty before one.
+    const std::string& GetSavedPath() const { return m_SavedPath; }
     // The standing save failure the player has not been told of, now marked told; null when there is
     // none or it was told before.
     const SaveFault* TakeUntoldSaveFault();
@@ -137,9 +146,9 @@ private:
         // The list's current index: the file's current profile where kept, else 0 (-1 with none kept).
         std::int32_t current = -1;
         bool checked = false;
-        // The first profile of the file that could not be found because a length is damaged (it and
-        // those after it are lost); -1 when every profile was found.
-        std::int32_t unfoundFrom = -1;
+        // The profiles the file holds: as its check counts them, else as its header does; -1 when the
+        // header's count is itself damaged.
+        std::int32_t total = -1;
     };
     // The parse behind ParseBytes: true with everything in parsed; false with the first fault and, in
     // parsed, the profiles kept: with a check, every one proved by its own; without, those read whole
@@ -147,7 +156,9 @@ private:
     static bool Parse(std::string_view bytes, const std::string& sourceName, ParseFault& fault,
                       Parsed& parsed);
     // The profiles of a file with a check (content ends before it; count as the header says, the check's
-    // own count decides): each found by its length and kept when its CRC-32 holds and it reads.
+    // own count decides): each found where the one before it ends, or where a damaged length hid it, at
+    // the first byte after the last one found where a profile of its length and CRC-32 starts; kept
+    // when it reads. One pass over the bytes.
     static bool ParseChecked(std::string_view content, std::int32_t count,
                              const std::vector<std::uint32_t>& profileChecks, ParseFault& fault,
                              Parsed& parsed);
@@ -167,4 +178,5 @@ private:
     std::string m_OwnedPath;
     std::optional<LoadDamage> m_LoadDamage;
     std::optional<SaveFault> m_SaveFault;
+    std::string m_SavedPath;
 };

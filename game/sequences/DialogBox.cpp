@@ -5,6 +5,7 @@
 #include "sound/SoundDevice.h"
 #include "sound/SoundDeviceRegistry.h"
 #include "sound/Voice.h"
+#include "ui/DrawContext.h"
 #include "ui/FontFactory.h"
 #include "ui/TextLines.h"
 
@@ -33,6 +34,14 @@ bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+
+// The tutorial box's text label within its picture: its place and size in a box as wide as the picture,
+// and the width of the picture's right edge, which a narrower box keeps.
+constexpr std::int32_t kTutorialTextLeft = 48;
+constexpr std::int32_t kTutorialTextTop = 23;
+constexpr std::int32_t kTutorialTextWidth = 731;
+constexpr std::int32_t kTutorialTextHeight = 110;
+constexpr std::int32_t kTutorialRightEdge = 48;
 
 } // namespace
 
@@ -83,6 +92,26 @@ bool CDialogBox::OnSize()
     return handled;
 }
 
+void CDialogBox::Paint(UILib::CDrawContext& context)
+{
+    const UILib::CBitmap& picture = GetBitmap();
+    const BaseLib::CSize size = GetSize();
+    if (!picture.IsValid() || size.cx >= picture.GetWidth())
+    {
+        UILib::CLabel::Paint(context);
+        return;
+    }
+    // The picture's left part up to the right edge's width from the box's end, then its right edge.
+    const std::int32_t edge = std::min(kTutorialRightEdge, size.cx);
+    const bool blend = !GetWriteAlpha();
+    context.FillRect(GetClientRect(), BaseLib::CColor::FromArgb(0x00FFFFFFu));
+    context.DrawBitmapSection(BaseLib::CRect(0, 0, size.cx - edge, size.cy), BaseLib::CPoint(0, 0), picture,
+                              blend);
+    context.DrawBitmapSection(BaseLib::CRect(size.cx - edge, 0, size.cx, size.cy),
+                              BaseLib::CPoint(size.cx - picture.GetWidth(), 0), picture, blend);
+    PaintText(context);
+}
+
 void CDialogBox::LayoutText()
 {
     if (m_textLabel == nullptr)
@@ -95,10 +124,13 @@ void CDialogBox::LayoutText()
         m_textLabel->SetPosition(14, 20);
         m_textLabel->SetSize(474, 90);
         break;
-    case 1:
-        m_textLabel->SetPosition(48, 23);
-        m_textLabel->SetSize(731, 110);
+    case 1: {
+        // A box narrower than its picture takes the difference off its text's width.
+        const std::int32_t narrower = std::max(GetBitmap().GetWidth() - GetSize().cx, 0);
+        m_textLabel->SetPosition(kTutorialTextLeft, kTutorialTextTop);
+        m_textLabel->SetSize(std::max(kTutorialTextWidth - narrower, 1), kTutorialTextHeight);
         break;
+    }
     default:
         m_textLabel->SetPosition(40, m_orientation == 2 ? 20 : 276);
         m_textLabel->SetSize(472, 108);
@@ -133,10 +165,7 @@ void CDialogBox::SetOrientation(std::int32_t variant)
     {
         SetBitmapFile(BoxPicture(m_style, variant));
     }
-    else
-    {
-        LayoutText();
-    }
+    LayoutText();
 }
 
 void CDialogBox::Clear()

@@ -8,7 +8,9 @@
 // The speech box of the cut-scenes: a box picture with a text label inside on which a text types
 // character by character, with a typing tick at most once per frame. Styles: 0 map screen, 1 tutorial
 // (puzzle screens), 2 extro (silent). Created hidden; the owner adds it to its canvas window, hands it
-// texts (WrapText, then SetText) and calls Update every frame.
+// texts (WrapText, then SetText) and calls Update every frame. A tutorial box may be made narrower than
+// its picture (SetSize): it then shows the picture's left part and its right edge, and its text label
+// narrows with it, so that texts wrap to the width it has.
 class CDialogBox : public UILib::CLabel
 {
 public:
@@ -17,6 +19,9 @@ public:
     const char* GetClassName() const override { return "CDialogBox"; }
     // Places the text label for the style (LayoutText) after the label's own handling.
     bool OnSize() override;
+    // The label's painting; a box narrower than its picture joins the picture's right edge to its left
+    // part.
+    void Paint(UILib::CDrawContext& context) override;
 
     // Seconds per character; a value that is not a finite number of at least 0 counts as 0 (the whole
     // text at once).
@@ -36,7 +41,8 @@ public:
     void WrapText(std::string& text) const;
     // Types what the time step owes (seconds).
     void Update(float dt);
-    // Places the text label inside the box for the style and orientation.
+    // Places the text label inside the box for the style and orientation (a tutorial box narrower than its
+    // picture has a text label narrower by as much).
     void LayoutText();
 
     UILib::CLabel* GetTextLabel() const { return m_textLabel; }

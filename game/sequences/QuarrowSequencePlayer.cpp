@@ -224,6 +224,10 @@ void CQuarrowSequencePlayer::PrepareDialogBox(const TiXmlElement* element)
     const std::string orientation = GetAttribute(element, "orientation");
     box->SetOrientation(
         orientation == "neutral" ? 1 : (orientation == "left" ? 2 : (orientation == "right" ? 3 : 0)));
+    if (m_placeDialogBox)
+    {
+        m_placeDialogBox(*box);
+    }
     box->Clear();
     box->SetVisible(true);
 }
@@ -426,6 +430,39 @@ bool CQuarrowSequencePlayer::ClearDialogBox(const TiXmlElement*, double)
         box->Clear();
     }
     return false;
+}
+
+std::vector<BaseLib::CPoint> CQuarrowSequencePlayer::CellsMarkedNext() const
+{
+    std::vector<BaseLib::CPoint> cells;
+    const TiXmlElement* element = GetCurrentElement();
+    for (const TiXmlElement* next = element != nullptr ? element->NextSiblingElement() : nullptr;
+         next != nullptr; next = next->NextSiblingElement())
+    {
+        const std::string name = next->Value();
+        if (name.starts_with("dialogtext"))
+        {
+            break;
+        }
+        if (name != "blockmarker" || !GetBoolAttribute(next, "show", true))
+        {
+            continue;
+        }
+        const BaseLib::CPoint cell(GetIntAttribute(next, "x", 0), GetIntAttribute(next, "y", 0));
+        cells.push_back(cell);
+        if (GetAttribute(next, "type", "direction") == "direction")
+        {
+            const std::string word = GetAttribute(next, "direction", "north");
+            cells.emplace_back(cell.x + (word == "east"   ? 1
+                                         : word == "west" ? -1
+                                                          : 0),
+                               cell.y + (word == "south"   ? 1
+                                         : word == "north" ? -1
+                                                           : 0));
+        }
+        break;
+    }
+    return cells;
 }
 
 bool CQuarrowSequencePlayer::BlockMarker(const TiXmlElement* element, double)

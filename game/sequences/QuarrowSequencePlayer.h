@@ -1,10 +1,14 @@
 #pragma once
 
+#include "foundation/Point.h"
 #include "foundation/Rect.h"
 #include "game/sequences/BasicSequencePlayer.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CAtmoPlayer;
 class CPuzzle;
@@ -47,6 +51,11 @@ public:
     void SetCallbacks(void* object, ShowSequenceFunction showSequence, SequenceShownFunction sequenceShown);
     // The puzzle screens' saved games; kept for the host, no command reads them.
     void SetSaveGames(SaveGameManager* saveGames) { m_saveGames = saveGames; }
+    // Called with the box each time a text sequence shows it, before its text is broken into lines and
+    // pages: the host sizes and places it (the puzzle screens keep it in the window and clear of what it
+    // must not hide). Empty: the box keeps the place its style gives it.
+    using DialogBoxPlacer = std::function<void(CDialogBox& box)>;
+    void SetDialogBoxPlacer(DialogBoxPlacer placer) { m_placeDialogBox = std::move(placer); }
 
     // The basic commands, then the game's.
     void RegisterCommands() override;
@@ -95,6 +104,10 @@ public:
     // right after it (before another page, a wait or a switch) the script gives the controls back and then
     // marks a block or waits for the board.
     bool IsPageAskingForMove() const;
+    // The cells the text sequence being shown talks about: those of the first block marker the script
+    // shows after it (before its next text), a direction marker's cell with the one beyond it in its
+    // direction. Empty when no marker follows.
+    std::vector<BaseLib::CPoint> CellsMarkedNext() const;
     // A press on the board while such a page shows: the page counts as read (typed or not) and the script
     // runs on at once, so that the controls are back before the press goes on to the board. False, with
     // nothing done, when the page does not ask for a move.
@@ -153,6 +166,7 @@ private:
     ShowSequenceFunction m_showSequence = nullptr;
     SequenceShownFunction m_sequenceShown = nullptr;
     SaveGameManager* m_saveGames = nullptr;
+    DialogBoxPlacer m_placeDialogBox;
     UILib::Handle m_dialogBoxWindow = 0;
     MarkedBlock m_marked;
 };

@@ -93,8 +93,12 @@ void CSequenceDialog::OnSkipClick(UILib::CBasicButton*)
     m_pressed = PressedSkip;
 }
 
-void CSequenceDialog::OnKeyUp(UILib::CWindow*, std::uint32_t, std::uint8_t)
+void CSequenceDialog::OnKeyUp(UILib::CWindow*, std::uint32_t key, std::uint8_t)
 {
+    if (m_keyHook && m_keyHook(key))
+    {
+        return;
+    }
     OnWindowInput();
 }
 

@@ -16,7 +16,8 @@ class CWindow;
 
 // Turns the cut-scene window's "continuebutton" and "skipbutton", its key releases and its left clicks
 // into the requests the sequence player polls: continue, skip and type faster. A key or click anywhere
-// in the window continues while continuing is offered, else asks for faster typing. A window without a
+// in the window continues while continuing is offered, else asks for faster typing, unless the host
+// claims the key or the press (SetKeyHook, SetPressHook). A window without a
 // button works without it. Lives no longer than the window; its destructor unhooks the callbacks.
 class CSequenceDialog
 {
@@ -42,6 +43,11 @@ public:
     // answers true the press is its own and asks for nothing here. Empty for none.
     using PressHook = std::function<bool(const BaseLib::CPoint& point)>;
     void SetPressHook(PressHook hook) { m_pressHook = std::move(hook); }
+    // Asked first about a key released in the window (the platform's virtual key); when it answers true
+    // the key means something else on the host's screen (the 3D board's camera keys) and asks for nothing
+    // here. Empty for none.
+    using KeyHook = std::function<bool(std::uint32_t virtualKey)>;
+    void SetKeyHook(KeyHook hook) { m_keyHook = std::move(hook); }
 
     bool IsContinueOffered() const { return m_continueOffered; }
     UILib::CButton* GetContinueButton() const { return m_continueButton; }
@@ -56,6 +62,7 @@ private:
     void OnWindowInput();
 
     PressHook m_pressHook;
+    KeyHook m_keyHook;
     std::int32_t m_pressed = PressedNone;
     bool m_continueOffered = false;
     bool m_fastRequest = false;

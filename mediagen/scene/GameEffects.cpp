@@ -42,60 +42,83 @@ shared int c_iNumLights;
 shared texture c_tShadowMap;
 )";
 
-constexpr const char* kSceneEffect =
-    R"(// The techniques the game's renderer begins around each pass over the scene. Each has one pass that
+// A 2D sampler of a texture parameter: one filter for minifying and magnifying, the mipmaps' filter, one
+// address mode for u and v, then any further states (each a line).
+std::string Sampler2D(const char* name, const char* texture, const char* filter, const char* mipFilter,
+                      const char* address, const char* furtherStates = "")
+{
+    return std::string("sampler2D ") + name + " = sampler_state\n{\n    Texture = <" + texture +
+           ">;\n    MinFilter = " + filter + ";\n    MagFilter = " + filter +
+           ";\n    MipFilter = " + mipFilter + ";\n    AddressU = " + address +
+           ";\n    AddressV = " + address + ";\n" + furtherStates + "};\n";
+}
+
+// The passes over the lit scene, each with its render states as both the renderer's techniques
+// (scene.fx) and the mesh effects' own techniques set them.
+enum class ScenePass
+{
+    Ambient,
+    Light,
+    ShadowMap
+};
+
+// A pass's states: the depth tested by all and written by the ambient and shadow-map passes; the light
+// pass adds onto the colour, the shadow-map pass keeps the minimum. cullMode null leaves CullMode
+// unassigned.
+std::string PassStates(ScenePass pass, const char* cullMode)
+{
+    std::string states = "        ZEnable = true;\n";
+    states += pass == ScenePass::Light ? "        ZWriteEnable = false;\n" : "        ZWriteEnable = true;\n";
+    states += "        ZFunc = LessEqual;\n";
+    if (cullMode != nullptr)
+    {
+        states += std::string("        CullMode = ") + cullMode + ";\n";
+    }
+    if (pass == ScenePass::Ambient)
+    {
+        return states + "        AlphaBlendEnable = false;\n";
+    }
+    states += "        AlphaBlendEnable = true;\n        SrcBlend = One;\n        DestBlend = One;\n";
+    return states + (pass == ScenePass::Light ? "        BlendOp = Add;\n" : "        BlendOp = Min;\n");
+}
+
+// A technique of one pass, p0: its two programs (none when vertexProgram is null), then its states.
+std::string Technique(const std::string& name, const std::string& states, const char* vertexProgram = nullptr,
+                      const char* fragmentProgram = nullptr)
+{
+    std::string text = "technique " + name + "\n{\n    pass p0\n    {\n";
+    if (vertexProgram != nullptr)
+    {
+        text += std::string("        VertexProgram = ") + vertexProgram +
+                ";\n        FragmentProgram = " + fragmentProgram + ";\n";
+    }
+    return text + states + "    }\n}\n";
+}
+
+// "scene.fx": the renderer's techniques around its passes.
+std::string SceneEffect()
+{
+    return R"(// The techniques the game's renderer begins around each pass over the scene. Each has one pass that
 // only sets states and draws nothing: inside it every node draws with its own effect's technique named
 // after it (ambientpass_staticmesh, lightpass_skinnedmesh, ...), whose pass runs last and sets the same
 // states itself. These are the states for a node effect that leaves one of them unassigned.
 
 // The base colour: opaque, the nearest surface wins.
-technique ambientpass
-{
-    pass p0
-    {
-        ZEnable = true;
-        ZWriteEnable = true;
-        ZFunc = LessEqual;
-        AlphaBlendEnable = false;
-    }
-}
-
+)" + Technique("ambientpass", PassStates(ScenePass::Ambient, nullptr)) +
+           R"(
 // One batch of lights added onto the base colour, on the surfaces the ambient pass left in the depth
 // buffer.
-technique lightpass
-{
-    pass p0
-    {
-        ZEnable = true;
-        ZWriteEnable = false;
-        ZFunc = LessEqual;
-        AlphaBlendEnable = true;
-        SrcBlend = One;
-        DestBlend = One;
-        BlendOp = Add;
-    }
-}
-
+)" + Technique("lightpass", PassStates(ScenePass::Light, nullptr)) +
+           R"(
 // One light's depth into its own channel of the batch's shadow texture, which is cleared to white once
 // per batch: the minimum keeps the nearest depth in that channel, and the white the light writes into
 // the other channels leaves the other lights' depths as they are.
-technique shadowmap
-{
-    pass p0
-    {
-        ZEnable = true;
-        ZWriteEnable = true;
-        ZFunc = LessEqual;
-        CullMode = None;
-        AlphaBlendEnable = true;
-        SrcBlend = One;
-        DestBlend = One;
-        BlendOp = Min;
-    }
+)" + Technique("shadowmap", PassStates(ScenePass::ShadowMap, "None"));
 }
-)";
 
-constexpr const char* kStandardScenePasses =
+// The head of the standard mesh effects' scene passes: what they read and share, and the ambient pass's
+// fragment program; the shadow maps' sampler stands between its two parts.
+constexpr const char* kStandardScenePassesHead =
     R"(// The passes of the lit scene for the standard mesh effects, named after the renderer's techniques:
 // the ambient pass, the light pass (and its variants for batches with no or one shadowed light) and the
 // shadow-map pass, each for static and for skinned meshes,
@@ -108,17 +131,10 @@ constexpr const char* kStandardScenePasses =
 // the material's diffuse colour (and alpha) at a texture coordinate.
 
 // Depth is compared texel by texel; beyond the map's edge (the white border) nothing casts a shadow.
-sampler2D sShadowMap = sampler_state
-{
-    Texture = <c_tShadowMap>;
-    MinFilter = Point;
-    MagFilter = Point;
-    MipFilter = None;
-    AddressU = Border;
-    AddressV = Border;
-    BorderColor = 0xFFFFFFFF;
-};
+)";
 
+constexpr const char* kStandardScenePassesShared =
+    R"(
 glsl
 {
     // The shadow map keeps 8 bits of depth: a point counts as shadowed from two steps behind the depth
@@ -174,201 +190,199 @@ fragmentprogram fsAmbientPass
         FragmentColor = vec4(albedo.rgb * kAmbientFloor + c_vMaterialEmissive.rgb, albedo.a);
     }
 }
+)";
 
-// The light pass's vertices: as the mesh programs place them, with their places in the batch's shadow maps
-// and the light each light brings them. The same position as the ambient pass's program, bit for bit
-// (invariant), so that the light pass's depth test finds the surfaces the ambient pass left.
-vertexprogram vsLightPassStatic
+// The two kinds of mesh the standard effects draw. A skinned vertex has two more inputs and moves, with
+// its normal, by the blend of its bones' matrices.
+struct MeshKind
 {
-    invariant gl_Position;
-    in vec3 aPosition : POSITION;
-    in vec3 aNormal : NORMAL;
-    in vec2 aTexCoord : TEXCOORD0;
-    out vec2 vTexCoord;
-    out vec3 vLight0;
-    out vec3 vLight1;
-    out vec3 vLight2;
-    out vec3 vShadowPlace0;
-    out vec3 vShadowPlace1;
-    out vec3 vShadowPlace2;
-    void main()
-    {
-        vec4 modelPosition = vec4(aPosition, 1.0);
-        gl_Position = modelPosition * mWorldViewProjection;
-        vec3 worldPosition = (modelPosition * mWorld).xyz;
-        vTexCoord = aTexCoord;
-        LightAtVertex((vec4(aNormal, 0.0) * mWorld).xyz, vLight0, vLight1, vLight2);
-        PlaceInShadowMaps(worldPosition, vShadowPlace0, vShadowPlace1, vShadowPlace2);
-    }
-}
+    const char* programName;   // in the light pass's program names
+    const char* techniqueName; // the technique names' ending
+    const char* meshProgram;   // std_mesh.fxh's vertex program, of the ambient and shadow-map passes
+    bool skinned;
+};
 
-vertexprogram vsLightPassSkinned
-{
-    invariant gl_Position;
-    in vec3 aPosition : POSITION;
-    in vec4 aBoneWeights : BLENDWEIGHT;
-    in vec4 aBoneIndices : BLENDINDICES;
-    in vec3 aNormal : NORMAL;
-    in vec2 aTexCoord : TEXCOORD0;
-    out vec2 vTexCoord;
-    out vec3 vLight0;
-    out vec3 vLight1;
-    out vec3 vLight2;
-    out vec3 vShadowPlace0;
-    out vec3 vShadowPlace1;
-    out vec3 vShadowPlace2;
-    void main()
-    {
-        mat4 bone = BlendedBoneMatrix(aBoneWeights, aBoneIndices);
-        vec4 modelPosition = vec4(aPosition, 1.0) * bone;
-        gl_Position = modelPosition * mWorldViewProjection;
-        vec3 worldPosition = (modelPosition * mWorld).xyz;
-        vTexCoord = aTexCoord;
-        LightAtVertex((vec4(aNormal, 0.0) * bone * mWorld).xyz, vLight0, vLight1, vLight2);
-        PlaceInShadowMaps(worldPosition, vShadowPlace0, vShadowPlace1, vShadowPlace2);
-    }
-}
+constexpr MeshKind kMeshKinds[] = {{"Static", "staticmesh", "vsStaticMesh", false},
+                                   {"Skinned", "skinnedmesh", "vsSkinnedMesh", true}};
 
-// What the batch's lights add to the surface's colour: each light's share where its shadow map lets it
-// through.
-fragmentprogram fsLightPass
+// A variant of the light pass, by the batch's lights whose shadow maps its pixels read: all three, none,
+// or light 0's alone (the renderer picks one by how many shadow-casting lights lead the batch). The
+// lights past the shadowed ones come to the pixel as one sum, which interpolates as its parts do.
+struct LightPassVariant
 {
-    in vec2 vTexCoord;
-    in vec3 vLight0;
-    in vec3 vLight1;
-    in vec3 vLight2;
-    in vec3 vShadowPlace0;
-    in vec3 vShadowPlace1;
-    in vec3 vShadowPlace2;
-    void main()
-    {
-        vec4 albedo = SurfaceAlbedo(vTexCoord);
+    int shadowed;
+    const char* programName; // the ending of its programs' names
+    const char* technique;   // its techniques' names before the mesh kind
+    const char* fragmentMain;
+};
+
+constexpr LightPassVariant kAllShadows = {3, "", "lightpass",
+                                          R"(        vec4 albedo = SurfaceAlbedo(vTexCoord);
         vec3 light = vLight0 * ShadowFactor(0, vShadowPlace0) + vLight1 * ShadowFactor(1, vShadowPlace1) +
                      vLight2 * ShadowFactor(2, vShadowPlace2);
         FragmentColor = vec4(albedo.rgb * light, 0.0);
+)"};
+constexpr LightPassVariant kNoShadow = {
+    0, "NoShadow", "lightpass_shadows0",
+    R"(        FragmentColor = vec4(SurfaceAlbedo(vTexCoord).rgb * vLightRest, 0.0);
+)"};
+constexpr LightPassVariant kOneShadow = {1, "OneShadow", "lightpass_shadows1",
+                                         R"(        vec4 albedo = SurfaceAlbedo(vTexCoord);
+        FragmentColor = vec4(albedo.rgb * (vLight0 * ShadowFactor(0, vShadowPlace0) + vLightRest), 0.0);
+)"};
+
+// What a light-pass vertex hands its pixels: the texture coordinates, the light each shadowed light
+// brings, the sum of the others' (when there are others), and the shadowed lights' places in their maps.
+// direction is "in" or "out".
+std::string LightPassVaryings(const LightPassVariant& variant, const char* direction)
+{
+    const std::string declare = std::string("    ") + direction + " vec";
+    std::string text = declare + "2 vTexCoord;\n";
+    for (int i = 0; i < variant.shadowed; ++i)
+    {
+        text += declare + "3 vLight" + std::to_string(i) + ";\n";
     }
+    if (variant.shadowed < 3)
+    {
+        text += declare + "3 vLightRest;\n";
+    }
+    for (int i = 0; i < variant.shadowed; ++i)
+    {
+        text += declare + "3 vShadowPlace" + std::to_string(i) + ";\n";
+    }
+    return text;
 }
 
+// The light pass's vertex program: the vertex placed as the mesh program of its kind places it, bit for
+// bit (invariant), the light each light brings it and its places in the shadow maps its pixels read.
+std::string LightPassVertexProgram(const MeshKind& mesh, const LightPassVariant& variant)
+{
+    std::string text = std::string("vertexprogram vsLightPass") + mesh.programName + variant.programName +
+                       "\n{\n    invariant gl_Position;\n    in vec3 aPosition : POSITION;\n";
+    if (mesh.skinned)
+    {
+        text += "    in vec4 aBoneWeights : BLENDWEIGHT;\n    in vec4 aBoneIndices : BLENDINDICES;\n";
+    }
+    text += "    in vec3 aNormal : NORMAL;\n    in vec2 aTexCoord : TEXCOORD0;\n";
+    text += LightPassVaryings(variant, "out") + "    void main()\n    {\n";
+    text += mesh.skinned ? "        mat4 bone = BlendedBoneMatrix(aBoneWeights, aBoneIndices);\n"
+                           "        vec4 modelPosition = vec4(aPosition, 1.0) * bone;\n"
+                         : "        vec4 modelPosition = vec4(aPosition, 1.0);\n";
+    text += "        gl_Position = modelPosition * mWorldViewProjection;\n";
+    if (variant.shadowed == 3)
+    {
+        text += "        vec3 worldPosition = (modelPosition * mWorld).xyz;\n";
+    }
+    text += "        vTexCoord = aTexCoord;\n";
+    // The shadowed lights' shares go to the pixels one by one, the others' into locals and summed.
+    std::string lights;
+    std::string rest;
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string index = std::to_string(i);
+        if (i < variant.shadowed)
+        {
+            lights += ", vLight" + index;
+            continue;
+        }
+        text += "        vec3 light" + index + ";\n";
+        lights += ", light" + index;
+        rest += (rest.empty() ? "light" : " + light") + index;
+    }
+    text += std::string("        LightAtVertex((vec4(aNormal, 0.0) * ") + (mesh.skinned ? "bone * " : "") +
+            "mWorld).xyz" + lights + ");\n";
+    if (!rest.empty())
+    {
+        text += "        vLightRest = " + rest + ";\n";
+    }
+    if (variant.shadowed == 3)
+    {
+        text += "        PlaceInShadowMaps(worldPosition, vShadowPlace0, vShadowPlace1, vShadowPlace2);\n";
+    }
+    else if (variant.shadowed == 1)
+    {
+        text += "        vShadowPlace0 = (vec4((modelPosition * mWorld).xyz, 1.0) * "
+                "c_axLights[0].mShadowTransform).xyz;\n";
+    }
+    return text + "    }\n}\n";
+}
+
+std::string LightPassFragmentProgram(const LightPassVariant& variant)
+{
+    return std::string("fragmentprogram fsLightPass") + variant.programName + "\n{\n" +
+           LightPassVaryings(variant, "in") + "    void main()\n    {\n" + variant.fragmentMain +
+           "    }\n}\n";
+}
+
+// The light pass's programs: first the variant that reads every shadow map, then the two that read fewer.
+std::string LightPassPrograms()
+{
+    std::string text = R"(
+// The light pass's vertices: as the mesh programs place them, with their places in the batch's shadow maps
+// and the light each light brings them. The same position as the ambient pass's program, bit for bit
+// (invariant), so that the light pass's depth test finds the surfaces the ambient pass left.
+)";
+    for (const MeshKind& mesh : kMeshKinds)
+    {
+        text += LightPassVertexProgram(mesh, kAllShadows) + "\n";
+    }
+    text +=
+        R"(// What the batch's lights add to the surface's colour: each light's share where its shadow map lets it
+// through.
+)" + LightPassFragmentProgram(kAllShadows) +
+        R"(
 // The light pass's variants for a batch whose shadow-casting lights lead it, chosen by the renderer
 // by their count: with none (or shadows off) no pixel reads a shadow map, with one only light 0's. The
 // lights past the shadowed ones come to the pixel as one sum, which interpolates as their parts do.
-vertexprogram vsLightPassStaticNoShadow
-{
-    invariant gl_Position;
-    in vec3 aPosition : POSITION;
-    in vec3 aNormal : NORMAL;
-    in vec2 aTexCoord : TEXCOORD0;
-    out vec2 vTexCoord;
-    out vec3 vLightRest;
-    void main()
+)";
+    for (const LightPassVariant* variant : {&kNoShadow, &kOneShadow})
     {
-        vec4 modelPosition = vec4(aPosition, 1.0);
-        gl_Position = modelPosition * mWorldViewProjection;
-        vTexCoord = aTexCoord;
-        vec3 light0;
-        vec3 light1;
-        vec3 light2;
-        LightAtVertex((vec4(aNormal, 0.0) * mWorld).xyz, light0, light1, light2);
-        vLightRest = light0 + light1 + light2;
+        for (const MeshKind& mesh : kMeshKinds)
+        {
+            text += LightPassVertexProgram(mesh, *variant) + "\n";
+        }
     }
+    return text + LightPassFragmentProgram(kNoShadow) + "\n" + LightPassFragmentProgram(kOneShadow);
 }
 
-vertexprogram vsLightPassSkinnedNoShadow
+// Every technique of the standard mesh effects: each pass and light-pass variant for each kind of mesh.
+std::string StandardSceneTechniques()
 {
-    invariant gl_Position;
-    in vec3 aPosition : POSITION;
-    in vec4 aBoneWeights : BLENDWEIGHT;
-    in vec4 aBoneIndices : BLENDINDICES;
-    in vec3 aNormal : NORMAL;
-    in vec2 aTexCoord : TEXCOORD0;
-    out vec2 vTexCoord;
-    out vec3 vLightRest;
-    void main()
+    std::string text;
+    for (const MeshKind& mesh : kMeshKinds)
     {
-        mat4 bone = BlendedBoneMatrix(aBoneWeights, aBoneIndices);
-        vec4 modelPosition = vec4(aPosition, 1.0) * bone;
-        gl_Position = modelPosition * mWorldViewProjection;
-        vTexCoord = aTexCoord;
-        vec3 light0;
-        vec3 light1;
-        vec3 light2;
-        LightAtVertex((vec4(aNormal, 0.0) * bone * mWorld).xyz, light0, light1, light2);
-        vLightRest = light0 + light1 + light2;
+        text += "\n" + Technique(std::string("ambientpass_") + mesh.techniqueName,
+                                 PassStates(ScenePass::Ambient, "CCW"), mesh.meshProgram, "fsAmbientPass");
     }
+    for (const LightPassVariant* variant : {&kAllShadows, &kNoShadow, &kOneShadow})
+    {
+        const std::string fragmentProgram = std::string("fsLightPass") + variant->programName;
+        for (const MeshKind& mesh : kMeshKinds)
+        {
+            const std::string vertexProgram =
+                std::string("vsLightPass") + mesh.programName + variant->programName;
+            text += "\n" + Technique(std::string(variant->technique) + "_" + mesh.techniqueName,
+                                     PassStates(ScenePass::Light, "CCW"), vertexProgram.c_str(),
+                                     fragmentProgram.c_str());
+        }
+    }
+    const auto shadowMap = [](const MeshKind& mesh) {
+        return Technique(std::string("shadowmap_") + mesh.techniqueName,
+                         PassStates(ScenePass::ShadowMap, "None"), mesh.meshProgram, "fsShadowMapPass");
+    };
+    return text + "\n// Both sides of every face go into the map, so open meshes cast shadows too.\n" +
+           shadowMap(kMeshKinds[0]) + "\n" + shadowMap(kMeshKinds[1]);
 }
 
-vertexprogram vsLightPassStaticOneShadow
+// The passes of the lit scene for the standard mesh effects ("std_scene.fxh"). The variants of the light
+// pass are written out in full, one program each, so that the file reads as plain effect text; they are
+// made here from one description each of the mesh kinds and the variants.
+std::string StandardScenePasses()
 {
-    invariant gl_Position;
-    in vec3 aPosition : POSITION;
-    in vec3 aNormal : NORMAL;
-    in vec2 aTexCoord : TEXCOORD0;
-    out vec2 vTexCoord;
-    out vec3 vLight0;
-    out vec3 vLightRest;
-    out vec3 vShadowPlace0;
-    void main()
-    {
-        vec4 modelPosition = vec4(aPosition, 1.0);
-        gl_Position = modelPosition * mWorldViewProjection;
-        vTexCoord = aTexCoord;
-        vec3 light1;
-        vec3 light2;
-        LightAtVertex((vec4(aNormal, 0.0) * mWorld).xyz, vLight0, light1, light2);
-        vLightRest = light1 + light2;
-        vShadowPlace0 = (vec4((modelPosition * mWorld).xyz, 1.0) * c_axLights[0].mShadowTransform).xyz;
-    }
-}
-
-vertexprogram vsLightPassSkinnedOneShadow
-{
-    invariant gl_Position;
-    in vec3 aPosition : POSITION;
-    in vec4 aBoneWeights : BLENDWEIGHT;
-    in vec4 aBoneIndices : BLENDINDICES;
-    in vec3 aNormal : NORMAL;
-    in vec2 aTexCoord : TEXCOORD0;
-    out vec2 vTexCoord;
-    out vec3 vLight0;
-    out vec3 vLightRest;
-    out vec3 vShadowPlace0;
-    void main()
-    {
-        mat4 bone = BlendedBoneMatrix(aBoneWeights, aBoneIndices);
-        vec4 modelPosition = vec4(aPosition, 1.0) * bone;
-        gl_Position = modelPosition * mWorldViewProjection;
-        vTexCoord = aTexCoord;
-        vec3 light1;
-        vec3 light2;
-        LightAtVertex((vec4(aNormal, 0.0) * bone * mWorld).xyz, vLight0, light1, light2);
-        vLightRest = light1 + light2;
-        vShadowPlace0 = (vec4((modelPosition * mWorld).xyz, 1.0) * c_axLights[0].mShadowTransform).xyz;
-    }
-}
-
-fragmentprogram fsLightPassNoShadow
-{
-    in vec2 vTexCoord;
-    in vec3 vLightRest;
-    void main()
-    {
-        FragmentColor = vec4(SurfaceAlbedo(vTexCoord).rgb * vLightRest, 0.0);
-    }
-}
-
-fragmentprogram fsLightPassOneShadow
-{
-    in vec2 vTexCoord;
-    in vec3 vLight0;
-    in vec3 vLightRest;
-    in vec3 vShadowPlace0;
-    void main()
-    {
-        vec4 albedo = SurfaceAlbedo(vTexCoord);
-        FragmentColor = vec4(albedo.rgb * (vLight0 * ShadowFactor(0, vShadowPlace0) + vLightRest), 0.0);
-    }
-}
-
+    return kStandardScenePassesHead +
+           Sampler2D("sShadowMap", "c_tShadowMap", "Point", "None", "Border",
+                     "    BorderColor = 0xFFFFFFFF;\n") +
+           kStandardScenePassesShared + LightPassPrograms() + R"(
 // The light-space depth into the channel of the light being drawn, white into the others.
 fragmentprogram fsShadowMapPass
 {
@@ -379,190 +393,20 @@ fragmentprogram fsShadowMapPass
         FragmentColor = depths;
     }
 }
-
-technique ambientpass_staticmesh
-{
-    pass p0
-    {
-        VertexProgram = vsStaticMesh;
-        FragmentProgram = fsAmbientPass;
-        ZEnable = true;
-        ZWriteEnable = true;
-        ZFunc = LessEqual;
-        CullMode = CCW;
-        AlphaBlendEnable = false;
-    }
+)" + StandardSceneTechniques();
 }
 
-technique ambientpass_skinnedmesh
-{
-    pass p0
-    {
-        VertexProgram = vsSkinnedMesh;
-        FragmentProgram = fsAmbientPass;
-        ZEnable = true;
-        ZWriteEnable = true;
-        ZFunc = LessEqual;
-        CullMode = CCW;
-        AlphaBlendEnable = false;
-    }
-}
-
-technique lightpass_staticmesh
-{
-    pass p0
-    {
-        VertexProgram = vsLightPassStatic;
-        FragmentProgram = fsLightPass;
-        ZEnable = true;
-        ZWriteEnable = false;
-        ZFunc = LessEqual;
-        CullMode = CCW;
-        AlphaBlendEnable = true;
-        SrcBlend = One;
-        DestBlend = One;
-        BlendOp = Add;
-    }
-}
-
-technique lightpass_skinnedmesh
-{
-    pass p0
-    {
-        VertexProgram = vsLightPassSkinned;
-        FragmentProgram = fsLightPass;
-        ZEnable = true;
-        ZWriteEnable = false;
-        ZFunc = LessEqual;
-        CullMode = CCW;
-        AlphaBlendEnable = true;
-        SrcBlend = One;
-        DestBlend = One;
-        BlendOp = Add;
-    }
-}
-
-technique lightpass_shadows0_staticmesh
-{
-    pass p0
-    {
-        VertexProgram = vsLightPassStaticNoShadow;
-        FragmentProgram = fsLightPassNoShadow;
-        ZEnable = true;
-        ZWriteEnable = false;
-        ZFunc = LessEqual;
-        CullMode = CCW;
-        AlphaBlendEnable = true;
-        SrcBlend = One;
-        DestBlend = One;
-        BlendOp = Add;
-    }
-}
-
-technique lightpass_shadows0_skinnedmesh
-{
-    pass p0
-    {
-        VertexProgram = vsLightPassSkinnedNoShadow;
-        FragmentProgram = fsLightPassNoShadow;
-        ZEnable = true;
-        ZWriteEnable = false;
-        ZFunc = LessEqual;
-        CullMode = CCW;
-        AlphaBlendEnable = true;
-        SrcBlend = One;
-        DestBlend = One;
-        BlendOp = Add;
-    }
-}
-
-technique lightpass_shadows1_staticmesh
-{
-    pass p0
-    {
-        VertexProgram = vsLightPassStaticOneShadow;
-        FragmentProgram = fsLightPassOneShadow;
-        ZEnable = true;
-        ZWriteEnable = false;
-        ZFunc = LessEqual;
-        CullMode = CCW;
-        AlphaBlendEnable = true;
-        SrcBlend = One;
-        DestBlend = One;
-        BlendOp = Add;
-    }
-}
-
-technique lightpass_shadows1_skinnedmesh
-{
-    pass p0
-    {
-        VertexProgram = vsLightPassSkinnedOneShadow;
-        FragmentProgram = fsLightPassOneShadow;
-        ZEnable = true;
-        ZWriteEnable = false;
-        ZFunc = LessEqual;
-        CullMode = CCW;
-        AlphaBlendEnable = true;
-        SrcBlend = One;
-        DestBlend = One;
-        BlendOp = Add;
-    }
-}
-
-// Both sides of every face go into the map, so open meshes cast shadows too.
-technique shadowmap_staticmesh
-{
-    pass p0
-    {
-        VertexProgram = vsStaticMesh;
-        FragmentProgram = fsShadowMapPass;
-        ZEnable = true;
-        ZWriteEnable = true;
-        ZFunc = LessEqual;
-        CullMode = None;
-        AlphaBlendEnable = true;
-        SrcBlend = One;
-        DestBlend = One;
-        BlendOp = Min;
-    }
-}
-
-technique shadowmap_skinnedmesh
-{
-    pass p0
-    {
-        VertexProgram = vsSkinnedMesh;
-        FragmentProgram = fsShadowMapPass;
-        ZEnable = true;
-        ZWriteEnable = true;
-        ZFunc = LessEqual;
-        CullMode = None;
-        AlphaBlendEnable = true;
-        SrcBlend = One;
-        DestBlend = One;
-        BlendOp = Min;
-    }
-}
-)";
-
-constexpr const char* kParticleEffect =
+constexpr const char* kParticleEffectHead =
     R"(// Soft floating particles: the particle node's camera-facing quads, each vertex with its colour and
 // alpha, times the texture "g_tTexture" of the node's material. They glow in the ambient pass only.
 
 float4x4 mWorldViewProjection : WORLDVIEWPROJECTION;
 
 texture2D g_tTexture;
-sampler2D sParticleTexture = sampler_state
-{
-    Texture = <g_tTexture>;
-    MinFilter = Linear;
-    MagFilter = Linear;
-    MipFilter = Linear;
-    AddressU = Clamp;
-    AddressV = Clamp;
-};
+)";
 
+constexpr const char* kParticleEffectPrograms =
+    R"(
 vertexprogram vsParticle
 {
     in vec3 aPosition : POSITION;
@@ -611,6 +455,13 @@ technique ambientpass_particlemesh
 technique lightpass_particlemesh {}
 )";
 
+// "particles.fx": the floating particles' effect.
+std::string ParticleEffect()
+{
+    return kParticleEffectHead + Sampler2D("sParticleTexture", "g_tTexture", "Linear", "Linear", "Clamp") +
+           kParticleEffectPrograms;
+}
+
 // The particle sprite: white, its alpha falling from the centre to nothing at the rim as (1 - r²)²,
 // r the distance from the centre in half-widths.
 std::string FloatingParticleTexture()
@@ -637,9 +488,9 @@ std::string FloatingParticleTexture()
 bool WriteGameEffects(const std::string& media)
 {
     bool written = WriteMediaFile(media, "shader/_shared.fx", kSharedEffect);
-    written = WriteMediaFile(media, "shader/scene.fx", kSceneEffect) && written;
-    written = WriteMediaFile(media, "shader/std_scene.fxh", kStandardScenePasses) && written;
-    written = WriteMediaFile(media, "shader/particles.fx", kParticleEffect) && written;
+    written = WriteMediaFile(media, "shader/scene.fx", SceneEffect()) && written;
+    written = WriteMediaFile(media, "shader/std_scene.fxh", StandardScenePasses()) && written;
+    written = WriteMediaFile(media, "shader/particles.fx", ParticleEffect()) && written;
     written = WriteMediaFile(media, "textures/floating.tga", FloatingParticleTexture()) && written;
     return written;
 }

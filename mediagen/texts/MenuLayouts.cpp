@@ -668,39 +668,49 @@ std::string SavedGamesDamaged()
 {
     LayoutText layout(
         "What the start tells the player when the saved games were damaged (the book's third page): "
-        "how many profiles were kept and where the damaged file went. The screen fills in "
-        "\"keptlabel\" and \"pathlabel\" and shows \"movedlabel\" or, when the file could not be "
-        "moved, \"notmovedlabel\". When the saved games could not be read or cannot be written it shows "
-        "\"unreadabletext\" or \"unwritabletext\" and \"wherelabel\" in place of the damage and the count; "
-        "\"notkeptlabel\" tells that a damaged file stays where it was or that the profiles kept could not "
-        "be written.");
+        "how many profiles were kept, how many were lost and where the damaged file went. The screen fills "
+        "in \"keptlabel\", \"lostlabel\" and \"pathlabel\", shows \"damagedtext\" for a file with a check "
+        "or \"uncheckedtext\" for one without, and \"movedlabel\" or, when the file could not be moved, "
+        "\"notmovedlabel\". When the saved games could not be read or cannot be written it shows "
+        "\"unreadabletext\" or \"unwritabletext\" and \"wherelabel\" in place of the damage and the counts. "
+        "\"writtenlabel\" and \"writtenpathlabel\" name the place the saved games are written to when it is "
+        "not the one they were read from; \"notkeptlabel\" tells that no place can take them.");
     OpenPage(layout, "savedgamesdamagedpage");
     PageTitle(layout, "Saved Games");
-    TextLabel(layout, "damagedtext", kLeftInner, 190, kInnerWidth, 150,
-              "The saved games were damaged. Every profile that could be proved whole was kept; the others "
-              "could not be read.",
+    TextLabel(layout, "damagedtext", kLeftInner, 180, kInnerWidth, 130,
+              "The saved games were damaged. Every profile that its own check proved whole was kept.",
               kTextFont, kInk, "Center", true);
-    TextLabel(layout, "keptcaption", kLeftInner, 370, kInnerWidth, 36, "Profiles kept", kTextFont, kInk);
-    TextLabel(layout, "keptlabel", kLeftInner, 410, kInnerWidth, 44, "0", kNumberFont, kInk);
+    TextLabel(layout, "uncheckedtext", kLeftInner, 180, kInnerWidth, 130,
+              "The saved games were damaged. They carry no check, so the profiles read whole before the "
+              "damage were kept.",
+              kTextFont, kInk, "Center", true, nullptr, false);
+    TextLabel(layout, "keptcaption", kLeftInner, 316, kInnerWidth, 32, "Profiles kept", kTextFont, kInk);
+    TextLabel(layout, "keptlabel", kLeftInner, 346, kInnerWidth, 40, "0", kNumberFont, kInk);
+    TextLabel(layout, "lostcaption", kLeftInner, 392, kInnerWidth, 58,
+              "Profiles that could not be found or read", kTextFont, kInk, "Center", true);
+    TextLabel(layout, "lostlabel", kLeftInner, 448, kInnerWidth, 40, "0", kNumberFont, kInk);
     TextLabel(layout, "movedlabel", kRightInner, 110, kInnerWidth, 90,
               "The damaged file was kept for you as:", kTextFont, kInk, "Center", true);
     TextLabel(layout, "notmovedlabel", kRightInner, 110, kInnerWidth, 90,
               "The damaged file could not be moved and stays where it was:", kTextFont, kInk, "Center", true,
               nullptr, false);
-    TextLabel(layout, "unreadabletext", kLeftInner, 190, kInnerWidth, 180,
-              "The saved games could not be read. They were left as they are, and your progress will not be "
-              "kept until this is fixed.",
-              kTextFont, kInk, "Center", true, nullptr, false);
-    TextLabel(layout, "unwritabletext", kLeftInner, 190, kInnerWidth, 180,
+    TextLabel(layout, "unreadabletext", kLeftInner, 180, kInnerWidth, 180,
+              "The saved games could not be read. They were left as they are.", kTextFont, kInk, "Center",
+              true, nullptr, false);
+    TextLabel(layout, "unwritabletext", kLeftInner, 180, kInnerWidth, 180,
               "The saved games cannot be written. Your progress will not be kept until this is fixed.",
               kTextFont, kInk, "Center", true, nullptr, false);
-    TextLabel(layout, "notkeptlabel", kLeftInner, 470, kInnerWidth, 90,
+    TextLabel(layout, "notkeptlabel", kLeftInner, 496, kInnerWidth, 100,
               "The saved games cannot be written: your progress will not be kept until this is fixed.",
               kTextFont, kInk, "Center", true, nullptr, false);
     TextLabel(layout, "wherelabel", kRightInner, 110, kInnerWidth, 90, "The saved games are here:", kTextFont,
               kInk, "Center", true, nullptr, false);
-    TextLabel(layout, "pathlabel", kRightInner, 210, kInnerWidth, 300, "", kTextFont, kInk, "Center", false,
+    TextLabel(layout, "pathlabel", kRightInner, 200, kInnerWidth, 140, "", kTextFont, kInk, "Center", false,
               "Top");
+    TextLabel(layout, "writtenlabel", kRightInner, 346, kInnerWidth, 60,
+              "From now on your progress is saved here:", kTextFont, kInk, "Center", true, nullptr, false);
+    TextLabel(layout, "writtenpathlabel", kRightInner, 406, kInnerWidth, 140, "", kTextFont, kInk, "Center",
+              false, "Top");
     MenuButton(layout, "okbutton", kRightMiddle - 140, 560, "OK");
     layout.Close();
     return layout.Finish();

@@ -1,6 +1,7 @@
 #include "platform/os/Files.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -152,6 +153,14 @@ bool IsSymbolicLink(const std::string& path)
 {
     std::error_code error;
     return fs::is_symlink(fs::symlink_status(LocateFile(path), error));
+}
+
+void FailWritesPastFileSizeLimit()
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 std::string ExecutableFolder()

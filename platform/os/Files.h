@@ -73,6 +73,11 @@ bool OpenFileStream(FileStream& stream, const std::string& path, std::ios_base::
 // by text alone (the disk is not asked whether the path exists). Empty when the current folder is unknown.
 std::string GetFullPath(const std::string& path);
 
+// Makes a write past the process's file size limit (RLIMIT_FSIZE, "ulimit -f") fail with EFBIG, as one to
+// a full disk fails, instead of ending the process by SIGXFSZ midway through it. For the whole process
+// and the programs it starts.
+void FailWritesPastFileSizeLimit();
+
 // The folder of the running program's executable (from /proc/self/exe), ending in "/"; empty when it
 // cannot be read.
 std::string ExecutableFolder();

@@ -1,9 +1,12 @@
 #include "platform/os/MessageBox.h"
 
 #include "platform/os/DebugOutput.h"
+#include "platform/os/SessionEnd.h"
 
 #include <SDL.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -105,10 +108,12 @@ bool IsInvisibleVideoDriver(const char* name)
     return name != nullptr && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
 }
 
-int AnswerUnattended(const char* text, const char* caption, std::uint32_t style, const char* reason)
+// what: what became of the box, "not shown" unless it was closed unanswered.
+int AnswerUnattended(const char* text, const char* caption, std::uint32_t style, const char* reason,
+                     const char* what = "not shown")
 {
     const int answer = UnattendedAnswer(style);
-    const std::string trace = std::string("Message box \"") + caption + "\" not shown (" + reason +
+    const std::string trace = std::string("Message box \"") + caption + "\" " + what + " (" + reason +
                               "), answered " + AnswerName(answer) + ":\n" + text + "\n";
     WriteDebugOutput(trace.c_str());
     return answer;
@@ -127,8 +132,12 @@ SDL_MessageBoxFlags IconFlag(std::uint32_t style)
     }
 }
 
-// Shows the box through SDL. Returns false when it cannot be shown.
-bool ShowSdlBox(const char* text, const char* caption, std::uint32_t style, int& answer)
+// Set once a signal ended a box: the game is ending, and no box is shown any more.
+std::atomic<bool> g_SessionEnding{false};
+
+// Shows the box through SDL, one box at a time. Returns false when it cannot be shown. endSignal: the
+// signal that ended the box before it was answered (its process ended with it), else 0.
+bool ShowSdlBox(const char* text, const char* caption, std::uint32_t style, int& answer, int& endSignal)
 {
     const std::vector<Button> buttons = ButtonsOf(style);
     const std::size_t defaultIndex = DefaultIndex(style, buttons.size());
@@ -155,8 +164,13 @@ bool ShowSdlBox(const char* text, const char* caption, std::uint32_t style, int&
                                  static_cast<int>(data.size()),
                                  data.data(),
                                  nullptr};
+    static std::mutex showing;
+    const std::lock_guard lock(showing);
     int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0)
+    MessageBoxEndWatch watch;
+    const bool shown = SDL_ShowMessageBox(&box, &chosen) == 0;
+    endSignal = watch.Stop();
+    if (!shown || endSignal != 0)
     {
         return false;
     }
@@ -222,13 +236,29 @@ int ShowMessageBox(const char* text, const char* caption, std::uint32_t style)
     {
         return AnswerUnattended(text, caption, style, "no screen");
     }
-    int answer = 0;
-    if (!ShowSdlBox(text, caption, style, answer))
+    if (g_SessionEnding.load())
     {
-        const std::string reason = std::string("cannot be shown: ") + SDL_GetError();
-        return AnswerUnattended(text, caption, style, reason.c_str());
+        return AnswerUnattended(text, caption, style, "the game is ending");
     }
-    return answer;
+    int answer = 0;
+    int endSignal = 0;
+    if (ShowSdlBox(text, caption, style, answer, endSignal))
+    {
+        return answer;
+    }
+    if (endSignal != 0)
+    {
+        // The answer that goes on without a step repeated; the signal then ends the game as it would have
+        // without the box (SDL's close request, the hang-up watch, or the end of the process).
+        g_SessionEnding = true;
+        const char* name = sigabbrev_np(endSignal);
+        const std::string reason = std::string("SIG") + (name != nullptr ? name : "?") + " ended its process";
+        answer = AnswerUnattended(text, caption, style, reason.c_str(), "closed");
+        PassOnSignal(endSignal);
+        return answer;
+    }
+    const std::string reason = std::string("cannot be shown: ") + SDL_GetError();
+    return AnswerUnattended(text, caption, style, reason.c_str());
 }
 
 int MessageBoxA(WindowHandle, const char* text, const char* caption, std::uint32_t style)

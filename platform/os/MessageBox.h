@@ -58,7 +58,11 @@ using MessageBoxAnswerer = std::function<int(const char* text, const char* capti
 // Closing the box answers Cancel where there is one, else the default button. When an answerer is
 // installed it answers instead. When the run is unattended, or no box can be shown (no display, an
 // offscreen or dummy video driver, no usable font), the caption and text go to the debug output and
-// the box is answered at once with UnattendedAnswer. Null texts count as "". Thread-safe.
+// the box is answered at once with UnattendedAnswer. A box is a process of its own (SDL's, or zenity):
+// SIGTERM, SIGINT or SIGHUP while it shows ends that process at once, the box is answered with
+// UnattendedAnswer (traced), and the signal then goes on to the handler it had (SDL's close request, the
+// hang-up watch, or the end of the process); from then on no box is shown. Null texts count as "".
+// Thread-safe; one box shows at a time.
 int ShowMessageBox(const char* text, const char* caption, std::uint32_t style);
 
 // The answer that goes on without repeating a step or ending the program: OK for OK and OK/Cancel,

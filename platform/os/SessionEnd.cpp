@@ -1,13 +1,20 @@
 #include "platform/os/SessionEnd.h"
 
+#include "platform/os/ChildProcesses.h"
 #include "platform/os/DebugOutput.h"
+#include "platform/os/XlibErrors.h"
 
 #include <SDL_syswm.h>
 
-#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <dlfcn.h>
+#include <iterator>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace Platform
 {
@@ -15,53 +22,57 @@ namespace Platform
 namespace
 {
 
-std::atomic<bool> g_DisplayLost{false};
 volatile std::sig_atomic_t g_EndPending = 0;
 Display* g_WatchedDisplay = nullptr;
-XIOErrorHandler g_PreviousIOErrorHandler = nullptr;
-XErrorHandler g_PreviousErrorHandler = nullptr;
 
 struct sigaction g_PreviousHangUp;
 bool g_HangUpInstalled = false;
 
-// Xlib's fatal I/O error. Its own handler prints and calls exit(); for the watched connection this one
-// traces and returns, and Xlib then calls OnDisplayConnectionLost in place of exit(). Any other connection
-// keeps the handler that was there.
-int OnDisplayIOError(Display* display)
-{
-    if (display != g_WatchedDisplay && g_PreviousIOErrorHandler != nullptr)
-    {
-        return g_PreviousIOErrorHandler(display);
-    }
-    if (!g_DisplayLost.exchange(true))
-    {
-        WriteDebugOutput("the connection to the X server was lost; the game ends as on a close request\n");
-    }
-    return 0;
-}
-
-// A request's error. Once the server is gone, errors of requests it took while it went away (a window's
-// picture swapped after its window was destroyed) no longer matter; the handler there (SDL's, then Xlib's,
-// which prints and calls exit()) gets every other one.
-int OnDisplayError(Display* display, XErrorEvent* event)
-{
-    if (display == g_WatchedDisplay && g_DisplayLost.load())
-    {
-        return 0;
-    }
-    return g_PreviousErrorHandler != nullptr ? g_PreviousErrorHandler(display, event) : 0;
-}
-
-// The connection is marked broken and every later request on it returns at once, so the program goes on
-// to its ordinary end.
-void OnDisplayConnectionLost(Display*, void*)
+void MarkSessionEnd()
 {
     g_EndPending = 1;
+}
+
+// Installs the handler (interrupted calls restarted) and keeps the one it replaces; false, and nothing
+// changed, for a signal that is ignored (a program started under nohup keeps running).
+bool InstallHandler(int signal, void (*handler)(int), struct sigaction& previous)
+{
+    struct sigaction current;
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+    {
+        return false;
+    }
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    return sigaction(signal, &action, &previous) == 0;
 }
 
 void OnHangUp(int)
 {
     g_EndPending = 1;
+}
+
+// The write end of the running box watch's pipe, and the process that watches: a box process forked by
+// SDL inherits the handler below and takes its signals the default way.
+volatile int g_BoxWatchPipe = -1;
+pid_t g_BoxWatcher = 0;
+
+// A box process that a signal reaches takes it as if no handler were there.
+void OnSignalDuringBox(int signal)
+{
+    if (::getpid() != g_BoxWatcher)
+    {
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+        return;
+    }
+    const int saved = errno;
+    const char number = static_cast<char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(g_BoxWatchPipe, &number, 1);
+    errno = saved;
 }
 
 } // namespace
@@ -75,33 +86,8 @@ void WatchDisplayConnection(SDL_Window* window)
     {
         return;
     }
-    // Xlib comes with SDL's X11 driver; the program itself does not link it.
-    using SetExitHandler = void (*)(Display*, XIOErrorExitHandler, void*);
-    using SetIOErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
-    using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
-    const auto setExitHandler =
-        reinterpret_cast<SetExitHandler>(dlsym(RTLD_DEFAULT, "XSetIOErrorExitHandler"));
-    const auto setIOErrorHandler =
-        reinterpret_cast<SetIOErrorHandler>(dlsym(RTLD_DEFAULT, "XSetIOErrorHandler"));
-    const auto setErrorHandler = reinterpret_cast<SetErrorHandler>(dlsym(RTLD_DEFAULT, "XSetErrorHandler"));
-    if (setExitHandler == nullptr || setIOErrorHandler == nullptr || setErrorHandler == nullptr)
-    {
-        WriteDebugOutput(
-            "this Xlib has no I/O error exit handler: a lost X server ends the process at once\n");
-        return;
-    }
     g_WatchedDisplay = info.info.x11.display;
-    setExitHandler(g_WatchedDisplay, &OnDisplayConnectionLost, nullptr);
-    const XIOErrorHandler previousIO = setIOErrorHandler(&OnDisplayIOError);
-    if (previousIO != &OnDisplayIOError)
-    {
-        g_PreviousIOErrorHandler = previousIO;
-    }
-    const XErrorHandler previous = setErrorHandler(&OnDisplayError);
-    if (previous != &OnDisplayError)
-    {
-        g_PreviousErrorHandler = previous;
-    }
+    WatchXlibConnection(g_WatchedDisplay, FindXlibErrorFunctions(), &MarkSessionEnd);
 }
 
 void StartSessionEndWatch()
@@ -110,20 +96,7 @@ void StartSessionEndWatch()
     {
         return;
     }
-    struct sigaction current;
-    if (sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
-    {
-        return;
-    }
-    struct sigaction action;
-    std::memset(&action, 0, sizeof(action));
-    action.sa_handler = &OnHangUp;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    if (sigaction(SIGHUP, &action, &g_PreviousHangUp) == 0)
-    {
-        g_HangUpInstalled = true;
-    }
+    g_HangUpInstalled = InstallHandler(SIGHUP, &OnHangUp, g_PreviousHangUp);
 }
 
 void StopSessionEndWatch()
@@ -134,12 +107,111 @@ void StopSessionEndWatch()
         g_HangUpInstalled = false;
     }
     // A later start of the video watches its own connection.
+    ForgetXlibConnection();
     g_WatchedDisplay = nullptr;
 }
 
 bool IsDisplayLost()
 {
-    return g_DisplayLost.load();
+    return IsXlibConnectionLost();
+}
+
+MessageBoxEndWatch::MessageBoxEndWatch()
+{
+    if (::pipe2(m_pipe, O_CLOEXEC) != 0)
+    {
+        m_pipe[0] = m_pipe[1] = -1;
+        m_stopped = true;
+        return;
+    }
+    // The handler never blocks on a full pipe: one byte tells enough.
+    ::fcntl(m_pipe[1], F_SETFL, O_NONBLOCK);
+    m_childrenBefore = ChildProcesses(::getpid());
+    g_BoxWatcher = ::getpid();
+    g_BoxWatchPipe = m_pipe[1];
+    m_watcher = std::thread(&MessageBoxEndWatch::Watch, this);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+    {
+        m_installed[i] = InstallHandler(kSignals[i], &OnSignalDuringBox, m_previous[i]);
+    }
+}
+
+MessageBoxEndWatch::~MessageBoxEndWatch()
+{
+    Stop();
+}
+
+void MessageBoxEndWatch::Watch()
+{
+    constexpr int kEndIntervalMs = 20;
+    bool ending = false;
+    while (true)
+    {
+        pollfd wait{m_pipe[0], POLLIN, 0};
+        if (::poll(&wait, 1, ending ? kEndIntervalMs : -1) > 0)
+        {
+            char number = 0;
+            if (::read(m_pipe[0], &number, 1) == 1)
+            {
+                // 0 is Stop's.
+                if (number == 0)
+                {
+                    return;
+                }
+                if (m_signal == 0)
+                {
+                    m_signal = number;
+                }
+                ending = true;
+            }
+        }
+        if (ending)
+        {
+            // SIGKILL: a box forked from this process has the handler above, and zenity is ended the same
+            // way.
+            for (const pid_t child : ChildProcesses(::getpid()))
+            {
+                if (m_childrenBefore.count(child) == 0)
+                {
+                    ::kill(child, SIGKILL);
+                }
+            }
+        }
+    }
+}
+
+int MessageBoxEndWatch::Stop()
+{
+    if (m_stopped)
+    {
+        return m_signal;
+    }
+    m_stopped = true;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+    {
+        if (m_installed[i])
+        {
+            sigaction(kSignals[i], &m_previous[i], nullptr);
+        }
+    }
+    const char stop = 0;
+    while (::write(m_pipe[1], &stop, 1) != 1 && errno == EAGAIN)
+    {
+        std::this_thread::yield();
+    }
+    m_watcher.join();
+    g_BoxWatchPipe = -1;
+    ::close(m_pipe[0]);
+    ::close(m_pipe[1]);
+    return m_signal;
+}
+
+void PassOnSignal(int signal)
+{
+    if (signal != 0)
+    {
+        ::raise(signal);
+    }
 }
 
 bool TakeSessionEnd()
@@ -150,7 +222,7 @@ bool TakeSessionEnd()
     }
     g_EndPending = 0;
     static bool videoKept = false;
-    if (g_DisplayLost.load() && !videoKept)
+    if (IsXlibConnectionLost() && !videoKept)
     {
         // SDL closes its connections when its video ends, and closing one to a server that is gone makes
         // Xlib end the process. One more hold on the video, never given back, keeps them to the end.

@@ -43,7 +43,7 @@ TEST_F(ApplicationTest, ARefusedDeviceShowsTheErrorAndOnlyShutdownFollows)
     application.onSelectAdapter = [](TestApplication& a) {
         a.GetDisplaySettings().SetBackBufferFormat(Format::R5G6B5);
     };
-    EXPECT_EQ(0, Qen::RunApplication(&application));
+    EXPECT_EQ(Qen::StartFailedStatus, Qen::RunApplication(&application));
     EXPECT_EQ((std::vector<std::string>{"Init", "Shutdown"}), application.calls);
     EXPECT_FALSE(application.initResult);
     ASSERT_EQ(1u, boxes.size());
@@ -62,7 +62,7 @@ TEST_F(ApplicationTest, WithoutGraphicsTheMissingBoxEndsTheStart)
         GTEST_SKIP() << "runs in a process of its own on SDL's dummy video driver";
     }
     TestApplication application;
-    EXPECT_EQ(0, Qen::RunApplication(&application));
+    EXPECT_EQ(Qen::StartFailedStatus, Qen::RunApplication(&application));
     EXPECT_EQ((std::vector<std::string>{"Init", "Shutdown"}), application.calls);
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ("critical error|OpenGL 3.3 is required to run this application.\nYou can find a OpenGL 3.3 "
@@ -74,7 +74,7 @@ TEST_F(ApplicationTest, NoInputObjectShowsTheInputBoxAndInitFails)
 {
     Platform::Input::FailInputCreation(true);
     TestApplication application;
-    Qen::RunApplication(&application);
+    EXPECT_EQ(Qen::StartFailedStatus, Qen::RunApplication(&application));
     Platform::Input::FailInputCreation(false);
     EXPECT_FALSE(application.initResult);
     EXPECT_EQ((std::vector<std::string>{"Init", "Shutdown"}), application.calls);
@@ -92,7 +92,7 @@ TEST_F(ApplicationTest, ARequestedResetHappensAtTheNextIdlePassInTheDocumentedOr
             a.RequestDeviceReset();
         }
     };
-    Qen::RunApplication(&application);
+    EXPECT_EQ(0, Qen::RunApplication(&application)) << "a run that started and quit";
     EXPECT_EQ(4, application.ticks);
     EXPECT_EQ(1, Count(application.calls, "OnDeviceLost"));
     EXPECT_EQ(1, Count(application.calls, "OnDeviceReset"));

@@ -1,7 +1,7 @@
 // The benchmarks' bare OpenGL twin of the engine's model frame (bench_frame_vs_bare_gl) draws the frame's
 // picture with its draws, clears and copy into the window: a change to either side fails here until the
 // other follows.
-#include "bench/ModelFrameTwin.h"
+#include "bench/twin/ModelFrameTwin.h"
 
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Picture.h"

@@ -1,7 +1,7 @@
 // The benchmarks' bare OpenGL twin of the framework's frame (bench_frame_vs_bare_gl) draws the frame's
 // picture with its draws, clears, resolves, copies and tiles: a change to either side fails here until
 // the other follows.
-#include "bench/WindowLayerTwin.h"
+#include "bench/twin/WindowLayerTwin.h"
 #include "engine/DisplayHead.h"
 #include "engine/QenApplication.h"
 #include "framework/World.h"

@@ -460,7 +460,7 @@ TEST_F(ApplicationTest, ASecondCopyIsRefusedWhileTheFirstHoldsTheName)
     ASSERT_NE(nullptr, held);
     {
         TestApplication second(false);
-        Qen::RunApplication(&second);
+        EXPECT_EQ(Qen::StartFailedStatus, Qen::RunApplication(&second));
         EXPECT_EQ((std::vector<std::string>{"IsAlreadyRunning", "Startup false", "Cleanup", "StopSound",
                                             "StopUILib", "DeleteConfiguration, engine down", "no mutex"}),
                   second.calls);

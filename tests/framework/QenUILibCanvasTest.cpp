@@ -315,6 +315,54 @@ TEST_F(QenCanvas, TilesWithoutAlphaAreSkippedOnlyWhereDrawingThemChangesNothing)
     }
 }
 
+TEST_F(QenCanvas, OpaqueTilesAreWholeTilesOfFullAlphaAndBlendLikeTheOthersOverTheBackground)
+{
+    // Three tiles: all red, white with one half-transparent blue texel, and a narrower all-blue one.
+    CQenUILibCanvas* canvas = MakeCanvas(300, 128);
+    const auto paint = [&](const CColor& texel) {
+        PaintCanvas(canvas, [&](UILib::CCanvas& c) {
+            c.FillRect(0, 0, 128, 128, red);
+            c.FillRect(128, 0, 256, 128, white);
+            c.SetPixel(200, 64, texel);
+            c.FillRect(256, 0, 300, 128, blue);
+        });
+    };
+    paint(CColor(0, 0, 255, 128));
+    DrawFrame(kBackground, canvas);
+    const auto opaqueFlags = [&] {
+        std::vector<bool> flags;
+        for (const GameLib::CanvasTile& tile : canvas->GetTiles())
+        {
+            flags.push_back(tile.opaque);
+        }
+        return flags;
+    };
+    EXPECT_EQ((std::vector<bool>{true, false, false}), opaqueFlags());
+
+    // The texel half over the background, and opaque texels over it at half opacity.
+    struct Case
+    {
+        std::int32_t transparency, x;
+        std::uint32_t expected;
+    };
+    for (const Case& c : {Case{255, 64, 0xFF0000}, Case{255, 200, 0x1020C0}, Case{255, 280, 0x0000FF},
+                          Case{128, 64, 0x902040}, Case{128, 150, 0x90A0C0}})
+    {
+        canvas->SetTransparencyLevel(c.transparency);
+        DrawFrame(kBackground, canvas);
+        ReadScreen();
+        EXPECT_TRUE(PixelNear(c.x, 64, c.expected)) << "transparency " << c.transparency;
+    }
+
+    // A repaint that makes the texel opaque makes its tile opaque, and back.
+    paint(blue);
+    DrawFrame(kBackground, canvas);
+    EXPECT_EQ((std::vector<bool>{true, true, false}), opaqueFlags());
+    paint(CColor(0, 0, 255, 128));
+    DrawFrame(kBackground, canvas);
+    EXPECT_EQ((std::vector<bool>{true, false, false}), opaqueFlags());
+}
+
 TEST_F(QenCanvas, BrightnessZeroClearsTheWholeTargetOnlyForALayerRoot)
 {
     CQenUILibCanvas* root = MakeCanvas(640, 480);

@@ -173,18 +173,11 @@ TEST_F(GameApplicationTest, EveryContentAliasResolvesIntoItsFolderOfTheMediaFold
 }
 
 // A media folder that does not exist, or one without a file the start needs, is told in a box that names
-// it, in the configured language; the run then ends before its first frame, without a world.
+// it, in the configured language; the run then ends before its first frame, without a world, and reports
+// the failed start.
 TEST_F(GameApplicationTest, MissingMediaIsToldInABoxAndTheRunEnds)
 {
     const std::filesystem::path content = Folder() / "content";
-    const char* const required[] = {"shader/_shared.fx",
-                                    "shader/std_default.fx",
-                                    "shader/std_untextured.fx",
-                                    "shader/scene.fx",
-                                    "shader/particles.fx",
-                                    "interface/bigbook.xml",
-                                    "interface/languageselectionscreen.xml",
-                                    "interface/mainmenuscreen.xml"};
     struct Case
     {
         const char* media;
@@ -216,7 +209,7 @@ TEST_F(GameApplicationTest, MissingMediaIsToldInABoxAndTheRunEnds)
     {
         SCOPED_TRACE(std::string(c.media) + " " + (c.left != nullptr ? c.left : ""));
         std::filesystem::remove_all(content);
-        for (const char* file : required)
+        for (const char* file : CQuarrowApplication::RequiredContent())
         {
             if (c.left == nullptr || std::string(file) != c.left)
             {
@@ -228,7 +221,7 @@ TEST_F(GameApplicationTest, MissingMediaIsToldInABoxAndTheRunEnds)
         WriteGameConfig("<mediadir>" + media + "</mediadir><language>" + c.language + "</language>");
         boxes.clear();
         TestGame game;
-        EXPECT_EQ(0, Qen::RunApplication(&game));
+        EXPECT_EQ(Qen::StartFailedStatus, Qen::RunApplication(&game));
         EXPECT_EQ(0, game.ticks);
         EXPECT_EQ(nullptr, game.GetWorld());
         EXPECT_EQ(nullptr, game.GetUserInterface());

@@ -1,13 +1,16 @@
 // The shipped game ended from outside while its window shows and its sound plays on a real device (the
 // audio library's wave-file backend, which writes what it mixes to a file): its X server going away and
 // the signals SIGTERM, SIGHUP and SIGINT each end it as a quit does, with exit code 0, no crash report
-// beside the executable and the saved games as they were. Each case runs on an X server of its own,
-// started here so that the test can end it.
+// beside the executable and the saved games as they were. A start that fails says so with its exit status,
+// and the same signals while its message box shows end the game and the box's process. Each case runs on
+// an X server of its own, started here so that the test can end it.
+#include "platform/os/ChildProcesses.h"
 #include "tests/game/e2e/E2ERoute.h"
 #include "tests/game/e2e/RealQuarrow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -111,6 +114,48 @@ std::set<std::string> CrashReports()
     return names;
 }
 
+// A working folder's "config.xml" that names the media folder and the language, the window not full screen.
+void WriteConfig(const std::filesystem::path& folder, const std::string& media)
+{
+    std::ofstream(folder / "config.xml") << "<configuration><application><mediadir>" << media
+                                         << "</mediadir><fullscreen>false</fullscreen><language>english"
+                                         << "</language></application></configuration>\n";
+}
+
+// Waits until the game has ended on its own; how says with what status ("" when it had not after
+// kEndSeconds).
+std::string AwaitEnd(QuarrowProcess& game)
+{
+    std::string how;
+    const auto limit = Clock::now() + std::chrono::duration<double>(kEndSeconds);
+    while (!game.EndedOnItsOwn(how) && Clock::now() < limit)
+    {
+        Pause(0.1);
+    }
+    return how;
+}
+
+// Sets an environment variable for the test's scope (unset for a null value) and puts it back after.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        m_old = m_had ? old : "";
+        value != nullptr ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { m_had ? ::setenv(m_name.c_str(), m_old.c_str(), 1) : ::unsetenv(m_name.c_str()); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
 std::uintmax_t FileSize(const std::filesystem::path& file)
 {
     std::error_code error;
@@ -199,6 +244,119 @@ TEST(SessionEnd, TheXServerGoingAwayAndTheEndSignalsEndTheGameAsAQuit)
         EXPECT_EQ(CrashReports(), reportsBefore);
         game.Stop(5.0);
         server.Stop();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
+}
+
+// A start that ends on its fatal message fails with exit status 1: a media folder that is not there, one
+// without the files the start needs, and no OpenGL (SDL's dummy video driver). The boxes are answered at
+// once, as in every unattended run; each names what is missing.
+TEST(SessionEnd, AFailedStartExitsWithStatus1)
+{
+    struct Case
+    {
+        const char* name;
+        const char* media; // "empty": an empty folder
+        const char* videoDriver;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"no media folder", "nowhere", nullptr, "The game's media folder was not found:\nnowhere"},
+        {"no start-up file", "empty", nullptr, "A file the game needs was not found:"},
+        {"no OpenGL", QUARROW_MEDIA_DIR, "dummy", "OpenGL 3.3 is required to run this application."}};
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("quarrow-failed-start-" + std::to_string(::getpid()));
+    XServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    const ScopedVariable display("DISPLAY", server.Display().c_str());
+    const ScopedVariable unattended("QUARROW_UNATTENDED", "1");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(base);
+        const std::filesystem::path folder = base / "work";
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(base / "empty");
+        WriteConfig(folder, std::string(c.media) == "empty" ? (base / "empty").string() : c.media);
+        const ScopedVariable driver("SDL_VIDEODRIVER", c.videoDriver);
+        QuarrowProcess game;
+        ASSERT_TRUE(game.Start(QUARROW_EXECUTABLE, folder, base / "stderr.txt", error)) << error;
+        EXPECT_EQ("exit code 1", AwaitEnd(game)) << game.ErrorTail();
+        EXPECT_NE(std::string::npos, ReadFile(base / "stderr.txt").find(c.box)) << game.ErrorTail();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
+}
+
+// While a start's message box shows (a real one: the run is not unattended), SIGTERM, SIGHUP and SIGINT
+// end the game at once, and its box's process with it: a missing media folder's box ends the failed start
+// with exit status 1, and the box of a second start while the game runs ends as SIGTERM ends a process.
+// No box is left on the screen and no process of the game's is left behind.
+TEST(SessionEnd, ASignalWhileABoxShowsEndsTheGameAndTheBox)
+{
+    struct Case
+    {
+        const char* name;
+        int signal;
+        bool secondStart; // else the media folder is missing
+        const char* caption;
+        const char* end;
+    };
+    const Case cases[] = {{"SIGTERM, no media", SIGTERM, false, "critical error", "exit code 1"},
+                          {"SIGHUP, no media", SIGHUP, false, "critical error", "exit code 1"},
+                          {"SIGINT, no media", SIGINT, false, "critical error", "exit code 1"},
+                          {"SIGTERM, a second start", SIGTERM, true, "Error", "signal 15"}};
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("quarrow-box-end-" + std::to_string(::getpid()));
+    const ScopedVariable attended("QUARROW_UNATTENDED", nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(base);
+        const std::filesystem::path folder = base / "work";
+        std::filesystem::create_directories(folder);
+        WriteConfig(folder, c.secondStart ? QUARROW_MEDIA_DIR : (base / "nowhere").string());
+        XServer server;
+        std::string error;
+        ASSERT_TRUE(server.Start(error)) << error;
+        const ScopedVariable display("DISPLAY", server.Display().c_str());
+        GameWindow screen;
+        ASSERT_TRUE(screen.Connect(error)) << error;
+
+        // The second start shares the first one's folder, and so its single-instance lock.
+        QuarrowProcess first;
+        if (c.secondStart)
+        {
+            ASSERT_TRUE(first.Start(QUARROW_EXECUTABLE, folder, base / "first.txt", error)) << error;
+            ASSERT_TRUE(screen.Find("Ombrel", kStartSeconds)) << first.ErrorTail();
+        }
+        QuarrowProcess game;
+        ASSERT_TRUE(game.Start(QUARROW_EXECUTABLE, folder, base / "stderr.txt", error)) << error;
+        ASSERT_TRUE(screen.Find(c.caption, kStartSeconds)) << "no box:\n" << game.ErrorTail();
+        const std::set<pid_t> processes = Platform::ChildProcesses(game.Id());
+        ASSERT_FALSE(processes.empty()) << "the box is a process of its own";
+        ::kill(game.Id(), c.signal);
+        EXPECT_EQ(c.end, AwaitEnd(game)) << game.ErrorTail();
+        // What the game started ends with it (its box at once, its other helpers once they see it gone).
+        const auto limit = Clock::now() + std::chrono::duration<double>(kEndSeconds);
+        const auto left = [&] {
+            return std::count_if(processes.begin(), processes.end(),
+                                 [](pid_t process) { return ::kill(process, 0) == 0; });
+        };
+        while (left() > 0 && Clock::now() < limit)
+        {
+            Pause(0.1);
+        }
+        EXPECT_EQ(0, left()) << "processes of the game are left";
+        EXPECT_FALSE(screen.Find(c.caption, 0.5)) << "the box is left on the screen";
+        EXPECT_NE(std::string::npos, ReadFile(base / "stderr.txt").find("\" closed (SIG"))
+            << game.ErrorTail();
+        if (c.secondStart)
+        {
+            EXPECT_EQ(0, first.Stop(kEndSeconds)) << first.ErrorTail();
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(base, ignored);

@@ -1,6 +1,6 @@
 #include "tests/game/harness/GameHarness.h"
 
-#include "bench/WindowLayerTwin.h"
+#include "bench/twin/WindowLayerTwin.h"
 #include "engine/DisplayHead.h"
 #include "foundation/PathAliases.h"
 #include "framework/CommandQueue.h"

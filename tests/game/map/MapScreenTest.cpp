@@ -134,6 +134,10 @@ protected:
                                        Root() / "levels" / (std::string(name) + ".map.xml"));
         }
         std::filesystem::copy_file(source / "swamp.map.xml", Root() / "levels" / "swamp.map.xml");
+        // Level 1, on the puzzle cell, reads: the shipped first jungle level.
+        std::filesystem::create_directories(Root() / "levels" / "jungle");
+        std::filesystem::copy_file(std::filesystem::path(QUARROW_MEDIA_DIR) / "levels" / "jungle" / "01.xml",
+                                   Root() / "levels" / "jungle" / "01.xml");
     }
     void TearDown() override
     {
@@ -672,6 +676,80 @@ TEST_F(MapScreenInputTest, ThePlayButtonLeadsToThePuzzleScreenAfterTheFade)
         EXPECT_EQ(static_cast<float>(x), queued[0].x);
         EXPECT_EQ(1.0f, queued[0].y);
     }
+}
+
+// A level whose file cannot be read (missing, or not a level) is refused on the map, by the play button and
+// by a double click on the figure's cell alike: the message names the file while the figure stays there,
+// nothing goes to the world, and no level starts, is counted or runs its clock. Walking away takes the
+// message away, and so does coming back to the map.
+TEST_F(MapScreenInputTest, ALevelThatCannotBeReadIsRefusedOnTheMap)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    const std::filesystem::path level = Root() / "levels" / "jungle" / "01.xml";
+    struct Case
+    {
+        const char* name;
+        const char* content; // null: no file
+        bool button;         // the play button, else a double click on the cell
+    };
+    const Case cases[] = {{"missing, the play button", nullptr, true},
+                          {"not a level, a double click", "<puzzle gridsizex=", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(level);
+        if (c.content != nullptr)
+        {
+            std::ofstream(level) << c.content;
+        }
+        ASSERT_TRUE(Enter(1, 2, 2));
+        EXPECT_TRUE(Shown("playbutton"));
+        EXPECT_FALSE(Shown("levelerrorlabel"));
+        EXPECT_FALSE(Shown("levelerrorfilelabel"));
+        const double clock = game->World().GetLevelTimer()->GetTime();
+        ASSERT_TRUE(PauseWorld(true));
+        if (c.button)
+        {
+            ASSERT_TRUE(ClickWindow("playbutton"));
+            EXPECT_TRUE(Queued().empty());
+        }
+        else
+        {
+            const CPoint at = CellPixel(2, 2);
+            ASSERT_TRUE(game->MouseMove(at));
+            ASSERT_TRUE(game->RunFrames(1));
+            ASSERT_TRUE(game->MouseButton(at, true));
+            ASSERT_TRUE(game->MouseButton(at, false));
+            ASSERT_TRUE(game->RunFrames(1));
+            ASSERT_TRUE(Platform::InjectMouseButton(game->Window(), Platform::InjectedButton::Left, true,
+                                                    at.x, at.y, 2));
+            ASSERT_TRUE(game->MouseButton(at, false));
+            ASSERT_TRUE(game->RunFrames(1));
+            EXPECT_EQ((std::vector<GameCommandKind>{GameCommandKind::MapWalkTo, GameCommandKind::MapWalkTo}),
+                      Kinds(Queued()));
+        }
+        EXPECT_TRUE(Shown("levelerrorlabel"));
+        EXPECT_TRUE(Shown("levelerrorfilelabel"));
+        EXPECT_EQ("jungle/01.xml", Text("levelerrorfilelabel"));
+        ASSERT_TRUE(PauseWorld(false));
+        ASSERT_TRUE(game->RunFrames(40));
+        EXPECT_EQ("map", game->Screens().GetCurrentScreenName());
+        EXPECT_EQ("Walking", State());
+        EXPECT_EQ(GameContext::MapRunning, Context().GetState());
+        EXPECT_EQ(0u, Progress().GetMapProgress(1).GetLevelRecord(0).GetPlayCount());
+        EXPECT_TRUE(game->World().GetLevelTimer()->IsPaused());
+        EXPECT_EQ(clock, game->World().GetLevelTimer()->GetTime());
+        EXPECT_TRUE(Shown("levelerrorlabel")) << "the figure stays on the cell";
+        const std::string refusal = "Map screen: the level of cell (2, 2), level 1 (\"" +
+                                    Context().GetLevelFiles()[0] + "\"), cannot be read; not started";
+        EXPECT_NE(std::string::npos, game->Trace().find(refusal)) << game->Trace();
+    }
+
+    ASSERT_TRUE(ClickCell(2, 1));
+    ASSERT_TRUE(game->RunUntil([&] { return Map()->GetPlayerCell() != CPoint(2, 2); }, "the figure leaving"));
+    ASSERT_TRUE(game->RunFrames(1));
+    EXPECT_FALSE(Shown("levelerrorlabel"));
+    EXPECT_FALSE(Shown("levelerrorfilelabel"));
 }
 
 // An exit opens the map selection; the current map returns to walking without a fade, another map fades

@@ -2,6 +2,7 @@
 // test layout of the page (data/profile/filemenuscreen.xml: bare slots and buttons over coloured panels).
 // The page's tests click and type with real input events, so they run alone.
 #include "framework/UIScreen.h"
+#include "game/application/QuarrowApplication.h"
 #include "game/application/QuarrowUI.h"
 #include "game/menus/BookMenuScreen.h"
 #include "game/menus/FileMenuScreen.h"
@@ -75,6 +76,15 @@ std::vector<std::string> NamesOf(const CSaveGameList& list)
         names.push_back(list.Get(i)->GetName());
     }
     return names;
+}
+
+// The game's own start, as a player's runs, with the shipped layouts in the language.
+GameSettings StartIn(const char* language)
+{
+    GameSettings settings;
+    settings.startFlow = true;
+    settings.language = language;
+    return settings;
 }
 
 // The start-up step in the harness's working folder, reached by the game's own start: what the file holds
@@ -169,8 +179,9 @@ std::string PageText(CSavedGamesDamagedScreen& page, const char* name)
 
 // Damaged saved games in the harness's working folder, through the game's own start with the shipped
 // layouts in German: every profile whose own check holds is kept wherever the damage lies, the kept
-// profiles are on disk while the page after the language tells how many they are and where the file
-// went, and the page waits for its one button before the start goes on with exactly them.
+// profiles are on disk while the page after the language tells how many they are, how many were lost,
+// whether they were proved by their checks or read before the damage of a file without one, and where
+// the file went, and the page waits for its one button before the start goes on with exactly them.
 TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForItsButton)
 {
     CSaveGameList three;
@@ -194,25 +205,35 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
         const char* what;
         std::string bytes;
         std::vector<std::string> names; // the profiles after the start, and on disk
-        const char* kept;               // as the page shows it
+        const char* kept;               // as the page shows them
+        const char* lost;
+        bool checked; // the file has its check: the page says "proved", else "read before the damage"
     } rows[] = {
-        {"a byte of the first profile's name changed", changed(8 + 5), {"Bob", "Cid"}, "2"},
-        {"a byte inside the first profile changed", changed(300), {"Bob", "Cid"}, "2"},
-        {"a byte inside the second profile changed", changed(second + 4000), {"Ann", "Cid"}, "2"},
-        {"a byte inside the third profile changed", changed(8 + 2 * profileSize + 2000), {"Ann", "Bob"}, "2"},
-        {"the first profile's name length changed", changed(8 + 3), {computer}, "0"},
-        {"cut at the second profile's start", good.substr(0, second), {"Ann"}, "1"},
-        {"cut inside the second profile", good.substr(0, second + 100), {"Ann"}, "1"},
-        {"cut inside the first profile", good.substr(0, 40), {computer}, "0"},
-        {"the file's check fails", checkFails, {"Ann", "Bob", "Cid"}, "3"},
+        {"a byte of the first profile's name changed", changed(8 + 5), {"Bob", "Cid"}, "2", "1", true},
+        {"a byte inside the first profile changed", changed(300), {"Bob", "Cid"}, "2", "1", true},
+        {"a byte inside the second profile changed", changed(second + 4000), {"Ann", "Cid"}, "2", "1", true},
+        {"a byte inside the third profile changed",
+         changed(8 + 2 * profileSize + 2000),
+         {"Ann", "Bob"},
+         "2",
+         "1",
+         true},
+        {"the first profile's name length changed", changed(8 + 3), {"Bob", "Cid"}, "2", "1", true},
+        {"the second profile's map 1 level count changed",
+         changed(second + 3 + 22 + 1605 + 3),
+         {"Ann", "Cid"},
+         "2",
+         "1",
+         true},
+        {"cut at the second profile's start", good.substr(0, second), {"Ann"}, "1", "2", false},
+        {"cut inside the second profile", good.substr(0, second + 100), {"Ann"}, "1", "2", false},
+        {"cut inside the first profile", good.substr(0, 40), {computer}, "0", "3", false},
+        {"the file's check fails", checkFails, {"Ann", "Bob", "Cid"}, "3", "0", true},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
-        GameSettings settings;
-        settings.startFlow = true;
-        settings.language = "german";
-        GameHarness game(settings);
+        GameHarness game(StartIn("german"));
         std::ofstream(game.Folder() / CSaveGameList::FileName, std::ios::binary) << row.bytes;
         ASSERT_TRUE(game.Start());
         game.AddScreen("logo", new StandInScreen(&game.UI(), &game.World()));
@@ -224,11 +245,23 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
         ASSERT_NE(onDisk, nullptr);
         EXPECT_EQ(*onDisk, row.names);
         EXPECT_EQ(PageText(*page, "keptlabel"), row.kept);
-        EXPECT_TRUE(PageWindow(*page, "movedlabel")->IsVisible());
-        for (const char* hidden : {"notmovedlabel", "notkeptlabel", "unreadabletext", "unwritabletext"})
+        EXPECT_EQ(PageText(*page, "lostlabel"), row.lost);
+        for (const char* shown : {"keptcaption", "keptlabel", "lostcaption", "lostlabel", "movedlabel"})
+        {
+            EXPECT_TRUE(PageWindow(*page, shown)->IsVisible()) << shown;
+        }
+        EXPECT_EQ(PageWindow(*page, "damagedtext")->IsVisible(), row.checked);
+        EXPECT_EQ(PageWindow(*page, "uncheckedtext")->IsVisible(), !row.checked);
+        for (const char* hidden : {"notmovedlabel", "notkeptlabel", "unreadabletext", "unwritabletext",
+                                   "writtenlabel", "writtenpathlabel"})
         {
             EXPECT_FALSE(PageWindow(*page, hidden)->IsVisible()) << hidden;
         }
+        EXPECT_EQ(PageText(*page, row.checked ? "damagedtext" : "uncheckedtext"),
+                  row.checked ? "Die Spielstände waren beschädigt. Jedes Profil, das seine eigene Prüfsumme "
+                                "als vollständig erwies, wurde behalten."
+                              : "Die Spielstände waren beschädigt. Sie tragen keine Prüfsumme, darum wurden "
+                                "die Profile behalten, die vor der Beschädigung vollständig gelesen wurden.");
         std::string path = PageText(*page, "pathlabel");
         std::erase(path, '\n');
         const std::filesystem::path damaged =
@@ -258,7 +291,9 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
 // over it. A file the player may not read is read, when the tests run as root, with the file system
 // rights of an ordinary user (the game's thread alone), as root reads whatever the mode says; a link
 // that points at itself is a file nobody can open. A save that cannot be written is made with a file
-// size limit, which holds for root as well.
+// size limit, which holds for root as well: the game's own start keeps it from ending the process (the
+// test leaves the signal of the limit as it comes), so the write fails as on a full disk, leaves no
+// temporary file, and the page says so.
 TEST(SavedGamesDamagedTest, SavedGamesThatCannotBeReadOrWrittenAreToldAndLeftAsTheyAre)
 {
     namespace fs = std::filesystem;
@@ -287,10 +322,7 @@ TEST(SavedGamesDamagedTest, SavedGamesThatCannotBeReadOrWrittenAreToldAndLeftAsT
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
-        GameSettings settings;
-        settings.startFlow = true;
-        settings.language = "french";
-        GameHarness game(settings);
+        GameHarness game(StartIn("french"));
         const fs::path entry = game.Folder() / CSaveGameList::FileName;
         switch (row.entry)
         {
@@ -331,6 +363,11 @@ TEST(SavedGamesDamagedTest, SavedGamesThatCannotBeReadOrWrittenAreToldAndLeftAsT
                                                                                : ReadFile(entry));
         };
         const auto before = entryState();
+        if (row.entry == Entry::FileTooLargeToWrite)
+        {
+            // As the game is started: an earlier game of this process set its own disposition.
+            std::signal(SIGXFSZ, SIG_DFL);
+        }
         ASSERT_TRUE(game.Start());
         game.AddScreen("logo", new StandInScreen(&game.UI(), &game.World()));
         game.FocusWindow();
@@ -340,7 +377,6 @@ TEST(SavedGamesDamagedTest, SavedGamesThatCannotBeReadOrWrittenAreToldAndLeftAsT
         const rlimit saved = limit;
         if (row.entry == Entry::FileTooLargeToWrite)
         {
-            std::signal(SIGXFSZ, SIG_IGN);
             limit.rlim_cur = 4096;
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
         }
@@ -360,17 +396,31 @@ TEST(SavedGamesDamagedTest, SavedGamesThatCannotBeReadOrWrittenAreToldAndLeftAsT
 
         EXPECT_TRUE(PageWindow(*page, row.text)->IsVisible());
         EXPECT_TRUE(PageWindow(*page, "wherelabel")->IsVisible());
-        for (const char* hidden : {"damagedtext", "keptcaption", "keptlabel", "movedlabel", "notmovedlabel"})
+        // A file that could not be read stays, so no save may go there: progress is not kept. A save that
+        // failed says so in its own text.
+        const bool unread = row.entry != Entry::FileTooLargeToWrite;
+        EXPECT_EQ(PageWindow(*page, "notkeptlabel")->IsVisible(), unread);
+        for (const char* hidden :
+             {"damagedtext", "uncheckedtext", "keptcaption", "keptlabel", "lostcaption", "lostlabel",
+              "movedlabel", "notmovedlabel", "writtenlabel", "writtenpathlabel"})
         {
             EXPECT_FALSE(PageWindow(*page, hidden)->IsVisible()) << hidden;
         }
-        const std::string texts[] = {PageText(*page, "unreadabletext"), PageText(*page, "unwritabletext")};
-        EXPECT_EQ(texts[0],
-                  "Les parties sauvegardées n'ont pas pu être lues. Elles restent telles quelles, et "
-                  "ta progression ne sera pas gardée tant que ce n'est pas réparé.");
+        const std::string texts[] = {PageText(*page, "unreadabletext"), PageText(*page, "unwritabletext"),
+                                     PageText(*page, "notkeptlabel")};
+        EXPECT_EQ(texts[0], "Les parties sauvegardées n'ont pas pu être lues. Elles restent telles quelles.");
         EXPECT_EQ(texts[1],
                   "Les parties sauvegardées ne peuvent pas être écrites. Ta progression ne sera pas "
                   "gardée tant que ce n'est pas réparé.");
+        EXPECT_EQ(texts[2],
+                  "Les parties sauvegardées ne peuvent pas être écrites\u00a0: ta progression ne sera "
+                  "pas gardée tant que ce n'est pas réparé.");
+        // No temporary file of a write that failed is left beside the file.
+        for (const auto& inFolder : fs::directory_iterator(game.Folder()))
+        {
+            const std::string name = inFolder.path().filename().string();
+            EXPECT_FALSE(name.starts_with(std::string(CSaveGameList::FileName) + ".")) << name;
+        }
         std::string path = PageText(*page, "pathlabel");
         std::erase(path, '\n');
         EXPECT_EQ(path, (fs::canonical(game.Folder()) / CSaveGameList::FileName).string());
@@ -394,6 +444,126 @@ TEST(SavedGamesDamagedTest, SavedGamesThatCannotBeReadOrWrittenAreToldAndLeftAsT
         {
             break;
         }
+    }
+}
+
+// Saved games read from the working folder and written to the player's data folder, because the working
+// folder cannot take a file (when the tests run as root, the game's thread has the file system rights of
+// an ordinary user while the start reads and writes them), in Spanish: the page names the place they go
+// to from now on, and says that progress is not kept only when the data folder cannot take them either.
+TEST(SavedGamesDamagedTest, SavedGamesWrittenElsewhereThanTheyWereReadNameThePlaceTheyGoTo)
+{
+    namespace fs = std::filesystem;
+    CSaveGameList three;
+    three.Get(three.Add())->SetName("Ann");
+    three.Get(three.Add())->SetName("Bob");
+    three.Get(three.Add())->SetName("Cid");
+    std::string damaged = three.WriteToBytes();
+    damaged[8 + 3] = static_cast<char>(damaged[8 + 3] ^ 4); // Ann's name length
+    const std::string computer = Platform::GetComputerName();
+    // The data folder comes from HOME alone, which the harness sets.
+    const std::string variables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+    std::vector<std::pair<std::string, std::string>> restore;
+    for (const std::string& variable : variables)
+    {
+        if (const char* value = std::getenv(variable.c_str()))
+        {
+            restore.emplace_back(variable, value);
+            ::unsetenv(variable.c_str());
+        }
+    }
+    const struct
+    {
+        const char* what;
+        bool readable;
+        bool homeTakesThem;
+        const char* text;               // the left page's text shown
+        std::vector<std::string> names; // the profiles after the start, and in the data folder
+    } rows[] = {
+        {"a damaged file, the data folder takes the profiles kept",
+         true,
+         true,
+         "damagedtext",
+         {"Bob", "Cid"}},
+        {"a file that cannot be read, the data folder takes a new one",
+         false,
+         true,
+         "unreadabletext",
+         {computer}},
+        {"a damaged file, no folder takes the profiles kept", true, false, "damagedtext", {"Bob", "Cid"}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        GameHarness game(StartIn("spanish"));
+        const fs::path file = game.Folder() / CSaveGameList::FileName;
+        std::ofstream(file, std::ios::binary) << damaged;
+        if (!row.readable)
+        {
+            fs::permissions(file, fs::perms::none);
+        }
+        fs::permissions(game.Folder() / "home", row.homeTakesThem
+                                                    ? fs::perms::all
+                                                    : fs::perms::owner_read | fs::perms::owner_exec |
+                                                          fs::perms::others_read | fs::perms::others_exec);
+        ASSERT_TRUE(game.Start());
+        game.AddScreen("logo", new StandInScreen(&game.UI(), &game.World()));
+        game.FocusWindow();
+        const bool asUser = ::geteuid() == 0;
+        const auto folderMode = fs::status(game.Folder()).permissions();
+        if (asUser)
+        {
+            ::setfsuid(65534);
+            ASSERT_EQ(::setfsuid(65534), 65534) << "the file system user cannot be changed";
+        }
+        else
+        {
+            fs::permissions(game.Folder(), fs::perms::owner_read | fs::perms::owner_exec);
+        }
+        CSavedGamesDamagedScreen* page = RunToDamagePage(game);
+        if (asUser)
+        {
+            ::setfsuid(0);
+        }
+        fs::permissions(game.Folder(), folderMode);
+        ASSERT_NE(page, nullptr);
+
+        const fs::path dataFile = game.Folder() / "home/.local/share/quarrow" / CSaveGameList::FileName;
+        EXPECT_TRUE(PageWindow(*page, row.text)->IsVisible());
+        EXPECT_EQ(PageWindow(*page, "notmovedlabel")->IsVisible(), row.readable);
+        EXPECT_EQ(PageWindow(*page, "wherelabel")->IsVisible(), !row.readable);
+        EXPECT_EQ(PageWindow(*page, "writtenlabel")->IsVisible(), row.homeTakesThem);
+        EXPECT_EQ(PageWindow(*page, "writtenpathlabel")->IsVisible(), row.homeTakesThem);
+        EXPECT_EQ(PageWindow(*page, "notkeptlabel")->IsVisible(), !row.homeTakesThem);
+        EXPECT_EQ(PageText(*page, "writtenlabel"), "A partir de ahora tu progreso se guarda aquí:");
+        std::string path = PageText(*page, "pathlabel");
+        std::erase(path, '\n');
+        EXPECT_EQ(path, (fs::canonical(game.Folder()) / CSaveGameList::FileName).string());
+        std::string written = PageText(*page, "writtenpathlabel");
+        std::erase(written, '\n');
+        EXPECT_EQ(written, row.homeTakesThem ? dataFile.string() : std::string());
+        if (row.homeTakesThem)
+        {
+            const auto inData = NamesOnDisk(dataFile.parent_path());
+            ASSERT_NE(inData, nullptr);
+            EXPECT_EQ(*inData, row.names);
+        }
+        else
+        {
+            EXPECT_FALSE(fs::exists(dataFile));
+        }
+        // The file read stays as it was, where it was.
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(ReadFile(file), damaged);
+        EXPECT_EQ(NamesOf(game.UI().GetSaveGameManager()->GetSaveGameList()), row.names);
+        if (HasFailure())
+        {
+            break;
+        }
+    }
+    for (const auto& [variable, value] : restore)
+    {
+        ::setenv(variable.c_str(), value.c_str(), 1);
     }
 }
 
@@ -839,6 +1009,45 @@ TEST_F(FileMenuTest, LeavingFadesToTheMainMenuAndWritesTheProfiles)
         EXPECT_EQ(Profiles().GetCurrentIndex(), written.GetCurrentIndex());
     }
     EXPECT_EQ((std::vector<std::string>{"Ann", "Bob", "BobE", "BobEB"}), NamesOf(Profiles()));
+}
+
+// Every change on the page is on disk as soon as it is made, so the game ended on the page loses none:
+// a copy, a rename, a delete, the profile chosen, and a new profile under the computer's name while its
+// rename still waits for the player, when SIGTERM (a session's end) comes.
+TEST_F(FileMenuTest, EveryChangeIsWrittenAtOnceSoTheGameEndedOnThePageLosesNone)
+{
+    AddProfiles({"Ann", "Bob"});
+    const auto onDisk = [&] {
+        CSaveGameList list;
+        CSaveGameList::ParseFault fault;
+        list.ParseBytes(ReadFile(game->Folder() / CSaveGameList::FileName), "", fault);
+        return std::make_pair(NamesOf(list), list.GetCurrentIndex());
+    };
+    using Disk = std::pair<std::vector<std::string>, std::int32_t>;
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(ClickOn("copybutton"));
+    EXPECT_EQ(onDisk(), Disk({"Ann", "Bob", "Bob"}, 2));
+    ASSERT_TRUE(ClickOn("renamebutton"));
+    ASSERT_TRUE(Type("2"));
+    ASSERT_TRUE(game->PressKey("Return"));
+    EXPECT_EQ(onDisk(), Disk({"Ann", "Bob", "Bob2"}, 2));
+    ASSERT_TRUE(ClickOn("profile2"));
+    EXPECT_EQ(onDisk(), Disk({"Ann", "Bob", "Bob2"}, 1));
+    ASSERT_TRUE(ClickOn("deletebutton"));
+    ASSERT_TRUE(ClickOn("yesbutton"));
+    EXPECT_EQ(onDisk(), Disk({"Ann", "Bob2"}, 1));
+    ASSERT_TRUE(ClickOn("newbutton"));
+    ASSERT_TRUE(Page().IsRenaming());
+    const std::string computer = Platform::GetComputerName();
+    EXPECT_EQ(onDisk(), Disk({"Ann", "Bob2", computer}, 2));
+
+    // The session ends: SIGTERM is the game's close request, and the game ends on the page.
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    const ::testing::AssertionResult run = game->RunFrames(100);
+    EXPECT_NE(std::string(run.message()).find("the game quit after frame"), std::string::npos)
+        << run.message();
+    EXPECT_TRUE(game->Game().IsQuitting());
+    EXPECT_EQ(onDisk(), Disk({"Ann", "Bob2", computer}, 2));
 }
 
 // The page with three profiles, the second current, read back: each slot's face, the flag beside the

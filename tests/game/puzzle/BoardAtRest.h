@@ -148,6 +148,29 @@ private:
     GameHarness& m_game;
 };
 
+// The lesson's page typed out, hurried by clicks on the cut-scene window as a player's click hurries it,
+// then one more frame drawn with it.
+inline ::testing::AssertionResult TypeOutPage(GameHarness& game, CPuzzleScreen& screen)
+{
+    if (auto result = game.RunUntil(
+            [&] {
+                CDialogBox* box = screen.GetSequencePlayer()->GetDialogBox();
+                if (box != nullptr && !box->IsFinished())
+                {
+                    BaseLib::CPoint point(10, 10);
+                    screen.GetCutsceneWindow()->OnLButtonDown(point, 0);
+                }
+                return screen.GetSequenceDialog() != nullptr &&
+                       screen.GetSequenceDialog()->IsContinueOffered();
+            },
+            "the page typed");
+        !result)
+    {
+        return result;
+    }
+    return game.RunFrames(1);
+}
+
 inline bool Inside(const BaseLib::CRect& rect, const CVector2& p)
 {
     return p.x > static_cast<float>(rect.left) && p.x < static_cast<float>(rect.right) &&

@@ -3,8 +3,8 @@
 // the profile, the camera pitch kept from level to level, and a frame of play.
 #include "tests/game/puzzle/PuzzleScreenTesting.h"
 
-#include "bench/LitSceneTwin.h"
-#include "bench/WindowLayerTwin.h"
+#include "bench/twin/LitSceneTwin.h"
+#include "bench/twin/WindowLayerTwin.h"
 
 #include "engine/Camera.h"
 #include "engine/DisplayHead.h"

@@ -2,7 +2,7 @@
 
 #include "tests/media/SceneEffectsFixture.h"
 
-#include "bench/LitSceneTwin.h"
+#include "bench/twin/LitSceneTwin.h"
 
 #include "engine/Camera.h"
 #include "engine/DisplayHead.h"

@@ -230,18 +230,19 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
                 return board.BoardPixel(x, y);
             };
             ASSERT_TRUE(screen2d != nullptr || screenName == "ingame3d");
-            // In 3D, the tutorial's text box as the sequence puts it on the canvas, clear of the HUD's
+            // In 3D, the tutorial's text box as the screen places it on the canvas, clear of the HUD's
             // timer and buttons; the cells a page talks about must stay clear of it too.
             BaseLib::CRect box;
             if (screen2d == nullptr)
             {
-                UILib::CWindow* root =
-                    dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen())->GetRootPanel();
+                auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
+                UILib::CWindow* root = screen->GetRootPanel();
                 UILib::CWindow* canvas = root->FindChildByName("cutscenecanvas", true);
                 ASSERT_NE(canvas, nullptr);
                 auto* dialog = new CDialogBox(1);
                 canvas->AddChild(dialog->GetHandle());
                 dialog->SetOrientation(1);
+                screen->PlaceDialogBox(*dialog);
                 const BaseLib::CPoint at = dialog->GetScreenPosition();
                 box = BaseLib::CRect(at.x, at.y, at.x + dialog->GetSize().cx, at.y + dialog->GetSize().cy);
                 dialog->Delete();
@@ -352,19 +353,7 @@ TEST_F(TutorialDirectionsTest, EachLessonsFirstPageInThreeDimensionsIsWrittenAsA
         auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
         ASSERT_NE(screen, nullptr);
         ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no intro script";
-        ASSERT_TRUE(game->RunUntil(
-            [&] {
-                CDialogBox* box = screen->GetSequencePlayer()->GetDialogBox();
-                if (box != nullptr && !box->IsFinished())
-                {
-                    BaseLib::CPoint point(10, 10);
-                    screen->GetCutsceneWindow()->OnLButtonDown(point, 0);
-                }
-                return screen->GetSequenceDialog() != nullptr &&
-                       screen->GetSequenceDialog()->IsContinueOffered();
-            },
-            "the first page typed"));
-        ASSERT_TRUE(game->RunFrames(1));
+        ASSERT_TRUE(TypeOutPage(*game, *screen));
         CDialogBox* dialog = screen->GetSequencePlayer()->GetDialogBox();
         ASSERT_TRUE(dialog != nullptr && dialog->IsVisible());
         EXPECT_FALSE(std::string(dialog->GetTextLabel()->GetText()).empty());
@@ -386,19 +375,7 @@ TEST_F(TutorialDirectionsTest, TheFirstPageInThreeDimensionsLeavesTheHudAndTheCe
     auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no intro script";
-    ASSERT_TRUE(game->RunUntil(
-        [&] {
-            CDialogBox* box = screen->GetSequencePlayer()->GetDialogBox();
-            if (box != nullptr && !box->IsFinished())
-            {
-                // A click on the window while the page types.
-                BaseLib::CPoint point(10, 10);
-                screen->GetCutsceneWindow()->OnLButtonDown(point, 0);
-            }
-            return screen->GetSequenceDialog() != nullptr && screen->GetSequenceDialog()->IsContinueOffered();
-        },
-        "the first page typed"));
-    ASSERT_TRUE(game->RunFrames(1));
+    ASSERT_TRUE(TypeOutPage(*game, *screen));
     int width = 0;
     int height = 0;
     const GameTesting::Pixels frame = game->ReadFrame(width, height);

@@ -2,6 +2,7 @@
 
 #include "foundation/Crc32.h"
 #include "platform/os/DebugOutput.h"
+#include "platform/os/Files.h"
 #include "tests/game/savegame/SavedGamesFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sched.h>
 #include <string>
@@ -84,6 +86,14 @@ std::string Resealed(std::size_t offset, std::string_view with)
     return bytes + BigEndian(BaseLib::Crc32(bytes));
 }
 
+// The player's file in the working folder holding the bytes, and no damaged file beside it from an
+// earlier case.
+void PlaceFile(const std::string& bytes)
+{
+    fs::remove(Damaged);
+    std::ofstream(FileName, std::ios::binary) << bytes;
+}
+
 std::vector<std::string> Names(const CSaveGameList& list)
 {
     std::vector<std::string> names;
@@ -123,14 +133,13 @@ TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWri
          "at byte 8: the check of profile 0 fails"},
         {"a byte of profile 0's progress changed", Flipped(good, 4000), second,
          "at byte 8: the check of profile 0 fails"},
-        {"profile 0's first level count changed", Flipped(good, FirstLevelCount + 3), none,
-         "at byte 8: the length of profile 0 cannot be read; moved to savedgames.bin.damaged; 0 profiles "
+        {"profile 0's first level count changed", Flipped(good, FirstLevelCount + 3), second,
+         "at byte 8: the length of profile 0 cannot be read; moved to savedgames.bin.damaged; 1 profile "
          "kept, "
-         "each proved by its own check; from profile 0 on, the profiles cannot be found, as a length is "
-         "damaged\n"},
+         "each proved by its own check; 1 of the file's 2 could not be found or read\n"},
         {"profile 1's last level count changed", Patched(good, SecondLastLevelCount, BigEndian(32)), first,
          "at byte 4878: the check of profile 1 fails; moved to savedgames.bin.damaged; 1 profile kept, each "
-         "proved by its own check\n"},
+         "proved by its own check; 1 of the file's 2 could not be found or read\n"},
         {"a byte of profile 1's name changed", Flipped(good, SecondProfile + 6), first,
          "at byte 4878: the check of profile 1 fails"},
         {"a byte of profile 1's progress changed", Flipped(good, SecondProfile + 3000), first,
@@ -155,11 +164,11 @@ TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWri
          "at byte 4: a profile count of 2147483647"},
         {"count 3", Patched(good, 4, std::string("\0\0\0\3", 4)), both,
          "at byte 4: the file counts 3 profiles, its check 2"},
-        {"name length -5", Patched(good, 8, "\xFF\xFF\xFF\xFB"), none,
+        {"name length -5", Patched(good, 8, "\xFF\xFF\xFF\xFB"), second,
          "at byte 8: the length of profile 0 cannot be read"},
         {"name length 2^31 - 1", Patched(good, SecondProfile, "\x7F\xFF\xFF\xFF"), first,
          "at byte 4878: the length of profile 1 cannot be read"},
-        {"level count -1", Patched(good, FirstLevelCount, "\xFF\xFF\xFF\xFF"), none,
+        {"level count -1", Patched(good, FirstLevelCount, "\xFF\xFF\xFF\xFF"), second,
          "at byte 8: the length of profile 0 cannot be read"},
         {"current map 9", Patched(good, FirstCurrentMap, std::string("\0\0\0\x09", 4)), second,
          "at byte 8: the check of profile 0 fails"},
@@ -186,8 +195,7 @@ TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWri
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        fs::remove(Damaged);
-        WriteFile(FileName, row.bytes);
+        PlaceFile(row.bytes);
         CSaveGameList list;
         list.Add();
         Platform::DebugOutputCapture trace;
@@ -205,6 +213,8 @@ TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWri
         const CSaveGameList::LoadDamage* damage = list.GetLoadDamage();
         ASSERT_NE(damage, nullptr);
         EXPECT_EQ(damage->keptProfiles, static_cast<std::int32_t>(row.kept.size()));
+        // Every file here counts two profiles, but one cut inside its header.
+        EXPECT_EQ(damage->lostProfiles, row.bytes.size() < 8 ? -1 : 2 - damage->keptProfiles);
         EXPECT_EQ(damage->movedTo, fs::absolute(Damaged).string());
         const std::string traced = trace.Text();
         EXPECT_EQ(traced.find("Saved games: savedgames.bin refused at byte "), 0u) << traced;
@@ -247,6 +257,126 @@ TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWri
     EXPECT_EQ(fs::file_size(Damaged + "2"), CSaveGameList::MaxFileSize + 1);
     EXPECT_TRUE(ReadFile(Damaged) == rows.back().bytes) << "the first damaged file is kept as it was";
     EXPECT_TRUE(held.Save()) << "the file is out of the way, so a fresh start may be saved";
+}
+
+// Damage to a length (a name length, a level count) or over a profile's start hides where the profiles
+// after it start; their own checks still find them. Three profiles of 4.9 KB each (the file 14.6 KB, two
+// 4 KiB disk blocks over profile starts), each case with the profiles kept and how the page counts them.
+TEST_F(SavedGamesFile, ADamagedLengthHidesNoProfileWhoseCheckHolds)
+{
+    CSaveGameList list;
+    FillTwoProfiles(list);
+    CQuarrowSaveGame& third = *list.Get(list.Add());
+    third.SetName("Cid");
+    third.GetProgress().GetMapProgress(2).GetLevelRecord(7).SetSolved(12);
+    const std::string good = list.WriteToBytes();
+    // Where each profile starts, where its map 0 and map 1 level counts lie, and the check's place.
+    const std::size_t starts[] = {8, 8 + 4870, 8 + 4870 + 4880};
+    const std::size_t checkStart = starts[2] + 4870;
+    ASSERT_EQ(good.size(), checkStart + 4 + 3 * 4 + 4 + 4);
+    ASSERT_EQ(good.substr(checkStart, 4), "QCHK");
+    ASSERT_EQ(good.substr(starts[2], 7), std::string("\0\0\0\3Cid", 7));
+    const auto mapOneCount = [&](int profile, std::size_t nameLength) {
+        return starts[profile] + 25 + nameLength - 3 + 4 + 200 * 8 + 1;
+    };
+    ASSERT_EQ(good.substr(mapOneCount(0, 3), 4), BigEndian(36));
+    ASSERT_EQ(good.substr(mapOneCount(1, 13) - 1605, 4), BigEndian(200));
+    ASSERT_EQ(good.substr(mapOneCount(2, 3), 4), BigEndian(36));
+    const auto zeroBlock = [](std::string bytes, std::size_t at) {
+        return Patched(std::move(bytes), at, std::string(4096, '\0'));
+    };
+    const std::vector<std::string> ann = {"Ann"};
+    const std::vector<std::string> bert = {"Bertholdinger"};
+    const std::vector<std::string> cid = {"Cid"};
+    const std::vector<std::string> annBert = {"Ann", "Bertholdinger"};
+    const std::vector<std::string> annCid = {"Ann", "Cid"};
+    const std::vector<std::string> bertCid = {"Bertholdinger", "Cid"};
+
+    struct Row
+    {
+        std::string name;
+        std::string bytes;
+        std::vector<std::string> kept;
+    };
+    const Row rows[] = {
+        {"profile 0's name length 3 -> 4", Patched(good, 8, BigEndian(4)), bertCid},
+        {"profile 0's name length -1", Patched(good, 8, BigEndian(0xFFFFFFFF)), bertCid},
+        {"profile 0's map 1 level count 36 -> 37", Patched(good, mapOneCount(0, 3), BigEndian(37)), bertCid},
+        {"profile 0's map 1 level count -1", Patched(good, mapOneCount(0, 3), BigEndian(0xFFFFFFFF)),
+         bertCid},
+        {"profile 1's map 0 level count 200 -> 0", Patched(good, mapOneCount(1, 13) - 1605, BigEndian(0)),
+         annCid},
+        {"profile 1's name length 13 -> 1000", Patched(good, starts[1], BigEndian(1000)), annCid},
+        {"profile 2's map 1 level count 36 -> 256", Patched(good, mapOneCount(2, 3), BigEndian(256)),
+         annBert},
+        {"a zeroed 4 KiB block over profile 1's start", zeroBlock(good, 4096), cid},
+        {"a zeroed 4 KiB block over profile 2's start", zeroBlock(good, 8192), ann},
+        {"profile 0's stored check changed", Flipped(good, checkStart + 4), bertCid},
+        {"profile 1's stored check changed", Flipped(good, checkStart + 8), annCid},
+        {"profile 0's name length and profile 2's level count",
+         Patched(Patched(good, 8, BigEndian(9)), mapOneCount(2, 3), BigEndian(35)), bert},
+        // The file's current index is zeroed too: the first profile kept stands in for it.
+        {"a zeroed 4 KiB block over the file's start", zeroBlock(good, 0), bertCid},
+        {"8 bytes inserted into profile 0", good.substr(0, 100) + std::string(8, 'x') + good.substr(100),
+         bertCid},
+        {"200 bytes of profile 1 missing", good.substr(0, 6000) + good.substr(6200), annCid},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        PlaceFile(row.bytes);
+        CSaveGameList loaded;
+        Platform::DebugOutputCapture trace;
+        EXPECT_FALSE(loaded.Load());
+        EXPECT_EQ(Names(loaded), row.kept);
+        const CSaveGameList::LoadDamage* damage = loaded.GetLoadDamage();
+        ASSERT_NE(damage, nullptr);
+        EXPECT_TRUE(damage->checked);
+        EXPECT_EQ(damage->keptProfiles, static_cast<std::int32_t>(row.kept.size()));
+        EXPECT_EQ(damage->lostProfiles, 3 - static_cast<std::int32_t>(row.kept.size()));
+        const std::string kept =
+            std::to_string(row.kept.size()) + (row.kept.size() == 1 ? " profile" : " profiles");
+        EXPECT_NE(trace.Text().find(
+                      "; moved to savedgames.bin.damaged; " + kept + " kept, each proved by its own check; " +
+                      std::to_string(3 - row.kept.size()) + " of the file's 3 could not be found or read\n"),
+                  std::string::npos)
+            << trace.Text();
+        // The file's current profile, Cid, stays current where it is kept.
+        const bool cidCurrent = row.kept.back() == "Cid" && row.bytes.substr(0, 4) == good.substr(0, 4);
+        EXPECT_EQ(loaded.GetCurrent()->GetName(), cidCurrent ? "Cid" : row.kept.front());
+    }
+
+    // Copies of one profile share one check: each is found in its place.
+    CSaveGameList copies;
+    copies.Get(copies.Add())->SetName("Dee");
+    copies.AddCopy(0);
+    copies.AddCopy(0);
+    copies.Get(2)->SetName("Eve");
+    const std::string same = copies.WriteToBytes();
+    ASSERT_EQ(same.substr(8, 4870), same.substr(8 + 4870, 4870));
+    PlaceFile(Patched(same, 8 + 25 + 4 + 1600 + 1, BigEndian(37)));
+    CSaveGameList loaded;
+    EXPECT_FALSE(loaded.Load());
+    EXPECT_EQ(Names(loaded), (std::vector<std::string>{"Dee", "Eve"}));
+
+    // The most a search can meet: 16 MiB of zero bytes, each of them a place where a profile of zeros
+    // could start, and a check that names 1024 profiles. Each place costs a few operations.
+    std::string zeros(CSaveGameList::MaxFileSize - 4 - 4 * 1024 - 8, '\0');
+    zeros += "QCHK";
+    for (int i = 0; i < 1024; ++i)
+    {
+        zeros += BigEndian(0x12345678u + static_cast<std::uint32_t>(i));
+    }
+    zeros += BigEndian(1024);
+    zeros += BigEndian(BaseLib::Crc32(zeros));
+    ASSERT_EQ(zeros.size(), CSaveGameList::MaxFileSize);
+    PlaceFile(zeros);
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_FALSE(loaded.Load());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    std::printf("a 16 MiB file of zeros searched in %.2f s\n", seconds);
+    EXPECT_EQ(loaded.GetCount(), 0);
+    EXPECT_EQ(loaded.GetLoadDamage()->lostProfiles, 1024);
 }
 
 TEST_F(SavedGamesFile, FileFromBeforeTheCheckIsReadOnceAndGetsOneAtTheNextSave)
@@ -375,8 +505,7 @@ TEST_F(SavedGamesFile, CountersAtTheLimitsReadAndBeyondThemAreRefused)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        fs::remove(Damaged);
-        WriteFile(FileName, row.bytes);
+        PlaceFile(row.bytes);
         CSaveGameList list;
         Platform::DebugOutputCapture trace;
         const bool read = list.Load();
@@ -516,8 +645,10 @@ TEST_F(SavedGamesFile, FailedWriteSaysSoAndLeavesTheFileAsItWas)
     ASSERT_TRUE(small.Save());
     const std::string before = ReadFile(FileName);
 
+    // A file size limit below the new list, under the game's own setting: the write fails as on a full
+    // disk, where without it the signal of the limit would end the process.
     const int code = RunInChild([&before] {
-        std::signal(SIGXFSZ, SIG_IGN);
+        Platform::FailWritesPastFileSizeLimit();
         CSaveGameList list;
         if (!list.Load())
         {

@@ -109,6 +109,45 @@ TEST_F(DialogBoxTest, OrientationPicksThePictureOrPlacesTheExtroText)
     EXPECT_EQ(std::string(extro->GetBitmapFile()), "mapscreen_seq_textbox_extro.png");
 }
 
+// A tutorial box made narrower than its picture (the puzzle screens fit it to the window) shows the
+// picture's left part and its right edge, and its text label narrows as much, so texts wrap to the width.
+TEST_F(DialogBoxTest, ANarrowTutorialBoxEndsWithItsPicturesRightEdgeAndWrapsToItsWidth)
+{
+    const BaseLib::CColor body(90, 90, 200, 255);
+    const BaseLib::CColor edge(200, 60, 60, 255);
+    const BaseLib::CColor sky(0, 0, 0, 255);
+    std::vector<BaseLib::CColor> pixels(800u * 140u, body);
+    for (std::size_t y = 0; y < 140u; ++y)
+    {
+        std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * 800u + 800u - 48u), 48, edge);
+    }
+    Make<UILib::CLabel>(0, 0, ControlBench::RootWidth, ControlBench::RootHeight)
+        ->SetBitmapFile(
+            WriteBitmap("scene.png", ControlBench::RootWidth, ControlBench::RootHeight, sky).c_str());
+    CDialogBox* box = MakeBox(1);
+    box->SetBitmapFile(WriteBitmap("edged_box.png", 800, 140, pixels).c_str());
+    box->SetPosition(0, 0);
+    box->SetSize(400, 140);
+    box->SetVisible(true);
+    EXPECT_EQ(box->GetTextLabel()->GetPosition(), BaseLib::CPoint(48, 23));
+    EXPECT_EQ(box->GetTextLabel()->GetSize(), BaseLib::CSize(731 - (800 - 400), 110));
+    // Forty words: their blanks alone are wider than the narrowed label.
+    std::string text;
+    for (int word = 0; word < 40; ++word)
+    {
+        text += word == 0 ? "WORD" : " WORD";
+    }
+    box->WrapText(text);
+    EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 0) << "no line break at this width: " << text;
+
+    Compose();
+    EXPECT_EQ(Pixel(10, 70), body);
+    EXPECT_EQ(Pixel(400 - 48 - 1, 70), body);
+    EXPECT_EQ(Pixel(400 - 48, 70), edge);
+    EXPECT_EQ(Pixel(399, 70), edge);
+    EXPECT_EQ(Pixel(400, 70), sky);
+}
+
 TEST_F(DialogBoxTest, TypingFollowsTheDelayAndTicksAtMostOncePerFrame)
 {
     struct Case

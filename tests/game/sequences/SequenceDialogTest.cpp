@@ -85,6 +85,24 @@ TEST_F(SequenceDialogTest, ClicksAndKeysTypeFasterUntilContinuingIsOffered)
     EXPECT_TRUE(dialog.GetContinueButton()->IsDisabled());
 }
 
+// A key the host claims (the 3D board's camera keys) neither confirms a page nor types faster; the others
+// still do.
+TEST_F(SequenceDialogTest, AKeyTheHostClaimsAsksForNothing)
+{
+    UILib::CWindow* window = MakeWindow(true, true);
+    CSequenceDialog dialog(window);
+    dialog.SetKeyHook([](std::uint32_t key) { return key == Platform::VK_LEFT; });
+    window->Activate();
+    KeyPress(Platform::VK_LEFT);
+    EXPECT_EQ(Poll(dialog), std::make_pair(CSequenceDialog::PressedNone, false)) << "while a page types";
+    dialog.ShowContinue(true);
+    KeyPress(Platform::VK_LEFT);
+    EXPECT_EQ(Poll(dialog), std::make_pair(CSequenceDialog::PressedNone, false)) << "once it is typed";
+    EXPECT_TRUE(dialog.IsContinueOffered());
+    KeyPress(Platform::VK_RETURN);
+    EXPECT_EQ(Poll(dialog), std::make_pair(CSequenceDialog::PressedContinue, false));
+}
+
 TEST_F(SequenceDialogTest, AWindowWithoutAButtonWorksWithoutItAndSaysSoOnce)
 {
     UILib::CWindow* window = MakeWindow(true, false);
