@@ -9,16 +9,40 @@
 #include "game/input/QuarrowInputChannel.h"
 #include "game/sequences/DialogBox.h"
 #include "game/sequences/SequenceDialog.h"
+#include "puzzle/Block.h"
 #include "puzzle/Puzzle.h"
 #include "ui/Panel.h"
 #include "ui/TextureCanvas.h"
 #include "ui/WindowManager.h"
+
+#include <algorithm>
 
 namespace
 {
 
 // The line feeds a page may hold: a page is at most three lines.
 constexpr int LinesPerPage = 3;
+
+// The block on the cell (x, y) that a move there would take: one the player can grab before a bridge
+// (which moves with its bar); null for none.
+const CBlock* BlockToMoveOnCell(const CPuzzle& puzzle, float x, float y)
+{
+    const CBlock* carried = nullptr;
+    for (const CBlock* block : puzzle.GetBlocks())
+    {
+        const BaseLib::CRectF& r = block->GetRect();
+        if (block->IsMovable() && r.left < x + 0.5f && x + 0.5f < r.right && r.top < y + 0.5f &&
+            y + 0.5f < r.bottom)
+        {
+            if (block->IsGrabbable())
+            {
+                return block;
+            }
+            carried = carried != nullptr ? carried : block;
+        }
+    }
+    return carried;
+}
 
 } // namespace
 
@@ -81,6 +105,7 @@ void CQuarrowSequencePlayer::Update(double dt)
 {
     Box();
     CBasicSequencePlayer::Update(dt);
+    FollowMarkedBlock();
     if (CDialogBox* box = Box())
     {
         box->Update(static_cast<float>(dt));
@@ -135,6 +160,7 @@ void CQuarrowSequencePlayer::OnSequenceStart()
     CBasicSequencePlayer::OnSequenceStart();
     m_skipRequested = false;
     ResetTextSequence();
+    m_marked = {};
 }
 
 void CQuarrowSequencePlayer::OnSequenceEnd()
@@ -142,6 +168,7 @@ void CQuarrowSequencePlayer::OnSequenceEnd()
     CBasicSequencePlayer::OnSequenceEnd();
     // A text cut off by a skip or a stop must not carry into the next sequence this player runs.
     ResetTextSequence();
+    m_marked = {};
     CallShowSequence(false);
 }
 
@@ -451,6 +478,7 @@ bool CQuarrowSequencePlayer::BlockMarker(const TiXmlElement* element, double)
         if (direction)
         {
             channel->PushHideDirectionArrow();
+            m_marked = {};
         }
         else
         {
@@ -465,6 +493,19 @@ bool CQuarrowSequencePlayer::BlockMarker(const TiXmlElement* element, double)
         const std::string word = GetAttribute(element, "direction", "north");
         const std::int32_t code = word == "south" ? 1 : (word == "west" ? 2 : (word == "east" ? 3 : 0));
         channel->PushShowDirectionArrow(code, x, y);
+        m_marked = {};
+        m_marked.code = code;
+        m_marked.x = x;
+        m_marked.y = y;
+        m_marked.shown = true;
+        m_marked.dx = code == 3 ? 1.0f : (code == 2 ? -1.0f : 0.0f);
+        m_marked.dy = code == 1 ? 1.0f : (code == 0 ? -1.0f : 0.0f);
+        m_marked.cells = static_cast<float>(std::max(1, GetIntAttribute(element, "cells", 1)));
+        if (const CBlock* block = m_puzzle != nullptr ? BlockToMoveOnCell(*m_puzzle, x, y) : nullptr)
+        {
+            m_marked.id = block->GetId();
+            m_marked.from = block->GetRect();
+        }
     }
     else
     {
@@ -581,6 +622,37 @@ void CQuarrowSequencePlayer::CallShowSequence(bool shown)
     if (m_showSequence != nullptr)
     {
         m_showSequence(m_callbackObject, shown);
+    }
+}
+
+void CQuarrowSequencePlayer::FollowMarkedBlock()
+{
+    // A solved board has no arrow (the world takes it off); a held or moving block has made no move yet.
+    if (m_marked.id == -1 || m_puzzle == nullptr || m_inputChannel == nullptr || m_puzzle->IsSolved() ||
+        m_puzzle->IsMoving() || m_puzzle->GetSelectedBlockId() != -1)
+    {
+        return;
+    }
+    const CBlock* block = m_puzzle->FindBlockById(m_marked.id);
+    if (block == nullptr)
+    {
+        m_marked = {};
+        return;
+    }
+    // At rest every block stands on whole cells.
+    const BaseLib::CRectF& r = block->GetRect();
+    const bool made =
+        (r.left - m_marked.from.left) * m_marked.dx + (r.top - m_marked.from.top) * m_marked.dy >=
+        m_marked.cells - 0.5f;
+    if (made && m_marked.shown)
+    {
+        m_inputChannel->PushHideDirectionArrow();
+        m_marked.shown = false;
+    }
+    else if (!made && !m_marked.shown)
+    {
+        m_inputChannel->PushShowDirectionArrow(m_marked.code, m_marked.x, m_marked.y);
+        m_marked.shown = true;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Point.h"
+#include "foundation/Rect.h"
 #include "game/sequences/BasicSequencePlayer.h"
 
 #include <cstdint>
@@ -21,6 +22,10 @@ class SaveGameManager;
 // commands; conditions read the running puzzle; the script switches the player's game controls off and
 // on and asks the host to show or hide the cut-scene. The skip button fades the brightness panel to
 // black and ends the sequence. Scripts are loaded in the chosen language through the file translator.
+//
+// A direction arrow stands for a move of the block on its cell: once that block rests the marker's
+// "cells" (1 unless given) or more from where it stood, the way the arrow points, the arrow goes; undo or
+// a restart that puts the block back brings it back, as long as the script shows it.
 //
 // Every host object is optional: without a puzzle (on the map) the board conditions do not hold, without
 // an input channel the markers are dropped (one trace), without a sequence dialog a typed page counts as
@@ -57,7 +62,8 @@ public:
     // The name through the path aliases of the user interface's application, then its language copy
     // when one exists, then the file is read.
     bool Load(const std::string& name) override;
-    // The basic update, the box's typing, the dialog's buttons, a requested skip, faster typing.
+    // The basic update, the marked block followed, the box's typing, the dialog's buttons, a requested
+    // skip, faster typing.
     void Update(double dt) override;
     void OnSequenceStart() override;
     void OnSequenceEnd() override;
@@ -128,6 +134,24 @@ private:
     void CallShowSequence(bool shown);
     // Not running, not waiting, nothing pending, not confirmed.
     void ResetTextSequence();
+    // The block on the direction arrow's cell, once the board is at rest: the arrow hidden when the block
+    // has made the move it points to, shown again when the block is back.
+    void FollowMarkedBlock();
+
+    // The block a shown direction arrow stands on (id -1: none followed), where it stood, the way the
+    // arrow points and how far, and the arrow's command.
+    struct MarkedBlock
+    {
+        std::int32_t id = -1;
+        BaseLib::CRectF from;
+        float dx = 0.0f;
+        float dy = 0.0f;
+        float cells = 1.0f;
+        std::int32_t code = 0;
+        float x = 0.0f;
+        float y = 0.0f;
+        bool shown = false;
+    };
 
     CSequenceDialog* m_sequenceDialog = nullptr;
     CPuzzle* m_puzzle = nullptr;
@@ -144,4 +168,5 @@ private:
     SaveGameManager* m_saveGames = nullptr;
     DialogBoxPlacer m_placeDialogBox;
     UILib::Handle m_dialogBoxWindow = 0;
+    MarkedBlock m_marked;
 };

@@ -2,7 +2,8 @@
 // (the adventure's regions one after another, free play on its own), the level that first shows an idea
 // is small and turns on it. With the idea's blocks made plain blocks of the same shape, the move search
 // finds the level unsolvable or solved in a different number of moves; for a coloured block, whose rule
-// acts only in an exit's gap, the search reaches a board where it sticks in an exit and the level is lost.
+// acts only in an exit's gap, the search reaches a board where it sticks in an exit and the level is lost,
+// while the same board with that block plain can still be solved.
 #include "mediagen/content/GameLevels.h"
 #include "mediagen/content/GameMoveSearch.h"
 #include "mediagen/content/LevelSource.h"
@@ -62,8 +63,6 @@ struct FirstMeeting
     std::string region;
     int place; // in its region's list, from 1
     std::string idea;
-    // Why the level does not yet turn on its idea, for a first meeting still to be mended; null otherwise.
-    const char* open = nullptr;
 
     std::string Level() const
     {
@@ -80,23 +79,15 @@ void PrintTo(const FirstMeeting& meeting, std::ostream* out)
 
 // The first meetings as the lists are played.
 const std::vector<FirstMeeting> kFirstMeetings = {
-    {"adventure", "jungle", 1, "bridge", nullptr},
-    {"adventure", "jungle", 2, "obstacle", nullptr},
-    {"adventure", "jungle", 3, "spring", nullptr},
-    {"adventure", "jungle", 4, "weak spring", nullptr},
-    {"adventure", "swamp", 1, "pulling magnet", nullptr},
-    {"adventure", "swamp", 2, "pushing magnet", nullptr},
-    {"adventure", "cave", 1, "linked", nullptr},
-    {"adventure", "cave", 2, "coloured", nullptr},
-    {"adventure", "temple", 1, kTwoPlayers, nullptr},
-    {"free play", "basic", 2, "obstacle", nullptr},
-    {"free play", "basic", 5, "bridge", nullptr},
-    {"free play", "basic", 6, "weak spring", nullptr},
-    {"free play", "basic", 7, "pulling magnet", nullptr},
-    {"free play", "basic", 8, "pushing magnet", nullptr},
-    {"free play", "basic", 9, "linked", nullptr},
-    {"free play", "basic", 10, "coloured", nullptr},
-    {"free play", "basic", 11, "spring", nullptr},
+    {"adventure", "jungle", 1, "bridge"},        {"adventure", "jungle", 2, "obstacle"},
+    {"adventure", "jungle", 3, "spring"},        {"adventure", "jungle", 4, "weak spring"},
+    {"adventure", "swamp", 1, "pulling magnet"}, {"adventure", "swamp", 2, "pushing magnet"},
+    {"adventure", "cave", 1, "linked"},          {"adventure", "cave", 2, "coloured"},
+    {"adventure", "temple", 1, kTwoPlayers},     {"free play", "basic", 3, "obstacle"},
+    {"free play", "basic", 5, "bridge"},         {"free play", "basic", 6, "weak spring"},
+    {"free play", "basic", 7, "pulling magnet"}, {"free play", "basic", 8, "pushing magnet"},
+    {"free play", "basic", 9, "linked"},         {"free play", "basic", 10, "coloured"},
+    {"free play", "basic", 11, "spring"},
 };
 
 MediaGen::LevelSource ReadSource(const std::string& level)
@@ -202,14 +193,40 @@ Solution Solve(const MediaGen::LevelSource& source)
 }
 
 // Boards at rest that legs reach from the start where a coloured block sticks out of the board (into an
-// exit's gap, where it is held for good), and of those the ones from which no legs solve the level.
+// exit's gap, where nothing moves it), those of them from which no legs solve the level, and of those the
+// ones that legs solve once the coloured blocks are made plain: there the colour alone loses the level.
 struct ColourAtTheEdge
 {
     int64_t boards = 0;
     int64_t lost = 0;
+    int64_t lostToTheColour = 0;
 };
 
-ColourAtTheEdge ColoursAtTheEdge(const MediaGen::LevelSource& source)
+// Whether legs solve the plain puzzle from the board: every movable block put at the board's rect, in
+// block-list order.
+bool SolvableFrom(CEditablePuzzle& puzzle, const BaseLib::CRectF* rects)
+{
+    size_t movable = 0;
+    for (CBlock* block : puzzle.GetBlocks())
+    {
+        if (block->IsMovable())
+        {
+            block->RestoreRect({block, rects[movable++]});
+        }
+    }
+    puzzle.TakeStartSnapshot();
+    PuzzleSolver solver;
+    solver.SetMemoryBudget(size_t{512} << 20);
+    solver.SetTimeout(120.0);
+    solver.SetPuzzle(&puzzle);
+    const int32_t status = solver.Solve();
+    solver.SetPuzzle(nullptr);
+    EXPECT_TRUE(status == PuzzleSolver::StatusSolved || status == PuzzleSolver::StatusNoSolution)
+        << "status " << status;
+    return status == PuzzleSolver::StatusSolved;
+}
+
+ColourAtTheEdge ColoursAtTheEdge(const MediaGen::LevelSource& source, const MediaGen::LevelSource& plain)
 {
     CEditablePuzzle puzzle;
     MediaGen::BuildLevelPuzzle(source, puzzle);
@@ -229,6 +246,8 @@ ColourAtTheEdge ColoursAtTheEdge(const MediaGen::LevelSource& source)
     GameMoveSearch search;
     const GameMoveSearch::LegMap map = search.MapLegs(puzzle, 1000000);
     EXPECT_TRUE(map.complete) << source.file;
+    CEditablePuzzle plainPuzzle;
+    MediaGen::BuildLevelPuzzle(plain, plainPuzzle);
     ColourAtTheEdge edge;
     const float width = static_cast<float>(puzzle.GetWidth());
     const float height = static_cast<float>(puzzle.GetHeight());
@@ -239,8 +258,16 @@ ColourAtTheEdge ColoursAtTheEdge(const MediaGen::LevelSource& source)
             return rects[i].left < 0.0f || rects[i].top < 0.0f || rects[i].right > width ||
                    rects[i].bottom > height;
         });
-        edge.boards += out ? 1 : 0;
-        edge.lost += out && map.legsToSolve[board] < 0 ? 1 : 0;
+        if (!out)
+        {
+            continue;
+        }
+        ++edge.boards;
+        if (map.legsToSolve[board] < 0)
+        {
+            ++edge.lost;
+            edge.lostToTheColour += SolvableFrom(plainPuzzle, rects) ? 1 : 0;
+        }
     }
     return edge;
 }
@@ -276,7 +303,7 @@ TEST(FirstMeetingsTest, EachListShowsEveryIdeaFirstWhereTheTableSays)
             ASSERT_TRUE(MediaGen::ListRegionLevels(MediaGen::LevelSourceFolder(), region, files));
             for (size_t i = 0; i < files.size(); ++i)
             {
-                const FirstMeeting level{list, region, static_cast<int>(i + 1), "", nullptr};
+                const FirstMeeting level{list, region, static_cast<int>(i + 1), ""};
                 ASSERT_EQ(level.Level(), fs::path(files[i]).replace_extension().generic_string());
                 for (const std::string& idea : IdeasOf(ReadSource(level.Level())))
                 {
@@ -306,10 +333,6 @@ class FirstMeetingTest : public testing::TestWithParam<FirstMeeting>
 TEST_P(FirstMeetingTest, IsSmallAndTurnsOnItsIdea)
 {
     const FirstMeeting& meeting = GetParam();
-    if (meeting.open != nullptr)
-    {
-        GTEST_SKIP() << meeting.Level() << " is still to be mended: " << meeting.open;
-    }
     const MediaGen::LevelSource source = ReadSource(meeting.Level());
     ASSERT_EQ(1u, IdeasOf(source).count(meeting.idea));
 
@@ -330,23 +353,18 @@ TEST_P(FirstMeetingTest, IsSmallAndTurnsOnItsIdea)
     const Solution shipped = Solve(source);
     ASSERT_EQ(PuzzleSolver::StatusSolved, shipped.status) << Describe(shipped);
     EXPECT_EQ(stored.GetParSolveMoves(), shipped.moves);
-    if (meeting.list == "free play" && meeting.idea == "obstacle")
-    {
-        // The second tutorial shows the obstacle in passing at par 2, between lessons of par 2. A plain
-        // block only adds ways, so it could decide the level only by making it one move, the player's own,
-        // and a block the player pushes ahead ends in the exit's way.
-        return;
-    }
     if (meeting.idea == "coloured")
     {
         // A colour only ever takes ways away (a coloured block held in an exit's gap can never come back,
         // where a plain one could), so it cannot shorten a solution and lengthens one only where the
         // shortest way parks a block in an exit and brings it back. What the level must show instead is
-        // the colour's rule acting: a coloured block can be pushed into an exit, and there it loses the
-        // level.
-        const ColourAtTheEdge edge = ColoursAtTheEdge(source);
+        // the colour's rule acting: a coloured block can be pushed into an exit, and every board it loses
+        // there is won from the same board with that block plain.
+        const ColourAtTheEdge edge = ColoursAtTheEdge(source, MadePlain(source, meeting.idea));
         EXPECT_GT(edge.boards, 0) << "no coloured block ever reaches an exit";
         EXPECT_GT(edge.lost, 0) << "a coloured block in an exit never loses the level";
+        EXPECT_EQ(edge.lost, edge.lostToTheColour)
+            << "of the boards lost with a coloured block in an exit, some are lost with the block plain too";
         return;
     }
     const Solution plain = Solve(MadePlain(source, meeting.idea));

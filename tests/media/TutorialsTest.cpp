@@ -13,6 +13,8 @@
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
 #include "game/world/QuarrowWorld.h"
+#include "mediagen/content/GameMoveSearch.h"
+#include "puzzle/Block.h"
 #include "puzzle/EditablePuzzle.h"
 #include "tests/game/puzzle/PuzzleScreenTesting.h"
 #include "tests/media/SequenceScriptCheck.h"
@@ -28,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -337,6 +340,260 @@ TEST_P(TutorialScriptTest, IsWrittenForItsBoardGivesTheControlsBackAndEndsOnlyOn
     first->QueryIntAttribute("x", &x);
     first->QueryIntAttribute("y", &y);
     EXPECT_FALSE(puzzle.GetGrid().IsCellEmpty(x, y)) << Printed(first);
+}
+
+namespace
+{
+
+// How far a page asks the marked block to go: the words that follow the marker's direction ("down,
+// south") up to the next direction the page names. "as far as it goes", "all the way" and "to the exit"
+// send the block until something stops it, "by one cell" and "by two cells" say the cells; a page that
+// says nothing asks for one cell.
+struct Distance
+{
+    int cells; // 0: as far as it goes
+    // The words in each translation, for a distance the page names; empty for none.
+    std::map<std::string, std::string> translated;
+};
+
+Distance DistanceAsked(const std::string& page, const std::string& direction)
+{
+    const std::map<std::string, std::string> screen = {
+        {"north", "up"}, {"south", "down"}, {"west", "left"}, {"east", "right"}};
+    const std::regex pair("\\b(up|down|left|right), (north|south|west|east)\\b");
+    std::smatch match;
+    std::string words = page;
+    const std::regex own("\\b" + screen.at(direction) + ", " + direction + "\\b");
+    if (std::regex_search(page, match, own))
+    {
+        words = match.suffix().str();
+        if (std::smatch next; std::regex_search(words, next, pair))
+        {
+            words = next.prefix().str();
+        }
+    }
+    const struct
+    {
+        const char* english;
+        Distance distance;
+    } distances[] = {
+        {"as far as it goes",
+         {0,
+          {{"german", "so weit es geht"},
+           {"french", "jusqu'au bout"},
+           {"spanish", "hasta el fondo"},
+           {"italian", "fin dove va"}}}},
+        {"all the way|\\b(to|onto|on) (the|its) exit", {0, {}}},
+        {"by one cell\\b",
+         {1,
+          {{"german", "ein Feld"},
+           {"french", "d'une case"},
+           {"spanish", "una casilla"},
+           {"italian", "di una casella"}}}},
+        {"by two cells\\b",
+         {2,
+          {{"german", "zwei Felder"},
+           {"french", "de deux cases"},
+           {"spanish", "dos casillas"},
+           {"italian", "di due caselle"}}}},
+    };
+    for (const auto& named : distances)
+    {
+        if (std::regex_search(words, std::regex(named.english)))
+        {
+            return named.distance;
+        }
+    }
+    return {1, {}};
+}
+
+// A marker of the lesson's first scene with the page shown last before it (its place among the script's
+// pages) and the wait that follows it.
+struct MarkedMove
+{
+    std::string page;
+    size_t pageIndex;
+    std::string direction;
+    int x;
+    int y;
+    int cells;
+    const TiXmlElement* wait;
+};
+
+std::vector<MarkedMove> MarkedMoves(const TiXmlDocument& document)
+{
+    std::vector<MarkedMove> moves;
+    std::string page;
+    size_t pages = 0;
+    for (const TiXmlElement* step = FirstScriptElement(document.RootElement()->FirstChildElement("scene"));
+         step != nullptr; step = step->NextSiblingElement())
+    {
+        const std::string name = step->Value();
+        if (name == "dialogtextsequence")
+        {
+            page = CQuarrowSequencePlayer::DialogText(step);
+            ++pages;
+        }
+        else if (name == "blockmarker" && BaseLib::XmlGetBoolAttribute(step, "show", true))
+        {
+            MarkedMove move{page,   pages - 1, BaseLib::XmlGetStringAttribute(step, "direction", "north"),
+                            0,      0,         BaseLib::XmlGetIntAttribute(step, "cells", 1),
+                            nullptr};
+            step->QueryIntAttribute("x", &move.x);
+            step->QueryIntAttribute("y", &move.y);
+            for (const TiXmlElement* next = step->NextSiblingElement();
+                 next != nullptr && move.wait == nullptr; next = next->NextSiblingElement())
+            {
+                move.wait = std::string(next->Value()).starts_with("waitfor") ? next : nullptr;
+            }
+            moves.push_back(move);
+        }
+    }
+    return moves;
+}
+
+// The texts of a script's pages in order.
+std::vector<std::string> PageTexts(const std::string& path)
+{
+    std::vector<std::string> pages;
+    TiXmlDocument document;
+    if (!document.LoadFile(path.c_str()))
+    {
+        ADD_FAILURE() << path;
+        return pages;
+    }
+    std::function<void(const TiXmlElement*)> visit = [&](const TiXmlElement* element) {
+        for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement())
+        {
+            if (std::string(child->Value()) == "dialogtextsequence")
+            {
+                pages.push_back(CQuarrowSequencePlayer::DialogText(child));
+            }
+            visit(child);
+        }
+    };
+    visit(document.RootElement());
+    return pages;
+}
+
+void Settle(CPuzzle& puzzle)
+{
+    for (int step = 0; step < 10000 && (step == 0 || puzzle.IsMoving()); ++step)
+    {
+        puzzle.Update(0.02);
+    }
+}
+
+// The board's index in the map of legs, or -1.
+int64_t BoardIndex(const GameMoveSearch::LegMap& map, const CPuzzle& puzzle)
+{
+    std::vector<BaseLib::CRectF> rects;
+    for (const CBlock* block : puzzle.GetBlocks())
+    {
+        if (block->IsMovable())
+        {
+            rects.push_back(block->GetRect());
+        }
+    }
+    for (size_t board = 0; board < map.legsToSolve.size(); ++board)
+    {
+        if (std::equal(rects.begin(), rects.end(), map.Board(board), [](const auto& a, const auto& b) {
+                return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+            }))
+        {
+            return static_cast<int64_t>(board);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+// Each marked move made as its page says (one cell where the page names no distance, until the block
+// stops where it says "as far as it goes", the cells it names), one after another from the start, is
+// one straight drag that completes the page's step: the cell the script then waits for is empty, and the
+// lesson's moves so far lie on a shortest way, so that following the lesson earns three stars. Where a
+// page names the distance, each translation of it names it too.
+TEST_P(TutorialScriptTest, EachMarkedMoveMadeAsItsPageSaysCompletesItsStep)
+{
+    const Tutorial& tutorial = GetParam();
+    const std::string script = (kMedia / "sequences" / "tutorial" / (tutorial.Lesson() + ".xml")).string();
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(script.c_str()));
+    CEditablePuzzle puzzle;
+    ASSERT_TRUE(puzzle.LoadFile(LevelPath(tutorial)));
+    CEditablePuzzle mapped;
+    ASSERT_TRUE(mapped.LoadFile(LevelPath(tutorial)));
+    const GameMoveSearch::LegMap map = GameMoveSearch().MapLegs(mapped, 1000000);
+    ASSERT_TRUE(map.complete);
+    const int32_t par = puzzle.GetParSolveMoves();
+
+    std::map<std::string, std::vector<std::string>> translations;
+    for (const char* language : {"german", "french", "spanish", "italian"})
+    {
+        translations[language] =
+            PageTexts((kMedia / "sequences" / "tutorial" / language / (tutorial.Lesson() + ".xml")).string());
+    }
+    const std::vector<MarkedMove> moves = MarkedMoves(document);
+    ASSERT_FALSE(moves.empty());
+    int legs = 0;
+    for (const MarkedMove& move : moves)
+    {
+        SCOPED_TRACE(move.page);
+        const Distance distance = DistanceAsked(move.page, move.direction);
+        for (const auto& [language, words] : distance.translated)
+        {
+            const std::vector<std::string>& pages = translations[language];
+            ASSERT_LT(move.pageIndex, pages.size()) << language;
+            EXPECT_NE(std::string::npos, pages[move.pageIndex].find(words))
+                << language << " does not say \"" << words << "\": " << pages[move.pageIndex];
+        }
+
+        const CBlock* block = nullptr;
+        for (const CBlock* candidate : puzzle.GetBlocks())
+        {
+            const BaseLib::CRectF& r = candidate->GetRect();
+            if (candidate->IsSolid() && candidate->IsGrabbable() && r.left < move.x + 0.5f &&
+                move.x + 0.5f < r.right && r.top < move.y + 0.5f && move.y + 0.5f < r.bottom)
+            {
+                block = candidate;
+            }
+        }
+        ASSERT_NE(nullptr, block) << "no block to grab at the marker (" << move.x << ", " << move.y << ")";
+        const float dx = move.direction == "east" ? 1.0f : (move.direction == "west" ? -1.0f : 0.0f);
+        const float dy = move.direction == "south" ? 1.0f : (move.direction == "north" ? -1.0f : 0.0f);
+        const float cells = distance.cells > 0 ? static_cast<float>(distance.cells)
+                                               : static_cast<float>(puzzle.GetWidth() + puzzle.GetHeight());
+        const BaseLib::CRectF before = block->GetRect();
+        puzzle.SelectBlock(block->GetId());
+        puzzle.DragBlock(block->GetId(), before.left + dx * cells, before.top + dy * cells);
+        Settle(puzzle);
+        puzzle.ReleaseBlock(block->GetId());
+        Settle(puzzle);
+        ++legs;
+        const BaseLib::CRectF& after = block->GetRect();
+        const float moved = (after.left - before.left) * dx + (after.top - before.top) * dy;
+        EXPECT_TRUE(distance.cells > 0 ? moved == static_cast<float>(distance.cells) : moved >= 1.0f)
+            << "the block goes " << moved << " cells " << move.direction;
+        // The arrow stays until its block has gone that far.
+        EXPECT_EQ(moved, static_cast<float>(move.cells)) << "the marker's \"cells\"";
+
+        ASSERT_NE(nullptr, move.wait);
+        for (const TiXmlElement* condition = move.wait->FirstChildElement("noblockat"); condition != nullptr;
+             condition = condition->NextSiblingElement("noblockat"))
+        {
+            const int x = BaseLib::XmlGetIntAttribute(condition, "x", 0);
+            const int y = BaseLib::XmlGetIntAttribute(condition, "y", 0);
+            EXPECT_TRUE(puzzle.GetGrid().IsCellEmpty(x, y))
+                << "the step waits for (" << x << ", " << y << ") to be empty";
+        }
+        const int64_t board = BoardIndex(map, puzzle);
+        ASSERT_GE(board, 0) << "the board is not one that legs reach";
+        EXPECT_EQ(par, legs + map.legsToSolve[static_cast<size_t>(board)])
+            << "after " << legs << " marked moves the level takes "
+            << map.legsToSolve[static_cast<size_t>(board)] << " more; par " << par;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tutorials, TutorialScriptTest, ::testing::ValuesIn(Tutorials()), Name);

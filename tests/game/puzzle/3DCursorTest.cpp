@@ -45,8 +45,8 @@ protected:
         MediaTesting::MediaFixture::SetUp();
         GameTesting::RecordingSoundDevice::Install();
         world.Initialize();
-        // basic/02, 6 x 6: normal blocks at (2, 0)-(2, 1) and (4, 1)-(4, 3), the player at (0, 2)-(1, 2),
-        // an obstacle at (3, 4).
+        // basic/02, 6 x 6: normal blocks at (2, 0)-(2, 1), (4, 1)-(4, 3) and (1, 3)-(2, 3), the player at
+        // (0, 2)-(1, 2).
         world.LoadLevel(Level("basic", "02.xml"));
         channel().SetUserControlEnabled(true);
         channel().Clear();
@@ -144,20 +144,26 @@ TEST_F(CursorTest, APressSelectsOnlyGrabbableBlocks)
 {
     struct Case
     {
+        const char* level; // of the basic list, 6 x 6
         int x, y;
         bool selects;
     };
     const Case cases[] = {
-        {4, 2, true},  // the middle of a three-cell normal block
-        {2, 0, true},  // a normal block's end
-        {1, 2, true},  // the player
-        {3, 4, false}, // an obstacle
-        {0, 5, false}, // bare board
-        {5, 0, false},
+        {"02.xml", 4, 2, true},                           // the middle of a three-cell normal block
+        {"02.xml", 2, 0, true},                           // a normal block's end
+        {"02.xml", 1, 2, true},                           // the player
+        {"02.xml", 0, 5, false},                          // bare board
+        {"02.xml", 5, 0, false}, {"03.xml", 4, 3, false}, // an obstacle
     };
+    std::string loaded = "02.xml";
     for (const Case& k : cases)
     {
-        SCOPED_TRACE(testing::Message() << "cell " << k.x << ", " << k.y);
+        SCOPED_TRACE(testing::Message() << k.level << " cell " << k.x << ", " << k.y);
+        if (loaded != k.level)
+        {
+            world.LoadLevel(Level("basic", k.level));
+            loaded = k.level;
+        }
         C3DCursor fresh(&world, &channel());
         fresh.SetSceneManager(world.GetSceneManager());
         fresh.SetCamera(camera->GetCamera());

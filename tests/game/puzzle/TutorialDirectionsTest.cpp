@@ -1,6 +1,6 @@
 // The tutorials' direction words and edges agree with where the marked block goes on the 2D and the 3D
 // board and with the marker arrow's point in 3D; the lessons' first pages as pictures, clear of the HUD;
-// basic 1 played through its lesson with the mouse.
+// basic 1 played through its lesson with the mouse, and basic 7 and swamp 1 with their arrows followed.
 #include "tests/game/puzzle/BoardAtRest.h"
 
 namespace
@@ -46,6 +46,16 @@ struct Marker
     int y;
 };
 
+// A "blockmarker" element's direction and cell, after the page.
+Marker MarkerOf(const TiXmlElement* element, const std::string& page = "")
+{
+    Marker marker{page, element->Attribute("direction") != nullptr ? element->Attribute("direction") : "", 0,
+                  0};
+    element->QueryIntAttribute("x", &marker.x);
+    element->QueryIntAttribute("y", &marker.y);
+    return marker;
+}
+
 // Every page, and every direction marker with the page shown last before it.
 void ReadScript(const std::string& lesson, std::vector<std::string>& pages, std::vector<Marker>& markers)
 {
@@ -68,11 +78,7 @@ void ReadScript(const std::string& lesson, std::vector<std::string>& pages, std:
             }
             else if (name == "blockmarker" && step->Attribute("direction") != nullptr)
             {
-                int x = 0;
-                int y = 0;
-                step->QueryIntAttribute("x", &x);
-                step->QueryIntAttribute("y", &y);
-                markers.push_back({page, step->Attribute("direction"), x, y});
+                markers.push_back(MarkerOf(step, page));
             }
         }
     }
@@ -162,6 +168,21 @@ std::vector<Edge> EdgesNamed(const std::string& page)
     }
     return ::testing::AssertionFailure()
            << Describe(at) << " is not on the " << side << " of the board's middle " << Describe(middle);
+}
+
+// The window point where the mouse presses a block at board point (x, y): on the 2D screen the board
+// view's point on its playing field, on the 3D screen the block's top, where the cursor picks it.
+BaseLib::CPoint PressPoint(GameHarness& game, const BoardAtRest& board, const CPuzzleScreen2D* screen2d,
+                           float x, float y)
+{
+    if (screen2d != nullptr)
+    {
+        const BaseLib::CPoint field = screen2d->GetPlayingField()->GetScreenPosition();
+        const BaseLib::CPoint cell = screen2d->GetBoardView()->CellToScreen(x, y);
+        return game.WindowPoint(BaseLib::CPoint(field.x + cell.x, field.y + cell.y));
+    }
+    const CVector2 p = board.BoardPixel(x, y, 0.7f);
+    return game.WindowPoint(BaseLib::CPoint(static_cast<int>(p.x), static_cast<int>(p.y)));
 }
 
 class TutorialDirectionsTest : public BoardAtRestTest
@@ -467,29 +488,19 @@ TEST_F(TutorialDirectionsTest, APageAskingForAMoveTakesTheDragAndTheHudShowsWhat
                                            "the page typed"));
             }
             // The block the script marks once the page has gone, and where its marker points.
-            const TiXmlElement* marker = player.GetCurrentElement()->NextSiblingElement("blockmarker");
-            ASSERT_NE(marker, nullptr) << "no marker follows the page";
-            const Direction* direction = DirectionNamed(marker->Attribute("direction"));
+            const TiXmlElement* element = player.GetCurrentElement()->NextSiblingElement("blockmarker");
+            ASSERT_NE(element, nullptr) << "no marker follows the page";
+            const auto [page, word, x, y] = MarkerOf(element);
+            const Direction* direction = DirectionNamed(word);
             ASSERT_NE(direction, nullptr);
-            int x = 0;
-            int y = 0;
-            marker->QueryIntAttribute("x", &x);
-            marker->QueryIntAttribute("y", &y);
             const CBlock* block = blockAt(x, y);
             ASSERT_NE(block, nullptr);
             const BaseLib::CRectF before = block->GetRect();
             const int moves = puzzle.GetMoveCount();
 
             const auto at = [&](float step) {
-                const float cellX = static_cast<float>(x) + 0.5f + direction->dx * step;
-                const float cellY = static_cast<float>(y) + 0.5f + direction->dy * step;
-                if (screen2d != nullptr)
-                {
-                    return game->WindowPoint(screen2d->GetBoardView()->CellToScreen(cellX, cellY));
-                }
-                // The block's top in 3D, where the cursor picks it.
-                const CVector2 p = board.BoardPixel(cellX, cellY, 0.7f);
-                return game->WindowPoint(BaseLib::CPoint(static_cast<int>(p.x), static_cast<int>(p.y)));
+                return PressPoint(*game, board, screen2d, static_cast<float>(x) + 0.5f + direction->dx * step,
+                                  static_cast<float>(y) + 0.5f + direction->dy * step);
             };
             ASSERT_TRUE(game->MouseMove(at(0.0f)));
             ASSERT_TRUE(game->RunFrames(1));
@@ -520,6 +531,93 @@ TEST_F(TutorialDirectionsTest, APageAskingForAMoveTakesTheDragAndTheHudShowsWhat
         }
         EXPECT_GE(asked, 1) << "the lesson's pages that ask for a move";
         EXPECT_TRUE(undoHeld) << "no page showed while a move could be taken back";
+    }
+}
+
+// The game with the mouse: its window must have the display to itself, so these cases run on their own.
+class TutorialArrowInputTest : public BoardAtRestTest
+{
+};
+
+// Basic 7 and swamp 1 played through their lessons with the mouse on both boards, each marked block
+// dragged one cell the way its arrow points, as their pages ask. Once the block rests there the arrow is
+// gone, also where the script waits on for the level's end; the HUD's undo brings block and arrow back.
+TEST_F(TutorialArrowInputTest, AnArrowGoesOnceItsBlockHasMadeTheMoveAndUndoBringsItBack)
+{
+    Start(1024, 768, true);
+    BoardAtRest board(*game);
+    const auto arrowShown = [&] { return game->World().GetArrowMarker(0)->GetParent() != nullptr; };
+    for (const Tutorial& tutorial : {Tutorial{"basic07", {0, 6, 0, 0}}, Tutorial{"swamp01", {2, 0, 0, 0}}})
+    {
+        for (const std::string screenName : {"ingame3d", "ingame2d"})
+        {
+            SCOPED_TRACE(tutorial.lesson + " " + screenName);
+            ASSERT_TRUE(board.Enter(tutorial.level, screenName));
+            auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
+            ASSERT_NE(screen, nullptr);
+            const auto* screen2d = dynamic_cast<CPuzzleScreen2D*>(screen);
+            ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no lesson";
+            CQuarrowSequencePlayer& player = *screen->GetSequencePlayer();
+            const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
+            bool waitsForTheEnd = false;
+            while (!waitsForTheEnd)
+            {
+                ASSERT_TRUE(game->RunUntil(
+                    [&] {
+                        return player.IsTextSequenceRunning() && screen->GetSequenceDialog() != nullptr &&
+                               screen->GetSequenceDialog()->IsContinueOffered();
+                    },
+                    "a page typed"));
+                const char* text = player.GetCurrentElement()->GetText();
+                SCOPED_TRACE(std::string("the page ") + (text != nullptr ? text : ""));
+                const bool asks = player.IsPageAskingForMove();
+                const TiXmlElement* marker =
+                    asks ? player.GetCurrentElement()->NextSiblingElement("blockmarker") : nullptr;
+                ASSERT_TRUE(ClickWindow(*game, "continuebutton"));
+                if (!asks)
+                {
+                    continue;
+                }
+                ASSERT_NE(marker, nullptr) << "no marker follows the page";
+                const TiXmlElement* wait = marker->NextSiblingElement();
+                waitsForTheEnd = wait != nullptr && wait->FirstChildElement("noblockat") == nullptr;
+                const auto [page, word, x, y] = MarkerOf(marker);
+                const Direction* direction = DirectionNamed(word);
+                ASSERT_NE(direction, nullptr);
+                ASSERT_TRUE(game->RunUntil(arrowShown, "the arrow"))
+                    << "the script at " << player.GetCurrentElement()->Value() << ", a page "
+                    << (player.IsTextSequenceRunning() ? "shown" : "gone");
+
+                // One cell along the arrow, pressed on the block and let go there.
+                const auto at = [&](float step) {
+                    return PressPoint(*game, board, screen2d,
+                                      static_cast<float>(x) + 0.5f + direction->dx * step,
+                                      static_cast<float>(y) + 0.5f + direction->dy * step);
+                };
+                const int moves = puzzle.GetMoveCount();
+                ASSERT_TRUE(game->MouseMove(at(0.0f)));
+                ASSERT_TRUE(game->RunFrames(1));
+                ASSERT_TRUE(game->MouseButton(at(0.0f), true));
+                for (float step = 0.25f; step <= 1.0f; step += 0.25f)
+                {
+                    ASSERT_TRUE(game->RunFrames(2));
+                    ASSERT_TRUE(game->MouseMove(at(step)));
+                }
+                ASSERT_TRUE(game->RunFrames(2));
+                ASSERT_TRUE(game->MouseButton(at(1.0f), false));
+                ASSERT_TRUE(SettleBlocks(*game));
+                ASSERT_TRUE(game->RunFrames(2));
+                ASSERT_EQ(puzzle.GetMoveCount(), moves + 1) << "the drag moved nothing";
+                // The arrow's command reaches the world in one of its next steps, which run on their own
+                // clock.
+                EXPECT_TRUE(game->RunUntil([&] { return !arrowShown(); }, "the arrow gone", 60))
+                    << "the block went " << direction->screen << " and rests";
+            }
+            EXPECT_FALSE(puzzle.IsSolved());
+            ASSERT_TRUE(ClickWindow(*game, "undobutton"));
+            ASSERT_TRUE(SettleBlocks(*game));
+            EXPECT_TRUE(game->RunUntil(arrowShown, "the arrow back", 60)) << "undo put the block back";
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "game/application/QuarrowUI.h"
 #include "game/content/FileTranslator.h"
 #include "game/input/QuarrowInputChannel.h"
+#include "game/puzzle/ArrowMarkerEntityNode.h"
 #include "game/sequences/DialogBox.h"
 #include "game/sequences/QuarrowSequencePlayer.h"
 #include "game/sequences/SequenceDialog.h"
@@ -351,6 +352,77 @@ TEST_F(QuarrowSequencePlayerTest, BoardConditionsReadTheRunningPuzzleAndNeverHol
     {
         EXPECT_FALSE(holds(row.condition)) << row.condition << " without a puzzle";
     }
+}
+
+// A direction arrow stands for a move of the block on its cell: it goes once the block rests a cell (or
+// the cells it names) or more the way it points, and comes back when undo puts the block back; a move
+// another way or a block still held leave it shown, and an arrow the script has hidden stays hidden.
+TEST_F(QuarrowSequencePlayerTest, ADirectionArrowGoesOnceItsBlockHasMadeTheMoveAndComesBackWithUndo)
+{
+    GameHarness game(Small());
+    ASSERT_TRUE(StartWithLevel(game));
+    CutScene scene(game, true);
+    scene.UpdateEveryFrame();
+    CEditablePuzzle& puzzle = *game.World().GetPuzzle();
+    std::int32_t a = -1;
+    for (const CBlock* block : puzzle.GetBlocks())
+    {
+        a = block->GetRect().left == 0.0f && block->GetRect().top == 0.0f ? block->GetId() : a;
+    }
+    ASSERT_NE(-1, a) << "the first \"A\" block";
+    const auto shown = [&] { return game.World().GetArrowMarker(0)->GetParent() != nullptr; };
+    const auto atRest = [&] {
+        return game.RunUntil([&] { return !puzzle.IsMoving(); }, "the board at rest", 200) &&
+               game.RunFrames(2);
+    };
+    const auto drag = [&](float x, float y, bool release) {
+        puzzle.SelectBlock(a);
+        puzzle.DragBlock(a, x, y);
+        if (release)
+        {
+            puzzle.ReleaseBlock(a);
+        }
+        return atRest();
+    };
+    const auto take = [&](void (CPuzzle::*command)()) {
+        (puzzle.*command)();
+        return atRest();
+    };
+
+    scene.Play(scene.Script("arrow.xml", CutScene::Scene("<blockmarker x=\"0\" y=\"0\" direction=\"east\"/>"
+                                                         "<waitforever/>")));
+    ASSERT_TRUE(game.RunFrames(2));
+    EXPECT_TRUE(shown());
+    ASSERT_TRUE(drag(0.0f, 1.0f, true));
+    EXPECT_TRUE(shown()) << "moved south, not east";
+    ASSERT_TRUE(take(&CPuzzle::Undo));
+    ASSERT_TRUE(drag(1.0f, 0.0f, false));
+    EXPECT_TRUE(shown()) << "still held";
+    puzzle.ReleaseBlock(a);
+    ASSERT_TRUE(atRest());
+    EXPECT_FALSE(shown()) << "one cell east, at rest";
+    ASSERT_TRUE(take(&CPuzzle::Undo));
+    EXPECT_TRUE(shown()) << "back where it stood";
+    ASSERT_TRUE(take(&CPuzzle::Redo));
+    EXPECT_FALSE(shown()) << "east again";
+
+    ASSERT_TRUE(take(&CPuzzle::Undo));
+    scene.Play(scene.Script("hidden.xml", CutScene::Scene("<blockmarker x=\"0\" y=\"0\" direction=\"east\"/>"
+                                                          "<blockmarker show=\"false\"/><waitforever/>")));
+    ASSERT_TRUE(game.RunFrames(2));
+    EXPECT_FALSE(shown());
+    ASSERT_TRUE(drag(1.0f, 0.0f, true));
+    ASSERT_TRUE(take(&CPuzzle::Undo));
+    EXPECT_FALSE(shown()) << "the script hid it";
+
+    // An arrow that asks for two cells stays through the first.
+    scene.Play(scene.Script("far.xml", CutScene::Scene("<blockmarker x=\"0\" y=\"0\" direction=\"east\" "
+                                                       "cells=\"2\"/><waitforever/>")));
+    ASSERT_TRUE(game.RunFrames(2));
+    ASSERT_TRUE(drag(1.0f, 0.0f, true));
+    EXPECT_TRUE(shown()) << "one cell of two";
+    ASSERT_TRUE(drag(2.0f, 0.0f, true));
+    EXPECT_FALSE(shown()) << "two cells";
 }
 
 // The host's ambience fades over the script's duration like the script's own sounds, and stops with them.
