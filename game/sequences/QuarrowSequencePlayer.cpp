@@ -10,6 +10,7 @@
 #include "game/sequences/DialogBox.h"
 #include "game/sequences/SequenceDialog.h"
 #include "puzzle/Block.h"
+#include "puzzle/BlockDirection.h"
 #include "puzzle/Puzzle.h"
 #include "ui/Panel.h"
 #include "ui/TextureCanvas.h"
@@ -22,6 +23,14 @@ namespace
 
 // The line feeds a page may hold: a page is at most three lines.
 constexpr int LinesPerPage = 3;
+
+// A marker's "direction" word; north for any other.
+BlockDirection DirectionOfWord(const std::string& word)
+{
+    return word == "south"
+               ? DirectionSouth
+               : (word == "west" ? DirectionWest : (word == "east" ? DirectionEast : DirectionNorth));
+}
 
 // The block on the cell (x, y) that a move there would take: one the player can grab before a bridge
 // (which moves with its bar); null for none.
@@ -452,13 +461,9 @@ std::vector<BaseLib::CPoint> CQuarrowSequencePlayer::CellsMarkedNext() const
         cells.push_back(cell);
         if (GetAttribute(next, "type", "direction") == "direction")
         {
-            const std::string word = GetAttribute(next, "direction", "north");
-            cells.emplace_back(cell.x + (word == "east"   ? 1
-                                         : word == "west" ? -1
-                                                          : 0),
-                               cell.y + (word == "south"   ? 1
-                                         : word == "north" ? -1
-                                                           : 0));
+            const BlockDirection toward = DirectionOfWord(GetAttribute(next, "direction", "north"));
+            cells.emplace_back(cell.x + static_cast<std::int32_t>(DirectionX(toward)),
+                               cell.y + static_cast<std::int32_t>(DirectionY(toward)));
         }
         break;
     }
@@ -490,16 +495,13 @@ bool CQuarrowSequencePlayer::BlockMarker(const TiXmlElement* element, double)
     const auto y = static_cast<float>(GetIntAttribute(element, "y", 0));
     if (direction)
     {
-        const std::string word = GetAttribute(element, "direction", "north");
-        const std::int32_t code = word == "south" ? 1 : (word == "west" ? 2 : (word == "east" ? 3 : 0));
-        channel->PushShowDirectionArrow(code, x, y);
+        const BlockDirection toward = DirectionOfWord(GetAttribute(element, "direction", "north"));
+        channel->PushShowDirectionArrow(toward, x, y);
         m_marked = {};
-        m_marked.code = code;
+        m_marked.direction = toward;
         m_marked.x = x;
         m_marked.y = y;
         m_marked.shown = true;
-        m_marked.dx = code == 3 ? 1.0f : (code == 2 ? -1.0f : 0.0f);
-        m_marked.dy = code == 1 ? 1.0f : (code == 0 ? -1.0f : 0.0f);
         m_marked.cells = static_cast<float>(std::max(1, GetIntAttribute(element, "cells", 1)));
         if (const CBlock* block = m_puzzle != nullptr ? BlockToMoveOnCell(*m_puzzle, x, y) : nullptr)
         {
@@ -641,9 +643,9 @@ void CQuarrowSequencePlayer::FollowMarkedBlock()
     }
     // At rest every block stands on whole cells.
     const BaseLib::CRectF& r = block->GetRect();
-    const bool made =
-        (r.left - m_marked.from.left) * m_marked.dx + (r.top - m_marked.from.top) * m_marked.dy >=
-        m_marked.cells - 0.5f;
+    const bool made = (r.left - m_marked.from.left) * DirectionX(m_marked.direction) +
+                          (r.top - m_marked.from.top) * DirectionY(m_marked.direction) >=
+                      m_marked.cells - 0.5f;
     if (made && m_marked.shown)
     {
         m_inputChannel->PushHideDirectionArrow();
@@ -651,7 +653,7 @@ void CQuarrowSequencePlayer::FollowMarkedBlock()
     }
     else if (!made && !m_marked.shown)
     {
-        m_inputChannel->PushShowDirectionArrow(m_marked.code, m_marked.x, m_marked.y);
+        m_inputChannel->PushShowDirectionArrow(m_marked.direction, m_marked.x, m_marked.y);
         m_marked.shown = true;
     }
 }

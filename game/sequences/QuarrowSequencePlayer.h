@@ -3,6 +3,7 @@
 #include "foundation/Point.h"
 #include "foundation/Rect.h"
 #include "game/sequences/BasicSequencePlayer.h"
+#include "puzzle/BlockDirection.h"
 
 #include <cstdint>
 #include <functional>
@@ -144,10 +145,9 @@ private:
     {
         std::int32_t id = -1;
         BaseLib::CRectF from;
-        float dx = 0.0f;
-        float dy = 0.0f;
+        // The way the arrow points (the arrow's code for the input channel).
+        BlockDirection direction = DirectionNorth;
         float cells = 1.0f;
-        std::int32_t code = 0;
         float x = 0.0f;
         float y = 0.0f;
         bool shown = false;
