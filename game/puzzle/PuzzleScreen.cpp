@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace
 {
@@ -44,12 +45,6 @@ constexpr const char* kSolverLayout = "interface>solver.xml";
 constexpr const char* kRefinerLayout = "interface>refiner.xml";
 constexpr float kFadeSeconds = 0.5f;
 constexpr int kMapPlayMode = 1;
-// The lesson box: pixels between it and the window's edges, between it and the HUD or the page buttons,
-// the steps in which a lower place is tried, and the narrowest it gets in a window too small for it.
-constexpr std::int32_t kBoxMargin = 10;
-constexpr std::int32_t kBoxGap = 8;
-constexpr std::int32_t kBoxStep = 4;
-constexpr std::int32_t kNarrowestBox = 240;
 
 UILib::CWindowManager* WindowManager()
 {
@@ -725,6 +720,11 @@ void CPuzzleScreen::UpdateIntroSequence()
         m_sequencePlayer->SetPuzzle(puzzle);
     }
     m_sequencePlayer->Update(GetUserInterface() != nullptr ? GetUserInterface()->GetTimeStep() : 0.0);
+    if (m_placeBoxAgain)
+    {
+        m_placeBoxAgain = false;
+        PlaceDialogBoxAgain();
+    }
     if (m_sequencePlayer->IsFinished() && !m_controlsGivenBack && GetStateName() == "Playing")
     {
         PostWorldCommand("SetUserControlEnabled", "true");
@@ -869,55 +869,62 @@ std::vector<BaseLib::CPoint> CPuzzleScreen::CellsInSight() const
     return points;
 }
 
-void CPuzzleScreen::PlaceDialogBox(CDialogBox& box) const
+std::optional<CLessonBoxPlacement> CPuzzleScreen::LessonBoxPlacement(const BaseLib::CSize& box) const
 {
     const UILib::CWindowManager* windows = WindowManager();
     const UILib::CWindow* layer = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
+    if (layer == nullptr)
+    {
+        return std::nullopt;
+    }
+    const auto screenRect = [](const UILib::CWindow& window) {
+        const BaseLib::CPoint at = window.GetScreenPosition();
+        return BaseLib::CRect(at.x, at.y, at.x + window.GetSize().cx, at.y + window.GetSize().cy);
+    };
+    const UILib::CWindow* hud = m_rootPanel != nullptr ? m_rootPanel->FindChildByName("hud", true) : nullptr;
+    // The page buttons show only once a page is typed; where they will stand counts from the start.
+    const UILib::CWindow* buttons =
+        m_cutsceneWindow != nullptr ? m_cutsceneWindow->FindChildByName("continuebutton", true) : nullptr;
+    return CLessonBoxPlacement(layer->GetSize(),
+                               hud != nullptr && hud->IsVisible() ? screenRect(*hud) : BaseLib::CRect(),
+                               buttons != nullptr ? screenRect(*buttons) : BaseLib::CRect(), box);
+}
+
+void CPuzzleScreen::PlaceDialogBox(CDialogBox& box) const
+{
     const UILib::CWindow* canvas = box.GetParent();
-    if (layer == nullptr || canvas == nullptr || !box.GetBitmap().IsValid())
+    const UILib::CBitmap& picture = box.GetBitmap();
+    const std::optional<CLessonBoxPlacement> placement =
+        picture.IsValid() ? LessonBoxPlacement(BaseLib::CSize(picture.GetWidth(), picture.GetHeight()))
+                          : std::nullopt;
+    if (canvas == nullptr || !placement)
     {
         return;
     }
-    const BaseLib::CSize window = layer->GetSize();
-    std::int32_t right = window.cx - kBoxMargin;
-    const UILib::CWindow* hud = m_rootPanel != nullptr ? m_rootPanel->FindChildByName("hud", true) : nullptr;
-    if (hud != nullptr && hud->IsVisible())
-    {
-        right = std::min(right, hud->GetScreenPosition().x - kBoxGap);
-    }
-    const std::int32_t width =
-        std::min(box.GetBitmap().GetWidth(), std::max(right - kBoxMargin, kNarrowestBox));
-    const std::int32_t height = box.GetBitmap().GetHeight();
-    box.SetSize(width, height);
-
-    // The lowest place leaves the page buttons below it free.
-    std::int32_t lowest = window.cy - kBoxMargin - height;
-    const UILib::CWindow* buttons =
-        m_cutsceneWindow != nullptr ? m_cutsceneWindow->FindChildByName("continuebutton", true) : nullptr;
-    if (buttons != nullptr)
-    {
-        lowest = std::min(lowest, buttons->GetScreenPosition().y - kBoxGap - height);
-    }
-    const std::vector<BaseLib::CPoint> cells = CellsInSight();
-    const auto hidden = [&](std::int32_t top) {
-        const BaseLib::CRect place(kBoxMargin, top, kBoxMargin + width, top + height);
-        return std::count_if(cells.begin(), cells.end(), [&](const BaseLib::CPoint& cell) {
-            return cell.x >= place.left && cell.x < place.right && cell.y >= place.top &&
-                   cell.y < place.bottom;
-        });
-    };
-    std::int32_t top = kBoxMargin;
-    auto fewest = hidden(top);
-    for (std::int32_t lower = kBoxMargin + kBoxStep; lower <= lowest && fewest > 0; lower += kBoxStep)
-    {
-        if (const auto count = hidden(lower); count < fewest)
-        {
-            top = lower;
-            fewest = count;
-        }
-    }
+    const BaseLib::CRect place = placement->Place(CellsInSight());
+    box.SetSize(place.right - place.left, place.bottom - place.top);
     const BaseLib::CPoint origin = canvas->GetScreenPosition();
-    box.SetPosition(kBoxMargin - origin.x, top - origin.y);
+    box.SetPosition(place.left - origin.x, place.top - origin.y);
+}
+
+void CPuzzleScreen::PlaceDialogBoxAgain()
+{
+    CDialogBox* box = m_sequencePlayer != nullptr ? m_sequencePlayer->GetDialogBox() : nullptr;
+    const UILib::CWindow* canvas = box != nullptr ? box->GetParent() : nullptr;
+    if (canvas == nullptr || !box->IsVisible())
+    {
+        return;
+    }
+    // The box keeps its size, so the page stays broken into lines as it is and nothing is typed again.
+    const BaseLib::CSize size = box->GetSize();
+    const std::optional<CLessonBoxPlacement> placement = LessonBoxPlacement(size);
+    if (!placement)
+    {
+        return;
+    }
+    const BaseLib::CRect place = placement->PlaceKeepingWidth(size.cx, CellsInSight());
+    const BaseLib::CPoint origin = canvas->GetScreenPosition();
+    box->SetPosition(place.left - origin.x, place.top - origin.y);
 }
 
 void CPuzzleScreen::ShowCutsceneCallback(void* screen, bool visible)

@@ -3,10 +3,12 @@
 #include "foundation/Point.h"
 #include "foundation/Rect.h"
 #include "framework/StateMachine.h"
+#include "game/puzzle/LessonBoxPlacement.h"
 #include "game/screen/QuarrowUIScreen.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -84,10 +86,8 @@ public:
     UILib::CWindow* GetSolverDialog() const { return m_solverDialog.window; }
     UILib::CWindow* GetRefinerDialog() const { return m_refinerDialog.window; }
 
-    // Sizes and places the lesson box before a page of text is laid out in it: as wide as the window left
-    // of the HUD allows (at most its picture's width), a margin from the window's edges, and at the top
-    // unless it would hide a point of the cells in sight there and lower down (above the page buttons) it
-    // hides fewer.
+    // Sizes and places the lesson box before a text is broken into lines and pages in it, as
+    // CLessonBoxPlacement places it for the window, the HUD, the page buttons and the cells in sight.
     void PlaceDialogBox(CDialogBox& box) const;
 
     // The HUD's time: whole seconds s as "%2d:%02d" of s / 60 and s mod 60, "99:59" from 6000 s on.
@@ -112,6 +112,9 @@ protected:
     // the cells the page's marker will point at, each as three points down its middle (at a quarter, a
     // half and three quarters of its height), so that a cell counts as shown while most of it is.
     std::vector<BaseLib::CPoint> CellsInSight() const;
+    // The board is shown otherwise (the 3D camera has turned): the lesson box, while it shows, is placed
+    // again for the cells in sight as they now lie, after the sequence's next step.
+    void RequestDialogBoxPlacement() { m_placeBoxAgain = true; }
 
     // Loads the cut-scene window and the in-game menu into the root panel, finds the windows, hooks the
     // buttons and makes the next time step 0. The derived screen sets the root panel first.
@@ -170,10 +173,15 @@ private:
     // The cut-scene window hidden; with a sequence named by the level's environment, the player made on
     // it (a player left from before ended first), loaded from "sequence>" + name and started.
     void StartIntroSequence();
+    // The lesson box's placement for a box picture of that size in the window, beside the HUD and above the
+    // page buttons as they stand; none without a window layer.
+    std::optional<CLessonBoxPlacement> LessonBoxPlacement(const BaseLib::CSize& box) const;
+    // The shown lesson box moved to where it now belongs, keeping its size (and so its page's lines).
+    void PlaceDialogBoxAgain();
     // The player advanced by the frame's time step while the world has a puzzle, handed the world's
-    // puzzle first when that changed (a reload replaces it, a shut level deletes it). A sequence that
-    // has finished while playing gives the controls back once: a skip can cut a script off between
-    // switching them off and on.
+    // puzzle first when that changed (a reload replaces it, a shut level deletes it), then the box placed
+    // again when that was asked for. A sequence that has finished while playing gives the controls back
+    // once: a skip can cut a script off between switching them off and on.
     void UpdateIntroSequence();
     // The player ends its sequence and is deleted, then the dialog.
     void EndIntroSequence();
@@ -238,4 +246,5 @@ private:
     std::unique_ptr<CQuarrowSequencePlayer> m_sequencePlayer;
     // The controls were given back after the sequence finished.
     bool m_controlsGivenBack = false;
+    bool m_placeBoxAgain = false;
 };

@@ -79,10 +79,15 @@ void CPuzzleScreen3D::CreateWindows()
 void CPuzzleScreen3D::Update()
 {
     CGameCameraNode* camera = GetUserInterface() != nullptr ? GetUserInterface()->GetCamera() : nullptr;
-    if (camera != nullptr && camera->GetMode() != CGameCameraNode::Idle)
+    const bool moved = camera != nullptr && camera->GetMode() != CGameCameraNode::Idle &&
+                       camera->Update(static_cast<float>(GetUserInterface()->GetTimeStep()));
+    if (m_cameraMoving && !moved)
     {
-        camera->Update(static_cast<float>(GetUserInterface()->GetTimeStep()));
+        // The board has come to rest under another view: the lesson box may now lie over cells it was
+        // placed to leave in sight. Moving it while the camera still turns would have it jump every frame.
+        RequestDialogBoxPlacement();
     }
+    m_cameraMoving = moved;
     CPuzzleScreen::Update();
 }
 

@@ -19,7 +19,8 @@ public:
     CPuzzleScreen3D(GameUserInterface* userInterface, GameWorld* world);
     static GameLib::CUIScreen* Create(GameUserInterface* userInterface, GameWorld* world);
 
-    // The game camera's step (unless it is idle), then the puzzle screen's update.
+    // The game camera's step (unless it is idle), the lesson box placed again once the camera comes to
+    // rest after moving (a turn, a tilt, the end of the intro flight), then the puzzle screen's update.
     void Update() override;
     // The camera's pitch into the current profile's options (none without a profile), a held press let
     // go, then the puzzle screen's.
@@ -68,6 +69,8 @@ private:
     void EndDrag();
 
     bool m_dragging = false;
+    // The camera moved in the last frame.
+    bool m_cameraMoving = false;
     // The last point the cursor was given, where a forced release happens.
     BaseLib::CVector2 m_lastPoint{0.0f, 0.0f};
 };

@@ -193,7 +193,8 @@ inline void PrintTo(const Window& window, std::ostream* out)
     *out << window.width << " x " << window.height;
 }
 
-class BoardAtRestTest : public ::testing::TestWithParam<Window>
+// The game started for a test, in a window of a given size; Param is the test's parameter.
+template <typename Param> class BoardAtRestFixture : public ::testing::TestWithParam<Param>
 {
 protected:
     void Start(int width, int height, bool tutorials = false)
@@ -216,5 +217,7 @@ protected:
 
     std::unique_ptr<GameHarness> game;
 };
+
+using BoardAtRestTest = BoardAtRestFixture<Window>;
 
 } // namespace BoardAtRestTesting

@@ -2,6 +2,7 @@
 #include "tests/game/puzzle/BoardAtRest.h"
 
 #include "ui/Font.h"
+#include "ui/controls/Button.h"
 
 namespace
 {
@@ -106,5 +107,184 @@ TEST_P(LessonBoxTest, TheFirstPageStandsInTheWindowClearOfTheHudWholeAndLeavesTh
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, LessonBoxTest,
                          ::testing::Values(Window{640, 480}, Window{800, 600}, Window{1024, 768}));
+
+// A cell's middle as the screen shows it: on the 2D board through the board view on its playing field,
+// on the 3D board through the game camera as it stands.
+CVector2 CellMiddle(const BoardAtRest& board, const CPuzzleScreen& screen, int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f;
+    const float fy = static_cast<float>(y) + 0.5f;
+    if (const auto* screen2d = dynamic_cast<const CPuzzleScreen2D*>(&screen))
+    {
+        const BaseLib::CPoint field = screen2d->GetPlayingField()->GetScreenPosition();
+        const BaseLib::CPoint at = screen2d->GetBoardView()->CellToScreen(fx, fy);
+        return {static_cast<float>(field.x + at.x), static_cast<float>(field.y + at.y)};
+    }
+    return board.BoardPixel(fx, fy);
+}
+
+// A cell a page keeps in sight and what it is.
+struct CellInSight
+{
+    BaseLib::CPoint cell;
+    std::string what;
+};
+
+// The cells of the player's blocks and of the exits, and the cells the page's marker points at.
+std::vector<CellInSight> CellsInSight(const CPuzzle& puzzle, const CQuarrowSequencePlayer& player)
+{
+    std::vector<CellInSight> cells;
+    for (const CBlock* block : puzzle.GetBlocks())
+    {
+        if (block->GetKind() != KindPlayer && block->GetKind() != KindLevelSolvedTrigger)
+        {
+            continue;
+        }
+        const BaseLib::CRectF& r = block->GetRect();
+        for (int y = static_cast<int>(std::floor(r.top)); static_cast<float>(y) < r.bottom; ++y)
+        {
+            for (int x = static_cast<int>(std::floor(r.left)); static_cast<float>(x) < r.right; ++x)
+            {
+                cells.push_back({{x, y},
+                                 (block->GetKind() == KindPlayer ? "the player's block " : "the exit ") +
+                                     std::to_string(block->GetId())});
+            }
+        }
+    }
+    for (const BaseLib::CPoint& cell : player.CellsMarkedNext())
+    {
+        cells.push_back({cell, "a cell the marker points at"});
+    }
+    return cells;
+}
+
+// The cells in sight whose middles the window shows under the box, one line each; empty when none.
+std::string HiddenCells(const BoardAtRest& board, const CPuzzleScreen& screen, const BaseLib::CRect& box,
+                        const std::vector<CellInSight>& cells)
+{
+    const BaseLib::CSize size = UILib::CWindowManager::GetInstance()->GetLayerRoot(0)->GetSize();
+    const BaseLib::CRect window(0, 0, size.cx, size.cy);
+    std::string hidden;
+    for (const CellInSight& cell : cells)
+    {
+        const CVector2 middle = CellMiddle(board, screen, cell.cell.x, cell.cell.y);
+        if (Inside(window, middle) && Inside(box, middle))
+        {
+            hidden += "the box " + std::to_string(box.left) + ", " + std::to_string(box.top) + ", " +
+                      std::to_string(box.right) + ", " + std::to_string(box.bottom) + " covers " + cell.what +
+                      "'s cell (" + std::to_string(cell.cell.x) + ", " + std::to_string(cell.cell.y) +
+                      ") at " + Describe(middle) + "\n";
+        }
+    }
+    return hidden;
+}
+
+class LessonPagesTest : public BoardAtRestFixture<std::tuple<Window, GameTesting::TutorialLesson>>
+{
+};
+
+// Every lesson played through on the 3D and the 2D board with its level's replay: each page typed out and
+// continued as soon as continue is offered, the replay's moves made while the controls are on and no page
+// shows. On every page that asks for a move, the box lies inside the window and leaves in sight the
+// middles of the cells of the player's blocks, of the exits and of the cells the page's marker points at
+// (those the window shows). A page that hides one is written as
+// lesson_page_<lesson>_<view>_<width>x<height>_<page>.png.
+TEST_P(LessonPagesTest, EveryPageAskingForAMoveLeavesTheBlocksTheExitsAndTheMarkedCellsInSight)
+{
+    const auto& [size, lesson] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start(size.width, size.height, true));
+    BoardAtRest board(*game);
+    for (const std::string view : {"3d", "2d"})
+    {
+        SCOPED_TRACE(view);
+        ASSERT_TRUE(board.Enter({lesson.map, lesson.level - 1, 0, 0}, "ingame" + view));
+        auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
+        ASSERT_NE(screen, nullptr);
+        ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no lesson";
+        CQuarrowSequencePlayer& player = *screen->GetSequencePlayer();
+        const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
+        const std::vector<GameTesting::ReplayMove> moves = ReadReplay(lesson.LevelStem());
+        std::size_t made = 0;
+        int pages = 0;
+        int asking = 0;
+        const auto ended = [&] {
+            return player.IsFinished() || player.GetVariable("ended") == "true" ||
+                   screen->GetStateName() != "Playing";
+        };
+        const auto typed = [&] {
+            return player.IsTextSequenceRunning() && screen->GetSequenceDialog() != nullptr &&
+                   screen->GetSequenceDialog()->IsContinueOffered();
+        };
+        while (!ended())
+        {
+            ASSERT_TRUE(game->RunUntil(
+                [&] {
+                    // The typing hurried as a player's click hurries it (a click itself might land on the
+                    // board).
+                    CDialogBox* box = player.GetDialogBox();
+                    if (box != nullptr && box->IsVisible() && !box->IsFinished())
+                    {
+                        box->SetFastForward(true);
+                    }
+                    return ended() || typed() ||
+                           (made < moves.size() && game->GameCommands().IsUserControlEnabled() &&
+                            !screen->IsCutsceneWindowVisible());
+                },
+                "a page typed, a move to make or the lesson's end", 3000));
+            if (ended())
+            {
+                break;
+            }
+            if (!typed())
+            {
+                ASSERT_TRUE(PushMove(*game, moves[made++]));
+                continue;
+            }
+            ++pages;
+            if (player.IsPageAskingForMove())
+            {
+                ++asking;
+                ASSERT_TRUE(game->RunFrames(1));
+                const char* text = player.GetCurrentElement()->GetText();
+                SCOPED_TRACE("page " + std::to_string(pages) + ": " + (text != nullptr ? text : ""));
+                CDialogBox* dialog = player.GetDialogBox();
+                ASSERT_TRUE(dialog != nullptr && dialog->IsVisible());
+                const BaseLib::CRect box = ScreenRect(*dialog);
+                EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= size.width &&
+                            box.bottom <= size.height)
+                    << "the box leaves the window";
+                const std::string hidden = HiddenCells(board, *screen, box, CellsInSight(puzzle, player));
+                EXPECT_EQ(hidden, "");
+                if (!hidden.empty())
+                {
+                    int width = 0;
+                    int height = 0;
+                    const GameTesting::Pixels frame = game->ReadFrame(width, height);
+                    GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR,
+                                              "lesson_page_" + lesson.Lesson() + "_" + view + "_" +
+                                                  std::to_string(size.width) + "x" +
+                                                  std::to_string(size.height) + "_" + std::to_string(pages),
+                                              width, height, frame);
+                }
+            }
+            screen->GetSequenceDialog()->GetContinueButton()->NotifyClick();
+            ASSERT_TRUE(game->RunFrames(1));
+        }
+        EXPECT_GE(asking, 1) << "no page asked for a move";
+    }
+}
+
+std::string
+LessonPagesName(const ::testing::TestParamInfo<std::tuple<Window, GameTesting::TutorialLesson>>& info)
+{
+    const auto& [size, lesson] = info.param;
+    return std::to_string(size.width) + "x" + std::to_string(size.height) + "_" + lesson.Lesson();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizesAndLessons, LessonPagesTest,
+                         ::testing::Combine(::testing::Values(Window{640, 480}, Window{800, 600},
+                                                              Window{1024, 768}),
+                                            ::testing::ValuesIn(GameTesting::TutorialLessons())),
+                         LessonPagesName);
 
 } // namespace
