@@ -136,3 +136,20 @@ std::string Block2DExitImageName(BlockDirection side)
         return "";
     }
 }
+
+std::string Block2DMarkerImageName(BlockDirection direction)
+{
+    switch (direction)
+    {
+    case DirectionNorth:
+        return "Puzzle2D/lesson_arrow_north.png";
+    case DirectionSouth:
+        return "Puzzle2D/lesson_arrow_south.png";
+    case DirectionWest:
+        return "Puzzle2D/lesson_arrow_west.png";
+    case DirectionEast:
+        return "Puzzle2D/lesson_arrow_east.png";
+    default:
+        return "Puzzle2D/lesson_pointer.png";
+    }
+}

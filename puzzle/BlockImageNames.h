@@ -26,3 +26,8 @@ std::string Block2DJointImageName(const std::string& typeName, bool across);
 // The mark over an exit cell, its arrow pointing out of the board towards the side given:
 // "Puzzle2D/exit_north.png", "_south", "_west", "_east"; empty for DirectionNone.
 std::string Block2DExitImageName(BlockDirection side);
+
+// A lesson's marker over a board cell: the direction arrow towards the side given
+// ("Puzzle2D/lesson_arrow_north.png", "_south", "_west", "_east"), and for DirectionNone the pointer that
+// points down onto the cell ("Puzzle2D/lesson_pointer.png").
+std::string Block2DMarkerImageName(BlockDirection direction);

@@ -13,6 +13,8 @@
 #include "ui/controls/Label.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace
 {
@@ -58,8 +60,8 @@ template <typename T> T* Registered(T* window)
 
 } // namespace
 
-CPuzzleRenderer2D::CPuzzleRenderer2D(GameWorld* world, UILib::CWindow* playingField)
-    : m_world(world), m_playingField(playingField)
+CPuzzleRenderer2D::CPuzzleRenderer2D(GameWorld* world, UILib::CWindow* playingField, BaseLib::CSize room)
+    : m_world(world), m_playingField(playingField), m_room(room)
 {
     if (m_playingField != nullptr)
     {
@@ -93,6 +95,69 @@ std::int32_t CPuzzleRenderer2D::CellSizeFor(std::int32_t width, std::int32_t hei
     const std::int32_t w = std::max(width, 1);
     const std::int32_t h = std::max(height, 1);
     return std::max(std::min(kBoardPixels / w, kBoardPixels / h), 1);
+}
+
+std::int32_t CPuzzleRenderer2D::CellSizeFor(std::int32_t width, std::int32_t height, BaseLib::CSize reach,
+                                            BaseLib::CSize room)
+{
+    std::int32_t cell = CellSizeFor(width, height);
+    if (room.cx > 0 && room.cy > 0)
+    {
+        cell = std::min({cell, room.cx / std::max(reach.cx, 1), room.cy / std::max(reach.cy, 1)});
+    }
+    return std::max(cell, 1);
+}
+
+BaseLib::CSize CPuzzleRenderer2D::PuzzleReach() const
+{
+    const CEditablePuzzle* puzzle = m_world != nullptr ? m_world->GetPuzzle() : nullptr;
+    if (puzzle == nullptr)
+    {
+        return {};
+    }
+    float left = 0.0f;
+    float top = 0.0f;
+    auto right = static_cast<float>(puzzle->GetWidth());
+    auto bottom = static_cast<float>(puzzle->GetHeight());
+    for (const CBlock* block : puzzle->GetBlocks())
+    {
+        if (block->GetKind() == KindLevelSolvedTrigger)
+        {
+            const BaseLib::CRectF& r = block->GetRect();
+            left = std::min(left, r.left);
+            top = std::min(top, r.top);
+            right = std::max(right, r.right);
+            bottom = std::max(bottom, r.bottom);
+        }
+    }
+    return BaseLib::CSize(static_cast<std::int32_t>(std::ceil(right - left)),
+                          static_cast<std::int32_t>(std::ceil(bottom - top)));
+}
+
+std::int32_t CPuzzleRenderer2D::CellSizeForPuzzle() const
+{
+    const CEditablePuzzle* puzzle = m_world != nullptr ? m_world->GetPuzzle() : nullptr;
+    const std::int32_t width = puzzle != nullptr ? puzzle->GetWidth() : 0;
+    const std::int32_t height = puzzle != nullptr ? puzzle->GetHeight() : 0;
+    return CellSizeFor(width, height, PuzzleReach(), m_room);
+}
+
+void CPuzzleRenderer2D::SetRoom(BaseLib::CSize room)
+{
+    if (room.cx == m_room.cx && room.cy == m_room.cy)
+    {
+        return;
+    }
+    m_room = room;
+    const CEditablePuzzle* puzzle = m_world != nullptr ? m_world->GetPuzzle() : nullptr;
+    if (puzzle == nullptr || CellSizeForPuzzle() == m_cellSize)
+    {
+        return;
+    }
+    ClearBlockControls();
+    ClearGrid();
+    BuildGrid();
+    CreateBlockControls();
 }
 
 BaseLib::CPoint CPuzzleRenderer2D::CellToScreen(float x, float y) const
@@ -172,10 +237,18 @@ void CPuzzleRenderer2D::Update()
     {
         SyncJoint(joint);
     }
+    SyncMarkers();
 }
 
 void CPuzzleRenderer2D::ClearBlockControls()
 {
+    for (UILib::CLabel*& label : m_markerLabels)
+    {
+        if (label != nullptr)
+        {
+            std::exchange(label, nullptr)->Destroy();
+        }
+    }
     for (const Joint& joint : m_joints)
     {
         joint.label->Destroy();
@@ -209,7 +282,7 @@ void CPuzzleRenderer2D::BuildGrid()
     const CEditablePuzzle* puzzle = m_world != nullptr ? m_world->GetPuzzle() : nullptr;
     const std::int32_t width = puzzle != nullptr ? puzzle->GetWidth() : 0;
     const std::int32_t height = puzzle != nullptr ? puzzle->GetHeight() : 0;
-    m_cellSize = CellSizeFor(width, height);
+    m_cellSize = CellSizeForPuzzle();
     m_origin = BaseLib::CPoint(kBoardOffset, kBoardOffset);
     if (puzzle == nullptr || m_playingField == nullptr)
     {
@@ -390,6 +463,9 @@ void CPuzzleRenderer2D::CreateBlockControls()
     {
         return;
     }
+    // A window added to the board window lands below its always-on-top children: the markers, first in,
+    // stay above every block window and joint.
+    CreateMarkers();
     for (CBlock* block : puzzle->GetBlocks())
     {
         if (!block->IsShown())
@@ -411,4 +487,60 @@ void CPuzzleRenderer2D::CreateBlockControls()
         m_blockControls.push_back(control);
     }
     CreateJoints();
+}
+
+UILib::CLabel* CPuzzleRenderer2D::GetMarkerLabel(int marker) const
+{
+    return marker >= 0 && marker < kMarkers ? m_markerLabels[marker] : nullptr;
+}
+
+void CPuzzleRenderer2D::CreateMarkers()
+{
+    for (int marker = 0; marker < kMarkers; ++marker)
+    {
+        UILib::CLabel* label = Registered(new UILib::CLabel());
+        if (label == nullptr)
+        {
+            continue;
+        }
+        label->SetBackground(false);
+        label->SetNotHitable(true);
+        label->SetVisible(false);
+        // No block window comes above it, not even a pressed one.
+        label->SetAlwaysOnTop(true);
+        m_boardWindow->AddChild(label->GetHandle());
+        m_markerLabels[marker] = label;
+        m_markersShown[marker] = {};
+    }
+    SyncMarkers();
+}
+
+void CPuzzleRenderer2D::SyncMarkers()
+{
+    for (int marker = 0; marker < kMarkers; ++marker)
+    {
+        UILib::CLabel* label = m_markerLabels[marker];
+        const BoardMarker wanted = m_world != nullptr ? m_world->GetBoardMarker(marker) : BoardMarker{};
+        if (label == nullptr || wanted == m_markersShown[marker])
+        {
+            continue;
+        }
+        if (wanted.shown)
+        {
+            const bool arrow =
+                marker == 0 && wanted.direction >= DirectionNorth && wanted.direction <= DirectionEast;
+            const BlockDirection direction =
+                arrow ? static_cast<BlockDirection>(wanted.direction) : DirectionNone;
+            label->SetBitmap(
+                UILib::CBitmap(Block2DMarkerImageName(direction).c_str(), m_cellSize, m_cellSize));
+            label->SetSize(m_cellSize, m_cellSize);
+            const BaseLib::CPoint at = CellToScreen(wanted.x, wanted.y);
+            label->Move(at.x, at.y);
+        }
+        if (wanted.shown != m_markersShown[marker].shown)
+        {
+            label->SetVisible(wanted.shown);
+        }
+        m_markersShown[marker] = wanted;
+    }
 }

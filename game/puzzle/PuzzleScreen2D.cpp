@@ -13,6 +13,9 @@ namespace
 constexpr const char* kScreenLayout = "interface>ingamescreen.xml";
 // Where the layout puts the HUD on the page drawn for 1024 x 768: its right edge.
 constexpr BaseLib::CPoint kHudOnPage(824, 0);
+// Pixels the board's room keeps from the free area's edges, as the 3D view keeps from the window's and
+// the HUD's.
+constexpr std::int32_t kRoomMargin = 6;
 
 BaseLib::CRect ScreenRect(const UILib::CWindow& window)
 {
@@ -49,7 +52,8 @@ void CPuzzleScreen2D::CreateWindows()
 void CPuzzleScreen2D::LeaveWaitForPuzzle()
 {
     m_boardView.reset();
-    m_boardView = std::make_unique<CPuzzleRenderer2D>(GetWorld(), GetPlayingField());
+    KeepHudInWindow();
+    m_boardView = std::make_unique<CPuzzleRenderer2D>(GetWorld(), GetPlayingField(), BoardRoom());
     CentreBoard();
 }
 
@@ -66,6 +70,8 @@ void CPuzzleScreen2D::Update()
     {
         m_boardView->Update();
         // A new level brings a board of another size, and the window may have changed its size.
+        KeepHudInWindow();
+        m_boardView->SetRoom(BoardRoom());
         CentreBoard();
     }
 }
@@ -76,19 +82,12 @@ BaseLib::CPoint CPuzzleScreen2D::CentringShift(const BaseLib::CRect& freeArea, c
                            (freeArea.top + freeArea.bottom - board.top - board.bottom) / 2);
 }
 
-void CPuzzleScreen2D::CentreBoard()
+BaseLib::CRect CPuzzleScreen2D::FreeArea() const
 {
-    KeepHudInWindow();
-    UILib::CWindow* field = GetPlayingField();
     const UILib::CWindow* root = GetRootPanel();
-    if (m_boardView == nullptr || field == nullptr || root == nullptr)
+    if (root == nullptr)
     {
-        return;
-    }
-    const BaseLib::CRect board = m_boardView->GetBoardBounds();
-    if (board.IsEmpty())
-    {
-        return;
+        return {};
     }
     BaseLib::CRect freeArea = ScreenRect(*root);
     const UILib::CWindow* hudParent = m_hud != nullptr ? m_hud->GetParent() : nullptr;
@@ -100,10 +99,33 @@ void CPuzzleScreen2D::CentreBoard()
             BaseLib::CRect(std::max(freeArea.left, page.left), std::max(freeArea.top, page.top),
                            std::min(freeArea.right, page.right), std::min(freeArea.bottom, page.bottom));
         freeArea.right = std::min(freeArea.right, m_hud->GetScreenPosition().x);
-        if (freeArea.IsEmpty())
-        {
-            return;
-        }
+    }
+    return freeArea.IsEmpty() ? BaseLib::CRect() : freeArea;
+}
+
+BaseLib::CSize CPuzzleScreen2D::BoardRoom() const
+{
+    const BaseLib::CRect freeArea = FreeArea();
+    if (freeArea.IsEmpty())
+    {
+        return {};
+    }
+    return BaseLib::CSize(std::max(freeArea.right - freeArea.left - 2 * kRoomMargin, 1),
+                          std::max(freeArea.bottom - freeArea.top - 2 * kRoomMargin, 1));
+}
+
+void CPuzzleScreen2D::CentreBoard()
+{
+    UILib::CWindow* field = GetPlayingField();
+    if (m_boardView == nullptr || field == nullptr)
+    {
+        return;
+    }
+    const BaseLib::CRect board = m_boardView->GetBoardBounds();
+    const BaseLib::CRect freeArea = FreeArea();
+    if (board.IsEmpty() || freeArea.IsEmpty())
+    {
+        return;
     }
     const BaseLib::CPoint fieldAt = field->GetScreenPosition();
     const BaseLib::CPoint shift =

@@ -12,10 +12,13 @@ class CPuzzleRenderer2D;
 // draggable window per block (CPuzzleRenderer2D). The board view exists from leaving "WaitForPuzzle"
 // until the screen is left, and is not updated while the solver or refiner owns the puzzle. The board,
 // its exits included, stands in the middle of the free area: the part of the page the HUD ("hud") stands
-// on that lies left of the HUD and on the screen. The screen moves the playing field, which keeps cell
-// (0, 0) at its own (90, 90), or further in where an exit reaches past that, and which the board view
-// makes large enough to hold every exit cell. In a window smaller than the page the HUD moves in from the
-// page's edge so that it stands whole in the window's top right corner.
+// on that lies left of the HUD and on the screen. Its cells are as large as the page drawn for
+// 1024 x 768 has them, or smaller where the board with its exits would not fit the free area less 6
+// pixels on each side; every frame fits them again, so a window of another size or a new board takes
+// effect at once. The screen moves the playing field, which keeps cell (0, 0) at its own (90, 90), or
+// further in where an exit reaches past that, and which the board view makes large enough to hold every
+// exit cell. In a window smaller than the page the HUD moves in from the page's edge so that it stands
+// whole in the window's top right corner.
 class CPuzzleScreen2D : public CPuzzleScreen
 {
 public:
@@ -35,8 +38,13 @@ public:
     // How far a board must move so that its middle meets the free area's (half pixels rounded toward
     // zero); both rectangles in the same coordinates.
     static BaseLib::CPoint CentringShift(const BaseLib::CRect& freeArea, const BaseLib::CRect& board);
+    // The free area in screen pixels; empty when the HUD leaves none.
+    BaseLib::CRect FreeArea() const;
+    // The free area's size less the margins (at least 1 pixel a side): the room the board view fits the
+    // board and its exits into; no room (0 x 0, no limit) without a free area.
+    BaseLib::CSize BoardRoom() const;
     // The playing field moved so that the board view's board stands in the middle of the free area;
-    // nothing without a board view or a board.
+    // nothing without a board view, a board or a free area.
     void CentreBoard();
     // The HUD at its place on the page, or as far in from it as the window's right and top edges need.
     void KeepHudInWindow();

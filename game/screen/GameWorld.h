@@ -19,6 +19,18 @@ class PuzzleRefiner;
 class PuzzleSolver;
 struct EnvironmentDescription;
 
+// A lesson marker as the world stands it on the board: shown or not, its cell and its direction code
+// (0 north, 1 south, 2 west, 3 east; -1 for the pointer, which points down onto its cell).
+struct BoardMarker
+{
+    bool shown = false;
+    float x = 0.0f;
+    float y = 0.0f;
+    int direction = -1;
+
+    bool operator==(const BoardMarker&) const = default;
+};
+
 // The game world as its screens, their board views and the 3D cursor see it: the framework's world (its
 // command queue above all, through which they drive play) with what the game keeps in it to be read. The
 // game's world derives from it; starting levels and maps, the workers, the developer tools and the scene
@@ -50,4 +62,8 @@ public:
     virtual PuzzleRefiner* GetRefiner() const = 0;
     // A loaded saved game's progress into the game context.
     virtual void SetProgress(const ProgressRecord& progress) = 0;
+    // Marker 0 (the direction arrow) or 1 (the pointer) as the last show or hide command left it; hidden
+    // between levels, once the level is solved and for another index. The 3D scene shows its marker nodes
+    // exactly then.
+    virtual BoardMarker GetBoardMarker(int marker) const = 0;
 };

@@ -820,6 +820,10 @@ void CQuarrowWorld::DeleteLevel()
             std::exchange(marker, nullptr)->Release(true);
         }
     }
+    for (BoardMarker& state : m_markerStates)
+    {
+        state = {};
+    }
     delete std::exchange(m_puzzle, nullptr);
 }
 
@@ -866,15 +870,25 @@ CArrowMarkerEntityNode* CQuarrowWorld::GetArrowMarker(int marker) const
     return marker == 0 || marker == 1 ? m_markers[marker] : nullptr;
 }
 
+BoardMarker CQuarrowWorld::GetBoardMarker(int marker) const
+{
+    return marker == 0 || marker == 1 ? m_markerStates[marker] : BoardMarker{};
+}
+
 void CQuarrowWorld::ShowArrowMarker(int marker, float x, float y, int direction)
 {
-    CArrowMarkerEntityNode* node = GetArrowMarker(marker);
-    GameLib::CSceneManager* scene = GetSceneManager();
-    if (node == nullptr || m_puzzle == nullptr || scene == nullptr)
+    if ((marker != 0 && marker != 1) || m_puzzle == nullptr)
     {
         return;
     }
     HideArrowMarker(marker);
+    m_markerStates[marker] = {true, x, y, direction};
+    CArrowMarkerEntityNode* node = GetArrowMarker(marker);
+    GameLib::CSceneManager* scene = GetSceneManager();
+    if (node == nullptr || scene == nullptr)
+    {
+        return;
+    }
     node->SetDirection(direction);
     // The board stands centred on the 6 x 6 board's place: cell (x, y) is where the puzzle node draws it.
     const float width = static_cast<float>(m_puzzle->GetWidth());
@@ -885,6 +899,10 @@ void CQuarrowWorld::ShowArrowMarker(int marker, float x, float y, int direction)
 
 void CQuarrowWorld::HideArrowMarker(int marker)
 {
+    if (marker == 0 || marker == 1)
+    {
+        m_markerStates[marker] = {};
+    }
     CArrowMarkerEntityNode* node = GetArrowMarker(marker);
     if (node != nullptr && node->GetParent() != nullptr)
     {

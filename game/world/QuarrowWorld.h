@@ -118,11 +118,11 @@ public:
     // a map index outside 0 to 4, is dropped with a trace.
     void ProcessMapCommands();
 
-    // Marker 0 (the direction arrow) or 1 (the pointer) turned by the direction code and stood on the
-    // world point of board cell (x, y), under the scene root. Nothing for another marker or between
-    // levels.
+    // Marker 0 (the direction arrow) or 1 (the pointer) shown on board cell (x, y) for the 2D board
+    // (GetBoardMarker) and, where a scene exists, turned by the direction code and stood on the cell's
+    // world point under the scene root. Nothing for another marker or between levels.
     void ShowArrowMarker(int marker, float x, float y, int direction);
-    // The marker taken out of the scene (kept for the next show).
+    // The marker hidden and taken out of the scene (kept for the next show).
     void HideArrowMarker(int marker);
     std::string GetCameraAnimationName() const override;
     // The solver (state 4) or the refiner (state 5) on the current puzzle, on a worker thread, with user
@@ -173,6 +173,7 @@ public:
     GameLib::CTransformNode* GetLightsNode() const { return m_lightsNode; }
     // Marker 0 or 1; null for another index.
     CArrowMarkerEntityNode* GetArrowMarker(int marker) const;
+    BoardMarker GetBoardMarker(int marker) const override;
     const EnvironmentDescription& GetEnvironment() const override { return m_environment; }
     bool IsEditorMode() const { return m_developer.IsEditorMode(); }
     void SetEditorMode(bool editorMode) { m_developer.SetEditorMode(editorMode); }
@@ -244,6 +245,8 @@ private:
     GameLib::CModelNode* m_environmentNode = nullptr;
     GameLib::CTransformNode* m_lightsNode = nullptr;
     CArrowMarkerEntityNode* m_markers[2] = {};
+    // What the markers' last commands left, with or without a scene to show them in.
+    BoardMarker m_markerStates[2];
     EnvironmentDescription m_environment;
     // UpdateEntities' list of the scene's entity nodes, kept for its capacity.
     std::vector<GameLib::CSceneGraphNode*> m_entityNodes;

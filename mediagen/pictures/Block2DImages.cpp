@@ -344,6 +344,90 @@ Sample ExitSample(BlockDirection side, float x, float y)
 
 constexpr BlockDirection kExitSides[] = {DirectionNorth, DirectionSouth, DirectionWest, DirectionEast};
 
+// The lesson markers take the 3D markers' gold and measures (in cells: a head 0.34 long and 0.44 wide, a
+// shaft 0.18 wide, 0.8 from tail to tip) with a dark edge, a light rim around it and a shadow down to the
+// right, as the 3D marker floats over the board; so they stand out on every block face, the player's gold
+// one included, and read apart from the flat exit marks.
+const CVector3 kMarkerGold = Rgb(255, 199, 25);
+const CVector3 kMarkerEdge = Rgb(92, 60, 8);
+const CVector3 kMarkerRim = Rgb(255, 246, 210);
+constexpr float kMarkerEdgeWidth = 4.0f;
+constexpr float kMarkerRimWidth = 3.0f;
+constexpr float kMarkerShadowOffset = 4.0f;
+constexpr float kMarkerShadowAlpha = 0.35f;
+
+// The marker drawn from a shape's signed distance (pixels outside it, at most 0 inside) at a point, with
+// its shadow from the distance at the point the shadow falls from.
+Sample MarkerLayers(float outside, float shadowOutside)
+{
+    if (outside <= 0.0f)
+    {
+        return {kMarkerGold, 1.0f};
+    }
+    if (outside <= kMarkerEdgeWidth)
+    {
+        return {kMarkerEdge, 1.0f};
+    }
+    if (outside <= kMarkerEdgeWidth + kMarkerRimWidth)
+    {
+        return {kMarkerRim, 1.0f};
+    }
+    if (shadowOutside <= kMarkerEdgeWidth + kMarkerRimWidth)
+    {
+        return {Rgb(0, 0, 0), kMarkerShadowAlpha};
+    }
+    return {};
+}
+
+// How far (x, y) lies outside the lesson's direction arrow towards `side`: u runs from the middle along the
+// arrow, v across it. The arrow stands 4 pixels back from the 3D marker's place (its tip 0.42 cells ahead
+// of the middle) so that its rim stays inside the image.
+float LessonArrowDistance(BlockDirection side, float x, float y)
+{
+    const float dx = x - kCentre;
+    const float dy = y - kCentre;
+    const float u = side == DirectionEast    ? dx
+                    : side == DirectionWest  ? -dx
+                    : side == DirectionNorth ? -dy
+                                             : dy;
+    const float v = std::abs(side == DirectionEast || side == DirectionWest ? dy : dx);
+    const float tip = 0.42f * kSize - 4.0f;
+    const float headBase = tip - 0.34f * kSize;
+    const float tail = tip - 0.8f * kSize;
+    const float headHalf = 0.22f * kSize;
+    const float shaftHalf = 0.09f * kSize;
+    // Outside the shaft's box, and outside the head's triangle (its slanted sides and its base).
+    const float shaft = std::max(std::max(tail - u, u - headBase), v - shaftHalf);
+    const float slope = headHalf / (tip - headBase);
+    const float slanted = (v - (tip - u) * slope) / std::sqrt(1.0f + slope * slope);
+    return std::min(shaft, std::max(slanted, headBase - u));
+}
+
+Sample LessonArrowSample(BlockDirection side, float x, float y)
+{
+    return MarkerLayers(LessonArrowDistance(side, x, y),
+                        LessonArrowDistance(side, x - kMarkerShadowOffset, y - kMarkerShadowOffset));
+}
+
+// The lesson's pointer onto a cell, seen from above: the arrow's head as a disc with the end of its shaft
+// ringed in the middle.
+Sample LessonPointerSample(float x, float y)
+{
+    const auto distance = [](float px, float py) {
+        return std::sqrt((px - kCentre) * (px - kCentre) + (py - kCentre) * (py - kCentre)) - 0.22f * kSize;
+    };
+    const float r = distance(x, y) + 0.22f * kSize;
+    const float shaftEnd = 0.09f * kSize;
+    if (r > shaftEnd && r <= shaftEnd + kMarkerEdgeWidth - 1.0f)
+    {
+        return {kMarkerEdge, 1.0f};
+    }
+    return MarkerLayers(distance(x, y), distance(x - kMarkerShadowOffset, y - kMarkerShadowOffset));
+}
+
+constexpr BlockDirection kMarkerDirections[] = {DirectionNorth, DirectionSouth, DirectionWest, DirectionEast,
+                                                DirectionNone};
+
 } // namespace
 
 std::vector<Block2DImage> Block2DImages()
@@ -398,6 +482,10 @@ std::vector<std::string> Block2DOverlayImageNames()
     {
         names.push_back(Block2DExitImageName(side));
     }
+    for (const BlockDirection direction : kMarkerDirections)
+    {
+        names.push_back(Block2DMarkerImageName(direction));
+    }
     return names;
 }
 
@@ -440,6 +528,17 @@ bool WriteBlock2DImages(const std::string& media)
         written = WritePngMediaFile(
                       media, Block2DImageFile(Block2DExitImageName(side)),
                       PaintSamples(kSize, kSize, [&](float x, float y) { return ExitSample(side, x, y); })) &&
+                  written;
+    }
+    for (const BlockDirection direction : kMarkerDirections)
+    {
+        written = WritePngMediaFile(media, Block2DImageFile(Block2DMarkerImageName(direction)),
+                                    PaintSamples(kSize, kSize,
+                                                 [&](float x, float y) {
+                                                     return direction == DirectionNone
+                                                                ? LessonPointerSample(x, y)
+                                                                : LessonArrowSample(direction, x, y);
+                                                 })) &&
                   written;
     }
     return written;

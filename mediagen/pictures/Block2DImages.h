@@ -28,8 +28,9 @@ std::vector<Block2DImage> Block2DImages();
 
 // The pictures the 2D view lays over block and cell images, by the names the view asks for: the joints
 // between linked blocks whose images show no links (a straight piece of the block's face, flat on both
-// ends) and the four exit marks (arrows out of the board in the player block's colour, inside a dashed
-// frame, clear elsewhere).
+// ends), the four exit marks (arrows out of the board in the player block's colour, inside a dashed
+// frame, clear elsewhere) and the lesson's markers (the four direction arrows and the pointer, gold with
+// a dark edge, a light rim and a shadow, clear elsewhere).
 std::vector<std::string> Block2DOverlayImageNames();
 
 // Where an image name lives below the media folder: in the theme folder "interface/standard/", lower case

@@ -163,6 +163,40 @@ TEST(PuzzleRenderer2DCellSize, IsTheLargerSidesShareOfSixHundredPixelsAndNeverZe
     }
 }
 
+// The rooms the 2D screen gives at 1024 x 768 (812 x 756), 800 x 600 (588 x 588) and 640 x 480
+// (428 x 468) for the shipped boards' reaches (board and exit cells).
+TEST(PuzzleRenderer2DCellSize, ShrinksOnlyWhereTheBoardWithItsExitsWouldNotFitTheRoom)
+{
+    const struct
+    {
+        int width, height;
+        BaseLib::CSize reach, room;
+        int cell;
+    } cases[] = {
+        {4, 4, {5, 4}, {0, 0}, 150},
+        {4, 4, {5, 4}, {812, 756}, 150},
+        {4, 4, {5, 4}, {588, 588}, 117},
+        {4, 4, {5, 4}, {428, 468}, 85},
+        {6, 6, {6, 7}, {812, 756}, 100},
+        {6, 6, {6, 7}, {588, 588}, 84},
+        {6, 6, {6, 7}, {428, 468}, 66},
+        {7, 7, {9, 7}, {812, 756}, 85},
+        {7, 7, {9, 7}, {428, 468}, 47},
+        {8, 6, {8, 7}, {428, 468}, 53},
+        {5, 5, {5, 6}, {588, 588}, 98},
+        {6, 6, {7, 6}, {700, 0}, 100},
+        // A room of a pixel, and an empty board (a level that failed to load) with no reach.
+        {6, 6, {7, 6}, {1, 1}, 1},
+        {0, 0, {0, 0}, {428, 468}, 428},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(CPuzzleRenderer2D::CellSizeFor(c.width, c.height, c.reach, c.room), c.cell)
+            << c.width << " x " << c.height << " reaching " << c.reach.cx << " x " << c.reach.cy << " in "
+            << c.room.cx << " x " << c.room.cy;
+    }
+}
+
 TEST_F(PuzzleRenderer2DTest, ConvertsBetweenBoardUnitsAndPixelsAndFindsBlocks)
 {
     Start("board.txt");
@@ -499,6 +533,142 @@ TEST_F(PuzzleRenderer2DTest, WindowsOfAReplacedPuzzleOrASearchedOneSendNothingAn
     const std::vector<GameCommand> owed = TakeCommands();
     ASSERT_EQ(owed.size(), 1u) << Describe(owed);
     EXPECT_EQ(owed[0].kind, GameCommandKind::ReleaseBlock);
+}
+
+// A smaller room gives smaller cells at once: grid, exit, block windows, their images and the mouse's
+// distances all at the new size, a drag in progress released; a room the board fits leaves it as it is.
+TEST_F(PuzzleRenderer2DTest, ARoomTooSmallForTheBoardRebuildsItWithSmallerCells)
+{
+    Start("board.txt");
+    view->Update();
+    ASSERT_EQ(view->GetCellSize(), 100);
+    const std::vector<CBlock2DControl*> before = view->GetBlockControls();
+    view->SetRoom({800, 700});
+    EXPECT_EQ(view->GetCellSize(), 100) << "the 7 x 6 reach fits 800 x 700";
+    EXPECT_EQ(view->GetBlockControls(), before) << "rebuilt without need";
+
+    const CBlock& block = *BlockOfType("normal");
+    const int id = block.GetId();
+    BaseLib::CPoint press = CentreOf(block);
+    Mouse("MLBDwn", press.x, press.y);
+    TakeCommands();
+    // The board reaches 7 cells across (the exit east of it) and 6 down.
+    view->SetRoom({350, 700});
+    ASSERT_EQ(view->GetCellSize(), 50);
+    EXPECT_EQ(windows->GetMouseCapture(), nullptr);
+    const std::vector<GameCommand> release = TakeCommands();
+    ASSERT_EQ(release.size(), 1u) << Describe(release);
+    EXPECT_TRUE(SameCommand(release[0], {GameCommandKind::ReleaseBlock, id, 0.0f, 0.0f}));
+
+    view->Update();
+    EXPECT_EQ(view->GetGridLabels().size(), 6u * 6u + 1u);
+    for (const UILib::CLabel* label : view->GetGridLabels())
+    {
+        EXPECT_EQ(label->GetSize(), BaseLib::CSize(50, 50));
+    }
+    EXPECT_EQ(view->GetExitMarks().front()->GetPosition(), BaseLib::CPoint(90 + 6 * 50, 90 + 50));
+    EXPECT_EQ(view->GetBoardBounds(), BaseLib::CRect(90, 90, 90 + 7 * 50, 90 + 6 * 50));
+    for (const CBlock2DControl* control : view->GetBlockControls())
+    {
+        const BaseLib::CRectF& r = control->GetBlock()->GetRect();
+        EXPECT_EQ(control->GetPosition(), view->CellToScreen(r.left, r.top));
+        EXPECT_EQ(control->GetBitmap().GetWidth(), 50);
+    }
+    // A drag of half a cell's pixels is half a cell.
+    press = CentreOf(block);
+    Mouse("MLBDwn", press.x, press.y);
+    Mouse("MMove", press.x + 25, press.y);
+    Mouse("MLBUp", press.x + 25, press.y);
+    const std::vector<GameCommand> drag = TakeCommands();
+    ASSERT_EQ(drag.size(), 3u) << Describe(drag);
+    EXPECT_TRUE(SameCommand(
+        drag[1], {GameCommandKind::MoveBlock, id, block.GetRect().left + 0.5f, block.GetRect().top}));
+
+    view->SetRoom({});
+    EXPECT_EQ(view->GetCellSize(), 100) << "no room, no limit";
+}
+
+// The world's markers over their cells at one cell's size, above every block window and joint, shown and
+// hidden with the world's, their images by direction (the pointer's for marker 1); a rebuild at another
+// cell size keeps a shown marker on its cell.
+TEST_F(PuzzleRenderer2DTest, TheLessonsMarkersLieOverTheirCellsAboveTheBlocksWhileTheWorldShowsThem)
+{
+    Start("board.txt");
+    view->Update();
+    for (const int marker : {0, 1})
+    {
+        ASSERT_NE(view->GetMarkerLabel(marker), nullptr);
+        EXPECT_FALSE(view->GetMarkerLabel(marker)->IsVisible());
+    }
+    EXPECT_EQ(view->GetMarkerLabel(2), nullptr);
+    const struct
+    {
+        int direction;
+        const char* image;
+    } arrows[] = {{0, "lesson_arrow_north"},
+                  {1, "lesson_arrow_south"},
+                  {2, "lesson_arrow_west"},
+                  {3, "lesson_arrow_east"}};
+    const CBlock& player = *BlockOfType("player");
+    for (const auto& arrow : arrows)
+    {
+        SCOPED_TRACE(arrow.image);
+        Channel().PushShowDirectionArrow(arrow.direction, player.GetRect().left, player.GetRect().top);
+        Frame({}, 0.02);
+        view->Update();
+        const UILib::CLabel* label = view->GetMarkerLabel(0);
+        ASSERT_TRUE(label->IsVisible());
+        EXPECT_EQ(std::string(label->GetBitmapFile()),
+                  std::string("Puzzle2D/") + arrow.image + ".png_100_100");
+        EXPECT_EQ(label->GetPosition(), view->CellToScreen(player.GetRect().left, player.GetRect().top));
+        EXPECT_EQ(label->GetSize(), BaseLib::CSize(100, 100));
+        EXPECT_FALSE(view->GetMarkerLabel(1)->IsVisible());
+    }
+    // Drawn after every block window and joint of the board window, and passing presses to the block.
+    const UILib::CWindow& board = *view->GetBoardWindow();
+    std::int32_t markerAt = -1;
+    for (std::int32_t i = 0; i < board.GetChildCount(); ++i)
+    {
+        const UILib::Handle child = board.GetChildHandle(i);
+        if (child == view->GetMarkerLabel(0)->GetHandle())
+        {
+            markerAt = i;
+        }
+        else if (child != view->GetMarkerLabel(1)->GetHandle())
+        {
+            EXPECT_LT(markerAt, 0) << "child " << i << " lies above the arrow";
+        }
+    }
+    EXPECT_GE(markerAt, 0);
+    EXPECT_EQ(view->FindBlockAt(CentreOf(player).x, CentreOf(player).y), player.GetId());
+    const BaseLib::CPoint press = CentreOf(player);
+    Mouse("MLBDwn", press.x, press.y);
+    Mouse("MLBUp", press.x, press.y);
+    const std::vector<GameCommand> sent = TakeCommands();
+    ASSERT_FALSE(sent.empty()) << "the arrow took the press";
+    EXPECT_EQ(sent.front().kind, GameCommandKind::GrabBlock);
+
+    Channel().PushShowPointer(2.0f, 4.0f);
+    Frame({}, 0.02);
+    view->Update();
+    ASSERT_TRUE(view->GetMarkerLabel(1)->IsVisible());
+    EXPECT_EQ(std::string(view->GetMarkerLabel(1)->GetBitmapFile()), "Puzzle2D/lesson_pointer.png_100_100");
+    EXPECT_EQ(view->GetMarkerLabel(1)->GetPosition(), view->CellToScreen(2.0f, 4.0f));
+
+    view->SetRoom({350, 700});
+    view->Update();
+    ASSERT_NE(view->GetMarkerLabel(0), nullptr);
+    EXPECT_TRUE(view->GetMarkerLabel(0)->IsVisible());
+    EXPECT_EQ(std::string(view->GetMarkerLabel(0)->GetBitmapFile()), "Puzzle2D/lesson_arrow_east.png_50_50");
+    EXPECT_EQ(view->GetMarkerLabel(0)->GetPosition(),
+              view->CellToScreen(player.GetRect().left, player.GetRect().top));
+
+    Channel().PushHideDirectionArrow();
+    Channel().PushHidePointer();
+    Frame({}, 0.02);
+    view->Update();
+    EXPECT_FALSE(view->GetMarkerLabel(0)->IsVisible());
+    EXPECT_FALSE(view->GetMarkerLabel(1)->IsVisible());
 }
 
 } // namespace

@@ -384,7 +384,7 @@ TEST_F(PuzzleScreen2DTest, EveryExitCellAndItsMarkAreDrawnWholeOnEachSideOfTheBo
     const Board boards[] = {{"north", 5, 120, 1024, 768}, {"west", 18, 120, 1024, 768},
                             {"south", 6, 120, 1024, 768}, {"south", 2, 100, 1024, 768},
                             {"east", 0, 150, 1024, 768},  {"west", 18, 120, 1280, 1024},
-                            {"north", 5, 120, 800, 600}};
+                            {"north", 5, 98, 800, 600},   {"east", 0, 85, 640, 480}};
     const std::string grid = "Puzzle2D/grid_cell.png";
     for (const Board& board : boards)
     {
@@ -476,12 +476,108 @@ TEST_F(PuzzleScreen2DTest, EveryExitCellAndItsMarkAreDrawnWholeOnEachSideOfTheBo
             }
         }
         EXPECT_EQ(exits, 1);
-        // A smaller window shows only part of a board that is larger than it.
-        if (board.width >= 1024 && board.height >= 768)
+        EXPECT_EQ(checked, 12) << "points of the exit cell in the window";
+        game.reset();
+    }
+}
+
+// Every shipped level in each window size the game offers from 640 x 480 up: every grid cell, exit cells
+// included, and every block window lies inside the window and left of the HUD, and the board stands in
+// the middle of the free area; at 1024 x 768 every board keeps the cells the page was drawn with.
+TEST_F(PuzzleScreen2DTest, EveryShippedBoardWithItsExitsFitsTheWindowLeftOfTheHudAtEverySize)
+{
+    std::vector<std::filesystem::path> levels;
+    for (const char* region : {"basic", "jungle", "swamp", "cave", "temple"})
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(
+                 std::filesystem::path(QUARROW_MEDIA_DIR) / "levels" / region))
         {
-            EXPECT_EQ(checked, 12) << "points of the exit cell in the window";
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".xml" || extension == ".blvl")
+            {
+                levels.push_back(entry.path());
+            }
         }
-        EXPECT_GT(checked, 0) << "points of the exit cell in the window";
+    }
+    std::sort(levels.begin(), levels.end());
+    ASSERT_GE(levels.size(), 300u);
+    struct Size
+    {
+        int width, height;
+    };
+    for (const Size size : {Size{640, 480}, Size{800, 600}, Size{1024, 768}})
+    {
+        const std::string window = std::to_string(size.width) + " x " + std::to_string(size.height);
+        SCOPED_TRACE(window);
+        GameSettings settings;
+        settings.width = size.width;
+        settings.height = size.height;
+        Start(settings);
+        ASSERT_TRUE(EnterLevel(*game, "ingame2d"));
+        const UILib::CWindow* hud = GameHarness::FindShownWindow("hud");
+        ASSERT_NE(hud, nullptr);
+        const BaseLib::CRect hudRect = game->WindowPixels(*hud);
+        ASSERT_EQ(hudRect.right, size.width) << "the HUD in the window's right edge";
+        const BaseLib::CRect free(0, 0, hudRect.left, size.height);
+        std::map<int, int> cells;
+        for (const std::filesystem::path& level : levels)
+        {
+            const std::string name =
+                level.parent_path().filename().string() + "/" + level.filename().string();
+            game->PostWorldCommand("StartLevel", level.string());
+            ASSERT_TRUE(game->RunFrames(2));
+            ASSERT_EQ(View().GetChangeNumber(), static_cast<std::int64_t>(Puzzle().GetChangeNumber()))
+                << name;
+            const int width = Puzzle().GetWidth();
+            const int height = Puzzle().GetHeight();
+            ASSERT_GT(width, 0) << name;
+            const int cell = View().GetCellSize();
+            ++cells[cell];
+            if (size.width == 1024)
+            {
+                EXPECT_EQ(cell, CPuzzleRenderer2D::CellSizeFor(width, height)) << name;
+            }
+            BaseLib::CRect board;
+            bool outside = false;
+            const auto check = [&](const UILib::CWindow& window, const std::string& what) {
+                const BaseLib::CRect at = game->WindowPixels(window);
+                board =
+                    board.IsEmpty()
+                        ? at
+                        : BaseLib::CRect(std::min(board.left, at.left), std::min(board.top, at.top),
+                                         std::max(board.right, at.right), std::max(board.bottom, at.bottom));
+                if (at.Intersection(free) != at && !outside)
+                {
+                    outside = true;
+                    ADD_FAILURE() << name << ": " << what << " at " << at.left << ", " << at.top << " to "
+                                  << at.right << ", " << at.bottom << " leaves the window left of the HUD "
+                                  << free.right << " x " << free.bottom << " (cells of " << cell << ")";
+                }
+            };
+            ASSERT_EQ(View().GetGridLabels().size(),
+                      static_cast<std::size_t>(width * height) + View().GetExitMarks().size())
+                << name;
+            for (const UILib::CLabel* label : View().GetGridLabels())
+            {
+                check(*label, "a grid cell");
+            }
+            for (const UILib::CLabel* mark : View().GetExitMarks())
+            {
+                check(*mark, "an exit");
+            }
+            for (const CBlock2DControl* control : View().GetBlockControls())
+            {
+                check(*control, "block " + std::to_string(control->GetBlockId()));
+            }
+            EXPECT_NEAR(board.left, free.right - board.right, 1) << name << ": left and right of the board";
+            EXPECT_NEAR(board.top, free.bottom - board.bottom, 1) << name << ": above and below the board";
+        }
+        std::string spread;
+        for (const auto& [cell, count] : cells)
+        {
+            spread += " " + std::to_string(count) + " at " + std::to_string(cell);
+        }
+        std::printf("%s: %zu levels, cells of%s pixels\n", window.c_str(), levels.size(), spread.c_str());
         game.reset();
     }
 }

@@ -546,7 +546,19 @@ TEST_F(TutorialArrowInputTest, AnArrowGoesOnceItsBlockHasMadeTheMoveAndUndoBring
 {
     Start(1024, 768, true);
     BoardAtRest board(*game);
-    const auto arrowShown = [&] { return game->World().GetArrowMarker(0)->GetParent() != nullptr; };
+    // On the 2D board its view draws the arrow exactly while the world shows it.
+    const auto arrowShown = [&] {
+        const bool shown = game->World().GetArrowMarker(0)->GetParent() != nullptr;
+        const auto* screen2d = dynamic_cast<CPuzzleScreen2D*>(game->Screens().GetCurrentScreen());
+        const UILib::CLabel* label =
+            screen2d != nullptr ? screen2d->GetBoardView()->GetMarkerLabel(0) : nullptr;
+        if (label != nullptr && label->IsVisible() != shown)
+        {
+            ADD_FAILURE() << "the 2D arrow is " << (label->IsVisible() ? "shown" : "hidden")
+                          << " against the world's";
+        }
+        return shown;
+    };
     for (const Tutorial& tutorial : {Tutorial{"basic07", {0, 6, 0, 0}}, Tutorial{"swamp01", {2, 0, 0, 0}}})
     {
         for (const std::string screenName : {"ingame3d", "ingame2d"})
@@ -617,6 +629,157 @@ TEST_F(TutorialArrowInputTest, AnArrowGoesOnceItsBlockHasMadeTheMoveAndUndoBring
             ASSERT_TRUE(ClickWindow(*game, "undobutton"));
             ASSERT_TRUE(SettleBlocks(*game));
             EXPECT_TRUE(game->RunUntil(arrowShown, "the arrow back", 60)) << "undo put the block back";
+        }
+    }
+}
+
+// Pixels of the 2D lesson arrow (lesson_arrow_*.png): its shaft's gold and its dark edge.
+constexpr std::uint32_t kArrowGold = 0xFFC719u;
+constexpr std::uint32_t kArrowEdge = 0x5C3C08u;
+
+bool Near(std::uint32_t pixel, std::uint32_t colour, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+        if (std::abs(static_cast<int>((pixel >> shift) & 0xFFu) -
+                     static_cast<int>((colour >> shift) & 0xFFu)) > tolerance)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Basic 1 and basic 3 played through their lessons with the mouse on the 2D board in the two smallest
+// windows, each marked block dragged as far as its arrow's cells. While a move is asked the arrow lies
+// over its cell, its shaft's gold in the cell's middle and its dark edge around it, drawn above the block
+// (written as lesson_arrow2d_<lesson>_<width>x<height>_<step>.png); once the block has made the move, the
+// arrow is gone from the picture.
+TEST_F(TutorialArrowInputTest, OnTheFlatBoardTheArrowIsDrawnOverItsCellUntilItsBlockHasMadeTheMove)
+{
+    for (const Window size : {Window{640, 480}, Window{800, 600}})
+    {
+        game.reset();
+        ASSERT_NO_FATAL_FAILURE(Start(size.width, size.height, true));
+        BoardAtRest board(*game);
+        for (const Tutorial& tutorial :
+             {Tutorial{"basic01", {0, 0, 0, 0}}, Tutorial{"basic03", {0, 2, 0, 0}}})
+        {
+            const std::string name =
+                tutorial.lesson + "_" + std::to_string(size.width) + "x" + std::to_string(size.height);
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(board.Enter(tutorial.level, "ingame2d"));
+            auto* screen = dynamic_cast<CPuzzleScreen2D*>(game->Screens().GetCurrentScreen());
+            ASSERT_NE(screen, nullptr);
+            ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no lesson";
+            CQuarrowSequencePlayer& player = *screen->GetSequencePlayer();
+            const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
+            int step = 0;
+            while (!puzzle.IsSolved())
+            {
+                ASSERT_TRUE(game->RunUntil(
+                    [&] {
+                        return player.IsTextSequenceRunning() && screen->GetSequenceDialog() != nullptr &&
+                               screen->GetSequenceDialog()->IsContinueOffered();
+                    },
+                    "a page typed"));
+                const bool asks = player.IsPageAskingForMove();
+                const TiXmlElement* marker =
+                    asks ? player.GetCurrentElement()->NextSiblingElement("blockmarker") : nullptr;
+                ASSERT_TRUE(ClickWindow(*game, "continuebutton"));
+                if (!asks)
+                {
+                    continue;
+                }
+                ASSERT_NE(marker, nullptr) << "no marker follows the page";
+                const auto [page, word, x, y] = MarkerOf(marker);
+                int cells = 1;
+                marker->QueryIntAttribute("cells", &cells);
+                const Direction* direction = DirectionNamed(word);
+                ASSERT_NE(direction, nullptr);
+                ++step;
+                SCOPED_TRACE("step " + std::to_string(step));
+                ASSERT_TRUE(game->RunUntil(
+                    [&] {
+                        const UILib::CLabel* arrow = screen->GetBoardView()->GetMarkerLabel(0);
+                        return arrow != nullptr && arrow->IsVisible();
+                    },
+                    "the arrow drawn"));
+                ASSERT_TRUE(game->RunFrames(1));
+
+                // The arrow's cell in window pixels.
+                const BaseLib::CPoint corner =
+                    PressPoint(*game, board, screen, static_cast<float>(x), static_cast<float>(y));
+                const BaseLib::CPoint end =
+                    PressPoint(*game, board, screen, static_cast<float>(x + 1), static_cast<float>(y + 1));
+                const BaseLib::CRect cell(corner.x, corner.y, end.x, end.y);
+                const auto edgePixels = [&](const GameTesting::Pixels& frame, int width, int height) {
+                    int count = 0;
+                    for (int py = std::max(cell.top, 0); py < std::min(cell.bottom, height); ++py)
+                    {
+                        for (int px = std::max(cell.left, 0); px < std::min(cell.right, width); ++px)
+                        {
+                            count += Near(frame[static_cast<std::size_t>(py * width + px)], kArrowEdge, 16);
+                        }
+                    }
+                    return count;
+                };
+                int width = 0;
+                int height = 0;
+                GameTesting::Pixels frame = game->ReadFrame(width, height);
+                ASSERT_EQ(frame.size(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+                EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR,
+                                                      "lesson_arrow2d_" + name + "_" + std::to_string(step),
+                                                      width, height, frame));
+                ASSERT_TRUE(cell.left >= 0 && cell.top >= 0 && cell.right <= width && cell.bottom <= height)
+                    << "the arrow's cell leaves the window";
+                const BaseLib::CPoint middle((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+                EXPECT_TRUE(Near(frame[static_cast<std::size_t>(middle.y * width + middle.x)], kArrowGold, 8))
+                    << "the cell's middle is not the arrow's gold";
+                const int edge = edgePixels(frame, width, height);
+                EXPECT_GT(edge, cell.right - cell.left) << "the arrow's dark edge in its cell";
+
+                // The block dragged as far as the arrow asks, and let go there.
+                const auto at = [&](float along) {
+                    return PressPoint(*game, board, screen,
+                                      static_cast<float>(x) + 0.5f + direction->dx * along,
+                                      static_cast<float>(y) + 0.5f + direction->dy * along);
+                };
+                const int moves = puzzle.GetMoveCount();
+                ASSERT_TRUE(game->MouseMove(at(0.0f)));
+                ASSERT_TRUE(game->RunFrames(1));
+                ASSERT_TRUE(game->MouseButton(at(0.0f), true));
+                for (float along = 0.25f; along <= static_cast<float>(cells); along += 0.25f)
+                {
+                    ASSERT_TRUE(game->RunFrames(2));
+                    ASSERT_TRUE(game->MouseMove(at(along)));
+                }
+                ASSERT_TRUE(game->RunFrames(2));
+                ASSERT_TRUE(game->MouseButton(at(static_cast<float>(cells)), false));
+                ASSERT_TRUE(SettleBlocks(*game));
+                // A block let go on the exit is counted once it has come to rest there.
+                ASSERT_TRUE(
+                    game->RunUntil([&] { return puzzle.GetMoveCount() == moves + 1; }, "the move counted"));
+                ASSERT_TRUE(
+                    game->RunUntil([&] { return !screen->GetBoardView()->GetMarkerLabel(0)->IsVisible(); },
+                                   "the arrow gone", 60));
+                EXPECT_FALSE(game->World().GetBoardMarker(0).shown);
+                if (puzzle.IsSolved())
+                {
+                    break;
+                }
+                ASSERT_TRUE(game->RunFrames(1));
+                // The next page's box may have come over the cell by now.
+                const CDialogBox* box = player.GetDialogBox();
+                if (box == nullptr || !box->IsVisible() ||
+                    game->WindowPixels(*box).Intersection(cell).IsEmpty())
+                {
+                    frame = game->ReadFrame(width, height);
+                    EXPECT_LT(edgePixels(frame, width, height), edge / 10) << "the arrow still drawn";
+                }
+            }
+            EXPECT_TRUE(puzzle.IsSolved());
+            EXPECT_GE(step, 2);
         }
     }
 }

@@ -545,14 +545,17 @@ TEST_F(LevelSceneTest, MarkersStandOnTheCellsWorldPointTurnedByTheirDirectionAnd
             EXPECT_NEAR(std::sin(turn.angle), m.m[0][1], 1e-5f);
             EXPECT_TRUE(Near(CVector3(7.0f - dx, -2.0f + dy, 0.0f), arrow->GetPosition()))
                 << arrow->GetPosition().ToString();
+            EXPECT_EQ((BoardMarker{true, 7.0f, 2.0f, turn.direction}), world.GetBoardMarker(0));
         }
         const std::vector<GameLib::CSceneGraphNode*> children = RootChildren();
         EXPECT_EQ(1, std::count(children.begin(), children.end(), arrow));
         EXPECT_EQ(nullptr, pointer->GetParent());
+        EXPECT_FALSE(world.GetBoardMarker(1).shown);
 
         channel.PushShowPointer(1.0f, 4.0f);
         world.Step(0.02);
         EXPECT_EQ(root, pointer->GetParent());
+        EXPECT_EQ((BoardMarker{true, 1.0f, 4.0f, -1}), world.GetBoardMarker(1));
         EXPECT_TRUE(Near(CVector3(1.0f - dx, -4.0f + dy, 0.0f), pointer->GetPosition()));
         // The pointer keeps the turn it had (none) under direction -1.
         EXPECT_NEAR(1.0f, pointer->GetLocalTransform().m[0][0], 1e-5f);
@@ -560,12 +563,19 @@ TEST_F(LevelSceneTest, MarkersStandOnTheCellsWorldPointTurnedByTheirDirectionAnd
         channel.PushHideDirectionArrow();
         world.Step(0.02);
         EXPECT_EQ(nullptr, arrow->GetParent());
+        EXPECT_FALSE(world.GetBoardMarker(0).shown);
         EXPECT_EQ(root, pointer->GetParent());
         channel.PushHidePointer();
         channel.PushHidePointer();
         world.Step(0.02);
         EXPECT_EQ(nullptr, pointer->GetParent());
+        EXPECT_FALSE(world.GetBoardMarker(1).shown);
+        // A marker left shown goes with its level.
+        channel.PushShowDirectionArrow(2, 1.0f, 1.0f);
+        world.Step(0.02);
+        ASSERT_TRUE(world.GetBoardMarker(0).shown);
         Command("ShutLevel");
+        EXPECT_FALSE(world.GetBoardMarker(0).shown);
     }
     EXPECT_EQ(std::vector<std::string>{}, boxes);
 }
