@@ -287,4 +287,55 @@ INSTANTIATE_TEST_SUITE_P(WindowSizesAndLessons, LessonPagesTest,
                                             ::testing::ValuesIn(GameTesting::TutorialLessons())),
                          LessonPagesName);
 
+// The game with the camera keys: its window must have the display's focus to itself.
+class LessonBoxTurnInputTest : public BoardAtRestTest
+{
+};
+
+// Swamp 2 in 3D at 640 x 480 with its first page up: a tap on Left turns the board a quarter, which brings
+// the box where it stood over the exit. Once the camera rests the box stands elsewhere, clear of every cell
+// the page keeps in sight; its size and its typed text stay as they were.
+TEST_F(LessonBoxTurnInputTest, TheBoxIsPlacedAgainOnceTheCameraHasTurned)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(640, 480, true));
+    game->FocusWindow();
+    BoardAtRest board(*game);
+    ASSERT_TRUE(board.Enter({2, 1, 0, 0}, "ingame3d"));
+    auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no lesson";
+    CQuarrowSequencePlayer& player = *screen->GetSequencePlayer();
+    ASSERT_TRUE(TypeOutPage(*game, *screen));
+    CDialogBox* dialog = player.GetDialogBox();
+    ASSERT_TRUE(dialog != nullptr && dialog->IsVisible());
+    const BaseLib::CRect before = ScreenRect(*dialog);
+    const std::string text = static_cast<const char*>(dialog->GetTextLabel()->GetText());
+    const std::vector<CellInSight> cells = CellsInSight(*game->World().GetPuzzle(), player);
+    EXPECT_EQ(HiddenCells(board, *screen, before, cells), "");
+
+    CGameCameraNode* camera = game->UI().GetCamera();
+    const float yaw = camera->GetYaw();
+    ASSERT_TRUE(game->KeyDown("Left"));
+    ASSERT_TRUE(game->RunFrames(3));
+    ASSERT_TRUE(game->KeyUp("Left"));
+    ASSERT_TRUE(game->RunUntil([&] { return camera->GetPendingYaw() == 0.0f; }, "the quarter turn"));
+    ASSERT_TRUE(game->RunFrames(2));
+    ASSERT_NEAR(std::fabs(camera->GetYaw() - yaw), camera->GetYawStep(), 1e-3f) << "the camera did not turn";
+    ASSERT_TRUE(dialog->IsVisible()) << "the turn put the page away";
+    ASSERT_NE(HiddenCells(board, *screen, before, cells), "") << "the box where it stood hides no cell now";
+
+    const BaseLib::CRect after = ScreenRect(*dialog);
+    EXPECT_EQ(HiddenCells(board, *screen, after, cells), "");
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    EXPECT_EQ(static_cast<const char*>(dialog->GetTextLabel()->GetText()), text)
+        << "the page was typed again";
+    EXPECT_TRUE(dialog->IsFinished());
+    int width = 0;
+    int height = 0;
+    const GameTesting::Pixels frame = game->ReadFrame(width, height);
+    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "lesson_box_after_turn_640x480", width,
+                                          height, frame));
+}
+
 } // namespace

@@ -1,7 +1,10 @@
 // The tutorials' direction words and edges agree with where the marked block goes on the 2D and the 3D
-// board and with the marker arrow's point in 3D; the lessons' first pages as pictures, clear of the HUD;
+// board and with the marker arrow's point in 3D, and the lesson box placed for the page leaves those cells
+// in sight on both boards; the lessons' first pages as pictures, clear of the HUD;
 // basic 1 played through its lesson with the mouse, and basic 7 and swamp 1 with their arrows followed.
 #include "tests/game/puzzle/BoardAtRest.h"
+
+#include "game/puzzle/LessonBoxPlacement.h"
 
 namespace
 {
@@ -221,31 +224,35 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
             ASSERT_TRUE(board.Enter(tutorial.level, screenName));
             const CPuzzle& puzzle = *game->World().GetPuzzle();
             const auto* screen2d = dynamic_cast<CPuzzleScreen2D*>(game->Screens().GetCurrentScreen());
+            // Window pixels: the 2D board view's point on its playing field.
             const std::function<CVector2(float, float)> pixel = [&](float x, float y) {
                 if (screen2d != nullptr)
                 {
+                    const BaseLib::CPoint field = screen2d->GetPlayingField()->GetScreenPosition();
                     const BaseLib::CPoint at = screen2d->GetBoardView()->CellToScreen(x, y);
-                    return CVector2(static_cast<float>(at.x), static_cast<float>(at.y));
+                    return CVector2(static_cast<float>(field.x + at.x), static_cast<float>(field.y + at.y));
                 }
                 return board.BoardPixel(x, y);
             };
             ASSERT_TRUE(screen2d != nullptr || screenName == "ingame3d");
-            // In 3D, the tutorial's text box as the screen places it on the canvas, clear of the HUD's
-            // timer and buttons; the cells a page talks about must stay clear of it too.
-            BaseLib::CRect box;
-            if (screen2d == nullptr)
+            // The tutorial's text box as the screen places it on the canvas, clear of the HUD's timer and
+            // buttons.
+            auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
+            UILib::CWindow* root = screen->GetRootPanel();
+            BaseLib::CSize picture;
             {
-                auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
-                UILib::CWindow* root = screen->GetRootPanel();
                 UILib::CWindow* canvas = root->FindChildByName("cutscenecanvas", true);
                 ASSERT_NE(canvas, nullptr);
                 auto* dialog = new CDialogBox(1);
                 canvas->AddChild(dialog->GetHandle());
                 dialog->SetOrientation(1);
+                picture = BaseLib::CSize(dialog->GetBitmap().GetWidth(), dialog->GetBitmap().GetHeight());
                 screen->PlaceDialogBox(*dialog);
                 const BaseLib::CPoint at = dialog->GetScreenPosition();
-                box = BaseLib::CRect(at.x, at.y, at.x + dialog->GetSize().cx, at.y + dialog->GetSize().cy);
+                const BaseLib::CRect box(at.x, at.y, at.x + dialog->GetSize().cx,
+                                         at.y + dialog->GetSize().cy);
                 dialog->Delete();
+                EXPECT_FALSE(box.IsEmpty()) << "no box placed";
                 for (const char* name : {"timelabel", "undobutton", "redobutton", "menubutton"})
                 {
                     UILib::CWindow* control = root->FindChildByName(name, true);
@@ -256,18 +263,66 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
                     EXPECT_TRUE(rect.Intersection(box).IsEmpty()) << "the text box covers the HUD's " << name;
                 }
             }
-            const auto clearOfTheBox = [&](float left, float top) -> ::testing::AssertionResult {
-                for (const float x : {left, left + 1.0f})
+            // The box as the screen places it for a page: the window, the HUD and the page buttons as they
+            // stand, and three points down the middle of each cell of the player's blocks, of the exits and
+            // of the cells the page's marker points at, on this board.
+            const auto screenRect = [](const UILib::CWindow& window) {
+                const BaseLib::CPoint at = window.GetScreenPosition();
+                return BaseLib::CRect(at.x, at.y, at.x + window.GetSize().cx, at.y + window.GetSize().cy);
+            };
+            const UILib::CWindow* hud = root->FindChildByName("hud", true);
+            const UILib::CWindow* buttons =
+                screen->GetCutsceneWindow()->FindChildByName("continuebutton", true);
+            ASSERT_TRUE(hud != nullptr && buttons != nullptr);
+            const CLessonBoxPlacement placement(
+                UILib::CWindowManager::GetInstance()->GetLayerRoot(0)->GetSize(), screenRect(*hud),
+                screenRect(*buttons), picture);
+            const auto cellPoints = [&](float left, float top) {
+                std::vector<CVector2> points;
+                for (const float down : {0.25f, 0.5f, 0.75f})
                 {
-                    for (const float y : {top, top + 1.0f})
+                    points.push_back(pixel(left + 0.5f, top + down));
+                }
+                return points;
+            };
+            const auto boxFor = [&](const std::vector<BaseLib::CPoint>& marked) {
+                std::vector<BaseLib::CPoint> points;
+                const auto add = [&](float left, float top) {
+                    for (const CVector2& p : cellPoints(left, top))
                     {
-                        if (Inside(box, pixel(x, y)))
+                        points.emplace_back(static_cast<int>(p.x), static_cast<int>(p.y));
+                    }
+                };
+                for (const CBlock* block : puzzle.GetBlocks())
+                {
+                    if (block->GetKind() == KindPlayer || block->GetKind() == KindLevelSolvedTrigger)
+                    {
+                        const BaseLib::CRectF& r = block->GetRect();
+                        for (float y = r.top; y < r.bottom; y += 1.0f)
                         {
-                            return ::testing::AssertionFailure()
-                                   << "the text box " << box.left << ", " << box.top << ", " << box.right
-                                   << ", " << box.bottom << " covers the cell (" << left << ", " << top
-                                   << ")";
+                            for (float x = r.left; x < r.right; x += 1.0f)
+                            {
+                                add(x, y);
+                            }
                         }
+                    }
+                }
+                for (const BaseLib::CPoint& cell : marked)
+                {
+                    add(static_cast<float>(cell.x), static_cast<float>(cell.y));
+                }
+                return placement.Place(points);
+            };
+            const auto clearOfTheBox = [&](const BaseLib::CRect& box, float left,
+                                           float top) -> ::testing::AssertionResult {
+                for (const CVector2& p : cellPoints(left, top))
+                {
+                    if (Inside(box, p))
+                    {
+                        return ::testing::AssertionFailure()
+                               << "the text box " << box.left << ", " << box.top << ", " << box.right << ", "
+                               << box.bottom << " covers the cell (" << left << ", " << top << ") at "
+                               << Describe(p);
                     }
                 }
                 return ::testing::AssertionSuccess();
@@ -283,8 +338,11 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
                 const float x = static_cast<float>(marker.x) + 0.5f;
                 const float y = static_cast<float>(marker.y) + 0.5f;
                 EXPECT_TRUE(Goes(*direction, pixel(x, y), pixel(x + direction->dx, y + direction->dy)));
-                EXPECT_TRUE(clearOfTheBox(x - 0.5f, y - 0.5f));
-                EXPECT_TRUE(clearOfTheBox(x - 0.5f + direction->dx, y - 0.5f + direction->dy));
+                const BaseLib::CRect box = boxFor({{marker.x, marker.y},
+                                                   {marker.x + static_cast<int>(direction->dx),
+                                                    marker.y + static_cast<int>(direction->dy)}});
+                EXPECT_TRUE(clearOfTheBox(box, x - 0.5f, y - 0.5f));
+                EXPECT_TRUE(clearOfTheBox(box, x - 0.5f + direction->dx, y - 0.5f + direction->dy));
 
                 if (screen2d == nullptr)
                 {
@@ -322,6 +380,7 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
             };
             const CVector2 middle = pixel(static_cast<float>(puzzle.GetWidth()) * 0.5f,
                                           static_cast<float>(puzzle.GetHeight()) * 0.5f);
+            const BaseLib::CRect box = boxFor({});
             for (const std::string& page : pages)
             {
                 for (const Edge& edge : EdgesNamed(page))
@@ -329,7 +388,7 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
                     SCOPED_TRACE(edge.clause);
                     const CBlock& named = edge.exit ? *exit : *player;
                     EXPECT_TRUE(OnSide(edge.side, middle, middleOf(named)));
-                    EXPECT_TRUE(clearOfTheBox(named.GetRect().left, named.GetRect().top));
+                    EXPECT_TRUE(clearOfTheBox(box, named.GetRect().left, named.GetRect().top));
                 }
             }
         }
