@@ -503,6 +503,7 @@ TEST_F(SavedGamesFile, ADamagedLengthHidesNoProfileWhoseCheckHolds)
         // The file's current profile, Cid, stays current where it is kept.
         const bool cidCurrent = std::find(row.kept.begin(), row.kept.end(), "Cid") != row.kept.end() &&
                                 row.bytes.substr(0, 4) == good.substr(0, 4);
+        ASSERT_NE(loaded.GetCurrent(), nullptr);
         EXPECT_EQ(loaded.GetCurrent()->GetName(), cidCurrent ? "Cid" : row.kept.front());
         // Each profile kept is the one the file holds, not a run that only carries its CRC-32.
         for (std::int32_t i = 0; i < std::min(loaded.GetCount(), kept); ++i)
