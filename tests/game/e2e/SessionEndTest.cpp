@@ -466,7 +466,10 @@ TEST(SessionEnd, AKilledGameLeavesNoBoxAndTheNextStartRuns)
                                           c.zenity ? std::getenv("PATH") : (base / "no-programs").c_str());
                 ASSERT_TRUE(game.Start(QUARROW_EXECUTABLE, folder, base / "killed.txt", error)) << error;
             }
-            ASSERT_TRUE(screen.Find("critical error", kStartSeconds)) << "no box:\n" << game.ErrorTail();
+            ASSERT_TRUE(screen.Find("critical error", kStartSeconds))
+                << "no box" << (c.zenity ? "" : " (SDL's own needs the X server's fonts, xfonts-base)")
+                << ":\n"
+                << game.ErrorTail();
             const std::set<pid_t> children = Platform::ChildProcesses(game.Id());
             orphans.Keep(children);
             const auto box = std::find_if(children.begin(), children.end(), [&](pid_t child) {
