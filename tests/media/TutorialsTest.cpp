@@ -876,8 +876,10 @@ protected:
 // The level in the 2D puzzle screen of the running game with its intro script: a click on the cut-scene
 // window hurries each page's typing as a player's would, continue is pressed as soon as it is offered,
 // and the level's replay is pushed through the game input channel move by move while the controls are
-// on and no page is shown. The screen leaves "Playing" for its "Outro" with the level solved, "ended"
-// set and the controls on; the first page is written over its board.
+// on and no page is shown. After each move that does not solve the level, undo takes the script back to
+// where it waited before the move, and redo brings the same pages again. The screen leaves "Playing" for
+// its "Outro" with the level solved, "ended" set and the controls on; the first page is written over its
+// board.
 TEST_P(TutorialRunTest, LeadsTheLevelToItsEndWithTheReplayAndContinuePressedWhenOffered)
 {
     const Tutorial& tutorial = GetParam();
@@ -894,6 +896,7 @@ TEST_P(TutorialRunTest, LeadsTheLevelToItsEndWithTheReplayAndContinuePressedWhen
     game->UI().GetFader()->SetTarget(0.0f, 0.0f);
 
     int pages = 0;
+    std::vector<std::string> read;
     bool leftPlaying = false;
     std::string endedAtTheEnd;
     bool controlsOnAtTheEnd = false;
@@ -928,6 +931,7 @@ TEST_P(TutorialRunTest, LeadsTheLevelToItsEndWithTheReplayAndContinuePressedWhen
             EXPECT_TRUE(box != nullptr && box->IsVisible() &&
                         !std::string(box->GetTextLabel()->GetText()).empty())
                 << "page " << pages << " shows no text";
+            read.emplace_back(box != nullptr ? static_cast<const char*>(box->GetTextLabel()->GetText()) : "");
             if (pages == 1)
             {
                 int width = 0;
@@ -954,16 +958,50 @@ TEST_P(TutorialRunTest, LeadsTheLevelToItsEndWithTheReplayAndContinuePressedWhen
     ASSERT_NE(nullptr, screen);
     ASSERT_NE(nullptr, screen->GetSequencePlayer()) << "the level has no intro script";
 
-    for (const ReplayMove& move : ReadReplay(tutorial.LevelStem()))
-    {
-        ASSERT_TRUE(game->RunUntil(
+    const auto playing = [&] {
+        return game->RunUntil(
             [&] {
                 return game->GameCommands().IsUserControlEnabled() && !screen->IsCutsceneWindowVisible() &&
                        screen->GetStateName() == "Playing";
             },
-            "the controls on and no page shown", 3000));
+            "the controls on and no page shown", 3000);
+    };
+    const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
+    int undone = 0;
+    for (const ReplayMove& move : ReadReplay(tutorial.LevelStem()))
+    {
+        ASSERT_TRUE(playing());
+        CQuarrowSequencePlayer& player = *screen->GetSequencePlayer();
+        const TiXmlElement* waiting = player.GetCurrentElement();
+        const int moves = puzzle.GetMoveCount();
+        const size_t pagesBefore = read.size();
         ASSERT_TRUE(PushMove(*game, move));
+        if (puzzle.IsSolved() || puzzle.GetMoveCount() != moves + 1)
+        {
+            continue;
+        }
+        ASSERT_TRUE(playing());
+        const std::vector<std::string> after(read.begin() + static_cast<std::ptrdiff_t>(pagesBefore),
+                                             read.end());
+        SCOPED_TRACE("move " + std::to_string(moves + 1) + (after.empty() ? "" : ", then " + after.front()));
+        game->GameCommands().PushUndo();
+        ASSERT_TRUE(game->RunFrames(2));
+        ASSERT_TRUE(playing());
+        EXPECT_EQ(moves, puzzle.GetMoveCount());
+        EXPECT_EQ(waiting, player.GetCurrentElement())
+            << "undo leaves the script at line " << player.GetCurrentElement()->Row() << ", not at line "
+            << waiting->Row();
+        const size_t pagesUndone = read.size();
+        game->GameCommands().PushRedo();
+        ASSERT_TRUE(game->RunFrames(2));
+        ASSERT_TRUE(playing());
+        EXPECT_EQ(moves + 1, puzzle.GetMoveCount());
+        EXPECT_EQ(after, std::vector<std::string>(read.begin() + static_cast<std::ptrdiff_t>(pagesUndone),
+                                                  read.end()))
+            << "redo shows other pages";
+        undone += after.empty() ? 0 : 1;
     }
+    EXPECT_GE(undone, tutorial.TeachesTheMoves() ? 1 : 0) << "no step ended by a move was undone";
     ASSERT_TRUE(game->RunUntil([&] { return leftPlaying; }, "the outro", 3000));
     EXPECT_TRUE(solvedAtTheEnd);
     EXPECT_EQ("true", endedAtTheEnd);
