@@ -119,7 +119,8 @@ void CSavedGamesDamagedScreen::ShowReport()
     SetVisible(m_keptCaption, damaged);
     SetVisible(m_keptLabel, damaged);
     SetLabelText(m_keptLabel, std::to_string(damage != nullptr ? damage->keptProfiles : 0));
-    // A file whose count is damaged too does not say how many profiles were lost.
+    // Where the file does not say how many profiles it held (its header is cut short, or it has no check
+    // and the profiles found do not agree with its header's count), the lost ones are not counted.
     const bool lostKnown = damaged && (damage == nullptr || damage->lostProfiles >= 0);
     SetVisible(m_lostCaption, lostKnown);
     SetVisible(m_lostLabel, lostKnown);

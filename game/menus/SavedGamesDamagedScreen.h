@@ -8,13 +8,13 @@
 // The page the start shows when the saved games were damaged, could not be read or cannot be written
 // ("savedgamesdamaged", page 2 of the book), in the player's language (its layout goes through the file
 // translator). Damaged: how many profiles were kept (each proved by its own check, or, for a file
-// without one, read whole before the damage), how many could not be found or read, and where the
-// damaged file now lies. Unreadable or unwritable: that, and where the file is. When the saved games
-// were read from one place and are now written to another (the working folder cannot take them), the
-// page names the place they go to; only when no place can take them does it say that progress will not
-// be kept until that is fixed. One button, "okbutton", confirms and goes on to the logo, as Escape does;
-// the damage is then forgotten and the save failure counts as told, so the page shows once. Without any
-// report the page says that no profile was kept and no file moved.
+// without one, by the profile or the end that follows it), how many could not be found or read (where
+// the file says how many it held), and where the damaged file now lies. Unreadable or unwritable: that, and
+// where the file is. When the saved games were read from one place and are now written to another (the
+// working folder cannot take them), the page names the place they go to; only when no place can take them
+// does it say that progress will not be kept until that is fixed. One button, "okbutton", confirms and goes
+// on to the logo, as Escape does; the damage is then forgotten and the save failure counts as told, so the
+// page shows once. Without any report the page says that no profile was kept and no file moved.
 class CSavedGamesDamagedScreen : public CBookMenuScreen
 {
 public:

@@ -321,64 +321,147 @@ bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName,
 bool CSaveGameList::ParseUnchecked(std::string_view content, std::int32_t count, ParseFault& fault,
                                    Parsed& parsed)
 {
-    const auto fail = [&fault](std::size_t offset, std::string reason) {
-        fault.offset = offset;
-        fault.reason = std::move(reason);
-        return false;
+    // Only the first fault is told.
+    bool whole = true;
+    const auto note = [&](std::size_t offset, std::string reason) {
+        if (whole)
+        {
+            fault.offset = offset;
+            fault.reason = std::move(reason);
+            whole = false;
+        }
     };
-    if (count < 0 || count > MaxCount)
+    const bool countValid = count >= 0 && count <= MaxCount;
+    if (!countValid)
     {
-        return fail(4, "a profile count of " + std::to_string(count) + ", outside 0.." +
-                           std::to_string(MaxCount));
+        note(4, "a profile count of " + std::to_string(count) + ", outside 0.." + std::to_string(MaxCount));
     }
-    parsed.total = count;
+    // Nothing but what follows a profile proves it: the next profile, or the end of the profiles (the
+    // file's end, or the mark of a check cut short or damaged). The profiles are read one after another
+    // as far as they read, whatever the header counts (the count may be the damage). A profile followed
+    // by bytes that do not read as one (zeros, leftovers, the middle of another whose length was
+    // damaged) may hold the start of the damage and is not kept. Zero bytes read as valid values, so a
+    // run of nothing but zero bytes is never taken for a profile.
+    enum class Read
+    {
+        Whole,
+        // The data ends inside it; what was there read.
+        Cut,
+        // A length or value no profile holds, or nothing but zero bytes.
+        Refused,
+    };
+    struct Profile
+    {
+        Read read = Read::Whole;
+        std::unique_ptr<CQuarrowSaveGame> saveGame;
+    };
+    std::vector<Profile> profiles;
+    // Whether the profiles end where the file's end or a check's mark follows the last one read whole.
+    bool endReached = false;
     CByteBufferStream stream{std::string(content)};
     BaseLib::CArchiveBinaryStream archive(&stream, BaseLib::CArchive::ModeLoad);
     std::int32_t header[2] = {};
     archive.Serialize(header[0]);
     archive.Serialize(header[1]);
-    for (std::int32_t i = 0; i < count; ++i)
+    for (std::size_t at = 8;;)
     {
-        const auto start = static_cast<std::size_t>(stream.Tell());
-        if (content.size() - start < 4)
+        const auto i = static_cast<std::int32_t>(profiles.size());
+        const std::string_view rest = content.substr(at);
+        const bool mark = !rest.empty() &&
+                          rest.substr(0, 4) ==
+                              std::string_view(CheckMark, 4).substr(0, std::min<std::size_t>(rest.size(), 4));
+        if (countValid && i == count && !rest.empty())
         {
-            return fail(content.size(), "the data ends inside profile " + std::to_string(i));
+            note(at, mark ? std::string("the check after the last profile is cut short or damaged")
+                     : rest.size() == 1 ? std::string("1 byte follows the last profile")
+                                        : std::to_string(rest.size()) + " bytes follow the last profile");
         }
-        const std::int32_t nameLength = BigEndianAt(content, start);
-        if (nameLength < 0 || nameLength > CQuarrowSaveGame::MaxNameLength)
+        if (rest.empty() || mark)
         {
-            return fail(start, "profile " + std::to_string(i) + " has a name length of " +
-                                   std::to_string(nameLength) + ", outside 0.." +
-                                   std::to_string(CQuarrowSaveGame::MaxNameLength));
+            if (countValid && i < count)
+            {
+                note(at, mark ? std::string("the check after the last profile is cut short or damaged")
+                              : "the data ends inside profile " + std::to_string(i));
+            }
+            endReached = true;
+            break;
         }
-        auto saveGame = std::make_unique<CQuarrowSaveGame>();
-        std::uint32_t faultBytesBack = 0;
-        const ProgressRecord::ReadFault readFault = saveGame->Serialize(archive, &faultBytesBack);
-        if (archive.HasFailed())
+        if (i == MaxCount)
         {
-            return fail(content.size(), "the data ends inside profile " + std::to_string(i));
+            break;
         }
-        if (readFault != ProgressRecord::ReadFault::None)
+        Profile profile;
+        std::size_t end = content.size();
+        if (rest.size() < 4)
         {
-            return fail(static_cast<std::size_t>(stream.Tell()) - faultBytesBack,
-                        "profile " + std::to_string(i) + " holds " + DescribeReadFault(readFault));
+            profile.read = Read::Cut;
+            note(content.size(), "the data ends inside profile " + std::to_string(i));
         }
-        parsed.saveGames.push_back(std::move(saveGame));
-        parsed.fileIndices.push_back(i);
+        else if (const std::int32_t nameLength = BigEndianAt(content, at);
+                 nameLength < 0 || nameLength > CQuarrowSaveGame::MaxNameLength)
+        {
+            profile.read = Read::Refused;
+            note(at, "profile " + std::to_string(i) + " has a name length of " + std::to_string(nameLength) +
+                         ", outside 0.." + std::to_string(CQuarrowSaveGame::MaxNameLength));
+        }
+        else
+        {
+            profile.saveGame = std::make_unique<CQuarrowSaveGame>();
+            std::uint32_t faultBytesBack = 0;
+            const ProgressRecord::ReadFault readFault = profile.saveGame->Serialize(archive, &faultBytesBack);
+            if (archive.HasFailed())
+            {
+                profile.read = Read::Cut;
+                note(content.size(), "the data ends inside profile " + std::to_string(i));
+            }
+            else if (readFault != ProgressRecord::ReadFault::None)
+            {
+                profile.read = Read::Refused;
+                note(static_cast<std::size_t>(stream.Tell()) - faultBytesBack,
+                     "profile " + std::to_string(i) + " holds " + DescribeReadFault(readFault));
+            }
+            else
+            {
+                end = static_cast<std::size_t>(stream.Tell());
+            }
+        }
+        const std::string_view bytes = content.substr(at, end - at);
+        if (profile.read != Read::Refused && bytes.find_first_not_of('\0') == std::string_view::npos)
+        {
+            profile.read = Read::Refused;
+            note(at, "profile " + std::to_string(i) + " is nothing but zero bytes");
+        }
+        const bool goOn = profile.read == Read::Whole;
+        // Past the header's count only what reads as a profile is one.
+        if (goOn || i < count || profile.read == Read::Cut)
+        {
+            profiles.push_back(std::move(profile));
+        }
+        if (!goOn)
+        {
+            break;
+        }
+        at = end;
     }
-    if (!stream.IsAtEnd())
+
+    // A profile read whole is kept when the next one reads (whole, or as far as the data goes) or the
+    // profiles end after it.
+    for (std::size_t i = 0; i < profiles.size(); ++i)
     {
-        const auto end = static_cast<std::size_t>(stream.Tell());
-        const std::string_view extra = content.substr(end);
-        if (extra.substr(0, 4) ==
-            std::string_view(CheckMark, 4).substr(0, std::min<std::size_t>(extra.size(), 4)))
+        const bool followed = i + 1 < profiles.size() ? profiles[i + 1].read != Read::Refused : endReached;
+        if (profiles[i].read == Read::Whole && followed)
         {
-            return fail(end, "the check after the last profile is cut short or damaged");
+            parsed.saveGames.push_back(std::move(profiles[i].saveGame));
+            parsed.fileIndices.push_back(static_cast<std::int32_t>(i));
         }
-        return fail(end, extra.size() == 1 ? std::string("1 byte follows the last profile")
-                                           : std::to_string(extra.size()) + " bytes follow the last profile");
     }
-    return true;
+    // How many the file held comes from what was found: the header's count only where the profiles
+    // found agree with it.
+    const auto found = static_cast<std::int32_t>(profiles.size());
+    parsed.headerCount = count;
+    parsed.found = found;
+    parsed.total = countValid && found == count ? count : -1;
+    return whole;
 }
 
 bool CSaveGameList::ParseChecked(std::string_view content, std::int32_t count,
@@ -394,6 +477,10 @@ bool CSaveGameList::ParseChecked(std::string_view content, std::int32_t count,
             fault.reason = std::move(reason);
             whole = false;
         }
+    };
+    const auto bytesFollow = [](std::size_t extra) {
+        return extra == 1 ? std::string("1 byte follows the last profile")
+                          : std::to_string(extra) + " bytes follow the last profile";
     };
     const auto expected = static_cast<std::int32_t>(profileChecks.size());
     parsed.total = expected;
@@ -414,38 +501,48 @@ bool CSaveGameList::ParseChecked(std::string_view content, std::int32_t count,
         profilesByCheck[profileChecks[static_cast<std::size_t>(i)]].push_back(i);
     }
     RunChecks runs(content);
-    // The first profile not found yet, and where it starts unless a length before it is damaged. A
-    // profile kept proves where it ends; where the next one is not there, every later byte is tried as
-    // its start or that of one after it: a length read there and the CRC-32 of that many bytes, which
-    // must be the check of a profile not found yet.
-    std::int32_t next = 0;
-    std::size_t chainEnd = 8;
-    for (std::size_t at = chainEnd; at < content.size() && next < expected;)
+
+    // Each profile of the check as found: read, and whether it chains (it starts where the profiles do
+    // or where one found ends) or was found elsewhere (a copy out of place, or a run in damage that
+    // matches by chance).
+    struct Found
     {
-        const std::size_t length = ProfileLength(content, at);
-        std::int32_t index = -1;
-        if (length != 0)
+        std::unique_ptr<CQuarrowSaveGame> saveGame;
+        bool chained = false;
+    };
+    std::vector<Found> found(static_cast<std::size_t>(expected));
+    std::int32_t foundCount = 0;
+    std::int32_t unchained = 0;
+    // The profile a run carrying one of the check's CRC-32s is taken for: the next one expected where
+    // it carries that one's, else the first not found yet that carries it; where all that carry it are
+    // found, a run that chains takes the place of one found elsewhere. -1: a copy of a profile found,
+    // kept once.
+    std::int32_t next = 0;
+    const auto choose = [&](const std::vector<std::int32_t>& carriers, bool chained) {
+        if (next < expected && !found[static_cast<std::size_t>(next)].saveGame &&
+            std::binary_search(carriers.begin(), carriers.end(), next))
         {
-            const auto found = profilesByCheck.find(runs.Of(at, length));
-            if (found != profilesByCheck.end())
+            return next;
+        }
+        for (const std::int32_t index : carriers)
+        {
+            if (!found[static_cast<std::size_t>(index)].saveGame)
             {
-                const auto later = std::lower_bound(found->second.begin(), found->second.end(), next);
-                index = later != found->second.end() ? *later : -1;
+                return index;
             }
         }
-        if (whole && (index != next || at != chainEnd))
+        for (const std::int32_t index : carriers)
         {
-            note(chainEnd, length == 0 && at == chainEnd
-                               ? "the length of profile " + std::to_string(next) + " cannot be read"
-                               : "the check of profile " + std::to_string(next) + " fails");
+            if (chained && !found[static_cast<std::size_t>(index)].chained)
+            {
+                return index;
+            }
         }
-        if (index < 0)
-        {
-            ++at;
-            continue;
-        }
-        const std::string_view profile = content.substr(at, length);
-        CByteBufferStream stream{std::string(profile)};
+        return -1;
+    };
+    // Reads the run as profile index and keeps it; a run that does not read is refused with the fault.
+    const auto take = [&](std::size_t at, std::size_t length, std::int32_t index, bool chained) {
+        CByteBufferStream stream{std::string(content.substr(at, length))};
         BaseLib::CArchiveBinaryStream archive(&stream, BaseLib::CArchive::ModeLoad);
         auto saveGame = std::make_unique<CQuarrowSaveGame>();
         std::uint32_t faultBytesBack = 0;
@@ -455,29 +552,112 @@ bool CSaveGameList::ParseChecked(std::string_view content, std::int32_t count,
             // Its CRC-32 holds, so its lengths and place do too: only the profile itself is refused.
             note(at + static_cast<std::size_t>(stream.Tell()) - faultBytesBack,
                  "profile " + std::to_string(index) + " holds " + DescribeReadFault(readFault));
+            return;
         }
-        else if (archive.HasFailed() || !stream.IsAtEnd())
+        if (archive.HasFailed() || !stream.IsAtEnd())
         {
             note(at, "profile " + std::to_string(index) + " does not read as long as it is stored");
+            return;
         }
-        else
+        Found& slot = found[static_cast<std::size_t>(index)];
+        foundCount += slot.saveGame ? 0 : 1;
+        unchained += (slot.saveGame && !slot.chained ? -1 : 0) + (chained ? 0 : 1);
+        slot.saveGame = std::move(saveGame);
+        slot.chained = chained;
+    };
+
+    // One pass over the bytes: a profile kept proves where it ends; where the next one is not there,
+    // every later byte is tried as the start of a profile: a length read there and the CRC-32 of that
+    // many bytes, which must be the check of a profile. The runs taken are passed over; where a
+    // profile is still missing at the end, a second pass looks inside them (a run matching by chance
+    // may cover another's start), so that each byte is tried at most twice.
+    std::vector<std::pair<std::size_t, std::size_t>> passedOver;
+    std::size_t chainEnd = 8;
+    for (std::size_t at = chainEnd; at < content.size() && (foundCount < expected || unchained > 0);)
+    {
+        const std::size_t length = ProfileLength(content, at);
+        const bool chained = at == chainEnd;
+        const std::vector<std::int32_t>* carriers = nullptr;
+        if (length != 0)
         {
-            parsed.saveGames.push_back(std::move(saveGame));
-            parsed.fileIndices.push_back(index);
+            const auto carried = profilesByCheck.find(runs.Of(at, length));
+            carriers = carried != profilesByCheck.end() ? &carried->second : nullptr;
         }
-        next = index + 1;
+        const std::int32_t index = carriers != nullptr ? choose(*carriers, chained) : -1;
+        if (whole && chained && (carriers == nullptr || index != next))
+        {
+            note(chainEnd,
+                 next >= expected ? bytesFollow(content.size() - chainEnd)
+                 : carriers == nullptr
+                     ? (length == 0 ? "the length of profile " + std::to_string(next) + " cannot be read"
+                                    : "the check of profile " + std::to_string(next) + " fails")
+                 : index < 0 ? "a copy of profile " + std::to_string(carriers->front()) +
+                                   " stands where profile " + std::to_string(next) + " should"
+                             : "profile " + std::to_string(index) + " stands where profile " +
+                                   std::to_string(next) + " should");
+        }
+        if (carriers == nullptr)
+        {
+            ++at;
+            continue;
+        }
+        if (index >= 0)
+        {
+            take(at, length, index, chained);
+        }
+        // Where it ends, the profile after it is expected (after the last that shares its CRC-32 when it is
+        // a copy).
+        next = (index >= 0 ? index : carriers->back()) + 1;
+        passedOver.emplace_back(at, length);
         at += length;
         chainEnd = at;
     }
-    if (next < expected)
+    for (std::size_t range = 0, at = 0; range < passedOver.size() && foundCount < expected; ++range)
     {
-        note(chainEnd, "profile " + std::to_string(next) + " cannot be found");
+        const auto [start, length] = passedOver[range];
+        for (at = std::max(at, start + 1); at < start + length && foundCount < expected;)
+        {
+            const std::size_t runLength = ProfileLength(content, at);
+            std::int32_t index = -1;
+            if (runLength != 0)
+            {
+                const auto carriers = profilesByCheck.find(runs.Of(at, runLength));
+                if (carriers != profilesByCheck.end())
+                {
+                    const auto missing =
+                        std::find_if(carriers->second.begin(), carriers->second.end(), [&](std::int32_t i) {
+                            return !found[static_cast<std::size_t>(i)].saveGame;
+                        });
+                    index = missing != carriers->second.end() ? *missing : -1;
+                }
+            }
+            if (index < 0)
+            {
+                ++at;
+                continue;
+            }
+            take(at, runLength, index, false);
+            at += runLength;
+        }
     }
-    else if (chainEnd != content.size())
+    for (std::int32_t i = 0; i < expected; ++i)
     {
-        const std::size_t extra = content.size() - chainEnd;
-        note(chainEnd, extra == 1 ? std::string("1 byte follows the last profile")
-                                  : std::to_string(extra) + " bytes follow the last profile");
+        if (!found[static_cast<std::size_t>(i)].saveGame)
+        {
+            note(chainEnd, "profile " + std::to_string(i) + " cannot be found");
+        }
+    }
+    if (chainEnd != content.size())
+    {
+        note(chainEnd, bytesFollow(content.size() - chainEnd));
+    }
+    for (std::int32_t i = 0; i < expected; ++i)
+    {
+        if (found[static_cast<std::size_t>(i)].saveGame)
+        {
+            parsed.saveGames.push_back(std::move(found[static_cast<std::size_t>(i)].saveGame));
+            parsed.fileIndices.push_back(i);
+        }
     }
     return whole;
 }
@@ -618,6 +798,13 @@ bool CSaveGameList::Load()
     {
         keptText += "; " + std::to_string(lost) + " of the file's " + std::to_string(parsed.total) +
                     " could not be found or read";
+    }
+    else if (lost < 0 && parsed.headerCount.has_value())
+    {
+        keptText += "; its header counts " + std::to_string(*parsed.headerCount) + ", " +
+                    std::to_string(parsed.found) +
+                    " were found: how many could not be found or read is "
+                    "not known";
     }
     LoadDamage damage;
     damage.checked = parsed.checked;

@@ -19,11 +19,13 @@
 //
 // The file is never left half-written: a save replaces it whole or not at all. A file that does not
 // parse or whose check fails is refused and moved aside whole, and the profiles kept are written in its
-// place at once. With a check, every profile whose own CRC-32 holds is kept wherever the damage lies:
-// a profile whose place a damaged length hides is looked for at every byte after the last one found
-// (each one's length follows from its name length and level counts, and its CRC-32 must be one of the
-// check's). Without one, the profiles read whole before the damage are kept. A file that cannot be read
-// is never written over, nor is one this list has not read.
+// place at once. With a check, every profile whose own CRC-32 holds is kept wherever the damage lies,
+// in whatever order the damage left them, and a profile that stands twice once: a profile whose place a
+// damaged length hides is looked for at every byte (each one's length follows from its name length and
+// level counts, and its CRC-32 must be one of the check's). Without one, a profile is kept only where
+// what follows it proves it whole: the next profile, or the end of the profiles; one followed by other
+// bytes (zeros, leftovers) may hold the damage and is not kept. A file that cannot be read is never
+// written over, nor is one this list has not read.
 class CSaveGameList
 {
 public:
@@ -52,11 +54,12 @@ public:
         };
         Kind kind = Kind::Damaged;
         // Whether the file carried a check: the profiles kept were each proved by their own; without
-        // one they were read whole before the damage.
+        // one, each by the profile or the end that follows it.
         bool checked = false;
         std::int32_t keptProfiles = 0;
-        // The file's profiles that could not be found or read; -1 when the file does not say how many it
-        // held.
+        // The file's profiles that could not be found or read, or were read but not proved whole; -1
+        // when how many the file held is not known: its header is cut short, or, without a check, the
+        // profiles found do not agree with its header's count (which may be damaged itself).
         std::int32_t lostProfiles = -1;
         // The refused file's new path, absolute; empty when it could not be moved and stays as it was.
         std::string movedTo;
@@ -137,6 +140,11 @@ public:
     // becomes 0, traced under sourceName.
     bool ParseBytes(std::string_view bytes, const std::string& sourceName, ParseFault& fault);
 
+    // The stored length of the profile at start in bytes, from its name length and level counts alone
+    // (what the search for profiles past damage reads); 0 when a length is outside what a save writes or
+    // the profile would run past the end. It follows the layout CQuarrowSaveGame::Serialize writes.
+    static std::size_t ProfileLength(std::string_view bytes, std::size_t start);
+
 private:
     struct Parsed
     {
@@ -146,28 +154,32 @@ private:
         // The list's current index: the file's current profile where kept, else 0 (-1 with none kept).
         std::int32_t current = -1;
         bool checked = false;
-        // The profiles the file holds: as its check counts them, else as its header does; -1 when the
-        // header's count is itself damaged.
+        // The profiles the file holds: as its check counts them; without one, as its header does where
+        // the profiles found agree with it, else -1 (not known).
         std::int32_t total = -1;
+        // Without a check: the header's count, and the profiles found (each one read whole, read in part
+        // or refused in the header's count, and each one read whole or in part past it).
+        std::optional<std::int32_t> headerCount;
+        std::int32_t found = 0;
     };
     // The parse behind ParseBytes: true with everything in parsed; false with the first fault and, in
-    // parsed, the profiles kept: with a check, every one proved by its own; without, those read whole
-    // before the fault.
+    // parsed, the profiles kept: with a check, every one proved by its own; without, every one that the
+    // profile or the end after it proves.
     static bool Parse(std::string_view bytes, const std::string& sourceName, ParseFault& fault,
                       Parsed& parsed);
     // The profiles of a file with a check (content ends before it; count as the header says, the check's
-    // own count decides): each found where the one before it ends, or where a damaged length hid it, at
-    // the first byte after the last one found where a profile of its length and CRC-32 starts; kept
-    // when it reads. One pass over the bytes.
+    // own count decides): each found where the one before it ends, or where a damaged length or a copy
+    // hid it, at any byte where a profile of its length and CRC-32 starts; kept once when it reads. A run
+    // that chains (starts where the one before it ends) is preferred to one found out of place. Every
+    // byte is tried at most twice.
     static bool ParseChecked(std::string_view content, std::int32_t count,
                              const std::vector<std::uint32_t>& profileChecks, ParseFault& fault,
                              Parsed& parsed);
-    // The profiles of a file without a check, read in order until the first fault.
+    // The profiles of a file without a check, read in order until the first that does not read (past the
+    // header's count too); each kept when the next one reads (whole, or as far as the data goes) or the
+    // profiles end after it (the file's end or a check's mark). A run of zero bytes is no profile.
     static bool ParseUnchecked(std::string_view content, std::int32_t count, ParseFault& fault,
                                Parsed& parsed);
-    // The stored length of the profile at start in content, from its name length and level counts; 0
-    // when a length is outside what a save writes or the profile would run past the end.
-    static std::size_t ProfileLength(std::string_view content, std::size_t start);
     // Renames the refused file at path aside without replacing any file; the new name, or empty when it
     // stays where it is.
     static std::string MoveAside(const std::string& path);

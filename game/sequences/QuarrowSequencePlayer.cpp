@@ -69,6 +69,15 @@ void CQuarrowSequencePlayer::SetSequenceDialog(CSequenceDialog* dialog)
     }
 }
 
+void CQuarrowSequencePlayer::SetPuzzle(CPuzzle* puzzle)
+{
+    if (puzzle != m_puzzle)
+    {
+        m_passedWaits.clear();
+    }
+    m_puzzle = puzzle;
+}
+
 void CQuarrowSequencePlayer::SetCallbacks(void* object, ShowSequenceFunction showSequence,
                                           SequenceShownFunction sequenceShown)
 {
@@ -107,12 +116,15 @@ bool CQuarrowSequencePlayer::Load(const std::string& name)
     {
         path = translator->Translate(path);
     }
+    // The kept waits point into the document the load replaces.
+    m_passedWaits.clear();
     return CBasicSequencePlayer::Load(path);
 }
 
 void CQuarrowSequencePlayer::Update(double dt)
 {
     Box();
+    FollowUndo();
     CBasicSequencePlayer::Update(dt);
     FollowMarkedBlock();
     if (CDialogBox* box = Box())
@@ -170,6 +182,8 @@ void CQuarrowSequencePlayer::OnSequenceStart()
     m_skipRequested = false;
     ResetTextSequence();
     m_marked = {};
+    m_pointer = {};
+    m_passedWaits.clear();
 }
 
 void CQuarrowSequencePlayer::OnSequenceEnd()
@@ -178,7 +192,59 @@ void CQuarrowSequencePlayer::OnSequenceEnd()
     // A text cut off by a skip or a stop must not carry into the next sequence this player runs.
     ResetTextSequence();
     m_marked = {};
+    m_pointer = {};
+    m_passedWaits.clear();
     CallShowSequence(false);
+}
+
+void CQuarrowSequencePlayer::OnWaitPassed(const TiXmlElement* wait)
+{
+    bool onTheBoard = false;
+    for (const TiXmlElement* condition = wait->FirstChildElement(); condition != nullptr && !onTheBoard;
+         condition = condition->NextSiblingElement())
+    {
+        const std::string name = condition->Value();
+        onTheBoard = name == "blockat" || name == "noblockat" || name == "puzzlesolved";
+    }
+    if (!onTheBoard || m_puzzle == nullptr)
+    {
+        return;
+    }
+    // A script that comes round to the same wait at the same count keeps it once.
+    const std::int32_t moves = m_puzzle->GetMoveCount();
+    const bool atRest = !m_puzzle->IsMoving() && m_puzzle->GetSelectedBlockId() == -1;
+    for (const PassedWait& passed : m_passedWaits)
+    {
+        if (passed.wait == wait && passed.passedAt == moves)
+        {
+            return;
+        }
+    }
+    if (m_passedWaits.size() >= CPuzzle::MaxHistory)
+    {
+        m_passedWaits.erase(m_passedWaits.begin());
+    }
+    PassedWait passed;
+    passed.scene = GetCurrentScene();
+    passed.wait = wait;
+    passed.passedAt = moves;
+    // A block still held or moving: the count is read once the board rests.
+    passed.moves = atRest ? moves : -1;
+    passed.marked = m_marked;
+    passed.pointer = m_pointer;
+    passed.controls = m_inputChannel == nullptr || m_inputChannel->IsUserControlEnabled();
+    passed.sequenceShown = m_sequenceShownState;
+    if (CDialogBox* box = Box(); box != nullptr && box->IsVisible())
+    {
+        passed.pageShown = true;
+        passed.orientation = box->GetOrientation();
+        if (const UILib::CLabel* label = box->GetTextLabel())
+        {
+            passed.page = static_cast<const char*>(label->GetText());
+        }
+        passed.page += box->GetPendingText();
+    }
+    m_passedWaits.push_back(std::move(passed));
 }
 
 void CQuarrowSequencePlayer::PlayerConfirmed()
@@ -488,6 +554,7 @@ bool CQuarrowSequencePlayer::BlockMarker(const TiXmlElement* element, double)
         else
         {
             channel->PushHidePointer();
+            m_pointer = {};
         }
         return false;
     }
@@ -512,6 +579,7 @@ bool CQuarrowSequencePlayer::BlockMarker(const TiXmlElement* element, double)
     else
     {
         channel->PushShowPointer(x, y);
+        m_pointer = {x, y, true};
     }
     return false;
 }
@@ -621,6 +689,7 @@ CQuarrowInputChannel* CQuarrowSequencePlayer::Channel(const TiXmlElement* elemen
 
 void CQuarrowSequencePlayer::CallShowSequence(bool shown)
 {
+    m_sequenceShownState = shown;
     if (m_showSequence != nullptr)
     {
         m_showSequence(m_callbackObject, shown);
@@ -656,6 +725,86 @@ void CQuarrowSequencePlayer::FollowMarkedBlock()
         m_inputChannel->PushShowDirectionArrow(m_marked.direction, m_marked.x, m_marked.y);
         m_marked.shown = true;
     }
+}
+
+void CQuarrowSequencePlayer::FollowUndo()
+{
+    // Undo, redo and restart act on a board at rest; a move under way has not counted yet.
+    if (m_passedWaits.empty() || m_puzzle == nullptr || IsFinished() || m_puzzle->IsMoving() ||
+        m_puzzle->GetSelectedBlockId() != -1)
+    {
+        return;
+    }
+    const std::int32_t moves = m_puzzle->GetMoveCount();
+    for (std::size_t index = 0; index < m_passedWaits.size(); ++index)
+    {
+        PassedWait& passed = m_passedWaits[index];
+        if (passed.moves == -1)
+        {
+            passed.moves = moves;
+        }
+        // Below the count, the move that passed the wait is taken back; at it, the same blocks may have
+        // moved on (still one move) and undone what the wait asked for.
+        if (moves < passed.moves || (moves == passed.moves && !WaitPasses(passed.wait)))
+        {
+            RewindToPassedWait(index);
+            return;
+        }
+    }
+}
+
+void CQuarrowSequencePlayer::RewindToPassedWait(std::size_t index)
+{
+    const PassedWait passed = m_passedWaits[index];
+    m_passedWaits.resize(index);
+    // The later step's page goes: its text, its continue button and its box.
+    ResetTextSequence();
+    RewindTo(passed.scene, passed.wait);
+    if (m_inputChannel != nullptr)
+    {
+        if (m_marked.shown)
+        {
+            m_inputChannel->PushHideDirectionArrow();
+        }
+        if (m_pointer.shown)
+        {
+            m_inputChannel->PushHidePointer();
+        }
+        m_inputChannel->SetUserControlEnabled(passed.controls);
+    }
+    m_marked = passed.marked;
+    m_pointer = passed.pointer;
+    if (m_marked.id != -1)
+    {
+        // The arrow of a followed block comes back only while its block has not made the move.
+        m_marked.shown = false;
+        FollowMarkedBlock();
+    }
+    else if (m_marked.shown && m_inputChannel != nullptr)
+    {
+        m_inputChannel->PushShowDirectionArrow(m_marked.direction, m_marked.x, m_marked.y);
+    }
+    if (m_pointer.shown && m_inputChannel != nullptr)
+    {
+        m_inputChannel->PushShowPointer(m_pointer.x, m_pointer.y);
+    }
+    CDialogBox* box = Box();
+    if (box != nullptr && passed.pageShown)
+    {
+        box->SetOrientation(passed.orientation);
+        if (m_placeDialogBox)
+        {
+            m_placeDialogBox(*box);
+        }
+        box->Clear();
+        box->SetText(passed.page);
+        box->SetVisible(true);
+    }
+    else
+    {
+        HideDialogBox();
+    }
+    CallShowSequence(passed.sequenceShown);
 }
 
 void CQuarrowSequencePlayer::ResetTextSequence()

@@ -28,6 +28,13 @@ class SaveGameManager;
 // "cells" (1 unless given) or more from where it stood, the way the arrow points, the arrow goes; undo or
 // a restart that puts the block back brings it back, as long as the script shows it.
 //
+// The lesson follows undo, redo and restart across its steps (a step is what lies between two waits):
+// each wait on the board that passes is kept with the move count the board reaches once the move that
+// passed it rests, with the markers, the page and the controls as they stood while it waited. When the
+// board at rest goes back below that count (undo, restart), or stands at it with the wait's conditions
+// no longer holding, the script goes back to that wait: later markers and pages go, the wait's own come
+// back, and the wait runs again, so that redo or the same move takes the script forward again.
+//
 // Every host object is optional: without a puzzle (on the map) the board conditions do not hold, without
 // an input channel the markers are dropped (one trace), without a sequence dialog a typed page counts as
 // confirmed, without a dialog box a page counts as typed. Main thread only.
@@ -44,8 +51,8 @@ public:
 
     // The dialog is told that continuing is not offered. Not owned; null for none.
     void SetSequenceDialog(CSequenceDialog* dialog);
-    // Null on the map.
-    void SetPuzzle(CPuzzle* puzzle) { m_puzzle = puzzle; }
+    // Null on the map. Another puzzle than before drops the waits kept for undo.
+    void SetPuzzle(CPuzzle* puzzle);
     void SetInputChannel(CQuarrowInputChannel* channel) { m_inputChannel = channel; }
     // The host's ambient sound, stopped and faded with the script's sounds; null for none.
     void SetAmbience(CAtmoPlayer* ambience) { m_ambience = ambience; }
@@ -68,6 +75,8 @@ public:
     void Update(double dt) override;
     void OnSequenceStart() override;
     void OnSequenceEnd() override;
+    // A wait with a board condition ("blockat", "noblockat", "puzzlesolved") is kept for undo.
+    void OnWaitPassed(const TiXmlElement* wait) override;
 
     void PlayerConfirmed() override;
     void RequestPlayerConfirm() override;
@@ -113,6 +122,8 @@ public:
     // runs on at once, so that the controls are back before the press goes on to the board. False, with
     // nothing done, when the page does not ask for a move.
     bool ConfirmPageForMove();
+    // The waits on the board the script has passed and would go back to, oldest first.
+    std::size_t GetPassedWaitCount() const { return m_passedWaits.size(); }
 
 private:
     bool DialogTextSequence(const TiXmlElement* element, double dt);
@@ -138,6 +149,10 @@ private:
     // The block on the direction arrow's cell, once the board is at rest: the arrow hidden when the block
     // has made the move it points to, shown again when the block is back.
     void FollowMarkedBlock();
+    // Once the board rests: the script set back to the oldest passed wait that the board has gone back on.
+    void FollowUndo();
+    // The script back at the passed wait with this index (that one and the later ones are forgotten).
+    void RewindToPassedWait(std::size_t index);
 
     // The block a shown direction arrow stands on (id -1: none followed), where it stood, the way the
     // arrow points and how far, and the arrow's command.
@@ -151,6 +166,32 @@ private:
         float x = 0.0f;
         float y = 0.0f;
         bool shown = false;
+    };
+
+    // The pointer marker as the script shows it.
+    struct Pointer
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        bool shown = false;
+    };
+
+    // A wait on the board that has passed, and what the player saw while it waited.
+    struct PassedWait
+    {
+        const TiXmlElement* scene = nullptr;
+        const TiXmlElement* wait = nullptr;
+        // The move count as the wait passed, and once the move that passed it rests (-1 until then).
+        std::int32_t passedAt = 0;
+        std::int32_t moves = -1;
+        MarkedBlock marked;
+        Pointer pointer;
+        bool controls = true;
+        bool sequenceShown = false;
+        // The box shown, its orientation and its page (typed and still to type).
+        bool pageShown = false;
+        std::int32_t orientation = 0;
+        std::string page;
     };
 
     CSequenceDialog* m_sequenceDialog = nullptr;
@@ -169,4 +210,8 @@ private:
     DialogBoxPlacer m_placeDialogBox;
     UILib::Handle m_dialogBoxWindow = 0;
     MarkedBlock m_marked;
+    Pointer m_pointer;
+    // What the host was last told: the cut-scene shown or hidden.
+    bool m_sequenceShownState = false;
+    std::vector<PassedWait> m_passedWaits;
 };

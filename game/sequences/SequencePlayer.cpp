@@ -111,10 +111,15 @@ void CSequencePlayer::Update(double dt)
             return;
         }
         ++steps;
-        const ActionDelegate* action = FindAction(m_element);
-        if (action != nullptr && (*action)(m_element, dt))
+        const TiXmlElement* element = m_element;
+        const ActionDelegate* action = FindAction(element);
+        if (action != nullptr && (*action)(element, dt))
         {
             return;
+        }
+        if (action != nullptr && m_element == element && IsWait(element))
+        {
+            OnWaitPassed(element);
         }
         Advance();
     }
@@ -311,6 +316,35 @@ void CSequencePlayer::TraceOnce(const TiXmlElement* element, const std::string& 
     }
     BaseLib::DebugOutput("%s", message.c_str());
     BaseLib::DebugOutput("sequence %s, line %d\n", m_fileName.c_str(), element->Row());
+}
+
+bool CSequencePlayer::WaitPasses(const TiXmlElement* wait)
+{
+    const std::string name = wait->Value();
+    return name == "waitforall" ? !WaitForAll(wait, 0.0) : (name == "waitforany" && !WaitForAny(wait, 0.0));
+}
+
+void CSequencePlayer::RewindTo(const TiXmlElement* scene, const TiXmlElement* element)
+{
+    m_pendingScene.reset();
+    m_pendingFile.clear();
+    if (m_scene == nullptr)
+    {
+        return;
+    }
+    if (scene != m_scene)
+    {
+        OnSceneLeave();
+        m_scene = scene;
+        OnSceneEnter();
+    }
+    m_element = element;
+}
+
+bool CSequencePlayer::IsWait(const TiXmlElement* element)
+{
+    const std::string name = element->Value();
+    return name == "waitforall" || name == "waitforany";
 }
 
 const TiXmlElement* CSequencePlayer::FirstScriptElement(const TiXmlElement* scene)

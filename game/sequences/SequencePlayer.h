@@ -56,6 +56,8 @@ public:
     // Hands the scene's resources to their commands.
     virtual void OnSceneEnter();
     virtual void OnSceneLeave() {}
+    // A "waitforall" or "waitforany" has just passed; the script goes on after it in this same update.
+    virtual void OnWaitPassed(const TiXmlElement*) {}
 
     void RegisterAction(const std::string& name, const ActionDelegate& action);
     void RegisterCondition(const std::string& name, const ConditionDelegate& condition);
@@ -71,6 +73,8 @@ public:
     // The current scene's "id" (empty without a scene).
     std::string GetSceneId() const;
     const TiXmlElement* GetCurrentElement() const { return m_element; }
+    // The scene element that runs (null when none does).
+    const TiXmlElement* GetCurrentScene() const { return m_scene; }
 
     // Attribute readers with defaults ("%i" integers, "%f" floats, "true"/"yes"/"1" booleans in any case).
     static std::string GetAttribute(const TiXmlElement* element, const char* name,
@@ -90,6 +94,13 @@ protected:
     bool Holds(const TiXmlElement* condition);
     // Traces the message, then "sequence <file>, line <row>", once per element.
     void TraceOnce(const TiXmlElement* element, const std::string& message);
+    // Whether a "waitforall" or "waitforany" element would pass now (it is not run: nothing changes).
+    bool WaitPasses(const TiXmlElement* wait);
+    // Sets the script back to an element of a scene of the loaded script that ran before: a pending
+    // scene or file switch is dropped, and another scene than the running one is left and entered again
+    // (its resources made anew). The element runs in the next update. Not after the sequence ended.
+    void RewindTo(const TiXmlElement* scene, const TiXmlElement* element);
+    static bool IsWait(const TiXmlElement* element);
 
 private:
     bool WaitForAll(const TiXmlElement* element, double dt);

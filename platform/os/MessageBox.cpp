@@ -1,5 +1,6 @@
 #include "platform/os/MessageBox.h"
 
+#include "platform/os/BoxProcessTie.h"
 #include "platform/os/DebugOutput.h"
 #include "platform/os/SessionEnd.h"
 
@@ -167,6 +168,7 @@ bool ShowSdlBox(const char* text, const char* caption, std::uint32_t style, int&
     static std::mutex showing;
     const std::lock_guard lock(showing);
     int chosen = -1;
+    const BoxProcessTie tie;
     MessageBoxEndWatch watch;
     const bool shown = SDL_ShowMessageBox(&box, &chosen) == 0;
     endSignal = watch.Stop();

@@ -61,7 +61,8 @@ using MessageBoxAnswerer = std::function<int(const char* text, const char* capti
 // the box is answered at once with UnattendedAnswer. A box is a process of its own (SDL's, or zenity):
 // SIGTERM, SIGINT or SIGHUP while it shows ends that process at once, the box is answered with
 // UnattendedAnswer (traced), and the signal then goes on to the handler it had (SDL's close request, the
-// hang-up watch, or the end of the process); from then on no box is shown. Null texts count as "".
+// hang-up watch, or the end of the process); from then on no box is shown. The box's process ends with the
+// game however the game ends, and never holds the single-instance lock. Null texts count as "".
 // Thread-safe; one box shows at a time.
 int ShowMessageBox(const char* text, const char* caption, std::uint32_t style);
 

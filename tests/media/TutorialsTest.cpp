@@ -26,13 +26,16 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -407,12 +410,12 @@ Distance DistanceAsked(const std::string& page, const std::string& direction)
     return {1, {}};
 }
 
-// A marker of the lesson's first scene with the page shown last before it (its place among the script's
-// pages) and the wait that follows it.
+// A marker of the lesson's first scene with the pages shown since the step before it ended (their text,
+// one page a line, and their places among the script's pages) and the wait that follows it.
 struct MarkedMove
 {
     std::string page;
-    size_t pageIndex;
+    std::vector<size_t> pageIndices;
     std::string direction;
     int x;
     int y;
@@ -424,19 +427,25 @@ std::vector<MarkedMove> MarkedMoves(const TiXmlDocument& document)
 {
     std::vector<MarkedMove> moves;
     std::string page;
+    std::vector<size_t> stepPages;
     size_t pages = 0;
     for (const TiXmlElement* step = FirstScriptElement(document.RootElement()->FirstChildElement("scene"));
          step != nullptr; step = step->NextSiblingElement())
     {
         const std::string name = step->Value();
-        if (name == "dialogtextsequence")
+        if (name.starts_with("waitfor"))
         {
-            page = CQuarrowSequencePlayer::DialogText(step);
-            ++pages;
+            page.clear();
+            stepPages.clear();
+        }
+        else if (name == "dialogtextsequence")
+        {
+            page += (page.empty() ? "" : "\n") + CQuarrowSequencePlayer::DialogText(step);
+            stepPages.push_back(pages++);
         }
         else if (name == "blockmarker" && BaseLib::XmlGetBoolAttribute(step, "show", true))
         {
-            MarkedMove move{page,   pages - 1, BaseLib::XmlGetStringAttribute(step, "direction", "north"),
+            MarkedMove move{page,   stepPages, BaseLib::XmlGetStringAttribute(step, "direction", "north"),
                             0,      0,         BaseLib::XmlGetIntAttribute(step, "cells", 1),
                             nullptr};
             step->QueryIntAttribute("x", &move.x);
@@ -510,11 +519,11 @@ int64_t BoardIndex(const GameMoveSearch::LegMap& map, const CPuzzle& puzzle)
 
 } // namespace
 
-// Each marked move made as its page says (one cell where the page names no distance, until the block
-// stops where it says "as far as it goes", the cells it names), one after another from the start, is
-// one straight drag that completes the page's step: the cell the script then waits for is empty, and the
-// lesson's moves so far lie on a shortest way, so that following the lesson earns three stars. Where a
-// page names the distance, each translation of it names it too.
+// Each marked move made as its step's pages say (one cell where they name no distance, until the block
+// stops where they say "as far as it goes", the cells they name), one after another from the start, is
+// one straight drag that completes the step: the cell the script then waits for is empty, and the
+// lesson's moves so far lie on a shortest way, so that following the lesson earns three stars. Where the
+// pages name the distance, each translation of them names it too.
 TEST_P(TutorialScriptTest, EachMarkedMoveMadeAsItsPageSaysCompletesItsStep)
 {
     const Tutorial& tutorial = GetParam();
@@ -545,9 +554,14 @@ TEST_P(TutorialScriptTest, EachMarkedMoveMadeAsItsPageSaysCompletesItsStep)
         for (const auto& [language, words] : distance.translated)
         {
             const std::vector<std::string>& pages = translations[language];
-            ASSERT_LT(move.pageIndex, pages.size()) << language;
-            EXPECT_NE(std::string::npos, pages[move.pageIndex].find(words))
-                << language << " does not say \"" << words << "\": " << pages[move.pageIndex];
+            std::string step;
+            for (const size_t index : move.pageIndices)
+            {
+                ASSERT_LT(index, pages.size()) << language;
+                step += pages[index] + "\n";
+            }
+            EXPECT_NE(std::string::npos, step.find(words))
+                << language << " does not say \"" << words << "\": " << step;
         }
 
         const CBlock* block = nullptr;
@@ -593,6 +607,209 @@ TEST_P(TutorialScriptTest, EachMarkedMoveMadeAsItsPageSaysCompletesItsStep)
         EXPECT_EQ(par, legs + map.legsToSolve[static_cast<size_t>(board)])
             << "after " << legs << " marked moves the level takes "
             << map.legsToSolve[static_cast<size_t>(board)] << " more; par " << par;
+    }
+}
+
+namespace
+{
+
+const char* const kTranslations[] = {"german", "french", "spanish", "italian"};
+
+// What a page says in one language: the compass points of the moves it names (the way each language
+// names a move's way), and whether it names an exit.
+struct Wording
+{
+    const char* language;
+    const char* move;                          // its group 1 the compass point in the language's words
+    std::map<std::string, std::string> points; // the language's compass points in English
+    const char* exit;
+};
+
+const Wording kWordings[] = {
+    {"english", "\\b(?:up|down|left|right), (north|south|west|east)\\b", {}, "\\bexits?\\b"},
+    {"german",
+     "nach (Norden|Süden|Westen|Osten)\\b",
+     {{"Norden", "north"}, {"Süden", "south"}, {"Westen", "west"}, {"Osten", "east"}},
+     "Ausg(a|ä)ng"},
+    {"french",
+     "(?:\\bau |à l')(nord|sud|ouest|est)\\b",
+     {{"nord", "north"}, {"sud", "south"}, {"ouest", "west"}, {"est", "east"}},
+     "\\bsorties?\\b"},
+    {"spanish",
+     "\\bal (norte|sur|oeste|este)\\b",
+     {{"norte", "north"}, {"sur", "south"}, {"oeste", "west"}, {"este", "east"}},
+     "\\bsalidas?\\b"},
+    {"italian",
+     "\\ba (nord|sud|ovest|est)\\b",
+     {{"nord", "north"}, {"sud", "south"}, {"ovest", "west"}, {"est", "east"}},
+     "\\buscit[ae]\\b"},
+};
+
+const Wording& WordingOf(const std::string& language)
+{
+    for (const Wording& wording : kWordings)
+    {
+        if (language == wording.language)
+        {
+            return wording;
+        }
+    }
+    throw std::invalid_argument(language);
+}
+
+// The compass points of the moves a page names, in its order, in English.
+std::vector<std::string> PointsNamed(const Wording& wording, const std::string& page)
+{
+    std::vector<std::string> points;
+    const std::regex move(wording.move);
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), move); it != std::sregex_iterator(); ++it)
+    {
+        const std::string point = (*it)[1].str();
+        points.push_back(wording.points.empty() ? point : wording.points.at(point));
+    }
+    return points;
+}
+
+std::string ScriptPath(const Tutorial& tutorial, const std::string& language)
+{
+    const fs::path folder = kMedia / "sequences" / "tutorial";
+    return ((language == "english" ? folder : folder / language) / (tutorial.Lesson() + ".xml")).string();
+}
+
+// Every "Text" a layout shows.
+std::vector<std::string> LayoutTexts(const fs::path& path)
+{
+    std::vector<std::string> texts;
+    TiXmlDocument document;
+    if (!document.LoadFile(path.string().c_str(), TIXML_ENCODING_UTF8))
+    {
+        ADD_FAILURE() << path;
+        return texts;
+    }
+    std::function<void(const TiXmlElement*)> visit = [&](const TiXmlElement* element) {
+        if (std::string(element->Value()) == "property" &&
+            BaseLib::XmlGetStringAttribute(element, "name", "") == "Text")
+        {
+            texts.push_back(BaseLib::XmlGetStringAttribute(element, "value", ""));
+        }
+        for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement())
+        {
+            visit(child);
+        }
+    };
+    visit(document.RootElement());
+    return texts;
+}
+
+} // namespace
+
+// The lesson leaves no move unsaid: the pages of a step that waits for its marked block to move name that
+// one move, and those of the step that waits for the solution name every move that is left (the marked
+// moves so far are one each), the last of them onto an exit; a player who reads them never waits for a
+// page that comes only once the level is solved.
+TEST_P(TutorialScriptTest, EachStepNamesItsMovesAndTheLastEndsOnAnExit)
+{
+    const Tutorial& tutorial = GetParam();
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(ScriptPath(tutorial, "english").c_str()));
+    CEditablePuzzle puzzle;
+    ASSERT_TRUE(puzzle.LoadFile(LevelPath(tutorial)));
+    const std::vector<MarkedMove> moves = MarkedMoves(document);
+    ASSERT_FALSE(moves.empty());
+    for (size_t i = 0; i < moves.size(); ++i)
+    {
+        const MarkedMove& move = moves[i];
+        SCOPED_TRACE(move.page);
+        ASSERT_NE(nullptr, move.wait);
+        const bool last = move.wait->FirstChildElement("puzzlesolved") != nullptr &&
+                          move.wait->FirstChildElement("noblockat") == nullptr;
+        EXPECT_EQ(last, i + 1 == moves.size()) << "only the last step waits for the solution alone";
+        const size_t named = PointsNamed(WordingOf("english"), move.page).size();
+        EXPECT_EQ(last ? static_cast<size_t>(puzzle.GetParSolveMoves()) - i : 1u, named)
+            << "moves named by the step's pages";
+        if (last)
+        {
+            std::smatch final;
+            const std::regex named(WordingOf("english").move);
+            for (auto it = std::sregex_iterator(move.page.begin(), move.page.end(), named);
+                 it != std::sregex_iterator(); ++it)
+            {
+                final = *it;
+            }
+            EXPECT_TRUE(std::regex_search(final.suffix().str(), std::regex(WordingOf("english").exit)))
+                << "the last move named does not end on an exit";
+        }
+    }
+}
+
+// Each translated page names the moves of its English page, the same compass points in the same order,
+// and names an exit where the English page does and only there.
+TEST_P(TutorialScriptTest, EachTranslatedPageNamesTheMovesAndExitsOfItsEnglishPage)
+{
+    const Tutorial& tutorial = GetParam();
+    const std::vector<std::string> english = PageTexts(ScriptPath(tutorial, "english"));
+    const Wording& base = WordingOf("english");
+    for (const char* language : kTranslations)
+    {
+        const Wording& wording = WordingOf(language);
+        const std::vector<std::string> pages = PageTexts(ScriptPath(tutorial, language));
+        ASSERT_EQ(english.size(), pages.size()) << language;
+        for (size_t i = 0; i < pages.size(); ++i)
+        {
+            EXPECT_EQ(PointsNamed(base, english[i]), PointsNamed(wording, pages[i]))
+                << language << " page " << i + 1 << ": " << pages[i] << "\n  english: " << english[i];
+            EXPECT_EQ(std::regex_search(english[i], std::regex(base.exit)),
+                      std::regex_search(pages[i], std::regex(wording.exit)))
+                << language << " page " << i + 1
+                << " and its English page differ in naming an exit: " << pages[i]
+                << "\n  english: " << english[i];
+        }
+    }
+}
+
+// The pages speak of the game as it shows itself, in every language: a dragged block follows the pointer
+// and stays where it is let go (none of them slides on by itself), and a page names a reward (stars,
+// coins, gold) only in the words of the result page that gives it.
+TEST_P(TutorialScriptTest, SpeaksOfDragsAndRewardsAsTheGameShowsThem)
+{
+    const Tutorial& tutorial = GetParam();
+    const struct
+    {
+        const char* language;
+        const char* slides;
+        std::vector<const char*> rewards;
+    } wordings[] = {
+        {"english", "\\bslides? until\\b", {"\\bstars?\\b", "\\bcoins?\\b", "\\bgold\\b"}},
+        {"german", "gleite[nt]?, bis\\b", {"\\bSterne?n?\\b", "\\bMünzen?\\b", "\\bGold\\b"}},
+        {"french", "\\bglissen?t? jusqu'à ce\\b", {"étoiles?\\b", "\\bpièces?\\b", "\\b[dl]'or\\b"}},
+        {"spanish", "\\bdesliza hasta que\\b", {"\\bestrellas?\\b", "\\bmonedas?\\b", "\\boro\\b"}},
+        {"italian", "\\bscivola finché\\b", {"\\bstell[ae]\\b", "\\bmonet[ae]\\b", "\\boro\\b"}},
+    };
+    for (const auto& wording : wordings)
+    {
+        const fs::path interface = kMedia / "interface";
+        const std::vector<std::string> result = LayoutTexts(
+            (std::string(wording.language) == "english" ? interface : interface / wording.language) /
+            "gameresultscreen.xml");
+        ASSERT_FALSE(result.empty()) << wording.language;
+        for (const std::string& page : PageTexts(ScriptPath(tutorial, wording.language)))
+        {
+            EXPECT_FALSE(std::regex_search(page, std::regex(wording.slides, std::regex::icase)))
+                << wording.language << ": a dragged block does not slide on: " << page;
+            for (const char* reward : wording.rewards)
+            {
+                const std::regex named(reward, std::regex::icase);
+                if (!std::regex_search(page, named))
+                {
+                    continue;
+                }
+                EXPECT_TRUE(
+                    std::any_of(result.begin(), result.end(),
+                                [&](const std::string& text) { return std::regex_search(text, named); }))
+                    << wording.language << ": the result page shows no \"" << reward << "\": " << page;
+            }
+        }
     }
 }
 
@@ -659,8 +876,10 @@ protected:
 // The level in the 2D puzzle screen of the running game with its intro script: a click on the cut-scene
 // window hurries each page's typing as a player's would, continue is pressed as soon as it is offered,
 // and the level's replay is pushed through the game input channel move by move while the controls are
-// on and no page is shown. The screen leaves "Playing" for its "Outro" with the level solved, "ended"
-// set and the controls on; the first page is written over its board.
+// on and no page is shown. After each move that does not solve the level, undo takes the script back to
+// where it waited before the move, and redo brings the same pages again. The screen leaves "Playing" for
+// its "Outro" with the level solved, "ended" set and the controls on; the first page is written over its
+// board.
 TEST_P(TutorialRunTest, LeadsTheLevelToItsEndWithTheReplayAndContinuePressedWhenOffered)
 {
     const Tutorial& tutorial = GetParam();
@@ -677,6 +896,7 @@ TEST_P(TutorialRunTest, LeadsTheLevelToItsEndWithTheReplayAndContinuePressedWhen
     game->UI().GetFader()->SetTarget(0.0f, 0.0f);
 
     int pages = 0;
+    std::vector<std::string> read;
     bool leftPlaying = false;
     std::string endedAtTheEnd;
     bool controlsOnAtTheEnd = false;
@@ -711,6 +931,7 @@ TEST_P(TutorialRunTest, LeadsTheLevelToItsEndWithTheReplayAndContinuePressedWhen
             EXPECT_TRUE(box != nullptr && box->IsVisible() &&
                         !std::string(box->GetTextLabel()->GetText()).empty())
                 << "page " << pages << " shows no text";
+            read.emplace_back(box != nullptr ? static_cast<const char*>(box->GetTextLabel()->GetText()) : "");
             if (pages == 1)
             {
                 int width = 0;
@@ -737,16 +958,50 @@ TEST_P(TutorialRunTest, LeadsTheLevelToItsEndWithTheReplayAndContinuePressedWhen
     ASSERT_NE(nullptr, screen);
     ASSERT_NE(nullptr, screen->GetSequencePlayer()) << "the level has no intro script";
 
-    for (const ReplayMove& move : ReadReplay(tutorial.LevelStem()))
-    {
-        ASSERT_TRUE(game->RunUntil(
+    const auto playing = [&] {
+        return game->RunUntil(
             [&] {
                 return game->GameCommands().IsUserControlEnabled() && !screen->IsCutsceneWindowVisible() &&
                        screen->GetStateName() == "Playing";
             },
-            "the controls on and no page shown", 3000));
+            "the controls on and no page shown", 3000);
+    };
+    const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
+    int undone = 0;
+    for (const ReplayMove& move : ReadReplay(tutorial.LevelStem()))
+    {
+        ASSERT_TRUE(playing());
+        CQuarrowSequencePlayer& player = *screen->GetSequencePlayer();
+        const TiXmlElement* waiting = player.GetCurrentElement();
+        const int moves = puzzle.GetMoveCount();
+        const size_t pagesBefore = read.size();
         ASSERT_TRUE(PushMove(*game, move));
+        if (puzzle.IsSolved() || puzzle.GetMoveCount() != moves + 1)
+        {
+            continue;
+        }
+        ASSERT_TRUE(playing());
+        const std::vector<std::string> after(read.begin() + static_cast<std::ptrdiff_t>(pagesBefore),
+                                             read.end());
+        SCOPED_TRACE("move " + std::to_string(moves + 1) + (after.empty() ? "" : ", then " + after.front()));
+        game->GameCommands().PushUndo();
+        ASSERT_TRUE(game->RunFrames(2));
+        ASSERT_TRUE(playing());
+        EXPECT_EQ(moves, puzzle.GetMoveCount());
+        EXPECT_EQ(waiting, player.GetCurrentElement())
+            << "undo leaves the script at line " << player.GetCurrentElement()->Row() << ", not at line "
+            << waiting->Row();
+        const size_t pagesUndone = read.size();
+        game->GameCommands().PushRedo();
+        ASSERT_TRUE(game->RunFrames(2));
+        ASSERT_TRUE(playing());
+        EXPECT_EQ(moves + 1, puzzle.GetMoveCount());
+        EXPECT_EQ(after, std::vector<std::string>(read.begin() + static_cast<std::ptrdiff_t>(pagesUndone),
+                                                  read.end()))
+            << "redo shows other pages";
+        undone += after.empty() ? 0 : 1;
     }
+    EXPECT_GE(undone, tutorial.TeachesTheMoves() ? 1 : 0) << "no step ended by a move was undone";
     ASSERT_TRUE(game->RunUntil([&] { return leftPlaying; }, "the outro", 3000));
     EXPECT_TRUE(solvedAtTheEnd);
     EXPECT_EQ("true", endedAtTheEnd);

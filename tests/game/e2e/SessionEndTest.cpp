@@ -2,8 +2,9 @@
 // audio library's wave-file backend, which writes what it mixes to a file): its X server going away and
 // the signals SIGTERM, SIGHUP and SIGINT each end it as a quit does, with exit code 0, no crash report
 // beside the executable and the saved games as they were. A start that fails says so with its exit status,
-// and the same signals while its message box shows end the game and the box's process. Each case runs on
-// an X server of its own, started here so that the test can end it.
+// and the same signals while its message box shows end the game and the box's process; SIGKILL, which the
+// game never sees, ends the box's process too, and the next start runs. Each case runs on an X server of
+// its own, started here so that the test can end it.
 #include "platform/os/ChildProcesses.h"
 #include "tests/game/e2e/E2ERoute.h"
 #include "tests/game/e2e/RealQuarrow.h"
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -44,7 +46,8 @@ public:
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
-    bool Start(std::string& error)
+    // fontPath: the server's font path ("-fp"), else its own.
+    bool Start(std::string& error, const char* fontPath = nullptr)
     {
         int ends[2];
         if (::pipe(ends) != 0)
@@ -53,13 +56,19 @@ public:
             return false;
         }
         const std::string fd = std::to_string(ends[1]);
+        std::vector<const char*> arguments = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
+                                              "1024x768x24", "-nolisten",  "tcp",      "-noreset"};
+        if (fontPath != nullptr)
+        {
+            arguments.insert(arguments.end(), {"-fp", fontPath});
+        }
+        arguments.push_back(nullptr);
         m_pid = ::fork();
         if (m_pid == 0)
         {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::close(ends[0]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                     "tcp", "-noreset", static_cast<char*>(nullptr));
+            ::execvp("Xvfb", const_cast<char* const*>(arguments.data()));
             ::_exit(127);
         }
         ::close(ends[1]);
@@ -155,6 +164,59 @@ private:
     std::string m_old;
     bool m_had = false;
 };
+
+// For its scope the test adopts the orphans of the processes it starts (they come to it, not to init), so
+// that it sees them end; on leaving, it kills and reaps those it was given that are still there.
+class Orphans
+{
+public:
+    Orphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~Orphans()
+    {
+        for (const pid_t process : m_processes)
+        {
+            if (!Ended(process))
+            {
+                ::kill(process, SIGKILL);
+                ::waitpid(process, nullptr, 0);
+            }
+        }
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+    Orphans(const Orphans&) = delete;
+    Orphans& operator=(const Orphans&) = delete;
+
+    void Keep(const std::set<pid_t>& processes) { m_processes.insert(processes.begin(), processes.end()); }
+
+    // True once the process has ended; reaped here once it was adopted.
+    static bool Ended(pid_t process)
+    {
+        const pid_t reaped = ::waitpid(process, nullptr, WNOHANG);
+        return reaped == process || (reaped < 0 && ::kill(process, 0) != 0);
+    }
+
+private:
+    std::set<pid_t> m_processes;
+};
+
+// The lock files (".lock") in the folder that the process holds open, by name; read from /proc.
+std::set<std::string> LocksHeld(pid_t process, const std::filesystem::path& folder)
+{
+    std::set<std::string> locks;
+    std::error_code error;
+    const std::filesystem::path where = std::filesystem::canonical(folder, error);
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/fd", error))
+    {
+        std::error_code unreadable;
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), unreadable);
+        if (!unreadable && target.parent_path() == where && target.extension() == ".lock")
+        {
+            locks.insert(target.filename().string());
+        }
+    }
+    return locks;
+}
 
 std::uintmax_t FileSize(const std::filesystem::path& file)
 {
@@ -357,6 +419,101 @@ TEST(SessionEnd, ASignalWhileABoxShowsEndsTheGameAndTheBox)
         {
             EXPECT_EQ(0, first.Stop(kEndSeconds)) << first.ErrorTail();
         }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
+}
+
+// SIGKILL, which no handler of the game sees (the kernel's out-of-memory killer, a crash past the crash
+// handler), while a start's box shows (a real one, for a missing media folder, after the single-instance
+// lock was taken): the box never held the lock, its process ends with the game, and a start in the same
+// folder right after runs instead of finding another copy running. SDL's own box on X11 is the game's
+// process forked; where the X server lacks the fonts it needs (only the server's built-in ones), SDL runs
+// zenity instead.
+TEST(SessionEnd, AKilledGameLeavesNoBoxAndTheNextStartRuns)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fontPath; // the X server's; null: its own
+        bool zenity;          // else nothing on PATH, so the box cannot be zenity
+        const char* boxProgram;
+    };
+    const Case cases[] = {{"SDL's own box", nullptr, false, "quarrow"},
+                          {"zenity", "built-ins", true, "zenity"}};
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("quarrow-killed-box-" + std::to_string(::getpid()));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(base);
+        const std::filesystem::path folder = base / "work";
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(base / "no-programs");
+        WriteConfig(folder, (base / "nowhere").string());
+        XServer server;
+        std::string error;
+        ASSERT_TRUE(server.Start(error, c.fontPath)) << error;
+        const ScopedVariable display("DISPLAY", server.Display().c_str());
+        GameWindow screen;
+        ASSERT_TRUE(screen.Connect(error)) << error;
+        Orphans orphans;
+        {
+            const ScopedVariable attended("QUARROW_UNATTENDED", nullptr);
+            QuarrowProcess game;
+            {
+                const ScopedVariable path("PATH",
+                                          c.zenity ? std::getenv("PATH") : (base / "no-programs").c_str());
+                ASSERT_TRUE(game.Start(QUARROW_EXECUTABLE, folder, base / "killed.txt", error)) << error;
+            }
+            ASSERT_TRUE(screen.Find("critical error", kStartSeconds))
+                << "no box" << (c.zenity ? "" : " (SDL's own needs the X server's fonts, xfonts-base)")
+                << ":\n"
+                << game.ErrorTail();
+            const std::set<pid_t> children = Platform::ChildProcesses(game.Id());
+            orphans.Keep(children);
+            const auto box = std::find_if(children.begin(), children.end(), [&](pid_t child) {
+                return ReadFile("/proc/" + std::to_string(child) + "/comm") ==
+                       std::string(c.boxProgram) + "\n";
+            });
+            ASSERT_NE(children.end(), box) << "no process of the game's runs " << c.boxProgram;
+            EXPECT_EQ(1u, LocksHeld(game.Id(), folder).size()) << "the game holds its single-instance lock";
+            for (const pid_t child : children)
+            {
+                EXPECT_TRUE(LocksHeld(child, folder).empty())
+                    << "the game's process " << child << " holds the lock";
+            }
+
+            ::kill(game.Id(), SIGKILL);
+            EXPECT_EQ("signal 9", AwaitEnd(game));
+            const auto limit = Clock::now() + std::chrono::duration<double>(kEndSeconds);
+            const auto left = [&] {
+                return std::count_if(children.begin(), children.end(),
+                                     [](pid_t child) { return !Orphans::Ended(child); });
+            };
+            while (left() > 0 && Clock::now() < limit)
+            {
+                Pause(0.1);
+            }
+            EXPECT_EQ(0, left()) << "processes of the game outlived it";
+            EXPECT_FALSE(screen.Find("critical error", 0.5)) << "the box is left on the screen";
+        }
+
+        // Unattended, a start that finds another copy running ends at once with its message on standard
+        // error.
+        WriteConfig(folder, QUARROW_MEDIA_DIR);
+        const ScopedVariable unattended("QUARROW_UNATTENDED", "1");
+        QuarrowProcess again;
+        ASSERT_TRUE(again.Start(QUARROW_EXECUTABLE, folder, base / "again.txt", error)) << error;
+        const auto limit = Clock::now() + std::chrono::duration<double>(kStartSeconds);
+        while (!screen.Find("Ombrel", 0.5))
+        {
+            std::string how;
+            ASSERT_FALSE(again.EndedOnItsOwn(how)) << "the next start ended (" << how << "):\n"
+                                                   << again.ErrorTail();
+            ASSERT_LT(Clock::now(), limit) << "the next start shows no window:\n" << again.ErrorTail();
+        }
+        EXPECT_EQ(0, again.Stop(kEndSeconds)) << again.ErrorTail();
     }
     std::error_code ignored;
     std::filesystem::remove_all(base, ignored);

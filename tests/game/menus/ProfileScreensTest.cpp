@@ -199,6 +199,16 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
     };
     std::string checkFails = good;
     checkFails.back() = static_cast<char>(checkFails.back() ^ 1);
+    const std::size_t check = 8 + 3 * profileSize; // where the check starts
+    // Zeros over the third profile's counters and the check: without the check, the third profile is
+    // followed by zeros, not by the end.
+    std::string zeroedTail = good;
+    zeroedTail.replace(check - 20, good.size() - (check - 20), good.size() - (check - 20), '\0');
+    // A file without a check whose header counts 259 profiles.
+    std::string countDamaged = good.substr(0, check);
+    countDamaged.replace(4, 4, std::string("\0\0\x01\x03", 4));
+    const std::string copyInFront =
+        good.substr(0, 8) + good.substr(8 + 2 * profileSize, profileSize) + good.substr(8);
     const std::string computer = Platform::GetComputerName();
     const struct
     {
@@ -206,7 +216,7 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
         std::string bytes;
         std::vector<std::string> names; // the profiles after the start, and on disk
         const char* kept;               // as the page shows them
-        const char* lost;
+        const char* lost;               // null: the page does not count them (the file does not say)
         bool checked; // the file has its check: the page says "proved", else "read before the damage"
     } rows[] = {
         {"a byte of the first profile's name changed", changed(8 + 5), {"Bob", "Cid"}, "2", "1", true},
@@ -225,10 +235,24 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
          "2",
          "1",
          true},
-        {"cut at the second profile's start", good.substr(0, second), {"Ann"}, "1", "2", false},
-        {"cut inside the second profile", good.substr(0, second + 100), {"Ann"}, "1", "2", false},
-        {"cut inside the first profile", good.substr(0, 40), {computer}, "0", "3", false},
+        {"cut at the second profile's start", good.substr(0, second), {"Ann"}, "1", nullptr, false},
+        {"cut inside the second profile", good.substr(0, second + 100), {"Ann"}, "1", nullptr, false},
+        {"cut inside the first profile", good.substr(0, 40), {computer}, "0", nullptr, false},
+        {"cut inside the third profile", good.substr(0, check - 100), {"Ann", "Bob"}, "2", "1", false},
         {"the file's check fails", checkFails, {"Ann", "Bob", "Cid"}, "3", "0", true},
+        {"zeros over the third profile's counters and the check",
+         zeroedTail,
+         {"Ann", "Bob"},
+         "2",
+         "1",
+         false},
+        {"the header counts 259 and there is no check",
+         countDamaged,
+         {"Ann", "Bob", "Cid"},
+         "3",
+         nullptr,
+         false},
+        {"a copy of the third profile before the first", copyInFront, {"Ann", "Bob", "Cid"}, "3", "0", true},
     };
     for (const auto& row : rows)
     {
@@ -245,10 +269,17 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
         ASSERT_NE(onDisk, nullptr);
         EXPECT_EQ(*onDisk, row.names);
         EXPECT_EQ(PageText(*page, "keptlabel"), row.kept);
-        EXPECT_EQ(PageText(*page, "lostlabel"), row.lost);
-        for (const char* shown : {"keptcaption", "keptlabel", "lostcaption", "lostlabel", "movedlabel"})
+        if (row.lost != nullptr)
+        {
+            EXPECT_EQ(PageText(*page, "lostlabel"), row.lost);
+        }
+        for (const char* shown : {"keptcaption", "keptlabel", "movedlabel"})
         {
             EXPECT_TRUE(PageWindow(*page, shown)->IsVisible()) << shown;
+        }
+        for (const char* counted : {"lostcaption", "lostlabel"})
+        {
+            EXPECT_EQ(PageWindow(*page, counted)->IsVisible(), row.lost != nullptr) << counted;
         }
         EXPECT_EQ(PageWindow(*page, "damagedtext")->IsVisible(), row.checked);
         EXPECT_EQ(PageWindow(*page, "uncheckedtext")->IsVisible(), !row.checked);

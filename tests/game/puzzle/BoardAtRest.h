@@ -148,6 +148,21 @@ private:
     GameHarness& m_game;
 };
 
+// The window point where the mouse presses a block at board point (x, y): on the 2D screen the board
+// view's point on its playing field, on the 3D screen the block's top, where the cursor picks it.
+inline BaseLib::CPoint PressPoint(GameHarness& game, const BoardAtRest& board,
+                                  const CPuzzleScreen2D* screen2d, float x, float y)
+{
+    if (screen2d != nullptr)
+    {
+        const BaseLib::CPoint field = screen2d->GetPlayingField()->GetScreenPosition();
+        const BaseLib::CPoint cell = screen2d->GetBoardView()->CellToScreen(x, y);
+        return game.WindowPoint(BaseLib::CPoint(field.x + cell.x, field.y + cell.y));
+    }
+    const CVector2 p = board.BoardPixel(x, y, 0.7f);
+    return game.WindowPoint(BaseLib::CPoint(static_cast<int>(p.x), static_cast<int>(p.y)));
+}
+
 // The lesson's page typed out, hurried by clicks on the cut-scene window as a player's click hurries it,
 // then one more frame drawn with it.
 inline ::testing::AssertionResult TypeOutPage(GameHarness& game, CPuzzleScreen& screen)

@@ -1,6 +1,8 @@
 #include "game/savegame/SaveGameList.h"
 
+#include "foundation/Archive.h"
 #include "foundation/Crc32.h"
+#include "game/savegame/ByteBufferStream.h"
 #include "platform/os/DebugOutput.h"
 #include "platform/os/Files.h"
 #include "tests/game/savegame/SavedGamesFolder.h"
@@ -15,6 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
@@ -69,6 +74,71 @@ std::string BigEndian(std::uint32_t value)
             static_cast<char>(value)};
 }
 
+// The bytes with the four at patch chosen so that the CRC-32 of length bytes from start is crc: the CRC-32
+// is affine in the bits of those four bytes, so the bits that give crc are solved for.
+std::string WithCrc(std::string bytes, std::size_t start, std::size_t length, std::size_t patch,
+                    std::uint32_t crc)
+{
+    const auto runCrc = [&] { return BaseLib::Crc32(std::string_view(bytes).substr(start, length)); };
+    bytes.replace(patch, 4, std::string(4, '\0'));
+    const std::uint32_t base = runCrc();
+    // Column b: what bit b of the patch changes in the CRC-32; each row of the system carries the
+    // columns' bits in bit b (as a 32-bit mask) and the wanted difference.
+    std::uint32_t columns[32];
+    for (int b = 0; b < 32; ++b)
+    {
+        bytes[patch + static_cast<std::size_t>(b / 8)] = static_cast<char>(1u << (b % 8));
+        columns[b] = runCrc() ^ base;
+        bytes[patch + static_cast<std::size_t>(b / 8)] = '\0';
+    }
+    std::uint32_t rows[32];
+    std::uint32_t wanted = crc ^ base;
+    std::uint32_t rhs[32];
+    for (int r = 0; r < 32; ++r)
+    {
+        rows[r] = 0;
+        for (int b = 0; b < 32; ++b)
+        {
+            rows[r] |= ((columns[b] >> r) & 1u) << b;
+        }
+        rhs[r] = (wanted >> r) & 1u;
+    }
+    // Gauss-Jordan elimination over GF(2).
+    for (int b = 0, r = 0; b < 32; ++b, ++r)
+    {
+        int pivot = r;
+        while (pivot < 32 && ((rows[pivot] >> b) & 1u) == 0)
+        {
+            ++pivot;
+        }
+        EXPECT_LT(pivot, 32) << "four consecutive bytes reach every CRC-32";
+        if (pivot == 32)
+        {
+            return bytes;
+        }
+        std::swap(rows[r], rows[pivot]);
+        std::swap(rhs[r], rhs[pivot]);
+        for (int other = 0; other < 32; ++other)
+        {
+            if (other != r && ((rows[other] >> b) & 1u) != 0)
+            {
+                rows[other] ^= rows[r];
+                rhs[other] ^= rhs[r];
+            }
+        }
+    }
+    for (int b = 0; b < 32; ++b)
+    {
+        if (rhs[b] != 0)
+        {
+            bytes[patch + static_cast<std::size_t>(b / 8)] =
+                static_cast<char>(bytes[patch + static_cast<std::size_t>(b / 8)] | (1 << (b % 8)));
+        }
+    }
+    EXPECT_EQ(runCrc(), crc);
+    return bytes;
+}
+
 std::string TwoProfileBytes()
 {
     CSaveGameList list;
@@ -117,12 +187,20 @@ TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWri
     const std::vector<std::string> second = {"Bertholdinger"};
     const std::vector<std::string> both = {"Ann", "Bertholdinger"};
 
+    // Without a check, the last profile and the check zeroed from a point on.
+    const auto zeroedFrom = [&good](std::size_t offset) {
+        return Patched(good, offset, std::string(good.size() - offset, '\0'));
+    };
     struct Row
     {
         std::string name;
         std::string bytes;
         std::vector<std::string> kept;
         std::string trace; // what the trace line says, with the byte offset
+        // The profiles that could not be found or read (LoadDamage::lostProfiles): where the file says
+        // how many it held (its check, or a header the profiles found agree with), 2 less those kept;
+        // -1 where it does not.
+        std::optional<std::int32_t> lost = std::nullopt;
     };
     std::vector<Row> rows = {
         {"60 bytes changed in profile 0", Patched(good, 200, std::string(60, '\7')), second,
@@ -150,15 +228,46 @@ TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWri
          "at byte 0: the check of the file fails outside its profiles"},
         {"profile 1's check changed", Flipped(good, CheckStart + 8), first,
          "at byte 4878: the check of profile 1 fails"},
-        {"cut at profile 0's start", good.substr(0, 8), none, "at byte 8: the data ends inside profile 0"},
-        {"cut inside profile 0", good.substr(0, 100), none, "at byte 100: the data ends inside profile 0"},
-        {"cut at profile 1's start", good.substr(0, SecondProfile), first, "the data ends inside profile 1"},
+        // Cut short, the file no longer has its check: a profile is kept where the next one reads (as far
+        // as the data goes) or the profiles end after it, and the header's count stands only where the
+        // profiles found reach it.
+        {"cut at profile 0's start", good.substr(0, 8), none, "at byte 8: the data ends inside profile 0",
+         -1},
+        {"cut inside profile 0", good.substr(0, 100), none, "at byte 100: the data ends inside profile 0",
+         -1},
+        {"cut at profile 1's start", good.substr(0, SecondProfile), first, "the data ends inside profile 1",
+         -1},
         {"cut inside profile 1 (the first 5000 bytes)", good.substr(0, 5000), first,
          "at byte 5000: the data ends inside profile 1"},
         {"cut inside the check", good.substr(0, CheckStart + 6), both,
          "at byte 9758: the check after the last profile is cut short or damaged"},
         {"one byte more", good + '\0', both,
          "at byte 9758: the check after the last profile is cut short or damaged"},
+        // Zeros over the end of the file take the check with them, and zeros read as valid values: the
+        // last profile is followed by zeros, not by the end, so it is not kept with its tail lost.
+        {"zeros over profile 1's counters and the check", zeroedFrom(good.size() - 60), first,
+         "at byte 9758: 20 bytes follow the last profile; moved to savedgames.bin.damaged; 1 profile read "
+         "whole before the damage kept; 1 of the file's 2 could not be found or read\n"},
+        {"zeros over profile 1's last three maps and the check", zeroedFrom(good.size() - 2500), first,
+         "bytes follow the last profile; moved to savedgames.bin.damaged; 1 profile read whole before the "
+         "damage kept; 1 of the file's 2 could not be found or read\n"},
+        {"zeros from profile 0's counters on", zeroedFrom(SecondProfile - 10), none,
+         "at byte 4878: profile 1 is nothing but zero bytes; moved to savedgames.bin.damaged; 0 profiles "
+         "read whole before the damage kept; 2 of the file's 2 could not be found or read\n"},
+        {"leftovers after the last profile", good.substr(0, CheckStart) + good.substr(5000, 300), first,
+         "at byte 9758: 300 bytes follow the last profile"},
+        // The header's count is damage too: the profiles are read as far as they read, and the page is
+        // not told a count the file does not prove.
+        {"count 259 without a check", Patched(good.substr(0, CheckStart), 4, BigEndian(259)), both,
+         "at byte 9758: the data ends inside profile 2; moved to savedgames.bin.damaged; 2 profiles read "
+         "whole before the damage kept; its header counts 259, 2 were found: how many could not be found "
+         "or read is not known\n",
+         -1},
+        {"count 1 without a check", Patched(good.substr(0, CheckStart), 4, BigEndian(1)), both,
+         "at byte 4878: 4880 bytes follow the last profile", -1},
+        {"count 0 without a check, zeros after the profiles",
+         Patched(good.substr(0, CheckStart), 4, BigEndian(0)) + std::string(40, '\0'), first,
+         "at byte 8: 9790 bytes follow the last profile", -1},
         {"count -1", Patched(good, 4, "\xFF\xFF\xFF\xFF"), both, "at byte 4: a profile count of -1"},
         {"count 2^31 - 1", Patched(good, 4, "\x7F\xFF\xFF\xFF"), both,
          "at byte 4: a profile count of 2147483647"},
@@ -174,7 +283,7 @@ TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWri
          "at byte 8: the check of profile 0 fails"},
         {"a file from before the check, current map 9 in profile 0",
          Patched(good.substr(0, CheckStart), FirstCurrentMap, std::string("\0\0\0\x09", 4)), none,
-         "at byte 21: profile 0 holds a current map index outside 0..4"},
+         "at byte 21: profile 0 holds a current map index outside 0..4", -1},
         {"a file from before the check, cut inside profile 1", good.substr(0, 6000), first,
          "at byte 6000: the data ends inside profile 1"},
     };
@@ -188,7 +297,7 @@ TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWri
                             length < SecondProfile ? none
                             : length < CheckStart  ? first
                                                    : both,
-                            ""});
+                            "", length <= SecondProfile ? std::optional<std::int32_t>(-1) : std::nullopt});
         }
     }
 
@@ -213,8 +322,7 @@ TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWri
         const CSaveGameList::LoadDamage* damage = list.GetLoadDamage();
         ASSERT_NE(damage, nullptr);
         EXPECT_EQ(damage->keptProfiles, static_cast<std::int32_t>(row.kept.size()));
-        // Every file here counts two profiles, but one cut inside its header.
-        EXPECT_EQ(damage->lostProfiles, row.bytes.size() < 8 ? -1 : 2 - damage->keptProfiles);
+        EXPECT_EQ(damage->lostProfiles, row.lost.value_or(2 - damage->keptProfiles));
         EXPECT_EQ(damage->movedTo, fs::absolute(Damaged).string());
         const std::string traced = trace.Text();
         EXPECT_EQ(traced.find("Saved games: savedgames.bin refused at byte "), 0u) << traced;
@@ -292,11 +400,49 @@ TEST_F(SavedGamesFile, ADamagedLengthHidesNoProfileWhoseCheckHolds)
     const std::vector<std::string> annCid = {"Ann", "Cid"};
     const std::vector<std::string> bertCid = {"Bertholdinger", "Cid"};
 
+    // The same with a fourth profile, Dan, after them (Cid stays current), for damage that moves whole
+    // profiles: a copy in front of the one it copies hides neither that one nor those between, and a run
+    // in damage that carries a later profile's CRC-32 (by chance, here forged) hides none of those
+    // between it and that profile.
+    list.Get(list.Add())->SetName("Dan");
+    list.SetCurrentIndex(2);
+    const std::string four = list.WriteToBytes();
+    const std::size_t fourStarts[] = {starts[0], starts[1], starts[2], checkStart, checkStart + 4870};
+    ASSERT_EQ(four.substr(fourStarts[4], 4), "QCHK");
+    const auto profile = [&four, &fourStarts](int index) {
+        return four.substr(fourStarts[index], fourStarts[index + 1] - fourStarts[index]);
+    };
+    const std::string fourHeader = four.substr(0, 8);
+    const std::string fourCheck = four.substr(fourStarts[4]);
+    const std::vector<std::string> all = {"Ann", "Bertholdinger", "Cid", "Dan"};
+    const std::vector<std::string> allButAnn = {"Bertholdinger", "Cid", "Dan"};
+    // The first own bytes of a profile of the least length (no name, no level in use) placed at offset
+    // in the four-profile file, and four of its cell state bytes chosen so that the CRC-32 of the run a
+    // search reads there is Dan's.
+    const auto forgedDan = [&](std::size_t offset, std::size_t own) {
+        CSaveGameList shortest;
+        CQuarrowSaveGame& least = *shortest.Get(shortest.Add());
+        least.SetName("");
+        for (int map = 0; map < ProgressRecord::MapCount; ++map)
+        {
+            least.GetProgress().GetMapProgress(map).SetLevelCount(0);
+        }
+        const std::string leastBytes = shortest.WriteToBytes();
+        const std::size_t leastLength = leastBytes.size() - 8 - 16;
+        std::string bytes = Patched(four, offset, leastBytes.substr(8, std::min(own, leastLength)));
+        const std::size_t length = CSaveGameList::ProfileLength(bytes, offset);
+        EXPECT_GE(length, std::min(own, leastLength));
+        return WithCrc(std::move(bytes), offset, length, offset + 22 + 5 + 4 + 40,
+                       BaseLib::Crc32(profile(3)));
+    };
+
     struct Row
     {
         std::string name;
         std::string bytes;
         std::vector<std::string> kept;
+        // The profiles the file's check lists.
+        std::int32_t total = 3;
     };
     const Row rows[] = {
         {"profile 0's name length 3 -> 4", Patched(good, 8, BigEndian(4)), bertCid},
@@ -320,6 +466,17 @@ TEST_F(SavedGamesFile, ADamagedLengthHidesNoProfileWhoseCheckHolds)
         {"8 bytes inserted into profile 0", good.substr(0, 100) + std::string(8, 'x') + good.substr(100),
          bertCid},
         {"200 bytes of profile 1 missing", good.substr(0, 6000) + good.substr(6200), annCid},
+        {"a copy of profile 2 before profile 0", fourHeader + profile(2) + four.substr(8), all, 4},
+        {"a copy of profile 3 before profile 0 and one of profile 2 after profile 3",
+         fourHeader + profile(3) + four.substr(8, fourStarts[4] - 8) + profile(2) + fourCheck, all, 4},
+        {"profiles 1 and 0 swapped",
+         fourHeader + profile(1) + profile(0) + profile(2) + profile(3) + fourCheck, all, 4},
+        {"the profiles in reverse order",
+         fourHeader + profile(3) + profile(2) + profile(1) + profile(0) + fourCheck, all, 4},
+        {"a run in profile 0's damage forged to carry profile 3's CRC-32",
+         forgedDan(fourStarts[0] + 200, 4096), allButAnn, 4},
+        {"a run in profile 0's damage forged to carry profile 3's CRC-32, over profile 1's start",
+         forgedDan(fourStarts[1] - 1000, 1000), allButAnn, 4},
     };
     for (const Row& row : rows)
     {
@@ -332,18 +489,34 @@ TEST_F(SavedGamesFile, ADamagedLengthHidesNoProfileWhoseCheckHolds)
         const CSaveGameList::LoadDamage* damage = loaded.GetLoadDamage();
         ASSERT_NE(damage, nullptr);
         EXPECT_TRUE(damage->checked);
-        EXPECT_EQ(damage->keptProfiles, static_cast<std::int32_t>(row.kept.size()));
-        EXPECT_EQ(damage->lostProfiles, 3 - static_cast<std::int32_t>(row.kept.size()));
-        const std::string kept =
-            std::to_string(row.kept.size()) + (row.kept.size() == 1 ? " profile" : " profiles");
+        const auto kept = static_cast<std::int32_t>(row.kept.size());
+        EXPECT_EQ(damage->keptProfiles, kept);
+        EXPECT_EQ(damage->lostProfiles, row.total - kept);
         EXPECT_NE(trace.Text().find(
-                      "; moved to savedgames.bin.damaged; " + kept + " kept, each proved by its own check; " +
-                      std::to_string(3 - row.kept.size()) + " of the file's 3 could not be found or read\n"),
+                      "; moved to savedgames.bin.damaged; " + std::to_string(kept) +
+                      (kept == 1 ? " profile" : " profiles") + " kept, each proved by its own check" +
+                      (kept == row.total ? std::string("\n")
+                                         : "; " + std::to_string(row.total - kept) + " of the file's " +
+                                               std::to_string(row.total) + " could not be found or read\n")),
                   std::string::npos)
             << trace.Text();
         // The file's current profile, Cid, stays current where it is kept.
-        const bool cidCurrent = row.kept.back() == "Cid" && row.bytes.substr(0, 4) == good.substr(0, 4);
+        const bool cidCurrent = std::find(row.kept.begin(), row.kept.end(), "Cid") != row.kept.end() &&
+                                row.bytes.substr(0, 4) == good.substr(0, 4);
+        ASSERT_NE(loaded.GetCurrent(), nullptr);
         EXPECT_EQ(loaded.GetCurrent()->GetName(), cidCurrent ? "Cid" : row.kept.front());
+        // Each profile kept is the one the file holds, not a run that only carries its CRC-32.
+        for (std::int32_t i = 0; i < std::min(loaded.GetCount(), kept); ++i)
+        {
+            const auto original = std::find(all.begin(), all.end(), loaded.Get(i)->GetName()) - all.begin();
+            if (original == 4)
+            {
+                ADD_FAILURE() << "no profile of the file is named \"" << loaded.Get(i)->GetName() << "\"";
+                continue;
+            }
+            EXPECT_EQ(loaded.Get(i)->GetProgress(),
+                      list.Get(static_cast<std::int32_t>(original))->GetProgress());
+        }
     }
 
     // Copies of one profile share one check: each is found in its place.
@@ -377,6 +550,56 @@ TEST_F(SavedGamesFile, ADamagedLengthHidesNoProfileWhoseCheckHolds)
     std::printf("a 16 MiB file of zeros searched in %.2f s\n", seconds);
     EXPECT_EQ(loaded.GetCount(), 0);
     EXPECT_EQ(loaded.GetLoadDamage()->lostProfiles, 1024);
+}
+
+// The search past damage finds a profile by the length it reads from the name length and level counts
+// alone; that length is what Serialize writes, with every field at its least and its most.
+TEST_F(SavedGamesFile, TheSearchsProfileLengthIsWhatSerializeWrites)
+{
+    const auto withLevelCounts = [](const std::string& name, std::initializer_list<std::int32_t> counts) {
+        auto profile = std::make_unique<CQuarrowSaveGame>();
+        profile->SetName(name);
+        int map = 0;
+        for (const std::int32_t count : counts)
+        {
+            profile->GetProgress().GetMapProgress(map++).SetLevelCount(count);
+        }
+        return profile;
+    };
+    const std::int32_t most = 0x7FFFFFFF;
+    const struct
+    {
+        const char* name;
+        std::unique_ptr<CQuarrowSaveGame> profile;
+    } rows[] = {
+        {"no name, no level", withLevelCounts("", {0, 0, 0, 0, 0})},
+        {"the longest name, every map at its most levels",
+         withLevelCounts(std::string(CQuarrowSaveGame::MaxNameLength, 'n'), {most, most, most, most, most})},
+        {"a name beyond the longest (written cut)",
+         withLevelCounts(std::string(3000, 'n'), {256, 256, 256, 256, 256})},
+        {"negative level counts (written as 0)",
+         withLevelCounts("Ann", {-1, -7, -1, -1, std::numeric_limits<std::int32_t>::min()})},
+        {"level counts about the record count", withLevelCounts("Bertholdinger", {255, 256, 257, 1, 0})},
+        {"as reset", withLevelCounts("Cid", {})},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ProgressRecord& progress = row.profile->GetProgress();
+        progress.SetTreasureGold(most);
+        progress.SetPylonCount(-1);
+        progress.SetKeyCount(2, most);
+        CByteBufferStream stream;
+        {
+            BaseLib::CArchiveBinaryStream archive(&stream, BaseLib::CArchive::ModeSave);
+            row.profile->Serialize(archive);
+        }
+        const std::string written = stream.GetBytes();
+        EXPECT_EQ(CSaveGameList::ProfileLength(written, 0), written.size());
+        EXPECT_EQ(CSaveGameList::ProfileLength("\xFF" + written + "\xFF", 1), written.size());
+        EXPECT_EQ(CSaveGameList::ProfileLength(written.substr(0, written.size() - 1), 0), 0u)
+            << "a profile cut short has no length";
+    }
 }
 
 TEST_F(SavedGamesFile, FileFromBeforeTheCheckIsReadOnceAndGetsOneAtTheNextSave)

@@ -425,6 +425,192 @@ TEST_F(QuarrowSequencePlayerTest, ADirectionArrowGoesOnceItsBlockHasMadeTheMoveA
     EXPECT_FALSE(shown()) << "two cells";
 }
 
+// A lesson of three steps on the fixture board: "B" one cell east, the "A" pair east until (1, 0) is
+// empty (its page left up while the step waits), the player onto the exit. Undo, redo, restart and a drag
+// that undoes a step's move take the script back to the step whose move the board no longer has: its
+// arrow (and its page) back, no later arrow; the same move or redo takes it forward again.
+TEST_F(QuarrowSequencePlayerTest, TheLessonGoesBackToTheStepWhoseMoveTheBoardTakesBack)
+{
+    GameHarness game(Small());
+    ASSERT_TRUE(StartWithLevel(game));
+    CutScene scene(game, false);
+    CQuarrowInputChannel& channel = game.GameCommands();
+    channel.Clear();
+    channel.SetUserControlEnabled(true);
+    CEditablePuzzle& puzzle = *game.World().GetPuzzle();
+    const auto idAt = [&](float x, float y) {
+        for (const CBlock* block : puzzle.GetBlocks())
+        {
+            if (block->GetRect().left == x && block->GetRect().top == y)
+            {
+                return block->GetId();
+            }
+        }
+        return -1;
+    };
+    const std::int32_t a = idAt(0.0f, 0.0f);
+    const std::int32_t b = idAt(0.0f, 2.0f);
+    ASSERT_TRUE(a != -1 && b != -1);
+
+    // The arrow as the world shows it after the commands pushed so far (no world step runs here: the
+    // test steps the puzzle and the player itself).
+    struct Arrow
+    {
+        bool shown = false;
+        std::int32_t direction = -1;
+        float x = -1.0f;
+        float y = -1.0f;
+        bool operator==(const Arrow&) const = default;
+    } arrow;
+    const Arrow none;
+    const Arrow eastOnB{true, 3, 0.0f, 2.0f};
+    const Arrow eastOnA{true, 3, 1.0f, 0.0f};
+    const Arrow eastOnPlayer{true, 3, 5.0f, 1.0f};
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            puzzle.Update(FrameSeconds);
+            scene.player->Update(FrameSeconds);
+            for (const GameCommand& command : TakeCommands(channel))
+            {
+                if (command.kind == GameCommandKind::ShowDirectionArrow)
+                {
+                    arrow = {true, command.param, command.x, command.y};
+                }
+                else if (command.kind == GameCommandKind::HideDirectionArrow)
+                {
+                    arrow = none;
+                }
+            }
+        }
+    };
+    // The block held and dragged, the script run while it is held, then let go and the board at rest.
+    const auto drag = [&](std::int32_t id, float x, float y) {
+        puzzle.SelectBlock(id);
+        puzzle.DragBlock(id, x, y);
+        frames(1);
+        puzzle.ReleaseBlock(id);
+        for (int i = 0; i < 200 && (i == 0 || puzzle.IsMoving()); ++i)
+        {
+            frames(1);
+        }
+        frames(5);
+    };
+    const auto take = [&](void (CPuzzle::*command)()) {
+        (puzzle.*command)();
+        frames(5);
+    };
+    const auto page = [&] {
+        CDialogBox* box = scene.player->GetDialogBox();
+        return box != nullptr && box->IsVisible() ? scene.Typed() : std::string("<hidden>");
+    };
+    const auto at = [&] {
+        return std::string(scene.player->GetCurrentElement()->Value()) + " line " +
+               std::to_string(scene.player->GetCurrentElement()->Row());
+    };
+
+    scene.Play(scene.Script(
+        "steps.xml",
+        CutScene::Scene(
+            "<blockmarker x=\"0\" y=\"2\" direction=\"east\"/>\n"
+            "<waitforany><noblockat x=\"0\" y=\"2\"/><puzzlesolved/></waitforany>\n"
+            "<blockmarker show=\"false\"/><disablegamecontrols/>\n"
+            "<dialogtextsequence characterdelay=\"0\">Now A.</dialogtextsequence>\n"
+            "<enablegamecontrols/><blockmarker x=\"1\" y=\"0\" direction=\"east\" cells=\"2\"/>\n"
+            "<waitforany><noblockat x=\"1\" y=\"0\"/><puzzlesolved/></waitforany>\n"
+            "<blockmarker show=\"false\"/><disablegamecontrols/>\n"
+            "<dialogtextsequence characterdelay=\"0\">Now you.</dialogtextsequence>\n"
+            "<hidedialogbox/><enablegamecontrols/><blockmarker x=\"5\" y=\"1\" direction=\"east\"/>\n"
+            "<waitforall><puzzlesolved/></waitforall><waitforever/>",
+            "<dialogbox mode=\"tutorial\"/>")));
+    frames(3);
+    const std::string step1 = "waitforany line 2";
+    const std::string step2 = "waitforany line 6";
+    const std::string step3 = "waitforall line 10";
+    const auto expect = [&](const std::string& where, const Arrow& shown, const std::string& text,
+                            int moves) {
+        EXPECT_EQ(where, at());
+        EXPECT_TRUE(arrow == shown) << "the arrow " << arrow.shown << " " << arrow.direction << " at ("
+                                    << arrow.x << ", " << arrow.y << ")";
+        EXPECT_EQ(text, page());
+        EXPECT_EQ(moves, puzzle.GetMoveCount());
+        EXPECT_TRUE(channel.IsUserControlEnabled());
+    };
+    {
+        SCOPED_TRACE("the start");
+        expect(step1, eastOnB, "<hidden>", 0);
+        EXPECT_EQ(0u, scene.player->GetPassedWaitCount());
+    }
+    drag(b, 1.0f, 2.0f);
+    {
+        SCOPED_TRACE("step 1 made: its page stays up while step 2 waits");
+        expect(step2, eastOnA, "Now A.", 1);
+        EXPECT_EQ(1u, scene.player->GetPassedWaitCount());
+    }
+    scene.shown.clear();
+    take(&CPuzzle::Undo);
+    {
+        SCOPED_TRACE("undo: step 1 again, the page it had not");
+        expect(step1, eastOnB, "<hidden>", 0);
+        EXPECT_EQ(0u, scene.player->GetPassedWaitCount());
+        EXPECT_EQ(std::vector<bool>{false}, scene.shown) << "the cut-scene hidden as while step 1 waited";
+    }
+    take(&CPuzzle::Redo);
+    {
+        SCOPED_TRACE("redo: step 2 again");
+        expect(step2, eastOnA, "Now A.", 1);
+    }
+    drag(a, 2.0f, 0.0f);
+    {
+        SCOPED_TRACE("step 2 made");
+        expect(step3, eastOnPlayer, "<hidden>", 2);
+    }
+    take(&CPuzzle::Undo);
+    {
+        SCOPED_TRACE("undo: step 2 with its page");
+        expect(step2, eastOnA, "Now A.", 1);
+    }
+    drag(a, 2.0f, 0.0f);
+    // The pair dragged on, back into (1, 0): the same blocks again, so still the second move.
+    drag(a, 1.0f, 0.0f);
+    {
+        SCOPED_TRACE("step 2's move undone by the next drag of the same pair");
+        expect(step2, eastOnA, "Now A.", 2);
+    }
+    drag(a, 3.0f, 0.0f);
+    {
+        SCOPED_TRACE("step 2 made again");
+        expect(step3, eastOnPlayer, "<hidden>", 2);
+    }
+    take(&CPuzzle::Undo);
+    take(&CPuzzle::Undo);
+    {
+        SCOPED_TRACE("two undos: step 1");
+        expect(step1, eastOnB, "<hidden>", 0);
+    }
+    take(&CPuzzle::Redo);
+    take(&CPuzzle::Redo);
+    {
+        SCOPED_TRACE("two redos: step 3");
+        expect(step3, eastOnPlayer, "<hidden>", 2);
+    }
+    puzzle.Restart(false);
+    frames(5);
+    {
+        SCOPED_TRACE("restart: the first step that asks for a move");
+        expect(step1, eastOnB, "<hidden>", 0);
+        EXPECT_EQ(0u, scene.player->GetPassedWaitCount());
+    }
+    // A move of another block leaves the step where it is; taking it back too.
+    drag(b, 1.0f, 2.0f);
+    drag(idAt(5.0f, 1.0f), 4.0f, 1.0f);
+    take(&CPuzzle::Undo);
+    {
+        SCOPED_TRACE("a later move taken back");
+        expect(step2, eastOnA, "Now A.", 1);
+    }
+}
+
 // The host's ambience fades over the script's duration like the script's own sounds, and stops with them.
 TEST_F(QuarrowSequencePlayerTest, TheAmbienceFadesAndStopsWithTheScriptsSounds)
 {
