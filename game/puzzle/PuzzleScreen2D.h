@@ -12,7 +12,8 @@ class CPuzzleRenderer2D;
 // draggable window per block (CPuzzleRenderer2D). The board view exists from leaving "WaitForPuzzle"
 // until the screen is left, and is not updated while the solver or refiner owns the puzzle. The board,
 // its exits included, stands in the middle of the free area: the part of the page the HUD ("hud") stands
-// on that lies left of the HUD and on the screen. Its cells are as large as the page drawn for
+// on that lies left of the HUD and on the screen, below a band at the window's top that a level with a
+// lesson keeps for the lesson box. Its cells are as large as the page drawn for
 // 1024 x 768 has them, or smaller where the board with its exits would not fit the free area less 6
 // pixels on each side; every frame fits them again, so a window of another size or a new board takes
 // effect at once. The screen moves the playing field, which keeps cell (0, 0) at its own (90, 90), or
@@ -38,8 +39,11 @@ public:
     // How far a board must move so that its middle meets the free area's (half pixels rounded toward
     // zero); both rectangles in the same coordinates.
     static BaseLib::CPoint CentringShift(const BaseLib::CRect& freeArea, const BaseLib::CRect& board);
-    // The free area in screen pixels; empty when the HUD leaves none.
+    // The free area in screen pixels, below the lesson box's band on a level with a lesson; empty when the
+    // HUD leaves none.
     BaseLib::CRect FreeArea() const;
+    // Whether the level's environment names a lesson (an intro sequence).
+    bool HasLesson() const;
     // The free area's size less the margins (at least 1 pixel a side): the room the board view fits the
     // board and its exits into; no room (0 x 0, no limit) without a free area.
     BaseLib::CSize BoardRoom() const;
