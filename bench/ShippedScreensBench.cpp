@@ -5,8 +5,11 @@
 //   Shipped/Level2D: level 12 of the basic levels played in the 2D renderer, a level without a lesson (a
 //     5 × 5 board like the fifth's: two linked player blocks, plain blocks, walls, an exit on the east
 //     side), so that no lesson box is drawn over the board;
+//   Shipped/Lesson2D: level 5 of the basic levels played in the 2D renderer, its lesson's first page up
+//     and typed out to the end (the cursor resting, as a player reads), so that the box stands still (it
+//     also prints the tiles uploaded a frame while the rest of the page typed);
 //   Shipped/Level3D: level 5 of the basic levels played in the 3D renderer, its lesson box standing;
-//   both reached with the menus clicked as a player clicks them, the cursor resting.
+//   all reached with the menus clicked as a player clicks them, the cursor resting.
 // Each case runs blocks of 30 frames (ten, QUARROW_BENCH_ROUNDS changes the count) and prints the median
 // block's frames per second, wall, main-thread and process processor milliseconds per frame, and the
 // device's clears, resolves, fills of samples, whole pictures copied into or out of the window and
@@ -28,6 +31,9 @@
 #include "game/puzzle/PuzzleScreen.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/screen/ScreenFader.h"
+#include "game/sequences/DialogBox.h"
+#include "game/sequences/QuarrowSequencePlayer.h"
+#include "game/sequences/SequenceDialog.h"
 #include "game/world/QuarrowWorld.h"
 #include "platform/gfx/Device.h"
 #include "tests/game/harness/GameHarness.h"
@@ -165,6 +171,37 @@ bool ToBasicLevel(GameHarness& game, int level)
     return game.RunFrames(100);
 }
 
+// Waits until the lesson's page stands typed out with its continue button offered, as it does when the
+// player has read it without clicking; prints and counts the tiles uploaded a frame while the rest of the
+// page typed.
+bool PageTypedOut(benchmark::State& state, GameHarness& game)
+{
+    const std::uint64_t uploadsBefore = GameHarness::TileUploads();
+    int frames = 0;
+    const ::testing::AssertionResult typed = game.RunUntil(
+        [&] {
+            auto* screen = dynamic_cast<CPuzzleScreen*>(game.Screens().GetCurrentScreen());
+            const CQuarrowSequencePlayer* player = screen != nullptr ? screen->GetSequencePlayer() : nullptr;
+            const CDialogBox* box = player != nullptr ? player->GetDialogBox() : nullptr;
+            const bool finished = box != nullptr && box->IsVisible() && box->IsFinished();
+            frames += finished ? 0 : 1;
+            return finished && screen->GetSequenceDialog() != nullptr &&
+                   screen->GetSequenceDialog()->IsContinueOffered();
+        },
+        "the lesson's page typed out", 3000);
+    if (!typed)
+    {
+        std::fprintf(stderr, "%s\n", typed.message());
+        return false;
+    }
+    const double typing =
+        frames > 0 ? static_cast<double>(GameHarness::TileUploads() - uploadsBefore) / frames : 0.0;
+    std::printf("\n  while the rest of the page typed: %d frames, %.2f tiles uploaded a frame", frames,
+                typing);
+    state.counters["typing_tile_uploads_per_frame"] = typing;
+    return game.RunFrames(30);
+}
+
 // twin, when given, draws a block of frames in its own window after each block of the game's.
 void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what,
                    Platform::BareGl::BareWindow* bare = nullptr,
@@ -238,6 +275,8 @@ void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what,
         static_cast<double>(after.sampleFills - before.sampleFills) / n;
     state.counters["picture_copies_per_frame"] =
         static_cast<double>(after.pictureCopies - before.pictureCopies) / n;
+    state.counters["tile_uploads_per_frame"] =
+        static_cast<double>(GameHarness::TileUploads() - uploadsBefore) / n;
 }
 
 void BM_ShippedMainMenu(benchmark::State& state)
@@ -300,6 +339,26 @@ BENCHMARK_CAPTURE(BM_ShippedLevel, 2d, std::string("2d"))
     ->Name("Shipped/Level2D")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+void BM_ShippedLesson2D(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::unique_ptr<GameHarness> game = StartToMainMenu("2d", 5);
+        if (game == nullptr)
+        {
+            state.SkipWithError("the main menu was not reached");
+            return;
+        }
+        if (!ToBasicLevel(*game, 5) || !PageTypedOut(state, *game))
+        {
+            state.SkipWithError("the basic level's lesson page was not reached");
+            return;
+        }
+        MeasureFrames(state, *game, "Shipped/Lesson2D: basic level 5, 2D, its lesson's page typed out");
+    }
+}
+BENCHMARK(BM_ShippedLesson2D)->Name("Shipped/Lesson2D")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ShippedLevel, 3d, std::string("3d"))
     ->Name("Shipped/Level3D")
     ->Iterations(1)
