@@ -6,8 +6,9 @@
 //     5 × 5 board like the fifth's: two linked player blocks, plain blocks, walls, an exit on the east
 //     side), so that no lesson box is drawn over the board;
 //   Shipped/Lesson2D: level 5 of the basic levels played in the 2D renderer, its lesson's first page up
-//     and typed out to the end (the cursor resting, as a player reads), so that the box stands still (it
-//     also prints the tiles uploaded a frame while the rest of the page typed);
+//     and typed out to the end (the cursor resting, as a player reads), so that the box stands still; its
+//     blocks alternate with blocks of the same board with the box hidden, and it prints the ratios and
+//     the tiles uploaded a frame while the rest of the page typed;
 //   Shipped/Level3D: level 5 of the basic levels played in the 3D renderer, its lesson box standing;
 //   all reached with the menus clicked as a player clicks them, the cursor resting.
 // Each case runs blocks of 30 frames (ten, QUARROW_BENCH_ROUNDS changes the count) and prints the median
@@ -340,6 +341,77 @@ BENCHMARK_CAPTURE(BM_ShippedLevel, 2d, std::string("2d"))
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Blocks of frames with the lesson's box standing alternate with blocks of the same board with the box
+// hidden (the cut-scene window's buttons stay), so that the box's own cost is the difference of the two.
+void MeasureBoxShownAndHidden(benchmark::State& state, GameHarness& game, CDialogBox& box)
+{
+    using namespace BenchTwin;
+    Platform::Gfx::Device* device = game.World().GetOwner()->GetDevice();
+    struct Case
+    {
+        std::vector<Block> blocks;
+        std::uint64_t draws = 0;
+        std::uint64_t uploads = 0;
+        std::uint64_t clears = 0;
+        std::uint64_t resolves = 0;
+        std::uint64_t pictureCopies = 0;
+    };
+    Case cases[2];
+    bool running = true;
+    for (int block = 0; block < 2 * Blocks() && running; ++block)
+    {
+        Case& measured = cases[block % 2];
+        box.SetVisible(block % 2 == 0);
+        running = game.RunFrames(2);
+        const Platform::Gfx::DeviceCounters before = device->Counters();
+        const std::uint64_t uploads = GameHarness::TileUploads();
+        measured.blocks.push_back(RunBlock([&] { running = running && game.RunFrames(1); }));
+        const Platform::Gfx::DeviceCounters& after = device->Counters();
+        measured.draws += after.drawCalls - before.drawCalls;
+        measured.uploads += GameHarness::TileUploads() - uploads;
+        measured.clears += after.clears - before.clears;
+        measured.resolves += after.resolves - before.resolves;
+        measured.pictureCopies += after.pictureCopies - before.pictureCopies;
+    }
+    box.SetVisible(true);
+    if (!running)
+    {
+        state.SkipWithError("the game stopped");
+        return;
+    }
+    const GameTesting::GameSettings settings = ShippedSettings();
+    std::printf("\n  Shipped/Lesson2D, %d × %d, antialiasing %s, blocks of %d frames, %d blocks each; %s\n",
+                settings.width, settings.height, settings.config.front().second.c_str(), BlockFrames,
+                Blocks(), MachineLoad().c_str());
+    const char* const names[2] = {"basic level 5, 2D, its page typed out", "the same with the box hidden"};
+    CaseFigures figures[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const Case& c = cases[i];
+        const double n = static_cast<double>(c.blocks.size() * BlockFrames);
+        figures[i] = Medians(c.blocks);
+        const std::string key = i == 0 ? "a" : "b";
+        Report(state, key.c_str(), names[i], figures[i], 0.0, static_cast<double>(c.draws) / n);
+        std::printf(
+            "  (%s) per frame: %.2f clears, %.2f resolves, %.2f pictures copied, %.2f tiles uploaded\n",
+            key.c_str(), static_cast<double>(c.clears) / n, static_cast<double>(c.resolves) / n,
+            static_cast<double>(c.pictureCopies) / n, static_cast<double>(c.uploads) / n);
+        state.counters[key + "_tile_uploads_per_frame"] = static_cast<double>(c.uploads) / n;
+    }
+    // The box's share of a frame: what its frames take beyond the same frames without it.
+    const auto over = [](double x, double y) { return y > 0.0 ? x / y : 0.0; };
+    const double share = figures[0].processMs > 0.0
+                             ? (figures[0].processMs - figures[1].processMs) / figures[0].processMs
+                             : 0.0;
+    std::printf(
+        "  (a)/(b) wall = %.2f, process = %.2f; the box's share of a frame's processor time = %.1f %%\n",
+        over(figures[0].wallMs, figures[1].wallMs), over(figures[0].processMs, figures[1].processMs),
+        100.0 * share);
+    state.counters["a_over_b"] = over(figures[0].wallMs, figures[1].wallMs);
+    state.counters["a_over_b_process"] = over(figures[0].processMs, figures[1].processMs);
+    state.counters["box_share"] = share;
+}
+
 void BM_ShippedLesson2D(benchmark::State& state)
 {
     for (auto _ : state)
@@ -355,7 +427,8 @@ void BM_ShippedLesson2D(benchmark::State& state)
             state.SkipWithError("the basic level's lesson page was not reached");
             return;
         }
-        MeasureFrames(state, *game, "Shipped/Lesson2D: basic level 5, 2D, its lesson's page typed out");
+        auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
+        MeasureBoxShownAndHidden(state, *game, *screen->GetSequencePlayer()->GetDialogBox());
     }
 }
 BENCHMARK(BM_ShippedLesson2D)->Name("Shipped/Lesson2D")->Iterations(1)->Unit(benchmark::kMillisecond);
