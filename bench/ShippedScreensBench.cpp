@@ -5,8 +5,12 @@
 //   Shipped/Level2D: level 12 of the basic levels played in the 2D renderer, a level without a lesson (a
 //     5 × 5 board like the fifth's: two linked player blocks, plain blocks, walls, an exit on the east
 //     side), so that no lesson box is drawn over the board;
+//   Shipped/Lesson2D: level 5 of the basic levels played in the 2D renderer, its lesson's first page up
+//     and typed out to the end (the cursor resting, as a player reads), so that the box stands still; its
+//     blocks alternate with blocks of the same board with the box hidden, and it prints the ratios and
+//     the tiles uploaded a frame while the rest of the page typed;
 //   Shipped/Level3D: level 5 of the basic levels played in the 3D renderer, its lesson box standing;
-//   both reached with the menus clicked as a player clicks them, the cursor resting.
+//   all reached with the menus clicked as a player clicks them, the cursor resting.
 // Each case runs blocks of 30 frames (ten, QUARROW_BENCH_ROUNDS changes the count) and prints the median
 // block's frames per second, wall, main-thread and process processor milliseconds per frame, and the
 // device's clears, resolves, fills of samples, whole pictures copied into or out of the window and
@@ -28,6 +32,9 @@
 #include "game/puzzle/PuzzleScreen.h"
 #include "game/savegame/SaveGameList.h"
 #include "game/screen/ScreenFader.h"
+#include "game/sequences/DialogBox.h"
+#include "game/sequences/QuarrowSequencePlayer.h"
+#include "game/sequences/SequenceDialog.h"
 #include "game/world/QuarrowWorld.h"
 #include "platform/gfx/Device.h"
 #include "tests/game/harness/GameHarness.h"
@@ -165,6 +172,37 @@ bool ToBasicLevel(GameHarness& game, int level)
     return game.RunFrames(100);
 }
 
+// Waits until the lesson's page stands typed out with its continue button offered, as it does when the
+// player has read it without clicking; prints and counts the tiles uploaded a frame while the rest of the
+// page typed.
+bool PageTypedOut(benchmark::State& state, GameHarness& game)
+{
+    const std::uint64_t uploadsBefore = GameHarness::TileUploads();
+    int frames = 0;
+    const ::testing::AssertionResult typed = game.RunUntil(
+        [&] {
+            auto* screen = dynamic_cast<CPuzzleScreen*>(game.Screens().GetCurrentScreen());
+            const CQuarrowSequencePlayer* player = screen != nullptr ? screen->GetSequencePlayer() : nullptr;
+            const CDialogBox* box = player != nullptr ? player->GetDialogBox() : nullptr;
+            const bool finished = box != nullptr && box->IsVisible() && box->IsFinished();
+            frames += finished ? 0 : 1;
+            return finished && screen->GetSequenceDialog() != nullptr &&
+                   screen->GetSequenceDialog()->IsContinueOffered();
+        },
+        "the lesson's page typed out", 3000);
+    if (!typed)
+    {
+        std::fprintf(stderr, "%s\n", typed.message());
+        return false;
+    }
+    const double typing =
+        frames > 0 ? static_cast<double>(GameHarness::TileUploads() - uploadsBefore) / frames : 0.0;
+    std::printf("\n  while the rest of the page typed: %d frames, %.2f tiles uploaded a frame", frames,
+                typing);
+    state.counters["typing_tile_uploads_per_frame"] = typing;
+    return game.RunFrames(30);
+}
+
 // twin, when given, draws a block of frames in its own window after each block of the game's.
 void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what,
                    Platform::BareGl::BareWindow* bare = nullptr,
@@ -238,6 +276,8 @@ void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what,
         static_cast<double>(after.sampleFills - before.sampleFills) / n;
     state.counters["picture_copies_per_frame"] =
         static_cast<double>(after.pictureCopies - before.pictureCopies) / n;
+    state.counters["tile_uploads_per_frame"] =
+        static_cast<double>(GameHarness::TileUploads() - uploadsBefore) / n;
 }
 
 void BM_ShippedMainMenu(benchmark::State& state)
@@ -300,6 +340,98 @@ BENCHMARK_CAPTURE(BM_ShippedLevel, 2d, std::string("2d"))
     ->Name("Shipped/Level2D")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// Blocks of frames with the lesson's box standing alternate with blocks of the same board with the box
+// hidden (the cut-scene window's buttons stay), so that the box's own cost is the difference of the two.
+void MeasureBoxShownAndHidden(benchmark::State& state, GameHarness& game, CDialogBox& box)
+{
+    using namespace BenchTwin;
+    Platform::Gfx::Device* device = game.World().GetOwner()->GetDevice();
+    struct Case
+    {
+        std::vector<Block> blocks;
+        std::uint64_t draws = 0;
+        std::uint64_t uploads = 0;
+        std::uint64_t clears = 0;
+        std::uint64_t resolves = 0;
+        std::uint64_t pictureCopies = 0;
+    };
+    Case cases[2];
+    bool running = true;
+    for (int block = 0; block < 2 * Blocks() && running; ++block)
+    {
+        Case& measured = cases[block % 2];
+        box.SetVisible(block % 2 == 0);
+        running = game.RunFrames(2);
+        const Platform::Gfx::DeviceCounters before = device->Counters();
+        const std::uint64_t uploads = GameHarness::TileUploads();
+        measured.blocks.push_back(RunBlock([&] { running = running && game.RunFrames(1); }));
+        const Platform::Gfx::DeviceCounters& after = device->Counters();
+        measured.draws += after.drawCalls - before.drawCalls;
+        measured.uploads += GameHarness::TileUploads() - uploads;
+        measured.clears += after.clears - before.clears;
+        measured.resolves += after.resolves - before.resolves;
+        measured.pictureCopies += after.pictureCopies - before.pictureCopies;
+    }
+    box.SetVisible(true);
+    if (!running)
+    {
+        state.SkipWithError("the game stopped");
+        return;
+    }
+    const GameTesting::GameSettings settings = ShippedSettings();
+    std::printf("\n  Shipped/Lesson2D, %d × %d, antialiasing %s, blocks of %d frames, %d blocks each; %s\n",
+                settings.width, settings.height, settings.config.front().second.c_str(), BlockFrames,
+                Blocks(), MachineLoad().c_str());
+    const char* const names[2] = {"basic level 5, 2D, its page typed out", "the same with the box hidden"};
+    CaseFigures figures[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const Case& c = cases[i];
+        const double n = static_cast<double>(c.blocks.size() * BlockFrames);
+        figures[i] = Medians(c.blocks);
+        const std::string key = i == 0 ? "a" : "b";
+        Report(state, key.c_str(), names[i], figures[i], 0.0, static_cast<double>(c.draws) / n);
+        std::printf(
+            "  (%s) per frame: %.2f clears, %.2f resolves, %.2f pictures copied, %.2f tiles uploaded\n",
+            key.c_str(), static_cast<double>(c.clears) / n, static_cast<double>(c.resolves) / n,
+            static_cast<double>(c.pictureCopies) / n, static_cast<double>(c.uploads) / n);
+        state.counters[key + "_tile_uploads_per_frame"] = static_cast<double>(c.uploads) / n;
+    }
+    // The box's share of a frame: what its frames take beyond the same frames without it.
+    const auto over = [](double x, double y) { return y > 0.0 ? x / y : 0.0; };
+    const double share = figures[0].processMs > 0.0
+                             ? (figures[0].processMs - figures[1].processMs) / figures[0].processMs
+                             : 0.0;
+    std::printf(
+        "  (a)/(b) wall = %.2f, process = %.2f; the box's share of a frame's processor time = %.1f %%\n",
+        over(figures[0].wallMs, figures[1].wallMs), over(figures[0].processMs, figures[1].processMs),
+        100.0 * share);
+    state.counters["a_over_b"] = over(figures[0].wallMs, figures[1].wallMs);
+    state.counters["a_over_b_process"] = over(figures[0].processMs, figures[1].processMs);
+    state.counters["box_share"] = share;
+}
+
+void BM_ShippedLesson2D(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::unique_ptr<GameHarness> game = StartToMainMenu("2d", 5);
+        if (game == nullptr)
+        {
+            state.SkipWithError("the main menu was not reached");
+            return;
+        }
+        if (!ToBasicLevel(*game, 5) || !PageTypedOut(state, *game))
+        {
+            state.SkipWithError("the basic level's lesson page was not reached");
+            return;
+        }
+        auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
+        MeasureBoxShownAndHidden(state, *game, *screen->GetSequencePlayer()->GetDialogBox());
+    }
+}
+BENCHMARK(BM_ShippedLesson2D)->Name("Shipped/Lesson2D")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ShippedLevel, 3d, std::string("3d"))
     ->Name("Shipped/Level3D")
     ->Iterations(1)

@@ -487,10 +487,17 @@ void CCanvas::DrawTextBitmapFont(const BaseLib::CResourcePtr<CFont>& font, std::
     const char* cursor = text;
     char16_t previous = 0;
     bool first = true;
-    while (*cursor != '\0' && pen < cut.right)
+    while (*cursor != '\0')
     {
         const char16_t character = DecodeTextChar(cursor);
         const std::int32_t kerning = first ? 0 : bitmapFont.GetKerning(previous, character);
+        // A negative kerning starts a glyph left of the pen: the text ends at the first glyph that would
+        // start at or past the clip's right edge, so that a clip cutting through a glyph's overhang (a
+        // repaint of part of a line) paints there what a paint of the whole line paints.
+        if (pen + kerning >= cut.right)
+        {
+            break;
+        }
         previous = character;
         first = false;
         const CBitmap* glyph = bitmapFont.FindGlyph(character);

@@ -245,6 +245,21 @@ TEST_F(BitmapFonts, TextLandsWhereWidthsAndKerningPutIt)
     CBlockCanvas clipped(40, 10);
     clipped.DrawText(font, 2, 5, "ABAB", CColor(), CRect(0, 0, 8, 10), 0);
     EXPECT_EQ(clipped.Row(3, colours), "..111.22................................");
+    // With a negative kerning each glyph overlaps the one before it: wherever the clip's right edge
+    // falls, the clipped text paints inside the clip what the whole text paints there.
+    const CResourcePtr<CFont> overlapping =
+        UILib::CreateBitmapFont(fonts.get(), strip.c_str(), "AB", 2, 3, -2, 0, 1.0f);
+    CBlockCanvas whole(40, 10);
+    whole.DrawText(overlapping, 2, 5, "ABABA", CColor(), 0);
+    ASSERT_EQ(whole.Row(3, colours), "..12221222111...........................");
+    for (int right = 1; right <= 20; ++right)
+    {
+        CBlockCanvas part(40, 10);
+        part.DrawText(overlapping, 2, 5, "ABABA", CColor(), CRect(0, 0, right, 10), 0);
+        EXPECT_EQ(part.Row(3, colours), whole.Row(3, colours).substr(0, static_cast<std::size_t>(right)) +
+                                            std::string(static_cast<std::size_t>(40 - right), '.'))
+            << "clipped at " << right;
+    }
     // In a rectangle, bottom-aligned: the lowest ink row is rect.bottom − 1.
     CBlockCanvas aligned(40, 10);
     aligned.DrawTextInRect(font, CRect(0, 0, 40, 9), 2, 2, "A", CColor(), 0);

@@ -9,6 +9,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace UILib
 {
@@ -117,6 +118,14 @@ void CLabel::SetText(const CString& text)
     {
         return;
     }
+    const CString before = m_text;
+    std::vector<std::int32_t> startsBefore;
+    for (std::int32_t i = 0; i < m_lines.GetLineCount(); ++i)
+    {
+        startsBefore.push_back(m_lines.GetLineStart(i));
+    }
+    const bool bitmapBefore = m_bitmap.IsValid();
+    const CSize sizeBefore = GetSize();
     m_text = shown;
     m_bitmap.Release();
     LayoutText();
@@ -124,7 +133,70 @@ void CLabel::SetText(const CString& text)
     {
         SizeToContent(false);
     }
-    Invalidate(false);
+    CRect grown;
+    if (!bitmapBefore && GetSize() == sizeBefore && GrownTextArea(before, startsBefore, grown))
+    {
+        InvalidateRect(grown, false);
+    }
+    else
+    {
+        Invalidate(false);
+    }
+}
+
+bool CLabel::GrownTextArea(const CString& before, const std::vector<std::int32_t>& startsBefore,
+                           CRect& area) const
+{
+    const std::int32_t lines = m_lines.GetLineCount();
+    if (before.GetLength() == 0 || m_text.GetLength() <= before.GetLength() ||
+        !(m_text.Left(before.GetLength()) == before) ||
+        static_cast<std::int32_t>(startsBefore.size()) != lines)
+    {
+        return false;
+    }
+    for (std::int32_t i = 0; i < lines; ++i)
+    {
+        if (m_lines.GetLineStart(i) != startsBefore[static_cast<std::size_t>(i)])
+        {
+            return false;
+        }
+    }
+    const BaseLib::CResourcePtr<CFont> font = GetFont();
+    if (!font)
+    {
+        return false;
+    }
+    font->WaitUntilLoaded();
+    const std::int32_t lineHeight = font->GetHeight();
+    if (lineHeight <= 0)
+    {
+        return false;
+    }
+    // The band PaintText draws the last line in: the client area for a single line, else its line.
+    CRect band = GetClientRect();
+    if (lines > 1)
+    {
+        const std::int32_t room = m_height - lines * lineHeight;
+        band.top = (m_verticalAlignment == 1   ? 0
+                    : m_verticalAlignment == 2 ? room
+                                               : room / 2) +
+                   (lines - 1) * lineHeight;
+        band.bottom = band.top + lineHeight;
+    }
+    if (m_horizontalAlignment == 1)
+    {
+        // Left-aligned, the characters already there stay where they were: only the new ones change.
+        const std::int32_t start = startsBefore.back();
+        const std::int32_t from = font->GetTextWidth(WithoutTrailingLineFeeds(before.MidFrom(start)));
+        const std::int32_t to = font->GetTextWidth(GetTextLine(lines - 1));
+        band.left = std::min(from, to);
+        band.right = std::max(from, to);
+    }
+    // A line height around it takes in glyphs that reach past their advance or their line.
+    area = CRect(band.left - lineHeight, band.top - lineHeight, band.right + lineHeight,
+                 band.bottom + lineHeight)
+               .Intersection(GetClientRect());
+    return true;
 }
 
 void CLabel::SetBitmap(const CBitmap& bitmap)

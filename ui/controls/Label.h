@@ -10,6 +10,7 @@
 #include "ui/Window.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace UILib
 {
@@ -42,7 +43,9 @@ public:
     bool ApplyVisualization() override;
 
     // A text beginning with "@" is a localizer key, looked up whole. Only a changed text is stored; it
-    // releases the bitmap, re-lays out, fits (with auto-enlarge) and invalidates.
+    // releases the bitmap, re-lays out, fits (with auto-enlarge) and invalidates: a text that only grows
+    // at its end with its lines where they were (typed out character by character) only the area its new
+    // characters take, so that an own canvas uploads the tiles under them alone.
     virtual void SetText(const BaseLib::CString& text);
     BaseLib::CString GetText() const { return m_text; }
     // Only different data is taken; it empties the text.
@@ -105,6 +108,13 @@ protected:
     bool BitmapCoversWindow() const;
 
 private:
+    // The part of the client area the text changed in when it grew at its end from before (laid out in
+    // lines starting at startsBefore) and kept the lines it had with their starts: the last line's new
+    // characters (its whole width unless left-aligned) with a line height around them. False when the
+    // whole label is to be painted again.
+    bool GrownTextArea(const BaseLib::CString& before, const std::vector<std::int32_t>& startsBefore,
+                       BaseLib::CRect& area) const;
+
     std::int32_t m_backgroundStyle = 0;
     BaseLib::CString m_text;
     CBitmap m_bitmap;

@@ -8,6 +8,8 @@
 #include "ui/controls/Label.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace ControlBench;
 using BaseLib::CColor;
@@ -130,6 +132,93 @@ TEST_F(LabelTest, SettersChangeOnlyWhatTheyMust)
     label->SetFontColor(CColor(255, 0, 0, 255));
     EXPECT_TRUE(label->HasOwnFontColor());
     EXPECT_EQ(Property(*label, "Font Color"), "(255, 0, 0, 255)");
+}
+
+// A text typed out character by character: a left-aligned label repaints only around the new characters
+// where its lines stay in place (and the whole label where they move: a new line, a re-break, another
+// alignment), and every step paints the picture a whole repaint of the label paints.
+TEST_F(LabelTest, ATextTypedOutRepaintsAroundItsNewCharactersAndLooksAsRepaintedWhole)
+{
+    struct Case
+    {
+        const char* what;
+        int horizontal;
+        int vertical;
+        bool wordWrap;
+        const char* text;
+        bool narrow; // a character added within its line repaints a narrow area
+    };
+    const Case cases[] = {
+        {"left, top, lines broken by hand", 1, 1, false, "Typed out, AVA Wj\nline by line.\nThird", true},
+        {"left, bottom", 1, 2, false, "Typed\nout WAVE", true},
+        {"centred", 0, 0, false, "Centred\ntext", false},
+        {"right, word wrap", 2, 1, true, "one two three four five six", false},
+        {"left, word wrap", 1, 1, true, "one two three four five six seven", true},
+    };
+    constexpr std::int32_t kLeft = 20;
+    constexpr std::int32_t kTop = 20;
+    constexpr std::int32_t kWidth = 180;
+    const std::int32_t height = 5 * LineHeight();
+    const CRect area(kLeft, kTop, kLeft + kWidth, kTop + height);
+    const auto picture = [&] {
+        std::vector<CColor> pixels;
+        for (std::int32_t y = area.top; y < area.bottom; ++y)
+        {
+            for (std::int32_t x = area.left; x < area.right; ++x)
+            {
+                pixels.push_back(Pixel(x, y));
+            }
+        }
+        return pixels;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto* label = Make<CLabel>(kLeft, kTop, kWidth, height);
+        label->SetAlignment(c.horizontal, c.vertical);
+        label->SetWordWrap(c.wordWrap);
+        label->SetFontColor(CColor(20, 20, 120, 255));
+        const std::string text = c.text;
+        label->SetText(text.substr(0, 1).c_str());
+        Compose();
+        int narrowSteps = 0;
+        for (std::size_t length = 2; length <= text.size(); ++length)
+        {
+            SCOPED_TRACE("typed \"" + text.substr(0, length) + "\"");
+            const std::int32_t linesBefore = label->GetLineCount();
+            label->SetText(text.substr(0, length).c_str());
+            const BaseLib::CRectList& dirty = RootWindow()->GetCanvas(false)->GetDirtyRects();
+            CRect repainted;
+            for (std::uint32_t i = 0; i < dirty.GetCount(); ++i)
+            {
+                const CRect& r = dirty[i];
+                repainted =
+                    repainted.IsEmpty()
+                        ? r
+                        : CRect(std::min(repainted.left, r.left), std::min(repainted.top, r.top),
+                                std::max(repainted.right, r.right), std::max(repainted.bottom, r.bottom));
+            }
+            ASSERT_FALSE(repainted.IsEmpty());
+            if (c.narrow && label->GetLineCount() == linesBefore && text[length - 1] != ' ')
+            {
+                EXPECT_LE(repainted.right - repainted.left, 3 * LineHeight())
+                    << "a character repaints a line";
+                ++narrowSteps;
+            }
+            else if (!c.narrow)
+            {
+                EXPECT_EQ(repainted.right - repainted.left, kWidth);
+            }
+            Compose();
+            const std::vector<CColor> typed = picture();
+            label->Invalidate(false);
+            Compose();
+            ASSERT_TRUE(typed == picture()) << "the step left pixels a whole repaint paints otherwise";
+        }
+        EXPECT_EQ(narrowSteps > 0, c.narrow);
+        label->Destroy();
+        Compose();
+    }
 }
 
 TEST_F(LabelTest, AFontDescriptionThatGivesNoFontFallsBackToTheThemeWithOneTrace)
