@@ -59,7 +59,8 @@ Marker MarkerOf(const TiXmlElement* element, const std::string& page = "")
     return marker;
 }
 
-// Every page, and every direction marker with the page shown last before it.
+// Every page, and every direction marker with the pages shown since the script last waited before it (a
+// step may name its move on any of its pages).
 void ReadScript(const std::string& lesson, std::vector<std::string>& pages, std::vector<Marker>& markers)
 {
     const std::string path = std::string(QUARROW_MEDIA_DIR) + "/sequences/tutorial/" + lesson + ".xml";
@@ -74,10 +75,14 @@ void ReadScript(const std::string& lesson, std::vector<std::string>& pages, std:
              step != nullptr; step = step->NextSiblingElement())
         {
             const std::string name = step->Value();
-            if (name == "dialogtextsequence")
+            if (name.starts_with("waitfor"))
             {
-                page = PageText(step);
-                pages.push_back(page);
+                page.clear();
+            }
+            else if (name == "dialogtextsequence")
+            {
+                pages.push_back(PageText(step));
+                page += (page.empty() ? "" : " ") + pages.back();
             }
             else if (name == "blockmarker" && step->Attribute("direction") != nullptr)
             {
