@@ -134,6 +134,17 @@ bool PathExists(const std::string& path)
     return ::lstat(Platform::LocateFile(path).c_str(), &entry) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
+// A parse tells only its first fault: the fault is recorded and `whole` turns false the first time.
+void NoteFirstFault(bool& whole, CSaveGameList::ParseFault& fault, std::size_t offset, std::string reason)
+{
+    if (whole)
+    {
+        fault.offset = offset;
+        fault.reason = std::move(reason);
+        whole = false;
+    }
+}
+
 } // namespace
 
 std::size_t CSaveGameList::ProfileLength(std::string_view content, std::size_t start)
@@ -324,12 +335,7 @@ bool CSaveGameList::ParseUnchecked(std::string_view content, std::int32_t count,
     // Only the first fault is told.
     bool whole = true;
     const auto note = [&](std::size_t offset, std::string reason) {
-        if (whole)
-        {
-            fault.offset = offset;
-            fault.reason = std::move(reason);
-            whole = false;
-        }
+        NoteFirstFault(whole, fault, offset, std::move(reason));
     };
     const bool countValid = count >= 0 && count <= MaxCount;
     if (!countValid)
@@ -471,12 +477,7 @@ bool CSaveGameList::ParseChecked(std::string_view content, std::int32_t count,
     // Only the first fault is told, but every profile whose own check holds is kept.
     bool whole = true;
     const auto note = [&](std::size_t offset, std::string reason) {
-        if (whole)
-        {
-            fault.offset = offset;
-            fault.reason = std::move(reason);
-            whole = false;
-        }
+        NoteFirstFault(whole, fault, offset, std::move(reason));
     };
     const auto bytesFollow = [](std::size_t extra) {
         return extra == 1 ? std::string("1 byte follows the last profile")
