@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace MediaGen
 {
@@ -302,8 +303,9 @@ Sample GridSample(float x, float y)
     return {Rgb(GridCellColour[0], GridCellColour[1], GridCellColour[2]), 1.0f};
 }
 
-// The exit mark with its arrow towards `side`: u runs from the middle along the arrow, v across it.
-Sample ExitSample(BlockDirection side, float x, float y)
+// The point (x, y) seen along an arrow towards `side` from the cell's middle: u runs along the arrow, v is
+// the distance across it.
+std::pair<float, float> ArrowFrame(BlockDirection side, float x, float y)
 {
     const float dx = x - kCentre;
     const float dy = y - kCentre;
@@ -311,7 +313,13 @@ Sample ExitSample(BlockDirection side, float x, float y)
                     : side == DirectionWest  ? -dx
                     : side == DirectionNorth ? -dy
                                              : dy;
-    const float v = std::abs(side == DirectionEast || side == DirectionWest ? dy : dx);
+    return {u, std::abs(side == DirectionEast || side == DirectionWest ? dy : dx)};
+}
+
+// The exit mark with its arrow towards `side`: u runs from the middle along the arrow, v across it.
+Sample ExitSample(BlockDirection side, float x, float y)
+{
+    const auto [u, v] = ArrowFrame(side, x, y);
     // The arrow grown by `by` pixels: a shaft from 40 pixels behind the middle and a head whose tip lies
     // 42 pixels ahead of it. The middle stays inside the shaft, so it is one colour.
     auto arrow = [&](float by) {
@@ -333,7 +341,7 @@ Sample ExitSample(BlockDirection side, float x, float y)
     const float fromEdge = std::min(std::min(x, y), std::min(kSize - 1 - x, kSize - 1 - y));
     if (fromEdge >= kFrameIn && fromEdge < kFrameIn + kFrameWidth)
     {
-        const float around = std::abs(dx) > std::abs(dy) ? y : x;
+        const float around = std::abs(x - kCentre) > std::abs(y - kCentre) ? y : x;
         if (std::fmod(around + 4.0f, 24.0f) < 14.0f)
         {
             return {Rgb(250, 196, 40), 0.85f};
@@ -384,13 +392,7 @@ Sample MarkerLayers(float outside, float shadowOutside)
 // of the middle) so that its rim stays inside the image.
 float LessonArrowDistance(BlockDirection side, float x, float y)
 {
-    const float dx = x - kCentre;
-    const float dy = y - kCentre;
-    const float u = side == DirectionEast    ? dx
-                    : side == DirectionWest  ? -dx
-                    : side == DirectionNorth ? -dy
-                                             : dy;
-    const float v = std::abs(side == DirectionEast || side == DirectionWest ? dy : dx);
+    const auto [u, v] = ArrowFrame(side, x, y);
     const float tip = 0.42f * kSize - 4.0f;
     const float headBase = tip - 0.34f * kSize;
     const float tail = tip - 0.8f * kSize;
