@@ -323,14 +323,14 @@ void BM_Screen3D(benchmark::State& state)
             return;
         }
         const double frames = static_cast<double>(gameBlocks.size() * BlockFrames);
-        std::printf(
-            "\n  8 × 6 board, %zu lights casting shadows, particles %s, 1024 × 768, HUD tiles a frame: "
-            "%llu drawn, %.2f uploaded by the game and %.2f by the twin; blocks of %d frames, %d blocks "
-            "each\n",
-            lights.size(), particlesHidden ? "left out" : "drawn by both",
-            static_cast<unsigned long long>(twin.Layer().TilesDrawn()),
-            static_cast<double>(gameUploads) / frames, static_cast<double>(twinUploads) / frames, BlockFrames,
-            Blocks());
+        std::printf("\n  8 × 6 board, %zu lights casting shadows, particles %s, 1024 × 768, HUD a frame: "
+                    "%llu draws, tiles %.2f uploaded by the game and %.2f by the twin; blocks of %d frames, "
+                    "%d blocks "
+                    "each\n",
+                    lights.size(), particlesHidden ? "left out" : "drawn by both",
+                    static_cast<unsigned long long>(twin.Layer().DrawCount()),
+                    static_cast<double>(gameUploads) / frames, static_cast<double>(twinUploads) / frames,
+                    BlockFrames, Blocks());
         const double gameDraws = static_cast<double>(device->Counters().drawCalls - drawsBefore) /
                                  static_cast<double>(gameBlocks.size() * BlockFrames);
         const CaseFigures a = Medians(gameBlocks);

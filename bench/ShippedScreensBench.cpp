@@ -7,8 +7,9 @@
 //     side), so that no lesson box is drawn over the board;
 //   Shipped/Lesson2D: level 5 of the basic levels played in the 2D renderer, its lesson's first page up
 //     and typed out to the end (the cursor resting, as a player reads), so that the box stands still; its
-//     blocks alternate with blocks of the same board with the box hidden, and it prints the ratios and
-//     the tiles uploaded a frame while the rest of the page typed;
+//     blocks alternate with blocks of the same board with the box hidden, and it prints the ratios, each
+//     round's pair of blocks, the draws made with blending and the tiles uploaded a frame while the rest
+//     of the page typed;
 //   Shipped/Level3D: level 5 of the basic levels played in the 3D renderer, its lesson box standing;
 //   all reached with the menus clicked as a player clicks them, the cursor resting.
 // Each case runs blocks of 30 frames (ten, QUARROW_BENCH_ROUNDS changes the count) and prints the median
@@ -253,11 +254,11 @@ void MeasureFrames(benchmark::State& state, GameHarness& game, const char* what,
         Report(state, "b", "its twin: the level's meshes, particles, lights, HUD tiles", b,
                static_cast<double>(twin->TriangleCount()), static_cast<double>(twin->DrawCount()));
         std::printf(
-            "  (b) per frame: %llu clears, %llu resolves, %d shadow maps read a lit pixel, %llu tiles drawn, "
+            "  (b) per frame: %llu clears, %llu resolves, %d shadow maps read a lit pixel, %llu HUD draws, "
             "%.2f tiles uploaded\n",
             static_cast<unsigned long long>(twin->ClearCount()),
             static_cast<unsigned long long>(twin->ResolveCount()), twin->ShadowMapsRead(),
-            static_cast<unsigned long long>(twin->Layer().TilesDrawn()),
+            static_cast<unsigned long long>(twin->Layer().DrawCount()),
             static_cast<double>(twinUploads) / static_cast<double>(twinBlocks.size() * BlockFrames));
         ReportRatios(state, a, b);
     }
@@ -351,6 +352,7 @@ void MeasureBoxShownAndHidden(benchmark::State& state, GameHarness& game, CDialo
     {
         std::vector<Block> blocks;
         std::uint64_t draws = 0;
+        std::uint64_t blendedDraws = 0;
         std::uint64_t uploads = 0;
         std::uint64_t clears = 0;
         std::uint64_t resolves = 0;
@@ -368,6 +370,7 @@ void MeasureBoxShownAndHidden(benchmark::State& state, GameHarness& game, CDialo
         measured.blocks.push_back(RunBlock([&] { running = running && game.RunFrames(1); }));
         const Platform::Gfx::DeviceCounters& after = device->Counters();
         measured.draws += after.drawCalls - before.drawCalls;
+        measured.blendedDraws += after.blendedDrawCalls - before.blendedDrawCalls;
         measured.uploads += GameHarness::TileUploads() - uploads;
         measured.clears += after.clears - before.clears;
         measured.resolves += after.resolves - before.resolves;
@@ -392,11 +395,20 @@ void MeasureBoxShownAndHidden(benchmark::State& state, GameHarness& game, CDialo
         figures[i] = Medians(c.blocks);
         const std::string key = i == 0 ? "a" : "b";
         Report(state, key.c_str(), names[i], figures[i], 0.0, static_cast<double>(c.draws) / n);
-        std::printf(
-            "  (%s) per frame: %.2f clears, %.2f resolves, %.2f pictures copied, %.2f tiles uploaded\n",
-            key.c_str(), static_cast<double>(c.clears) / n, static_cast<double>(c.resolves) / n,
-            static_cast<double>(c.pictureCopies) / n, static_cast<double>(c.uploads) / n);
+        std::printf("  (%s) per frame: %.2f draws blended, %.2f clears, %.2f resolves, %.2f pictures copied, "
+                    "%.2f tiles uploaded\n",
+                    key.c_str(), static_cast<double>(c.blendedDraws) / n, static_cast<double>(c.clears) / n,
+                    static_cast<double>(c.resolves) / n, static_cast<double>(c.pictureCopies) / n,
+                    static_cast<double>(c.uploads) / n);
         state.counters[key + "_tile_uploads_per_frame"] = static_cast<double>(c.uploads) / n;
+        state.counters[key + "_blended_draws"] = static_cast<double>(c.blendedDraws) / n;
+    }
+    // Each round's pair of blocks as frames per second of processor time: on a shared machine a round
+    // compares the two cases under the same load.
+    for (std::size_t round = 0; round < cases[0].blocks.size() && round < cases[1].blocks.size(); ++round)
+    {
+        std::printf("  round %zu: (a) %6.1f, (b) %6.1f frames/s of processor time\n", round + 1,
+                    1000.0 / cases[0].blocks[round].processMs, 1000.0 / cases[1].blocks[round].processMs);
     }
     // The box's share of a frame: what its frames take beyond the same frames without it.
     const auto over = [](double x, double y) { return y > 0.0 ? x / y : 0.0; };

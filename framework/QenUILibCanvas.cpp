@@ -47,7 +47,9 @@ void main()
 )";
 
 constexpr float kByteToUnit = 0.003921569f;
-constexpr std::int32_t kMaxTilesFor16BitIndices = 65536 / 4;
+// Each tile's own quad, then at most its opaque rectangle and its four bands.
+constexpr std::int32_t kQuadsPerTile = 6;
+constexpr std::int32_t kMaxTilesFor16BitIndices = 65536 / (4 * kQuadsPerTile);
 
 std::uint32_t NextPowerOfTwo(std::int32_t value)
 {
@@ -219,6 +221,8 @@ bool CQenUILibCanvas::CreateStagingTexture()
         m_staging.Clear();
         return false;
     }
+    m_textureWidth = size.cx;
+    m_textureHeight = size.cy;
     BaseLib::CResourcePtr<Qen::CTexture> made;
     m_engine->GetTextureFactory()->CreateTexture(made, size.cx, size.cy, 1, 0, Format::A8R8G8B8,
                                                  Pool::SystemMemory, this, nullptr, &OnStagingTextureCreated,
@@ -228,11 +232,12 @@ bool CQenUILibCanvas::CreateStagingTexture()
     return staging != nullptr && Succeeded(staging->GetSurfaceLevel(0, &m_stagingSurface));
 }
 
-Texture* CQenUILibCanvas::CreateBlankTile() const
+Texture* CQenUILibCanvas::CreateBlankTexture() const
 {
     Texture* blank = nullptr;
-    if (Failed(m_engine->GetDevice()->CreateTexture(static_cast<std::uint32_t>(m_tileWidth),
-                                                    static_cast<std::uint32_t>(m_tileHeight), 1, 0,
+    if (m_textureWidth < 1 || m_textureHeight < 1 ||
+        Failed(m_engine->GetDevice()->CreateTexture(static_cast<std::uint32_t>(m_textureWidth),
+                                                    static_cast<std::uint32_t>(m_textureHeight), 1, 0,
                                                     Format::A8R8G8B8, Pool::SystemMemory, &blank, nullptr)))
     {
         return nullptr;
@@ -280,14 +285,14 @@ void CQenUILibCanvas::CreateDeviceObjects()
     m_tiles.reserve(capacity);
     m_tiles.resize(static_cast<std::size_t>(count));
 
-    const auto tileCount = static_cast<std::uint32_t>(count);
-    if (Failed(device->CreateVertexBuffer(tileCount * 4 * kVertexStride, Usage::WriteOnly, kVertexFvf,
+    const auto quadCount = static_cast<std::uint32_t>(count * kQuadsPerTile);
+    if (Failed(device->CreateVertexBuffer(quadCount * 4 * kVertexStride, Usage::WriteOnly, kVertexFvf,
                                           Pool::Managed, &m_vertexBuffer, nullptr)))
     {
         TraceFailure("vertex buffer");
         return;
     }
-    if (Failed(device->CreateIndexBuffer(tileCount * 6 * sizeof(std::uint16_t), Usage::WriteOnly,
+    if (Failed(device->CreateIndexBuffer(quadCount * 6 * sizeof(std::uint16_t), Usage::WriteOnly,
                                          Format::Index16, Pool::Managed, &m_indexBuffer, nullptr)))
     {
         TraceFailure("index buffer");
@@ -299,11 +304,21 @@ void CQenUILibCanvas::CreateDeviceObjects()
         TraceFailure("index buffer lock");
         return;
     }
+    // Every quad as two triangles, whichever rectangle the vertex buffer puts there.
     auto* indices = static_cast<std::uint16_t*>(indexData);
+    for (std::uint32_t quad = 0; quad < quadCount; ++quad)
+    {
+        const auto first = static_cast<std::uint16_t>(4 * quad);
+        std::uint16_t* out = indices + 6 * quad;
+        out[0] = first;
+        out[1] = static_cast<std::uint16_t>(first + 1);
+        out[2] = static_cast<std::uint16_t>(first + 2);
+        out[3] = static_cast<std::uint16_t>(first + 2);
+        out[4] = static_cast<std::uint16_t>(first + 1);
+        out[5] = static_cast<std::uint16_t>(first + 3);
+    }
+    m_indexBuffer->Unlock();
 
-    Texture* blank = CreateBlankTile();
-    bool tilesMade = blank != nullptr;
-    const Rect blankRect{0, 0, m_tileWidth, m_tileHeight};
     for (std::int32_t row = 0; row < m_rows; ++row)
     {
         for (std::int32_t column = 0; column < m_columns; ++column)
@@ -320,37 +335,27 @@ void CQenUILibCanvas::CreateDeviceObjects()
             tile.bottom = tile.y + tile.height;
             tile.dirty = 1;
             tile.contentState = 0;
-            tile.opaque = false;
-            if (tilesMade)
-            {
-                BaseLib::CResourcePtr<Qen::CTexture> made;
-                m_engine->GetTextureFactory()->CreateTexture(made, m_tileWidth, m_tileHeight, m_tileMipLevels,
-                                                             Usage::AutoGenMipMap, Format::A8R8G8B8,
-                                                             m_tilePool, this, nullptr, &InitTileTexture, "");
-                tile.texture = made;
-                Texture* texture = HeldTexture(tile.texture);
-                tilesMade = texture != nullptr && Succeeded(CopyLevel0(device, blank, &blankRect, texture));
-            }
-            const auto first = static_cast<std::uint16_t>(4 * index);
-            std::uint16_t* out = indices + 6 * index;
-            out[0] = first;
-            out[1] = static_cast<std::uint16_t>(first + 1);
-            out[2] = static_cast<std::uint16_t>(first + 2);
-            out[3] = static_cast<std::uint16_t>(first + 2);
-            out[4] = static_cast<std::uint16_t>(first + 1);
-            out[5] = static_cast<std::uint16_t>(first + 3);
+            tile.shows = true;
+            tile.opaqueArea = BaseLib::CRect();
+            tile.bandsShowing = 0;
             tile.firstIndex = 6 * index;
         }
     }
+    m_quadsStale = true;
     FillVertexBuffer();
-    ReleaseAndClear(blank);
-    m_indexBuffer->Unlock();
-    if (!tilesMade)
+
+    // The texture's creation fills it with clear texels (InitCanvasTexture).
+    ClearTexture(StagingDeviceTexture());
+    BaseLib::CResourcePtr<Qen::CTexture> made;
+    m_engine->GetTextureFactory()->CreateTexture(made, m_textureWidth, m_textureHeight, m_tileMipLevels,
+                                                 Usage::AutoGenMipMap, Format::A8R8G8B8, m_tilePool, this,
+                                                 nullptr, &InitCanvasTexture, "");
+    m_texture = made;
+    if (HeldTexture(m_texture) == nullptr)
     {
-        TraceFailure("tile textures");
+        TraceFailure("texture");
         return;
     }
-    ClearTexture(StagingDeviceTexture());
     MarkAllDirty();
     m_ready = true;
     if (m_vertexShaderWanted)
@@ -372,10 +377,7 @@ void CQenUILibCanvas::ReleaseDeviceObjects()
     m_staging.Clear();
     ReleaseAndClear(m_vertexBuffer);
     ReleaseAndClear(m_indexBuffer);
-    for (CanvasTile& tile : m_tiles)
-    {
-        tile.texture.Clear();
-    }
+    m_texture.Clear();
 }
 
 void CQenUILibCanvas::OnStagingTextureCreated(Qen::CTextureFactory::TFill* record, BaseTexture*)
@@ -383,30 +385,30 @@ void CQenUILibCanvas::OnStagingTextureCreated(Qen::CTextureFactory::TFill* recor
     static_cast<CQenUILibCanvas*>(record->data1)->MarkAllDirty();
 }
 
-void CQenUILibCanvas::InitTileTexture(Qen::CTextureFactory::TFill* record, BaseTexture* texture)
+void CQenUILibCanvas::InitCanvasTexture(Qen::CTextureFactory::TFill* record, BaseTexture* texture)
 {
     auto* canvas = static_cast<CQenUILibCanvas*>(record->data1);
     canvas->MarkAllDirty();
-    // A tile made again after a reset takes the staging pixels at the next draw even if the window
+    // A texture made again after a reset takes the staging pixels at the next draw even if the window
     // system repaints nothing.
     for (CanvasTile& tile : canvas->m_tiles)
     {
         tile.dirty = 1;
     }
-    Texture* blank = canvas->CreateBlankTile();
+    Texture* blank = canvas->CreateBlankTexture();
     if (blank == nullptr || texture == nullptr)
     {
         ReleaseAndClear(blank);
         return;
     }
-    const Rect blankRect{0, 0, canvas->m_tileWidth, canvas->m_tileHeight};
+    const Rect blankRect{0, 0, canvas->m_textureWidth, canvas->m_textureHeight};
     CopyLevel0(canvas->m_engine->GetDevice(), blank, &blankRect, static_cast<Texture*>(texture));
     ReleaseAndClear(blank);
 }
 
 void CQenUILibCanvas::FillVertexBuffer()
 {
-    if (m_vertexBuffer == nullptr)
+    if (m_vertexBuffer == nullptr || m_textureWidth < 1 || m_textureHeight < 1)
     {
         return;
     }
@@ -416,24 +418,70 @@ void CQenUILibCanvas::FillVertexBuffer()
         return;
     }
     auto* vertex = static_cast<CanvasVertex*>(data);
-    const float tileWidth = static_cast<float>(m_tileWidth);
-    const float tileHeight = static_cast<float>(m_tileHeight);
-    const float uMin = 0.5f / (tileWidth * m_scaling.x);
-    const float vMin = 0.5f / (tileHeight * m_scaling.y);
-    for (const CanvasTile& tile : m_tiles)
-    {
-        const float uMax = uMin + static_cast<float>(tile.width) / tileWidth;
-        const float vMax = vMin + static_cast<float>(tile.height) / tileHeight;
-        const auto left = static_cast<float>(tile.left);
-        const auto top = static_cast<float>(tile.top);
-        const auto right = static_cast<float>(tile.right);
-        const auto bottom = static_cast<float>(tile.bottom);
+    // Texture coordinates half a texel in (at scaling 1; the shift follows the scaling), so that each
+    // screen pixel samples its texel's centre.
+    const float shiftU = 0.5f / m_scaling.x;
+    const float shiftV = 0.5f / m_scaling.y;
+    const auto textureWidth = static_cast<float>(m_textureWidth);
+    const auto textureHeight = static_cast<float>(m_textureHeight);
+    const auto quad = [&](const BaseLib::CRect& area) {
+        const auto left = static_cast<float>(area.left);
+        const auto top = static_cast<float>(area.top);
+        const auto right = static_cast<float>(area.right);
+        const auto bottom = static_cast<float>(area.bottom);
+        const float uMin = (left + shiftU) / textureWidth;
+        const float vMin = (top + shiftV) / textureHeight;
+        const float uMax = (right + shiftU) / textureWidth;
+        const float vMax = (bottom + shiftV) / textureHeight;
         *vertex++ = {left, top, 0.0f, 1.0f, uMin, vMin};
         *vertex++ = {right, top, 0.0f, 1.0f, uMax, vMin};
         *vertex++ = {left, bottom, 0.0f, 1.0f, uMin, vMax};
         *vertex++ = {right, bottom, 0.0f, 1.0f, uMax, vMax};
+    };
+    for (const CanvasTile& tile : m_tiles)
+    {
+        quad(BaseLib::CRect(tile.left, tile.top, tile.right, tile.bottom));
+    }
+    m_opaqueQuads = 0;
+    for (const CanvasTile& tile : m_tiles)
+    {
+        if (tile.shows && !tile.opaqueArea.IsEmpty())
+        {
+            quad(tile.opaqueArea);
+            ++m_opaqueQuads;
+        }
+    }
+    m_bandQuads = 0;
+    for (const CanvasTile& tile : m_tiles)
+    {
+        if (!tile.shows)
+        {
+            continue;
+        }
+        const BaseLib::CRect& inner = tile.opaqueArea;
+        if (inner.IsEmpty())
+        {
+            quad(BaseLib::CRect(tile.left, tile.top, tile.right, tile.bottom));
+            ++m_bandQuads;
+            continue;
+        }
+        const std::pair<std::uint8_t, BaseLib::CRect> bands[] = {
+            {CanvasTile::kBandAbove, BaseLib::CRect(tile.left, tile.top, tile.right, inner.top)},
+            {CanvasTile::kBandBelow, BaseLib::CRect(tile.left, inner.bottom, tile.right, tile.bottom)},
+            {CanvasTile::kBandLeft, BaseLib::CRect(tile.left, inner.top, inner.left, inner.bottom)},
+            {CanvasTile::kBandRight, BaseLib::CRect(inner.right, inner.top, tile.right, inner.bottom)},
+        };
+        for (const auto& [bit, area] : bands)
+        {
+            if ((tile.bandsShowing & bit) != 0 && !area.IsEmpty())
+            {
+                quad(area);
+                ++m_bandQuads;
+            }
+        }
     }
     m_vertexBuffer->Unlock();
+    m_quadsStale = false;
     ++m_vertexFills;
 }
 
@@ -587,53 +635,163 @@ void CQenUILibCanvas::UploadDirtyTiles()
     {
         return;
     }
+    Texture* texture = HeldTexture(m_texture);
+    Surface* level = nullptr;
+    if (texture == nullptr || Failed(texture->GetSurfaceLevel(0, &level)))
+    {
+        return; // lost with the device: copied once the texture is back
+    }
     Device* device = m_engine->GetDevice();
-    const Platform::Point origin{0, 0};
     for (CanvasTile& tile : m_tiles)
     {
         if (tile.dirty == 0)
         {
             continue;
         }
-        Texture* texture = HeldTexture(tile.texture);
-        Surface* level = nullptr;
-        if (texture == nullptr || Failed(texture->GetSurfaceLevel(0, &level)))
-        {
-            continue; // lost with the device: copied once the texture is back
-        }
         const Rect area{tile.x, tile.y, tile.x + tile.width, tile.y + tile.height};
+        const Platform::Point origin{tile.x, tile.y};
         device->UpdateSurface(m_stagingSurface, &area, level, &origin);
-        level->Release();
         tile.dirty = 0;
-        const AreaAlpha alpha = AlphaIn(area);
-        tile.shows = alpha.any;
-        // A narrower tile leaves texels of its texture blank, which filtering or clamping may reach.
-        tile.opaque = alpha.full && tile.width == m_tileWidth && tile.height == m_tileHeight;
+        m_quadsStale = SortTile(tile) || m_quadsStale;
         ++m_uploads;
     }
+    level->Release();
 }
 
-CQenUILibCanvas::AreaAlpha CQenUILibCanvas::AlphaIn(const Rect& area) const
+bool CQenUILibCanvas::SortTile(CanvasTile& tile)
 {
+    const CanvasTile before = tile;
+    const Rect area{tile.x, tile.y, tile.x + tile.width, tile.y + tile.height};
     LockedRect locked;
     if (Failed(m_stagingSurface->LockRect(&locked, &area, LockFlag::ReadOnly)))
     {
-        return {};
+        tile.shows = true;
+        tile.opaqueArea = BaseLib::CRect();
+        tile.bandsShowing = 0;
+        return before.shows != tile.shows || !before.opaqueArea.IsEmpty();
     }
-    AreaAlpha alpha{false, true};
-    const auto* row = static_cast<const std::uint8_t*>(locked.pBits);
-    for (std::int32_t y = area.top; y < area.bottom && (alpha.full || !alpha.any); ++y, row += locked.Pitch)
-    {
-        const auto* pixels = reinterpret_cast<const std::uint32_t*>(row);
-        for (std::int32_t x = 0; x < area.right - area.left; ++x)
+    const auto alphaAt = [&](std::int32_t x, std::int32_t y) {
+        const auto* row =
+            static_cast<const std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch;
+        return reinterpret_cast<const std::uint32_t*>(row)[x] >> 24;
+    };
+    const auto anyAlphaIn = [&](std::int32_t left, std::int32_t top, std::int32_t right,
+                                std::int32_t bottom) {
+        for (std::int32_t y = top; y < bottom; ++y)
         {
-            const std::uint32_t a = pixels[x] >> 24;
-            alpha.any = alpha.any || a != 0;
-            alpha.full = alpha.full && a == 0xFF;
+            for (std::int32_t x = left; x < right; ++x)
+            {
+                if (alphaAt(x, y) != 0)
+                {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+
+    // The largest rectangle of full alpha: row by row, the height of the run of full-alpha texels ending
+    // in each column, and the largest rectangle under those heights (a stack of rising runs).
+    m_heights.assign(static_cast<std::size_t>(tile.width), 0);
+    std::int64_t bestArea = 0;
+    BaseLib::CRect best;
+    bool shows = false;
+    for (std::int32_t y = 0; y < tile.height; ++y)
+    {
+        for (std::int32_t x = 0; x < tile.width; ++x)
+        {
+            const std::uint32_t alpha = alphaAt(x, y);
+            shows = shows || alpha != 0;
+            std::int32_t& height = m_heights[static_cast<std::size_t>(x)];
+            height = alpha == 0xFF ? height + 1 : 0;
+        }
+        m_runs.clear();
+        for (std::int32_t x = 0; x <= tile.width; ++x)
+        {
+            const std::int32_t height = x < tile.width ? m_heights[static_cast<std::size_t>(x)] : 0;
+            std::int32_t start = x;
+            while (!m_runs.empty() && m_runs.back().second >= height)
+            {
+                const auto [runStart, runHeight] = m_runs.back();
+                m_runs.pop_back();
+                const std::int64_t runArea = static_cast<std::int64_t>(runHeight) * (x - runStart);
+                if (runArea > bestArea)
+                {
+                    bestArea = runArea;
+                    best = BaseLib::CRect(runStart, y + 1 - runHeight, x, y + 1);
+                }
+                start = runStart;
+            }
+            m_runs.emplace_back(start, height);
         }
     }
+    // A smaller rectangle saves less blending than its bands' extra quads cost.
+    if (4 * bestArea < static_cast<std::int64_t>(tile.width) * tile.height)
+    {
+        best = BaseLib::CRect();
+    }
+    std::uint8_t bands = 0;
+    if (!best.IsEmpty())
+    {
+        bands |= anyAlphaIn(0, 0, tile.width, best.top) ? CanvasTile::kBandAbove : 0;
+        bands |= anyAlphaIn(0, best.bottom, tile.width, tile.height) ? CanvasTile::kBandBelow : 0;
+        bands |= anyAlphaIn(0, best.top, best.left, best.bottom) ? CanvasTile::kBandLeft : 0;
+        bands |= anyAlphaIn(best.right, best.top, tile.width, best.bottom) ? CanvasTile::kBandRight : 0;
+        best =
+            BaseLib::CRect(best.left + tile.x, best.top + tile.y, best.right + tile.x, best.bottom + tile.y);
+    }
     m_stagingSurface->UnlockRect();
-    return alpha;
+    tile.shows = shows;
+    tile.opaqueArea = best;
+    tile.bandsShowing = bands;
+    return before.shows != tile.shows || before.opaqueArea != tile.opaqueArea ||
+           before.bandsShowing != tile.bandsShowing;
+}
+
+CanvasDraws CQenUILibCanvas::PlanDraws() const
+{
+    CanvasDraws draws;
+    if (!m_ready || m_quadsStale)
+    {
+        return draws;
+    }
+    const auto tiles = static_cast<std::uint32_t>(m_tiles.size());
+    const CanvasQuads opaque{tiles, m_opaqueQuads};
+    const CanvasQuads bands{tiles + m_opaqueQuads, m_bandQuads};
+    const CanvasQuads showing{tiles, m_opaqueQuads + m_bandQuads};
+    if (m_vertexShader == nullptr)
+    {
+        // The alpha test drops texels without alpha: what shows is all there is.
+        draws.blended = showing;
+    }
+    else if (m_brightness == 0 || (m_brightness == 255 && m_transparency == 0))
+    {
+        // Cleared or invisible: nothing drawn.
+    }
+    else if (m_brightness != 255)
+    {
+        // Dimmed, the canvas darkens what lies behind it even where it has no alpha.
+        draws.blended = CanvasQuads{0, tiles};
+    }
+    else if (m_transparency == 255 && LandsPixelForPixel())
+    {
+        draws.unblended = opaque;
+        draws.blended = bands;
+    }
+    else
+    {
+        // Texels without alpha leave the picture as it is at full brightness; texels beside an opaque
+        // rectangle may be sampled into it where the canvas is scaled, turned or between pixels.
+        draws.blended = showing;
+    }
+    return draws;
+}
+
+bool CQenUILibCanvas::LandsPixelForPixel() const
+{
+    const auto& m = GetCombinedTransform().m;
+    return m[0][0] == 1.0f && m[0][1] == 0.0f && m[1][0] == 0.0f && m[1][1] == 1.0f &&
+           m[2][0] == std::floor(m[2][0]) && m[2][1] == std::floor(m[2][1]);
 }
 
 Rect CQenUILibCanvas::ScissorRect(const BaseLib::CRect& clip) const
@@ -712,6 +870,10 @@ void CQenUILibCanvas::Render(void* clip)
         }
     }
     UploadDirtyTiles();
+    if (m_quadsStale)
+    {
+        FillVertexBuffer();
+    }
     if (clipRect != nullptr)
     {
         const Rect scissor = ScissorRect(*clipRect);
@@ -753,38 +915,27 @@ void CQenUILibCanvas::Render(void* clip)
         SetFixedFunctionStates();
     }
 
-    // Texels without alpha add nothing: the alpha test drops them, or at full brightness the blend keeps
-    // the destination exactly.
-    const bool skipClearTiles = m_vertexShader == nullptr || m_brightness == 255;
-    const auto drawTiles = [&](const auto& wanted) {
-        for (std::size_t i = 0; i < m_tiles.size(); ++i)
+    const CanvasDraws draws = PlanDraws();
+    const auto drawQuads = [device](const CanvasQuads& quads) {
+        if (quads.count > 0)
         {
-            if ((skipClearTiles && !m_tiles[i].shows) || !wanted(m_tiles[i]))
-            {
-                continue;
-            }
-            Texture* texture = HeldTexture(m_tiles[i].texture);
-            if (texture == nullptr)
-            {
-                continue; // lost with the device
-            }
-            device->SetTexture(0, texture);
-            device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, static_cast<std::uint32_t>(4 * i), 4,
-                                         static_cast<std::uint32_t>(m_tiles[i].firstIndex), 2);
+            device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 4 * quads.first, 4 * quads.count,
+                                         6 * quads.first, 2 * quads.count);
         }
     };
-    if (m_vertexShader != nullptr && m_brightness == 255 && m_transparency == 255)
+    if (Texture* texture = HeldTexture(m_texture))
     {
-        // At full levels an opaque texel leaves a source alpha of 0: the blend (one, source alpha) writes
-        // the source exactly, so opaque tiles go without it and read nothing of the picture behind.
-        device->SetRenderState(RenderState::AlphaBlendEnable, 0);
-        drawTiles([](const CanvasTile& tile) { return tile.opaque; });
-        device->SetRenderState(RenderState::AlphaBlendEnable, 1);
-        drawTiles([](const CanvasTile& tile) { return !tile.opaque; });
-    }
-    else
-    {
-        drawTiles([](const CanvasTile&) { return true; });
+        device->SetTexture(0, texture);
+        if (draws.unblended.count > 0)
+        {
+            // At full levels an opaque texel leaves a source alpha of 0: the blend (one, source alpha)
+            // would write the source exactly, so the opaque rectangles go without it and read nothing of
+            // the picture behind.
+            device->SetRenderState(RenderState::AlphaBlendEnable, 0);
+            drawQuads(draws.unblended);
+            device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+        }
+        drawQuads(draws.blended);
     }
     device->SetTexture(0, nullptr);
 

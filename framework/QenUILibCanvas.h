@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine/TextureFactory.h"
+#include "foundation/Rect.h"
 #include "foundation/Resource.h"
 #include "foundation/String.h"
 #include "ui/TextureCanvas.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Platform::Gfx
@@ -27,10 +29,10 @@ class CEngineController;
 namespace GameLib
 {
 
-// One 128 × 128 piece of a canvas in video memory.
+// One 128 × 128 piece of a canvas: the part copied to video memory at once when something in it changed,
+// and the part whose pixels the canvas sorts into those it draws with and without blending.
 struct CanvasTile
 {
-    BaseLib::CResourcePtr<Qen::CTexture> texture;
     std::uint8_t dirty = 0; // 1: copy from the staging texture before the next draw
     std::int32_t width = 0; // the tile's part of the canvas; the last column and row are narrower
     std::int32_t height = 0;
@@ -45,10 +47,33 @@ struct CanvasTile
     // Whether a texel of the tile's last upload has any alpha. A tile without one leaves the picture as
     // it is and is not drawn (while the canvas is at full brightness: a dimmed one darkens through it).
     bool shows = true;
-    // Whether the tile fills its whole texture and every texel of its last upload has full alpha, so that
-    // wherever its quad samples, the texel is opaque. At full brightness and opacity such a tile covers
-    // what lies behind it, and it is drawn without blending.
-    bool opaque = false;
+    // Of the tile's last upload: the largest rectangle (canvas pixels) whose texels all have full alpha,
+    // empty where it would cover less than a quarter of the tile; and which of the bands around it hold
+    // any alpha (kBand... bits). Where the canvas lands pixel for pixel at full levels the rectangle
+    // covers what lies behind it and is drawn without blending, the bands that show with it. A tile
+    // without such a rectangle is one band, the whole tile.
+    BaseLib::CRect opaqueArea;
+    std::uint8_t bandsShowing = 0;
+    static constexpr std::uint8_t kBandAbove = 1; // the tile's width above the rectangle
+    static constexpr std::uint8_t kBandBelow = 2; // the tile's width below it
+    static constexpr std::uint8_t kBandLeft = 4;  // beside it, as high as it
+    static constexpr std::uint8_t kBandRight = 8;
+};
+
+// A run of the canvas's quads, [first, first + count): quad q is vertices 4q … 4q + 3 and indices
+// 6q … 6q + 5. Quads 0 … tiles − 1 are the tiles; the opaque rectangles and then the bands follow.
+struct CanvasQuads
+{
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+// What a draw of the canvas takes as it stands: the quads drawn without blending, then those drawn
+// with it (one draw each, from the canvas's one texture; an empty run makes no draw).
+struct CanvasDraws
+{
+    CanvasQuads unblended;
+    CanvasQuads blended;
 };
 
 // One vertex of a tile quad, stream 0: screen-pixel position (x, y, z, w) and texture coordinates.
@@ -60,9 +85,12 @@ struct CanvasVertex
 
 // The canvas kind the framework hands to the window system. The window system paints into a locked
 // system-memory staging texture between BeginDraw and EndDraw; changes mark tiles dirty; Render copies
-// the dirty tiles into default-pool textures and draws every tile as a textured quad, placed by the
-// canvas's offset, pivot, scaling, rotation and inherited transform, blended with its transparency and
-// darkened by its brightness. At scaling 1 a canvas lands pixel for pixel on the screen.
+// the dirty tiles into their place in one default-pool texture of the canvas's size and draws the canvas
+// from it, placed by the canvas's offset, pivot, scaling, rotation and inherited transform, blended with
+// its transparency and darkened by its brightness. At scaling 1 a canvas lands pixel for pixel on the
+// screen. A draw takes at most two device draws: where the canvas lands pixel for pixel at full levels,
+// the tiles' opaque rectangles without blending and the rest that shows with it; otherwise what shows
+// (every tile while dimmed) in one blended draw.
 //
 // Render sets device states directly (not through the engine's state manager); the caller invalidates
 // the manager's cache afterwards. Render must run between the device's BeginScene and EndScene.
@@ -115,8 +143,14 @@ public:
     // makes the tiles again after a reset and the rest survives it.
     void ReleaseDeviceData() override;
     void RestoreDeviceData() override;
-    // Copies every dirty tile from the staging texture into its texture.
+    // Copies every dirty tile from the staging texture into its place in the canvas's texture, and sorts
+    // its pixels into the opaque rectangle and the bands that show.
     virtual void UploadDirtyTiles();
+    // The quads a draw takes now (none without device objects, at brightness 0, or invisible).
+    CanvasDraws PlanDraws() const;
+    // Whether the canvas's pixels land on whole screen pixels one to one: no scaling or rotation, here
+    // or inherited, and a whole-pixel offset. Only then is a texel sampled exactly where it is drawn.
+    bool LandsPixelForPixel() const;
 
     // The staging size for a canvas size under the device's texture caps.
     static BaseLib::CSize StagingTextureSize(std::int32_t width, std::int32_t height,
@@ -131,9 +165,12 @@ public:
     bool IsLocked() const { return m_locked; }
     Platform::Gfx::VertexBuffer* GetVertexBuffer() const { return m_vertexBuffer; }
     Qen::CTexture* GetStagingTexture() const { return m_staging.Get(); }
+    // The texture the canvas draws from: its pixels at the top left, as large as the staging texture.
+    Qen::CTexture* GetTexture() const { return m_texture.Get(); }
     // Tiles copied to video memory since construction.
     std::uint64_t GetUploadCount() const { return m_uploads; }
-    // Times the vertex buffer was written.
+    // Times the vertex buffer was written (after a scaling change, or an upload that changed what the
+    // tiles hold opaque or showing).
     std::uint64_t GetVertexFillCount() const { return m_vertexFills; }
     // The clip rectangle, given in the canvas's own coordinates, on the screen (clamped to it).
     Platform::Gfx::Rect ScissorRect(const BaseLib::CRect& clip) const;
@@ -148,18 +185,13 @@ private:
     void TraceFailure(const char* object) const;
     static void OnStagingTextureCreated(Qen::CTextureFactory::TFill* record,
                                         Platform::Gfx::BaseTexture* texture);
-    static void InitTileTexture(Qen::CTextureFactory::TFill* record, Platform::Gfx::BaseTexture* texture);
+    static void InitCanvasTexture(Qen::CTextureFactory::TFill* record, Platform::Gfx::BaseTexture* texture);
     Platform::Gfx::Texture* StagingDeviceTexture() const;
-    // A cleared system-memory tile-sized texture, null on failure.
-    Platform::Gfx::Texture* CreateBlankTile() const;
-    // Whether some pixel of the staging area has any alpha, and whether every pixel has full alpha;
-    // (true, false) when the staging texture cannot be read.
-    struct AreaAlpha
-    {
-        bool any = true;
-        bool full = false;
-    };
-    AreaAlpha AlphaIn(const Platform::Gfx::Rect& area) const;
+    // A cleared system-memory texture of the staging texture's size, null on failure.
+    Platform::Gfx::Texture* CreateBlankTexture() const;
+    // Reads the tile's alpha from the staging texture into its shows, opaque area and bands (a tile
+    // that cannot be read shows, without an opaque area); whether any of them changed.
+    bool SortTile(CanvasTile& tile);
 
     std::int32_t m_screenWidth = 0;
     std::int32_t m_screenHeight = 0;
@@ -176,6 +208,18 @@ private:
     BaseLib::CString m_shaderFile;
     Platform::Gfx::VertexDeclaration* m_declaration = nullptr;
     std::vector<CanvasTile> m_tiles;
+    // The canvas's pixels in video memory, where the tiles are copied.
+    BaseLib::CResourcePtr<Qen::CTexture> m_texture;
+    std::int32_t m_textureWidth = 0;
+    std::int32_t m_textureHeight = 0;
+    // The region quads in the vertex buffer after the tiles' (opaque rectangles, then bands), and whether
+    // the buffer must be written again before the next draw.
+    std::uint32_t m_opaqueQuads = 0;
+    std::uint32_t m_bandQuads = 0;
+    bool m_quadsStale = true;
+    // Scratch of the largest-rectangle search, kept between uploads.
+    std::vector<std::int32_t> m_heights;
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_runs;
     std::int32_t m_tileWidth;
     std::int32_t m_tileHeight;
     std::int32_t m_columns = 0;

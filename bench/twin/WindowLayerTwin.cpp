@@ -26,65 +26,66 @@ bool Drawn(UILib::CWindow& window, const GameLib::CQenUILibCanvas* canvas)
            !(canvas->GetBrightnessLevel() == 255 && canvas->GetTransparencyLevel() == 0);
 }
 
-// A tile's pixels as its staging texture holds them; none when it cannot be read.
-std::vector<std::uint32_t> TilePixels(Gfx::Texture* staging, const GameLib::CanvasTile& tile)
+// The canvas's pixels as its staging texture holds them, the whole texture (its texture is as large);
+// none when it cannot be read.
+void ReadPixels(Gfx::Texture* staging, Platform::BareGl::LayerCanvas& twin)
 {
-    std::vector<std::uint32_t> pixels;
-    const Gfx::Rect area{tile.x, tile.y, tile.x + tile.width, tile.y + tile.height};
+    Gfx::SurfaceDesc desc;
     Gfx::LockedRect locked;
-    if (staging == nullptr || Gfx::Failed(staging->LockRect(0, &locked, &area, Gfx::LockFlag::ReadOnly)))
+    if (staging == nullptr || Gfx::Failed(staging->GetLevelDesc(0, &desc)) ||
+        Gfx::Failed(staging->LockRect(0, &locked, nullptr, Gfx::LockFlag::ReadOnly)))
     {
-        return pixels;
+        return;
     }
-    pixels.resize(static_cast<std::size_t>(tile.width) * static_cast<std::size_t>(tile.height));
-    for (std::int32_t row = 0; row < tile.height; ++row)
+    twin.width = static_cast<int>(desc.Width);
+    twin.height = static_cast<int>(desc.Height);
+    twin.pixels.resize(static_cast<std::size_t>(twin.width) * static_cast<std::size_t>(twin.height));
+    for (int row = 0; row < twin.height; ++row)
     {
-        std::memcpy(pixels.data() + static_cast<std::size_t>(row) * tile.width,
+        std::memcpy(twin.pixels.data() + static_cast<std::size_t>(row) * twin.width,
                     static_cast<const std::uint8_t*>(locked.pBits) +
                         static_cast<std::size_t>(row) * locked.Pitch,
-                    static_cast<std::size_t>(tile.width) * sizeof(std::uint32_t));
+                    static_cast<std::size_t>(twin.width) * sizeof(std::uint32_t));
     }
     staging->UnlockRect(0);
-    return pixels;
 }
 
-// The canvas's tiles that draw: their quads' corners from the canvas's vertex buffer, their pixels from
-// its staging texture. At full brightness only the tiles with something to show.
-void AddTiles(const GameLib::CQenUILibCanvas& canvas, Platform::BareGl::LayerCanvas& twin)
+// The quads a draw of the canvas takes as it stands, read from its vertex buffer; its pixels from its
+// staging texture and its tiles' areas.
+void AddQuads(const GameLib::CQenUILibCanvas& canvas, Platform::BareGl::LayerCanvas& twin)
 {
-    Gfx::Texture* staging = canvas.GetStagingTexture() != nullptr
-                                ? static_cast<Gfx::Texture*>(canvas.GetStagingTexture()->GetTexture())
-                                : nullptr;
-    const std::vector<std::uint8_t>& vertices = canvas.GetVertexBuffer()->Memory();
-    const std::vector<GameLib::CanvasTile>& tiles = canvas.GetTiles();
-    for (std::size_t i = 0; i < tiles.size() && twin.brightness > 0.0f; ++i)
+    ReadPixels(canvas.GetStagingTexture() != nullptr
+                   ? static_cast<Gfx::Texture*>(canvas.GetStagingTexture()->GetTexture())
+                   : nullptr,
+               twin);
+    for (const GameLib::CanvasTile& tile : canvas.GetTiles())
     {
-        const GameLib::CanvasTile& tile = tiles[i];
-        if ((canvas.GetBrightnessLevel() == 255 && !tile.shows) ||
-            vertices.size() < (i + 1) * 4 * sizeof(GameLib::CanvasVertex))
-        {
-            continue;
-        }
-        Platform::BareGl::LayerTile drawn;
-        const auto* corners = reinterpret_cast<const GameLib::CanvasVertex*>(vertices.data()) +
-                              static_cast<std::ptrdiff_t>(4 * i);
-        for (int c = 0; c < 4; ++c)
-        {
-            drawn.corners[static_cast<std::size_t>(4 * c)] = corners[c].x;
-            drawn.corners[static_cast<std::size_t>(4 * c + 1)] = corners[c].y;
-            drawn.corners[static_cast<std::size_t>(4 * c + 2)] = corners[c].u;
-            drawn.corners[static_cast<std::size_t>(4 * c + 3)] = corners[c].v;
-        }
-        drawn.width = tile.width;
-        drawn.height = tile.height;
-        drawn.opaque = tile.opaque;
-        drawn.pixels = TilePixels(staging, tile);
-        twin.tiles.push_back(std::move(drawn));
+        twin.tiles.push_back({tile.left, tile.top, tile.right, tile.bottom});
     }
+    const std::vector<std::uint8_t>& memory = canvas.GetVertexBuffer()->Memory();
+    const auto* vertices = reinterpret_cast<const GameLib::CanvasVertex*>(memory.data());
+    const std::size_t vertexCount = memory.size() / sizeof(GameLib::CanvasVertex);
+    const GameLib::CanvasDraws draws = canvas.PlanDraws();
+    const auto read = [&](const GameLib::CanvasQuads& quads, std::vector<std::array<float, 16>>& out) {
+        for (std::uint32_t q = quads.first; q < quads.first + quads.count && 4 * q + 4 <= vertexCount; ++q)
+        {
+            std::array<float, 16>& quad = out.emplace_back();
+            for (std::size_t c = 0; c < 4; ++c)
+            {
+                const GameLib::CanvasVertex& corner = vertices[4 * q + c];
+                quad[4 * c] = corner.x;
+                quad[4 * c + 1] = corner.y;
+                quad[4 * c + 2] = corner.u;
+                quad[4 * c + 3] = corner.v;
+            }
+        }
+    };
+    read(draws.unblended, twin.unblended);
+    read(draws.blended, twin.blended);
 }
 
 // A canvas's placement, levels, sampling and, in a child window, its cut to the window's visible area;
-// then its tiles.
+// then its pixels and quads.
 Platform::BareGl::LayerCanvas TwinCanvas(UILib::CWindow& window, const GameLib::CQenUILibCanvas& canvas)
 {
     Platform::BareGl::LayerCanvas twin;
@@ -99,7 +100,7 @@ Platform::BareGl::LayerCanvas TwinCanvas(UILib::CWindow& window, const GameLib::
         twin.clipped = true;
         twin.clip = {clip.left, clip.top, clip.right, clip.bottom};
     }
-    AddTiles(canvas, twin);
+    AddQuads(canvas, twin);
     return twin;
 }
 

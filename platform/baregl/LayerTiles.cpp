@@ -11,9 +11,12 @@ namespace Platform::BareGl
 namespace
 {
 
-// A canvas's tiles: canvas pixels placed on the window, moved by half a pixel (pixel centres lie at
+// A canvas's quads: canvas pixels placed on the window, moved by half a pixel (pixel centres lie at
 // whole coordinates in the window system's pixels); the levels (opacity, brightness) make the colour
-// and the alpha that keeps what is behind, as the device's stages for the canvas do.
+// and the alpha that keeps what is behind, as the device's stages for the canvas do. The device draws
+// into pictures stored top row first, where a pixel whose centre lies on a quad's top edge is inside it
+// and one on its bottom edge outside; the window is stored bottom row first, which turns that rule over,
+// so the quads are lifted by 1/256 of a pixel to fall on the same pixels.
 const char* const TileVertexSource = R"(#version 330 core
 uniform vec2 windowSize;
 uniform mat3 placement;
@@ -24,7 +27,7 @@ out vec2 uv;
 out vec4 diffuse;
 void main()
 {
-    vec2 at = (placement * vec3(position, 1.0)).xy + 0.5;
+    vec2 at = (placement * vec3(position, 1.0)).xy + vec2(0.5, 0.5 - 1.0 / 256.0);
     gl_Position = vec4(at.x / windowSize.x * 2.0 - 1.0, 1.0 - at.y / windowSize.y * 2.0, 0.0, 1.0);
     uv = texCoord;
     diffuse = levels.y * vec4(levels.xxx, 1.0);
@@ -45,27 +48,26 @@ void main()
 )";
 
 // A texture of 32-bit BGRA pixels without mipmaps, sampled at the nearest texel or filtered linearly,
-// clamped at its edges. It stays bound.
-GLuint MakeTileTexture(int width, int height, const std::vector<std::uint32_t>& pixels, bool linear)
+// clamped at its edges.
+GLuint MakeCanvasTexture(const LayerCanvas& canvas)
 {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                 pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    const bool whole = canvas.width > 0 && canvas.height > 0 &&
+                       canvas.pixels.size() == static_cast<std::size_t>(canvas.width) * canvas.height;
+    // A canvas without its pixels stays clear.
+    const std::vector<std::uint32_t> clear(whole ? 0 : 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, whole ? canvas.width : 1, whole ? canvas.height : 1, 0, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, whole ? canvas.pixels.data() : clear.data());
+    const GLint filter = canvas.linear ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     return texture;
-}
-
-void UploadTile(std::uint32_t texture, int width, int height, const std::uint32_t* pixels)
-{
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
 }
 
 } // namespace
@@ -75,23 +77,33 @@ LayerTiles::LayerTiles(const WindowLayer& layer, int windowWidth, int windowHeig
 {
     MakeProgram();
     std::vector<float> corners;
-    std::vector<std::uint16_t> indices;
-    for (const LayerCanvas& canvas : layer_.canvases)
+    std::size_t quads = 0;
+    for (std::size_t c = 0; c < layer_.canvases.size(); ++c)
     {
-        for (const LayerTile& tile : canvas.tiles)
+        const LayerCanvas& canvas = layer_.canvases[c];
+        canvases_.push_back({MakeCanvasTexture(canvas), quads});
+        for (const auto* run : {&canvas.unblended, &canvas.blended})
         {
-            AddTile(canvas, tile, corners, indices);
+            for (const std::array<float, 16>& quad : *run)
+            {
+                corners.insert(corners.end(), quad.begin(), quad.end());
+                ++quads;
+            }
+        }
+        for (std::size_t t = 0; t < canvas.tiles.size(); ++t)
+        {
+            uploadOrder_.emplace_back(c, t);
         }
     }
     glBindTexture(GL_TEXTURE_2D, 0);
-    MakeQuads(corners, indices);
+    MakeQuads(corners, quads);
 }
 
 LayerTiles::~LayerTiles()
 {
-    for (const Tile& tile : tiles_)
+    for (const Canvas& canvas : canvases_)
     {
-        glDeleteTextures(1, &tile.texture);
+        glDeleteTextures(1, &canvas.texture);
     }
     glDeleteBuffers(1, &vertexBuffer_);
     glDeleteBuffers(1, &indexBuffer_);
@@ -110,31 +122,15 @@ void LayerTiles::MakeProgram()
     levelsUniform_ = glGetUniformLocation(program_, "levels");
 }
 
-void LayerTiles::AddTile(const LayerCanvas& canvas, const LayerTile& tile, std::vector<float>& corners,
-                         std::vector<std::uint16_t>& indices)
+void LayerTiles::MakeQuads(const std::vector<float>& corners, std::size_t quads)
 {
-    const auto first = static_cast<std::uint16_t>(corners.size() / 4);
-    corners.insert(corners.end(), tile.corners.begin(), tile.corners.end());
-    indices.insert(indices.end(),
-                   {first, static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 2),
-                    static_cast<std::uint16_t>(first + 2), static_cast<std::uint16_t>(first + 1),
-                    static_cast<std::uint16_t>(first + 3)});
-    // The tile's texture holds its pixels at the top left, the rest left clear (a tile without its pixels
-    // stays clear and is never uploaded).
-    const int size = std::max(layer_.tileSize, 1);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
-    const bool whole = tile.width > 0 && tile.width <= size && tile.height > 0 && tile.height <= size &&
-                       tile.pixels.size() == static_cast<std::size_t>(tile.width * tile.height);
-    for (int y = 0; whole && y < tile.height; ++y)
+    // 32-bit indices: a layer of many canvases may hold more quads than 16 bits reach.
+    std::vector<std::uint32_t> indices;
+    indices.reserve(quads * 6);
+    for (std::uint32_t first = 0; first < 4 * quads; first += 4)
     {
-        std::copy_n(tile.pixels.begin() + y * tile.width, tile.width, pixels.begin() + y * size);
+        indices.insert(indices.end(), {first, first + 1, first + 2, first + 2, first + 1, first + 3});
     }
-    tiles_.push_back({MakeTileTexture(size, size, pixels, canvas.linear), whole ? tile.width : 0,
-                      whole ? tile.height : 0, tile.pixels.data()});
-}
-
-void LayerTiles::MakeQuads(const std::vector<float>& corners, const std::vector<std::uint16_t>& indices)
-{
     glGenVertexArrays(1, &vertexArray_);
     glBindVertexArray(vertexArray_);
     glGenBuffers(1, &vertexBuffer_);
@@ -143,7 +139,7 @@ void LayerTiles::MakeQuads(const std::vector<float>& corners, const std::vector<
                  GL_STATIC_DRAW);
     glGenBuffers(1, &indexBuffer_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
                  indices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
@@ -156,6 +152,7 @@ void LayerTiles::MakeQuads(const std::vector<float>& corners, const std::vector<
 void LayerTiles::Draw()
 {
     drawn_ = 0;
+    triangles_ = 0;
     uploaded_ = 0;
     clears_ = 0;
     glActiveTexture(GL_TEXTURE0);
@@ -165,11 +162,9 @@ void LayerTiles::Draw()
     glBlendFunc(GL_ONE, GL_SRC_ALPHA);
     glUseProgram(program_);
     glBindVertexArray(vertexArray_);
-    std::size_t first = 0;
-    for (const LayerCanvas& canvas : layer_.canvases)
+    for (std::size_t c = 0; c < layer_.canvases.size(); ++c)
     {
-        DrawCanvas(canvas, first);
-        first += canvas.tiles.size();
+        DrawCanvas(layer_.canvases[c], canvases_[c]);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
@@ -179,18 +174,41 @@ void LayerTiles::UploadDueTiles()
 {
     // As many a frame as the window system copies, of the tiles whose pixels changed.
     uploadsDue_ += layer_.uploadsPerFrame;
-    for (; uploadsDue_ >= 1.0 && !tiles_.empty(); uploadsDue_ -= 1.0)
+    for (; uploadsDue_ >= 1.0 && !uploadOrder_.empty(); uploadsDue_ -= 1.0)
     {
-        const Tile& tile = tiles_[nextUpload_++ % tiles_.size()];
-        if (tile.width > 0)
+        const auto [c, t] = uploadOrder_[nextUpload_++ % uploadOrder_.size()];
+        const LayerCanvas& canvas = layer_.canvases[c];
+        const std::array<int, 4>& area = canvas.tiles[t];
+        if (canvas.pixels.size() != static_cast<std::size_t>(canvas.width) * canvas.height || area[0] < 0 ||
+            area[1] < 0 || area[2] > canvas.width || area[3] > canvas.height || area[2] <= area[0] ||
+            area[3] <= area[1])
         {
-            UploadTile(tile.texture, tile.width, tile.height, tile.pixels);
-            ++uploaded_;
+            continue;
         }
+        glBindTexture(GL_TEXTURE_2D, canvases_[c].texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, canvas.width);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, area[0], area[1], area[2] - area[0], area[3] - area[1], GL_BGRA,
+                        GL_UNSIGNED_INT_8_8_8_8_REV,
+                        canvas.pixels.data() + static_cast<std::size_t>(area[1]) * canvas.width + area[0]);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        ++uploaded_;
     }
 }
 
-void LayerTiles::DrawCanvas(const LayerCanvas& canvas, std::size_t first)
+void LayerTiles::DrawQuads(std::size_t firstQuad, std::size_t count)
+{
+    if (count == 0)
+    {
+        return;
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(6 * count), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(firstQuad * 6 * sizeof(std::uint32_t)));
+    ++drawn_;
+    triangles_ += 2 * count;
+}
+
+void LayerTiles::DrawCanvas(const LayerCanvas& canvas, const Canvas& drawn)
 {
     if (canvas.clipped)
     {
@@ -208,26 +226,11 @@ void LayerTiles::DrawCanvas(const LayerCanvas& canvas, std::size_t first)
     {
         glUniformMatrix3fv(placementUniform_, 1, GL_FALSE, canvas.placement.data());
         glUniform2f(levelsUniform_, canvas.opacity, canvas.brightness);
-        const bool fullLevels = canvas.opacity >= 1.0f && canvas.brightness >= 1.0f;
-        for (const bool opaquePass : {true, false})
-        {
-            if (opaquePass && !fullLevels)
-            {
-                continue;
-            }
-            (opaquePass ? glDisable : glEnable)(GL_BLEND);
-            for (std::size_t i = first; i < first + canvas.tiles.size(); ++i)
-            {
-                if (fullLevels && canvas.tiles[i - first].opaque != opaquePass)
-                {
-                    continue;
-                }
-                glBindTexture(GL_TEXTURE_2D, tiles_[i].texture);
-                glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
-                               reinterpret_cast<const void*>(i * 6 * sizeof(std::uint16_t)));
-                ++drawn_;
-            }
-        }
+        glBindTexture(GL_TEXTURE_2D, drawn.texture);
+        glDisable(GL_BLEND);
+        DrawQuads(drawn.firstQuad, canvas.unblended.size());
+        glEnable(GL_BLEND);
+        DrawQuads(drawn.firstQuad + canvas.unblended.size(), canvas.blended.size());
         glDisable(GL_BLEND);
     }
     glDisable(GL_SCISSOR_TEST);

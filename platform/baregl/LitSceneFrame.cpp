@@ -320,8 +320,8 @@ void LitSceneFrame::FinishFrame(std::vector<std::uint32_t>* picture)
         ++resolves_;
     }
     layer_->Draw();
-    draws_ += layer_->TilesDrawn();
-    triangles_ += 2 * layer_->TilesDrawn();
+    draws_ += layer_->DrawCount();
+    triangles_ += layer_->TriangleCount();
     clears_ += layer_->ClearCount();
     if (scene_.samples == 0)
     {

@@ -44,6 +44,8 @@ struct DeviceCounters
     std::uint64_t constants = 0;
     std::uint64_t streamSources = 0;
     std::uint64_t drawCalls = 0;
+    // Of those, the draws made with alpha blending on.
+    std::uint64_t blendedDrawCalls = 0;
     std::uint64_t clears = 0;
     std::uint64_t presents = 0;
     // Times the device made its context current on another window (a head's or its hidden one).

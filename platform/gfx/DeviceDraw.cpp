@@ -1864,6 +1864,7 @@ Result Device::PrepareDraw(std::uint32_t type, std::uint32_t primitiveCount, std
 {
     AssertThread();
     ++counters_.drawCalls;
+    counters_.blendedDrawCalls += renderStates_[RenderState::AlphaBlendEnable] != 0 ? 1 : 0;
     GLenum glMode = GL_TRIANGLES;
     vertexCount = VertexCountOf(type, primitiveCount, glMode);
     mode = glMode;

@@ -64,7 +64,7 @@ public:
         ui->RenderScene(0);
         const std::uint64_t drawsBefore = device->Counters().drawCalls;
         ui->RenderWindows(0);
-        tilesDrawn = device->Counters().drawCalls - drawsBefore;
+        layerDraws = device->Counters().drawCalls - drawsBefore;
         ui->RenderDebugGui(0);
         device->EndScene();
         Platform::Gfx::Surface* backBuffer = nullptr;
@@ -92,7 +92,7 @@ public:
     DeviceCounters frame;
     std::uint64_t uploadsBefore = 0;
     double uploadsPerFrame = 0.0;
-    std::uint64_t tilesDrawn = 0;
+    std::uint64_t layerDraws = 0;
     std::vector<std::uint32_t> picture;
     Platform::BareGl::WindowLayer layer;
 };
@@ -121,8 +121,8 @@ TEST_F(FrameworkFrameTwinTest, TheTwinDrawsTheFrameworkFramesPictureWithItsCount
     const DeviceCounters& frame = application.frame;
     EXPECT_EQ(1u, frame.presents);
     EXPECT_EQ(frame.drawCalls, twin.DrawCount());
-    EXPECT_EQ(application.tilesDrawn, twin.Layer().TilesDrawn());
-    EXPECT_GT(twin.Layer().TilesDrawn(), 0u) << "the box's tile is drawn";
+    EXPECT_EQ(application.layerDraws, twin.Layer().DrawCount());
+    EXPECT_GT(twin.Layer().DrawCount(), 0u) << "the box is drawn";
     EXPECT_EQ(frame.clears, twin.ClearCount());
     EXPECT_EQ(frame.resolves, 0u) << "the twin resolves no samples";
     EXPECT_EQ(frame.pictureCopies, 0u) << "the twin copies no picture";

@@ -91,14 +91,16 @@ TEST_F(QenCanvas, TilesVerticesAndStagingSizeFollowTheCanvasSize)
                   CRect(last.left, last.top, last.right, last.bottom));
         EXPECT_EQ(6 * static_cast<int>(tiles.size() - 1), last.firstIndex);
 
+        // The tiles' quads sample the canvas's one texture (as large as the canvas on this device) half a
+        // texel in.
         const std::vector<CanvasVertex> vertices = ReadVertices(canvas);
         const CanvasVertex& bottomRight = vertices.back();
         EXPECT_FLOAT_EQ(static_cast<float>(c.width), bottomRight.x);
         EXPECT_FLOAT_EQ(static_cast<float>(c.height), bottomRight.y);
         EXPECT_FLOAT_EQ(1.0f, bottomRight.w);
-        EXPECT_FLOAT_EQ(c.lastWidth / 128.0f + 0.5f / 128.0f, bottomRight.u);
-        EXPECT_FLOAT_EQ(c.lastHeight / 128.0f + 0.5f / 128.0f, bottomRight.v);
-        EXPECT_FLOAT_EQ(0.5f / 128.0f, vertices[vertices.size() - 4].u);
+        EXPECT_FLOAT_EQ((c.width + 0.5f) / c.width, bottomRight.u);
+        EXPECT_FLOAT_EQ((c.height + 0.5f) / c.height, bottomRight.v);
+        EXPECT_FLOAT_EQ((c.width - c.lastWidth + 0.5f) / c.width, vertices[vertices.size() - 4].u);
     }
 
     struct StagingCase
@@ -127,7 +129,7 @@ TEST_F(QenCanvas, ScalingRewritesTheVerticesOnlyWhenItChanges)
     EXPECT_EQ(fills, canvas->GetVertexFillCount());
     canvas->SetScaling(2.0f, 2.0f);
     EXPECT_EQ(fills + 1, canvas->GetVertexFillCount());
-    EXPECT_FLOAT_EQ(0.25f / 128.0f, ReadVertices(canvas)[0].u);
+    EXPECT_FLOAT_EQ(0.25f / 300.0f, ReadVertices(canvas)[0].u);
 }
 
 TEST_F(QenCanvas, ChangedAreasMarkTheTilesUnderThem)
@@ -281,7 +283,7 @@ TEST_F(QenCanvas, TilesWithoutAlphaAreSkippedOnlyWhereDrawingThemChangesNothing)
         const char* what;
         bool program;
         std::int32_t brightness;
-        std::uint64_t draws;
+        std::uint32_t quads; // drawn, in one draw
         std::uint32_t behindClearTile;
     };
     const Case cases[] = {
@@ -309,13 +311,16 @@ TEST_F(QenCanvas, TilesWithoutAlphaAreSkippedOnlyWhereDrawingThemChangesNothing)
         });
         const std::uint64_t before = device->Counters().drawCalls;
         DrawFrame(kBackground, canvas);
-        EXPECT_EQ(c.draws, device->Counters().drawCalls - before) << c.what;
+        EXPECT_EQ(1u, device->Counters().drawCalls - before) << c.what;
+        const GameLib::CanvasDraws draws = canvas->PlanDraws();
+        EXPECT_EQ(0u, draws.unblended.count) << c.what;
+        EXPECT_EQ(c.quads, draws.blended.count) << c.what;
         ReadScreen();
         EXPECT_TRUE(PixelNear(200, 64, c.behindClearTile)) << c.what;
     }
 }
 
-TEST_F(QenCanvas, OpaqueTilesAreWholeTilesOfFullAlphaAndBlendLikeTheOthersOverTheBackground)
+TEST_F(QenCanvas, EachTilesLargestOpaqueRectangleDrawsWithoutBlendingWhereTheCanvasLandsPixelForPixel)
 {
     // Three tiles: all red, white with one half-transparent blue texel, and a narrower all-blue one.
     CQenUILibCanvas* canvas = MakeCanvas(300, 128);
@@ -329,38 +334,137 @@ TEST_F(QenCanvas, OpaqueTilesAreWholeTilesOfFullAlphaAndBlendLikeTheOthersOverTh
     };
     paint(CColor(0, 0, 255, 128));
     DrawFrame(kBackground, canvas);
-    const auto opaqueFlags = [&] {
-        std::vector<bool> flags;
+    const auto areas = [&] {
+        std::vector<std::pair<CRect, int>> out;
         for (const GameLib::CanvasTile& tile : canvas->GetTiles())
         {
-            flags.push_back(tile.opaque);
+            out.emplace_back(tile.opaqueArea, tile.bandsShowing);
         }
-        return flags;
+        return out;
     };
-    EXPECT_EQ((std::vector<bool>{true, false, false}), opaqueFlags());
+    // The white tile's largest opaque rectangle is its part left of the texel; the band right of it
+    // holds the texel.
+    using Tile = GameLib::CanvasTile;
+    const std::vector<std::pair<CRect, int>> withTexel{{CRect(0, 0, 128, 128), 0},
+                                                       {CRect(128, 0, 200, 128), Tile::kBandRight},
+                                                       {CRect(256, 0, 300, 128), 0}};
+    EXPECT_EQ(withTexel, areas());
 
-    // The texel half over the background, and opaque texels over it at half opacity.
+    // Draws a frame and answers (draws, blended draws, quads unblended, quads blended).
+    const auto frame = [&] {
+        const DeviceCounters before = device->Counters();
+        DrawFrame(kBackground, canvas);
+        const GameLib::CanvasDraws draws = canvas->PlanDraws();
+        return std::vector<std::uint64_t>{device->Counters().drawCalls - before.drawCalls,
+                                          device->Counters().blendedDrawCalls - before.blendedDrawCalls,
+                                          draws.unblended.count, draws.blended.count};
+    };
+    // The texel half over the background, and opaque texels over it at half opacity; between pixels the
+    // whole canvas blends in one draw.
     struct Case
     {
-        std::int32_t transparency, x;
+        const char* what;
+        std::int32_t transparency;
+        float offset;
+        std::vector<std::uint64_t> draws;
+        std::int32_t x;
         std::uint32_t expected;
     };
-    for (const Case& c : {Case{255, 64, 0xFF0000}, Case{255, 200, 0x1020C0}, Case{255, 280, 0x0000FF},
-                          Case{128, 64, 0x902040}, Case{128, 150, 0x90A0C0}})
+    const Case cases[] = {
+        {"full levels, red", 255, 0.0f, {2, 1, 3, 1}, 64, 0xFF0000},
+        {"full levels, the texel", 255, 0.0f, {2, 1, 3, 1}, 200, 0x1020C0},
+        {"full levels, the narrow tile", 255, 0.0f, {2, 1, 3, 1}, 280, 0x0000FF},
+        {"half opacity, red", 128, 0.0f, {1, 1, 0, 4}, 64, 0x902040},
+        {"half opacity, white", 128, 0.0f, {1, 1, 0, 4}, 150, 0x90A0C0},
+        {"half a pixel right", 255, 0.5f, {1, 1, 0, 4}, 64, 0xFF0000},
+    };
+    for (const Case& c : cases)
     {
         canvas->SetTransparencyLevel(c.transparency);
-        DrawFrame(kBackground, canvas);
+        canvas->SetOffset(c.offset, 0.0f);
+        EXPECT_EQ(c.draws, frame()) << c.what;
         ReadScreen();
-        EXPECT_TRUE(PixelNear(c.x, 64, c.expected)) << "transparency " << c.transparency;
+        EXPECT_TRUE(PixelNear(c.x, 64, c.expected)) << c.what;
     }
+    canvas->SetTransparencyLevel(255);
+    canvas->SetOffset(0.0f, 0.0f);
 
-    // A repaint that makes the texel opaque makes its tile opaque, and back.
+    // A repaint that makes the texel opaque makes its whole tile opaque, and back.
     paint(blue);
-    DrawFrame(kBackground, canvas);
-    EXPECT_EQ((std::vector<bool>{true, true, false}), opaqueFlags());
+    EXPECT_EQ((std::vector<std::uint64_t>{1, 0, 3, 0}), frame());
+    EXPECT_EQ(CRect(128, 0, 256, 128), canvas->GetTiles()[1].opaqueArea);
     paint(CColor(0, 0, 255, 128));
+    EXPECT_EQ((std::vector<std::uint64_t>{2, 1, 3, 1}), frame());
+    EXPECT_EQ(withTexel, areas());
+}
+
+TEST_F(QenCanvas, AFramedPictureBlendsOnlyItsFrameAndLooksAsBlendedWhole)
+{
+    // A checkerboard with a clear one-pixel frame and half-transparent corners inside it, as a box
+    // picture with rounded corners is: over six tiles the opaque rectangles take all but the frame.
+    CQenUILibCanvas* canvas = MakeCanvas(300, 200);
+    canvas->SetPosition(20, 30);
+    std::vector<std::uint32_t> expected(300 * 200);
+    PaintCanvas(canvas, [&](UILib::CCanvas& c) {
+        for (std::int32_t y = 0; y < 200; ++y)
+        {
+            for (std::int32_t x = 0; x < 300; ++x)
+            {
+                CColor colour = (x / 3 + y / 3) % 2 == 0 ? red : white;
+                const bool frame = x == 0 || y == 0 || x == 299 || y == 199;
+                const bool corner = (x == 1 || x == 298) && (y == 1 || y == 198);
+                std::uint32_t seen = colour.argb;
+                if (frame)
+                {
+                    colour = transparent;
+                    seen = kBackground;
+                }
+                else if (corner)
+                {
+                    colour = CColor(0, 0, 255, 128);
+                    seen = 0xFF1020C0;
+                }
+                c.SetPixel(x, y, colour);
+                expected[static_cast<std::size_t>(y) * 300 + static_cast<std::size_t>(x)] = seen;
+            }
+        }
+    });
+    const DeviceCounters before = device->Counters();
     DrawFrame(kBackground, canvas);
-    EXPECT_EQ((std::vector<bool>{true, false, false}), opaqueFlags());
+    EXPECT_EQ(2u, device->Counters().drawCalls - before.drawCalls);
+    EXPECT_EQ(1u, device->Counters().blendedDrawCalls - before.blendedDrawCalls);
+
+    // The blended quads cover the frame and the corners' rows and columns, about the perimeter.
+    const GameLib::CanvasDraws draws = canvas->PlanDraws();
+    EXPECT_EQ(6u, draws.unblended.count);
+    std::vector<CanvasVertex> vertices(4 * (draws.blended.first + draws.blended.count));
+    void* data = nullptr;
+    ASSERT_EQ(Ok, canvas->GetVertexBuffer()->Lock(0, 0, &data, LockFlag::ReadOnly));
+    std::memcpy(vertices.data(), data, vertices.size() * sizeof(CanvasVertex));
+    canvas->GetVertexBuffer()->Unlock();
+    float blendedArea = 0.0f;
+    for (std::uint32_t q = draws.blended.first; q < draws.blended.first + draws.blended.count; ++q)
+    {
+        blendedArea +=
+            (vertices[4 * q + 3].x - vertices[4 * q].x) * (vertices[4 * q + 3].y - vertices[4 * q].y);
+    }
+    EXPECT_LE(blendedArea, 4.0f * (300 + 200)) << "of " << 300 * 200 << " pixels";
+
+    ReadScreen();
+    WriteScreen("canvas_framed.png");
+    int wrong = 0;
+    for (std::int32_t y = 0; y < 200 && wrong < 5; ++y)
+    {
+        for (std::int32_t x = 0; x < 300 && wrong < 5; ++x)
+        {
+            if (!PixelNear(x + 20, y + 30,
+                           expected[static_cast<std::size_t>(y) * 300 + static_cast<std::size_t>(x)]))
+            {
+                ADD_FAILURE() << "canvas pixel (" << x << ", " << y << ")";
+                ++wrong;
+            }
+        }
+    }
 }
 
 TEST_F(QenCanvas, BrightnessZeroClearsTheWholeTargetOnlyForALayerRoot)
@@ -490,10 +594,8 @@ TEST_F(QenCanvas, AfterADeviceResetTheTilesComeBackAndThePictureIsTheSame)
     EXPECT_EQ(DeviceLost, device->TestCooperativeLevel());
     LoseAndResetDevice();
     ASSERT_EQ(Ok, device->TestCooperativeLevel());
-    for (const GameLib::CanvasTile& tile : canvas->GetTiles())
-    {
-        ASSERT_NE(nullptr, tile.texture->GetTexture());
-    }
+    ASSERT_NE(nullptr, canvas->GetTexture());
+    ASSERT_NE(nullptr, canvas->GetTexture()->GetTexture());
     ASSERT_EQ(1u, canvas->GetDirtyRects().GetCount());
     EXPECT_EQ(CRect(0, 0, 300, 200), canvas->GetDirtyRects()[0]);
 

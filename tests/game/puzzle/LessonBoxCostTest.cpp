@@ -1,8 +1,9 @@
-// What the lesson box costs a frame on the device: its own canvas's tile uploads and draws.
+// What the lesson box costs a frame on the device: its own canvas's tile uploads, draws and blending.
 #include "tests/game/puzzle/BoardAtRest.h"
 
 #include "engine/EngineController.h"
 #include "framework/QenUILibCanvas.h"
+#include "platform/gfx/Buffer.h"
 #include "platform/gfx/Device.h"
 
 namespace
@@ -29,12 +30,30 @@ std::vector<BaseLib::CColor> CanvasPixels(GameLib::CQenUILibCanvas& canvas)
     return pixels;
 }
 
+// The quads of a run of the canvas's draws, in the canvas's pixels, and their area.
+std::int64_t QuadsArea(GameLib::CQenUILibCanvas& canvas, const GameLib::CanvasQuads& quads)
+{
+    const std::vector<std::uint8_t>& memory = canvas.GetVertexBuffer()->Memory();
+    const auto* vertices = reinterpret_cast<const GameLib::CanvasVertex*>(memory.data());
+    std::int64_t area = 0;
+    for (std::uint32_t q = quads.first; q < quads.first + quads.count; ++q)
+    {
+        if ((4 * q + 4) * sizeof(GameLib::CanvasVertex) <= memory.size())
+        {
+            area += static_cast<std::int64_t>((vertices[4 * q + 3].x - vertices[4 * q].x) *
+                                              (vertices[4 * q + 3].y - vertices[4 * q].y));
+        }
+    }
+    return area;
+}
+
 // Basic 5's first page typed out at its own pace, on the 2D and the 3D board: each character typed
 // uploads only the few tiles under it, not the whole text; once the page stands, the box's canvas
 // uploads no tile frame after frame, and (on the 2D board, whose frames draw the same every frame) the
-// box adds no draw beyond its tiles that show; and the box typed out holds the picture a whole repaint
-// of it paints.
-TEST_P(LessonBoxCostTest, AStillTypedOutBoxUploadsNoTileAndTypingUploadsOnlyAroundEachCharacter)
+// box adds two draws a frame, one of them blended: its picture is opaque but for its rim, which alone
+// is blended over the board; and the box typed out holds the picture a whole repaint of it paints.
+TEST_P(LessonBoxCostTest,
+       AStillTypedOutBoxUploadsNoTileBlendsOnlyItsRimAndTypingUploadsOnlyAroundEachCharacter)
 {
     const Window size = GetParam();
     ASSERT_NO_FATAL_FAILURE(Start(size.width, size.height, true));
@@ -78,25 +97,35 @@ TEST_P(LessonBoxCostTest, AStillTypedOutBoxUploadsNoTileAndTypingUploadsOnlyArou
         ASSERT_TRUE(game->RunFrames(2));
         constexpr int kFrames = 60;
         const std::uint64_t stillStart = canvas->GetUploadCount();
-        const std::uint64_t drawsStart = device->Counters().drawCalls;
+        const Platform::Gfx::DeviceCounters withStart = device->Counters();
         ASSERT_TRUE(game->RunFrames(kFrames));
         EXPECT_EQ(canvas->GetUploadCount(), stillStart) << "the still box's canvas was uploaded again";
-        const std::uint64_t drawsWithBox = device->Counters().drawCalls - drawsStart;
+        const Platform::Gfx::DeviceCounters withBox = device->Counters();
 
         if (view == "2d")
         {
-            int showing = 0;
-            for (const GameLib::CanvasTile& tile : canvas->GetTiles())
-            {
-                showing += tile.shows ? 1 : 0;
-            }
+            // The box's picture has a clear rim with round corners: its opaque rectangles cover all but
+            // the rim's rows and columns.
+            const GameLib::CanvasDraws draws = canvas->PlanDraws();
+            const BaseLib::CSize boxSize = canvas->GetSize();
+            const std::int64_t boxArea = static_cast<std::int64_t>(boxSize.cx) * boxSize.cy;
+            const std::int64_t opaque = QuadsArea(*canvas, draws.unblended);
+            const std::int64_t blended = QuadsArea(*canvas, draws.blended);
+            EXPECT_LE(opaque + blended, boxArea);
+            EXPECT_GE(10 * opaque, 9 * boxArea) << opaque << " of " << boxArea << " pixels drawn opaque";
+            EXPECT_LE(25 * blended, boxArea) << blended << " of " << boxArea << " pixels blended";
+
             box->SetVisible(false);
             ASSERT_TRUE(game->RunFrames(2));
-            const std::uint64_t hiddenStart = device->Counters().drawCalls;
+            const Platform::Gfx::DeviceCounters hiddenStart = device->Counters();
             ASSERT_TRUE(game->RunFrames(kFrames));
-            const std::uint64_t drawsWithout = device->Counters().drawCalls - hiddenStart;
-            EXPECT_LE(drawsWithBox, drawsWithout + static_cast<std::uint64_t>(kFrames * showing))
-                << "the box drew more than its " << showing << " tiles that show a frame";
+            const Platform::Gfx::DeviceCounters hidden = device->Counters();
+            EXPECT_EQ(withBox.drawCalls - withStart.drawCalls,
+                      hidden.drawCalls - hiddenStart.drawCalls + 2 * kFrames)
+                << "the box's draws a frame: its opaque rectangles, then its rim";
+            EXPECT_EQ(withBox.blendedDrawCalls - withStart.blendedDrawCalls,
+                      hidden.blendedDrawCalls - hiddenStart.blendedDrawCalls + kFrames)
+                << "the box's blended draws a frame";
             box->SetVisible(true);
             ASSERT_TRUE(game->RunFrames(2));
         }

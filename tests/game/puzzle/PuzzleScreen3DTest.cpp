@@ -472,8 +472,8 @@ TEST_P(PuzzleScreen3DTwinTest, TheLevelsTwinDrawsTheFramesPictureWithItsDrawsCle
     EXPECT_EQ(everyLightCasts ? 3 : 1, twin.ShadowMapsRead());
     EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, name + "_twin", width, height, picture));
     EXPECT_EQ(after.drawCalls - before.drawCalls, twin.DrawCount());
-    EXPECT_EQ(after.drawCalls - drawsBeforeLayer, twin.Layer().TilesDrawn()) << "the HUD's tiles drawn";
-    EXPECT_GT(twin.Layer().TilesDrawn(), 0u) << "the HUD is drawn";
+    EXPECT_EQ(after.drawCalls - drawsBeforeLayer, twin.Layer().DrawCount()) << "the HUD's draws";
+    EXPECT_GT(twin.Layer().DrawCount(), 0u) << "the HUD is drawn";
     EXPECT_NEAR(uploadsPerFrame * kFrames, static_cast<double>(twinUploads), 1.0)
         << "the HUD's tiles uploaded";
     EXPECT_EQ(after.clears - before.clears, twin.ClearCount());
