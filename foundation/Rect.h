@@ -42,6 +42,40 @@ struct CRect
     friend constexpr bool operator==(const CRect&, const CRect&) = default;
 };
 
+// The parts of piece outside hole, each only if not empty, in the order: above, below (as wide as
+// piece), then within their shared vertical span left and right: at most four rectangles that cover
+// piece less hole without overlapping. The two must overlap.
+template <typename Sink> void ForEachPieceOutside(const CRect& piece, const CRect& hole, Sink&& sink)
+{
+    const CRect parts[2] = {
+        {piece.left, piece.top, piece.right, hole.top},
+        {piece.left, hole.bottom, piece.right, piece.bottom},
+    };
+    for (const CRect& part : parts)
+    {
+        if (!part.IsEmpty())
+        {
+            sink(part);
+        }
+    }
+    const std::int32_t spanTop = piece.top > hole.top ? piece.top : hole.top;
+    const std::int32_t spanBottom = piece.bottom < hole.bottom ? piece.bottom : hole.bottom;
+    if (spanBottom > spanTop)
+    {
+        const CRect sides[2] = {
+            {piece.left, spanTop, hole.left, spanBottom},
+            {hole.right, spanTop, piece.right, spanBottom},
+        };
+        for (const CRect& side : sides)
+        {
+            if (!side.IsEmpty())
+            {
+                sink(side);
+            }
+        }
+    }
+}
+
 struct CRectF
 {
     float left = 0.0f;

@@ -8,39 +8,6 @@ namespace BaseLib
 namespace
 {
 
-// The parts of piece outside hole, each only if not empty, in the order: above, below, then within the
-// shared vertical span left and right. The two must overlap.
-template <typename Sink> void ForEachPieceOutside(const CRect& piece, const CRect& hole, Sink&& sink)
-{
-    const CRect parts[2] = {
-        {piece.left, piece.top, piece.right, hole.top},
-        {piece.left, hole.bottom, piece.right, piece.bottom},
-    };
-    for (const CRect& part : parts)
-    {
-        if (!part.IsEmpty())
-        {
-            sink(part);
-        }
-    }
-    const std::int32_t spanTop = std::max(piece.top, hole.top);
-    const std::int32_t spanBottom = std::min(piece.bottom, hole.bottom);
-    if (spanBottom > spanTop)
-    {
-        const CRect sides[2] = {
-            {piece.left, spanTop, hole.left, spanBottom},
-            {hole.right, spanTop, piece.right, spanBottom},
-        };
-        for (const CRect& side : sides)
-        {
-            if (!side.IsEmpty())
-            {
-                sink(side);
-            }
-        }
-    }
-}
-
 bool Contains(const CRect& outer, const CRect& inner)
 {
     return outer.left <= inner.left && inner.right <= outer.right && outer.top <= inner.top &&

@@ -252,7 +252,6 @@ Texture* CQenUILibCanvas::CreateBlankTexture() const
 void CQenUILibCanvas::CreateDeviceObjects()
 {
     m_ready = false;
-    Device* device = m_engine->GetDevice();
     const Platform::Gfx::PresentParameters& head = m_engine->GetDeviceSettings()->records[0];
     m_screenWidth = static_cast<std::int32_t>(head.BackBufferWidth);
     m_screenHeight = static_cast<std::int32_t>(head.BackBufferHeight);
@@ -285,39 +284,10 @@ void CQenUILibCanvas::CreateDeviceObjects()
     m_tiles.reserve(capacity);
     m_tiles.resize(static_cast<std::size_t>(count));
 
-    const auto quadCount = static_cast<std::uint32_t>(count * kQuadsPerTile);
-    if (Failed(device->CreateVertexBuffer(quadCount * 4 * kVertexStride, Usage::WriteOnly, kVertexFvf,
-                                          Pool::Managed, &m_vertexBuffer, nullptr)))
+    if (!MakeQuadBuffers(static_cast<std::uint32_t>(count * kQuadsPerTile)))
     {
-        TraceFailure("vertex buffer");
         return;
     }
-    if (Failed(device->CreateIndexBuffer(quadCount * 6 * sizeof(std::uint16_t), Usage::WriteOnly,
-                                         Format::Index16, Pool::Managed, &m_indexBuffer, nullptr)))
-    {
-        TraceFailure("index buffer");
-        return;
-    }
-    void* indexData = nullptr;
-    if (Failed(m_indexBuffer->Lock(0, 0, &indexData, 0)))
-    {
-        TraceFailure("index buffer lock");
-        return;
-    }
-    // Every quad as two triangles, whichever rectangle the vertex buffer puts there.
-    auto* indices = static_cast<std::uint16_t*>(indexData);
-    for (std::uint32_t quad = 0; quad < quadCount; ++quad)
-    {
-        const auto first = static_cast<std::uint16_t>(4 * quad);
-        std::uint16_t* out = indices + 6 * quad;
-        out[0] = first;
-        out[1] = static_cast<std::uint16_t>(first + 1);
-        out[2] = static_cast<std::uint16_t>(first + 2);
-        out[3] = static_cast<std::uint16_t>(first + 2);
-        out[4] = static_cast<std::uint16_t>(first + 1);
-        out[5] = static_cast<std::uint16_t>(first + 3);
-    }
-    m_indexBuffer->Unlock();
 
     for (std::int32_t row = 0; row < m_rows; ++row)
     {
@@ -362,6 +332,56 @@ void CQenUILibCanvas::CreateDeviceObjects()
     {
         EnableVertexShader(m_shaderFile);
     }
+}
+
+bool CQenUILibCanvas::MakeQuadBuffers(std::uint32_t quads)
+{
+    Device* device = m_engine->GetDevice();
+    VertexBuffer* vertices = nullptr;
+    IndexBuffer* indices = nullptr;
+    void* indexData = nullptr;
+    const char* failed = nullptr;
+    if (Failed(device->CreateVertexBuffer(quads * 4 * kVertexStride, Usage::WriteOnly, kVertexFvf,
+                                          Pool::Managed, &vertices, nullptr)))
+    {
+        failed = "vertex buffer";
+    }
+    else if (Failed(device->CreateIndexBuffer(quads * 6 * sizeof(std::uint16_t), Usage::WriteOnly,
+                                              Format::Index16, Pool::Managed, &indices, nullptr)))
+    {
+        failed = "index buffer";
+    }
+    else if (Failed(indices->Lock(0, 0, &indexData, 0)))
+    {
+        failed = "index buffer lock";
+    }
+    if (failed != nullptr)
+    {
+        ReleaseAndClear(vertices);
+        ReleaseAndClear(indices);
+        TraceFailure(failed);
+        return false;
+    }
+    // Every quad as two triangles, whichever rectangle the vertex buffer puts there.
+    auto* out = static_cast<std::uint16_t*>(indexData);
+    for (std::uint32_t quad = 0; quad < quads; ++quad, out += 6)
+    {
+        const auto first = static_cast<std::uint16_t>(4 * quad);
+        out[0] = first;
+        out[1] = static_cast<std::uint16_t>(first + 1);
+        out[2] = static_cast<std::uint16_t>(first + 2);
+        out[3] = static_cast<std::uint16_t>(first + 2);
+        out[4] = static_cast<std::uint16_t>(first + 1);
+        out[5] = static_cast<std::uint16_t>(first + 3);
+    }
+    indices->Unlock();
+    ReleaseAndClear(m_vertexBuffer);
+    ReleaseAndClear(m_indexBuffer);
+    m_vertexBuffer = vertices;
+    m_indexBuffer = indices;
+    m_quadCapacity = quads;
+    m_quadsStale = true;
+    return true;
 }
 
 void CQenUILibCanvas::ReleaseDeviceObjects()
@@ -412,6 +432,64 @@ void CQenUILibCanvas::FillVertexBuffer()
     {
         return;
     }
+    // The opaque rectangles and the bands that show, each kind joined where two share an edge.
+    m_opaqueRects.Clear();
+    m_bandRects.Clear();
+    for (const CanvasTile& tile : m_tiles)
+    {
+        if (!tile.shows)
+        {
+            continue;
+        }
+        const BaseLib::CRect whole(tile.left, tile.top, tile.right, tile.bottom);
+        if (tile.opaqueArea.IsEmpty())
+        {
+            m_bandRects.PushBack(whole);
+            continue;
+        }
+        m_opaqueRects.PushBack(tile.opaqueArea);
+        std::uint8_t bit = 1;
+        BaseLib::ForEachPieceOutside(whole, tile.opaqueArea, [&](const BaseLib::CRect& band) {
+            if ((tile.bandsShowing & bit) != 0)
+            {
+                m_bandRects.PushBack(band);
+            }
+            bit = static_cast<std::uint8_t>(bit << 1);
+        });
+    }
+    m_opaqueRects.MergeAdjacent();
+    m_bandRects.MergeAdjacent();
+
+    // Less what later canvases hide (in its own pixels).
+    m_cut = CutsHidden();
+    m_cutOffset = m_cut ? WholePixelOffset() : BaseLib::CPoint();
+    if (m_cut)
+    {
+        for (BaseLib::CRectList* rects : {&m_opaqueRects, &m_bandRects})
+        {
+            for (const BaseLib::CRect& hidden : m_hidden)
+            {
+                rects->RemoveRect(BaseLib::CRect(hidden.left - m_cutOffset.x, hidden.top - m_cutOffset.y,
+                                                 hidden.right - m_cutOffset.x,
+                                                 hidden.bottom - m_cutOffset.y));
+            }
+        }
+    }
+    const auto tiles = static_cast<std::uint32_t>(m_tiles.size());
+    const std::uint32_t quads = tiles + m_opaqueRects.GetCount() + m_bandRects.GetCount();
+    if (quads > m_quadCapacity)
+    {
+        // Cut into more pieces than the buffers hold: larger ones, within 16-bit indices.
+        const std::uint32_t wanted = std::max(quads, 2 * m_quadCapacity);
+        const std::uint32_t most = 65536 / 4;
+        if (quads > most || !MakeQuadBuffers(std::min(wanted, most)))
+        {
+            m_hidden.clear();
+            FillVertexBuffer();
+            return;
+        }
+    }
+
     void* data = nullptr;
     if (Failed(m_vertexBuffer->Lock(0, 0, &data, 0)))
     {
@@ -442,45 +520,17 @@ void CQenUILibCanvas::FillVertexBuffer()
     {
         quad(BaseLib::CRect(tile.left, tile.top, tile.right, tile.bottom));
     }
-    m_opaqueQuads = 0;
-    for (const CanvasTile& tile : m_tiles)
+    for (std::uint32_t i = 0; i < m_opaqueRects.GetCount(); ++i)
     {
-        if (tile.shows && !tile.opaqueArea.IsEmpty())
-        {
-            quad(tile.opaqueArea);
-            ++m_opaqueQuads;
-        }
+        quad(m_opaqueRects[i]);
     }
-    m_bandQuads = 0;
-    for (const CanvasTile& tile : m_tiles)
+    for (std::uint32_t i = 0; i < m_bandRects.GetCount(); ++i)
     {
-        if (!tile.shows)
-        {
-            continue;
-        }
-        const BaseLib::CRect& inner = tile.opaqueArea;
-        if (inner.IsEmpty())
-        {
-            quad(BaseLib::CRect(tile.left, tile.top, tile.right, tile.bottom));
-            ++m_bandQuads;
-            continue;
-        }
-        const std::pair<std::uint8_t, BaseLib::CRect> bands[] = {
-            {CanvasTile::kBandAbove, BaseLib::CRect(tile.left, tile.top, tile.right, inner.top)},
-            {CanvasTile::kBandBelow, BaseLib::CRect(tile.left, inner.bottom, tile.right, tile.bottom)},
-            {CanvasTile::kBandLeft, BaseLib::CRect(tile.left, inner.top, inner.left, inner.bottom)},
-            {CanvasTile::kBandRight, BaseLib::CRect(inner.right, inner.top, tile.right, inner.bottom)},
-        };
-        for (const auto& [bit, area] : bands)
-        {
-            if ((tile.bandsShowing & bit) != 0 && !area.IsEmpty())
-            {
-                quad(area);
-                ++m_bandQuads;
-            }
-        }
+        quad(m_bandRects[i]);
     }
     m_vertexBuffer->Unlock();
+    m_opaqueQuads = m_opaqueRects.GetCount();
+    m_bandQuads = m_bandRects.GetCount();
     m_quadsStale = false;
     ++m_vertexFills;
 }
@@ -733,10 +783,15 @@ bool CQenUILibCanvas::SortTile(CanvasTile& tile)
     std::uint8_t bands = 0;
     if (!best.IsEmpty())
     {
-        bands |= anyAlphaIn(0, 0, tile.width, best.top) ? CanvasTile::kBandAbove : 0;
-        bands |= anyAlphaIn(0, best.bottom, tile.width, tile.height) ? CanvasTile::kBandBelow : 0;
-        bands |= anyAlphaIn(0, best.top, best.left, best.bottom) ? CanvasTile::kBandLeft : 0;
-        bands |= anyAlphaIn(best.right, best.top, tile.width, best.bottom) ? CanvasTile::kBandRight : 0;
+        std::uint8_t bit = 1;
+        BaseLib::ForEachPieceOutside(BaseLib::CRect(0, 0, tile.width, tile.height), best,
+                                     [&](const BaseLib::CRect& band) {
+                                         if (anyAlphaIn(band.left, band.top, band.right, band.bottom))
+                                         {
+                                             bands |= bit;
+                                         }
+                                         bit = static_cast<std::uint8_t>(bit << 1);
+                                     });
         best =
             BaseLib::CRect(best.left + tile.x, best.top + tile.y, best.right + tile.x, best.bottom + tile.y);
     }
@@ -785,6 +840,65 @@ CanvasDraws CQenUILibCanvas::PlanDraws() const
         draws.blended = showing;
     }
     return draws;
+}
+
+bool CQenUILibCanvas::CutsHidden() const
+{
+    // The fixed-function path places quads at the screen's top left whatever the offset.
+    return !m_hidden.empty() && m_vertexShader != nullptr && LandsPixelForPixel();
+}
+
+BaseLib::CPoint CQenUILibCanvas::WholePixelOffset() const
+{
+    const auto& m = GetCombinedTransform().m;
+    return BaseLib::CPoint(static_cast<std::int32_t>(m[2][0]), static_cast<std::int32_t>(m[2][1]));
+}
+
+bool CQenUILibCanvas::AddCoveredScreenRects(void* target, BaseLib::CRectList& covered)
+{
+    if (IsAnimating())
+    {
+        return false;
+    }
+    if (!m_ready || m_vertexShader == nullptr || m_brightness != 255 || m_transparency != 255 ||
+        !LandsPixelForPixel() || HeldTexture(m_texture) == nullptr)
+    {
+        return true;
+    }
+    const auto* clip = static_cast<const BaseLib::CRect*>(target);
+    const BaseLib::CPoint offset = WholePixelOffset();
+    const BaseLib::CRect screen(0, 0, m_screenWidth, m_screenHeight);
+    for (const CanvasTile& tile : m_tiles)
+    {
+        if (tile.dirty != 0 || !tile.shows || tile.opaqueArea.IsEmpty())
+        {
+            continue;
+        }
+        const BaseLib::CRect area = clip != nullptr ? tile.opaqueArea.Intersection(*clip) : tile.opaqueArea;
+        covered.AddRect(BaseLib::CRect(area.left + offset.x, area.top + offset.y, area.right + offset.x,
+                                       area.bottom + offset.y)
+                            .Intersection(screen));
+    }
+    return true;
+}
+
+void CQenUILibCanvas::SetHiddenScreenRects(const BaseLib::CRectList& hidden)
+{
+    bool same = hidden.GetCount() == m_hidden.size();
+    for (std::uint32_t i = 0; same && i < hidden.GetCount(); ++i)
+    {
+        same = hidden[i] == m_hidden[i];
+    }
+    if (same)
+    {
+        return;
+    }
+    m_hidden.clear();
+    for (std::uint32_t i = 0; i < hidden.GetCount(); ++i)
+    {
+        m_hidden.push_back(hidden[i]);
+    }
+    m_quadsStale = true;
 }
 
 bool CQenUILibCanvas::LandsPixelForPixel() const
@@ -870,7 +984,9 @@ void CQenUILibCanvas::Render(void* clip)
         }
     }
     UploadDirtyTiles();
-    if (m_quadsStale)
+    // Quads cut by what later canvases hide follow the canvas when it moves.
+    const bool cut = CutsHidden();
+    if (m_quadsStale || cut != m_cut || (cut && WholePixelOffset() != m_cutOffset))
     {
         FillVertexBuffer();
     }

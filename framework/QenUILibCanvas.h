@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/TextureFactory.h"
+#include "foundation/Point.h"
 #include "foundation/Rect.h"
+#include "foundation/RectList.h"
 #include "foundation/Resource.h"
 #include "foundation/String.h"
 #include "ui/TextureCanvas.h"
@@ -49,19 +51,17 @@ struct CanvasTile
     bool shows = true;
     // Of the tile's last upload: the largest rectangle (canvas pixels) whose texels all have full alpha,
     // empty where it would cover less than a quarter of the tile; and which of the bands around it hold
-    // any alpha (kBand... bits). Where the canvas lands pixel for pixel at full levels the rectangle
-    // covers what lies behind it and is drawn without blending, the bands that show with it. A tile
-    // without such a rectangle is one band, the whole tile.
+    // any alpha (bit i: the i-th part of the tile outside the rectangle as BaseLib::ForEachPieceOutside
+    // lists them). Where the canvas lands pixel for pixel at full levels the rectangle covers what lies
+    // behind it and is drawn without blending, the bands that show with it. A tile without such a
+    // rectangle is one band, the whole tile.
     BaseLib::CRect opaqueArea;
     std::uint8_t bandsShowing = 0;
-    static constexpr std::uint8_t kBandAbove = 1; // the tile's width above the rectangle
-    static constexpr std::uint8_t kBandBelow = 2; // the tile's width below it
-    static constexpr std::uint8_t kBandLeft = 4;  // beside it, as high as it
-    static constexpr std::uint8_t kBandRight = 8;
 };
 
 // A run of the canvas's quads, [first, first + count): quad q is vertices 4q … 4q + 3 and indices
-// 6q … 6q + 5. Quads 0 … tiles − 1 are the tiles; the opaque rectangles and then the bands follow.
+// 6q … 6q + 5. Quads 0 … tiles − 1 are the tiles; the opaque rectangles (joined where they share an
+// edge) and then the bands follow, less what later canvases hide.
 struct CanvasQuads
 {
     std::uint32_t first = 0;
@@ -90,7 +90,8 @@ struct CanvasVertex
 // its transparency and darkened by its brightness. At scaling 1 a canvas lands pixel for pixel on the
 // screen. A draw takes at most two device draws: where the canvas lands pixel for pixel at full levels,
 // the tiles' opaque rectangles without blending and the rest that shows with it; otherwise what shows
-// (every tile while dimmed) in one blended draw.
+// (every tile while dimmed) in one blended draw. In the window system's composite pass a canvas that
+// stands still tells what its opaque rectangles cover, and the canvases drawn before it leave that out.
 //
 // Render sets device states directly (not through the engine's state manager); the caller invalidates
 // the manager's cache afterwards. Render must run between the device's BeginScene and EndScene.
@@ -151,6 +152,14 @@ public:
     // Whether the canvas's pixels land on whole screen pixels one to one: no scaling or rotation, here
     // or inherited, and a whole-pixel offset. Only then is a texel sampled exactly where it is drawn.
     bool LandsPixelForPixel() const;
+    // The screen rectangles the opaque rectangles of its tiles cover, cut to target (the clip Render
+    // takes): only where the canvas lands pixel for pixel at full levels, and not those of tiles that
+    // wait for an upload (their pixels may have changed). Steps its animations as Render does first;
+    // false, adding nothing, while any is running.
+    bool AddCoveredScreenRects(void* target, BaseLib::CRectList& covered) override;
+    // Render leaves out the parts of its quads under these screen rectangles where the canvas lands
+    // pixel for pixel (the vertex buffer is written again when they change).
+    void SetHiddenScreenRects(const BaseLib::CRectList& hidden) override;
 
     // The staging size for a canvas size under the device's texture caps.
     static BaseLib::CSize StagingTextureSize(std::int32_t width, std::int32_t height,
@@ -169,8 +178,8 @@ public:
     Qen::CTexture* GetTexture() const { return m_texture.Get(); }
     // Tiles copied to video memory since construction.
     std::uint64_t GetUploadCount() const { return m_uploads; }
-    // Times the vertex buffer was written (after a scaling change, or an upload that changed what the
-    // tiles hold opaque or showing).
+    // Times the vertex buffer was written (after a scaling change, an upload that changed what the
+    // tiles hold opaque or showing, or a change of what later canvases hide).
     std::uint64_t GetVertexFillCount() const { return m_vertexFills; }
     // The clip rectangle, given in the canvas's own coordinates, on the screen (clamped to it).
     Platform::Gfx::Rect ScissorRect(const BaseLib::CRect& clip) const;
@@ -180,6 +189,13 @@ private:
     void ReleaseDeviceObjects();
     bool CreateStagingTexture();
     void FillVertexBuffer();
+    // Vertex and index buffers for this many quads; false when they cannot be made.
+    bool MakeQuadBuffers(std::uint32_t quads);
+    // The translation of a canvas that lands pixel for pixel.
+    BaseLib::CPoint WholePixelOffset() const;
+    // Whether the quads leave out what later canvases hide: some do, and the canvas draws through its
+    // program pixel for pixel.
+    bool CutsHidden() const;
     void SetShaderStates();
     void SetFixedFunctionStates();
     void TraceFailure(const char* object) const;
@@ -216,7 +232,16 @@ private:
     // the buffer must be written again before the next draw.
     std::uint32_t m_opaqueQuads = 0;
     std::uint32_t m_bandQuads = 0;
+    std::uint32_t m_quadCapacity = 0;
     bool m_quadsStale = true;
+    // What later canvases hide (screen pixels), and where the canvas stood when its quads were cut by it
+    // (cut false: not cut).
+    std::vector<BaseLib::CRect> m_hidden;
+    bool m_cut = false;
+    BaseLib::CPoint m_cutOffset;
+    // Scratch of the quads' rectangles, kept between fills.
+    BaseLib::CRectList m_opaqueRects;
+    BaseLib::CRectList m_bandRects;
     // Scratch of the largest-rectangle search, kept between uploads.
     std::vector<std::int32_t> m_heights;
     std::vector<std::pair<std::int32_t, std::int32_t>> m_runs;

@@ -52,6 +52,14 @@ public:
     // floor(v + 0.5); beyond the 32-bit range it saturates, a result that is not a number gives 0.
     virtual BaseLib::CPoint TransformPoint(std::int32_t x, std::int32_t y) const;
     virtual void Render(void* target) = 0;
+    // The composite pass lets a canvas leave out what the canvases drawn after it cover
+    // (CWindowManager::CompositeLayers). Adds to covered the screen rectangles that Render(target) will
+    // write whole with opaque pixels, hiding what was drawn there before (the default adds none); false
+    // while the canvas's placement or levels still change, when it adds none.
+    virtual bool AddCoveredScreenRects(void* /*target*/, BaseLib::CRectList& /*covered*/) { return true; }
+    // The screen rectangles that the canvases drawn after this one in the pass cover: until the next call
+    // Render may leave them out (the default draws everything).
+    virtual void SetHiddenScreenRects(const BaseLib::CRectList& /*hidden*/) {}
     virtual void GetProperties(CPropertyList&) {}
     virtual void BeginDraw() = 0;
     virtual void EndDraw(bool clearDirtyList) = 0;

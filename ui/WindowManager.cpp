@@ -1080,10 +1080,8 @@ void CWindowManager::PaintWindowRects(CWindow* window, CDrawContext& context, Ba
             if (!child->IsTransparent())
             {
                 // What the opaque child leaves of rect goes back on the stack for the children below.
-                stack.PushBack(CRect(rect.left, rect.top, rect.right, shared.top));
-                stack.PushBack(CRect(rect.left, shared.bottom, rect.right, rect.bottom));
-                stack.PushBack(CRect(rect.left, shared.top, shared.left, shared.bottom));
-                stack.PushBack(CRect(shared.right, shared.top, rect.right, shared.bottom));
+                BaseLib::ForEachPieceOutside(rect, shared,
+                                             [&stack](const CRect& part) { stack.PushBack(part); });
                 covered = true;
             }
         }
@@ -1170,6 +1168,7 @@ void CWindowManager::CompositeLayers(std::int32_t index)
         }
         return;
     }
+    std::size_t count = 0;
     for (CWindow* window : GetLayerPaintingOrder(index))
     {
         CCanvas* canvas = window->GetCanvas(false);
@@ -1177,17 +1176,47 @@ void CWindowManager::CompositeLayers(std::int32_t index)
         {
             continue;
         }
-        const CWindow* parent = window->GetParent();
-        if (parent == nullptr)
+        if (m_composited.size() <= count)
         {
-            canvas->Render(nullptr);
-            continue;
+            m_composited.emplace_back();
         }
+        Composited& entry = m_composited[count++];
+        entry.window = window;
+        entry.canvas = canvas;
         // The canvas covers the window from its own origin, so the window's visible part is given in
         // the window's own coordinates. (Moving it by the parent's place in the parent's canvas would
         // cut a window inside an offset parent without a canvas of its own.)
-        CRect rect = window->GetVisibleClientRect();
-        canvas->Render(&rect);
+        entry.clipped = window->GetParent() != nullptr;
+        entry.clip = entry.clipped ? window->GetVisibleClientRect() : CRect();
+        entry.covered.Clear();
+        // In painting order an ancestor has stepped its animations, and so placed its children, before
+        // they tell what they cover; a child of one that still moves tells nothing.
+        entry.still = canvas->AddCoveredScreenRects(entry.clipped ? &entry.clip : nullptr, entry.covered);
+        for (std::size_t i = 0; i + 1 < count && entry.still; ++i)
+        {
+            entry.still =
+                m_composited[i].still || !window->IsDescendantOf(m_composited[i].window->GetHandle());
+        }
+        if (!entry.still)
+        {
+            entry.covered.Clear();
+        }
+    }
+    m_hiddenByLater.Clear();
+    for (std::size_t i = count; i > 0; --i)
+    {
+        Composited& entry = m_composited[i - 1];
+        entry.canvas->SetHiddenScreenRects(m_hiddenByLater);
+        for (std::uint32_t r = 0; r < entry.covered.GetCount(); ++r)
+        {
+            m_hiddenByLater.AddRect(entry.covered[r]);
+        }
+        m_hiddenByLater.MergeAdjacent();
+    }
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const Composited& entry = m_composited[i];
+        entry.canvas->Render(entry.clipped ? const_cast<CRect*>(&entry.clip) : nullptr);
     }
 }
 

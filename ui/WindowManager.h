@@ -87,6 +87,8 @@ public:
     // Presents the own canvases of layer index (-1: every layer, ascending) in painting order: a root
     // with Render(null), any other with Render(its visible client rectangle moved by the parent's
     // offset in its canvas); only canvases whose show flag is set, of windows visible through the tree.
+    // First each canvas is handed what the canvases drawn after it in the layer cover (of those that,
+    // with every ancestor canvas, stand still), so that it may leave that out.
     void CompositeLayers(std::int32_t index);
     // The layer's own-canvas windows in painting order (rebuilt first when stale).
     std::vector<CWindow*> GetLayerPaintingOrder(std::int32_t index);
@@ -196,6 +198,17 @@ private:
         std::vector<Handle> ownCanvasWindows; // painting order, resolved again on each use
         bool orderValid = false;
     };
+    // A canvas of the composite pass: its window, its clip (none for a root), what it covers and whether
+    // it and its ancestors' canvases stand still.
+    struct Composited
+    {
+        CWindow* window = nullptr;
+        CCanvas* canvas = nullptr;
+        bool clipped = false;
+        BaseLib::CRect clip;
+        BaseLib::CRectList covered;
+        bool still = true;
+    };
 
     static CWindowManager* s_instance;
 
@@ -203,6 +216,9 @@ private:
     CBlockArray<Handle> m_pendingDeletions;
     std::vector<CWindow*> m_ownCanvasWindows;
     std::vector<Layer> m_layers;
+    // The composite pass's canvases and what is hidden under the later ones, kept between frames.
+    std::vector<Composited> m_composited;
+    BaseLib::CRectList m_hiddenByLater;
     Handle m_focus = 0;
     Handle m_mouseOver = 0;
     BaseLib::CPoint m_lastMousePosition;

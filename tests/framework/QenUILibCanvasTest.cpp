@@ -342,12 +342,10 @@ TEST_F(QenCanvas, EachTilesLargestOpaqueRectangleDrawsWithoutBlendingWhereTheCan
         }
         return out;
     };
-    // The white tile's largest opaque rectangle is its part left of the texel; the band right of it
-    // holds the texel.
-    using Tile = GameLib::CanvasTile;
-    const std::vector<std::pair<CRect, int>> withTexel{{CRect(0, 0, 128, 128), 0},
-                                                       {CRect(128, 0, 200, 128), Tile::kBandRight},
-                                                       {CRect(256, 0, 300, 128), 0}};
+    // The white tile's largest opaque rectangle is its part left of the texel; its one band, right of
+    // it, holds the texel.
+    const std::vector<std::pair<CRect, int>> withTexel{
+        {CRect(0, 0, 128, 128), 0}, {CRect(128, 0, 200, 128), 1}, {CRect(256, 0, 300, 128), 0}};
     EXPECT_EQ(withTexel, areas());
 
     // Draws a frame and answers (draws, blended draws, quads unblended, quads blended).
@@ -360,7 +358,7 @@ TEST_F(QenCanvas, EachTilesLargestOpaqueRectangleDrawsWithoutBlendingWhereTheCan
                                           draws.unblended.count, draws.blended.count};
     };
     // The texel half over the background, and opaque texels over it at half opacity; between pixels the
-    // whole canvas blends in one draw.
+    // whole canvas blends in one draw. The red rectangle and the white one beside it are one quad.
     struct Case
     {
         const char* what;
@@ -371,12 +369,12 @@ TEST_F(QenCanvas, EachTilesLargestOpaqueRectangleDrawsWithoutBlendingWhereTheCan
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {"full levels, red", 255, 0.0f, {2, 1, 3, 1}, 64, 0xFF0000},
-        {"full levels, the texel", 255, 0.0f, {2, 1, 3, 1}, 200, 0x1020C0},
-        {"full levels, the narrow tile", 255, 0.0f, {2, 1, 3, 1}, 280, 0x0000FF},
-        {"half opacity, red", 128, 0.0f, {1, 1, 0, 4}, 64, 0x902040},
-        {"half opacity, white", 128, 0.0f, {1, 1, 0, 4}, 150, 0x90A0C0},
-        {"half a pixel right", 255, 0.5f, {1, 1, 0, 4}, 64, 0xFF0000},
+        {"full levels, red", 255, 0.0f, {2, 1, 2, 1}, 64, 0xFF0000},
+        {"full levels, the texel", 255, 0.0f, {2, 1, 2, 1}, 200, 0x1020C0},
+        {"full levels, the narrow tile", 255, 0.0f, {2, 1, 2, 1}, 280, 0x0000FF},
+        {"half opacity, red", 128, 0.0f, {1, 1, 0, 3}, 64, 0x902040},
+        {"half opacity, white", 128, 0.0f, {1, 1, 0, 3}, 150, 0x90A0C0},
+        {"half a pixel right", 255, 0.5f, {1, 1, 0, 3}, 64, 0xFF0000},
     };
     for (const Case& c : cases)
     {
@@ -391,10 +389,10 @@ TEST_F(QenCanvas, EachTilesLargestOpaqueRectangleDrawsWithoutBlendingWhereTheCan
 
     // A repaint that makes the texel opaque makes its whole tile opaque, and back.
     paint(blue);
-    EXPECT_EQ((std::vector<std::uint64_t>{1, 0, 3, 0}), frame());
+    EXPECT_EQ((std::vector<std::uint64_t>{1, 0, 1, 0}), frame());
     EXPECT_EQ(CRect(128, 0, 256, 128), canvas->GetTiles()[1].opaqueArea);
     paint(CColor(0, 0, 255, 128));
-    EXPECT_EQ((std::vector<std::uint64_t>{2, 1, 3, 1}), frame());
+    EXPECT_EQ((std::vector<std::uint64_t>{2, 1, 2, 1}), frame());
     EXPECT_EQ(withTexel, areas());
 }
 
@@ -434,21 +432,25 @@ TEST_F(QenCanvas, AFramedPictureBlendsOnlyItsFrameAndLooksAsBlendedWhole)
     EXPECT_EQ(2u, device->Counters().drawCalls - before.drawCalls);
     EXPECT_EQ(1u, device->Counters().blendedDrawCalls - before.blendedDrawCalls);
 
-    // The blended quads cover the frame and the corners' rows and columns, about the perimeter.
+    // The blended quads cover the frame and the corners' rows and columns, about the perimeter; the
+    // opaque ones the rest.
     const GameLib::CanvasDraws draws = canvas->PlanDraws();
-    EXPECT_EQ(6u, draws.unblended.count);
     std::vector<CanvasVertex> vertices(4 * (draws.blended.first + draws.blended.count));
     void* data = nullptr;
     ASSERT_EQ(Ok, canvas->GetVertexBuffer()->Lock(0, 0, &data, LockFlag::ReadOnly));
     std::memcpy(vertices.data(), data, vertices.size() * sizeof(CanvasVertex));
     canvas->GetVertexBuffer()->Unlock();
-    float blendedArea = 0.0f;
-    for (std::uint32_t q = draws.blended.first; q < draws.blended.first + draws.blended.count; ++q)
-    {
-        blendedArea +=
-            (vertices[4 * q + 3].x - vertices[4 * q].x) * (vertices[4 * q + 3].y - vertices[4 * q].y);
-    }
-    EXPECT_LE(blendedArea, 4.0f * (300 + 200)) << "of " << 300 * 200 << " pixels";
+    const auto area = [&](const GameLib::CanvasQuads& quads) {
+        float sum = 0.0f;
+        for (std::uint32_t q = quads.first; q < quads.first + quads.count; ++q)
+        {
+            sum += (vertices[4 * q + 3].x - vertices[4 * q].x) * (vertices[4 * q + 3].y - vertices[4 * q].y);
+        }
+        return sum;
+    };
+    EXPECT_LE(area(draws.blended), 4.0f * (300 + 200)) << "of " << 300 * 200 << " pixels";
+    EXPECT_GE(area(draws.unblended), 300.0f * 200.0f - 4.0f * (300 + 200));
+    EXPECT_LE(area(draws.unblended) + area(draws.blended), 300.0f * 200.0f) << "a pixel drawn twice";
 
     ReadScreen();
     WriteScreen("canvas_framed.png");
@@ -465,6 +467,86 @@ TEST_F(QenCanvas, AFramedPictureBlendsOnlyItsFrameAndLooksAsBlendedWhole)
             }
         }
     }
+}
+
+TEST_F(QenCanvas, ACanvasLeavesOutWhatAStillOpaqueCanvasDrawnAfterItCoversAndLooksTheSame)
+{
+    // A red canvas under a blue one at (40, 30) with a clear one-pixel rim.
+    CQenUILibCanvas* under = MakeCanvas(300, 200);
+    PaintCanvas(under, [](UILib::CCanvas& c) { c.Clear(red); });
+    CQenUILibCanvas* over = MakeCanvas(100, 60);
+    over->SetPosition(40, 30);
+    PaintCanvas(over, [](UILib::CCanvas& c) {
+        c.Clear(transparent);
+        c.FillRect(1, 1, 99, 59, blue);
+    });
+    DrawFrame(kBackground, {{under, nullptr}, {over, nullptr}});
+    const std::vector<std::uint32_t> whole = ReadScreen();
+
+    const auto covered = [&](const CRect* clip) {
+        BaseLib::CRectList rects;
+        EXPECT_TRUE(over->AddCoveredScreenRects(const_cast<CRect*>(clip), rects));
+        std::vector<CRect> out;
+        for (std::uint32_t i = 0; i < rects.GetCount(); ++i)
+        {
+            out.push_back(rects[i]);
+        }
+        return out;
+    };
+    const auto drawnArea = [&] {
+        const GameLib::CanvasDraws draws = under->PlanDraws();
+        const std::vector<CanvasVertex> vertices = [&] {
+            std::vector<CanvasVertex> all(4 * (draws.blended.first + draws.blended.count));
+            void* data = nullptr;
+            EXPECT_EQ(Ok, under->GetVertexBuffer()->Lock(0, 0, &data, LockFlag::ReadOnly));
+            std::memcpy(all.data(), data, all.size() * sizeof(CanvasVertex));
+            under->GetVertexBuffer()->Unlock();
+            return all;
+        }();
+        float sum = 0.0f;
+        for (const GameLib::CanvasQuads& quads : {draws.unblended, draws.blended})
+        {
+            for (std::uint32_t q = quads.first; q < quads.first + quads.count; ++q)
+            {
+                sum +=
+                    (vertices[4 * q + 3].x - vertices[4 * q].x) * (vertices[4 * q + 3].y - vertices[4 * q].y);
+            }
+        }
+        return sum;
+    };
+
+    // Its opaque rectangle in screen pixels, cut to a clip in its own pixels.
+    const std::vector<CRect> inside = covered(nullptr);
+    ASSERT_EQ(std::vector<CRect>{CRect(41, 31, 139, 89)}, inside);
+    const CRect clip(0, 0, 50, 60);
+    EXPECT_EQ(std::vector<CRect>{CRect(41, 31, 90, 89)}, covered(&clip));
+
+    BaseLib::CRectList hidden;
+    hidden.AddRect(inside[0]);
+    under->SetHiddenScreenRects(hidden);
+    DrawFrame(kBackground, {{under, nullptr}, {over, nullptr}});
+    EXPECT_TRUE(whole == ReadScreen()) << "the picture changed";
+    EXPECT_EQ(300.0f * 200.0f - 98.0f * 58.0f, drawnArea());
+
+    // The hidden rectangles stay where they are on the screen when the canvas moves; a canvas between
+    // pixels draws whole.
+    under->SetPosition(5, 0);
+    DrawFrame(kBackground, under);
+    ReadScreen();
+    EXPECT_TRUE(PixelNear(100, 50, kBackground, 0)) << "the hole is where the screen rectangle is";
+    EXPECT_TRUE(PixelNear(40, 50, 0xFF0000, 0));
+    under->SetOffset(5.5f, 0.0f);
+    DrawFrame(kBackground, under);
+    EXPECT_EQ(300.0f * 200.0f, drawnArea());
+
+    // A canvas between pixels or moving covers nothing.
+    over->SetOffset(40.5f, 30.0f);
+    EXPECT_TRUE(covered(nullptr).empty());
+    over->SetPosition(40, 30);
+    over->MoveTo(60.0f, 30.0f, 10.0f);
+    BaseLib::CRectList moving;
+    EXPECT_FALSE(over->AddCoveredScreenRects(nullptr, moving));
+    EXPECT_EQ(0u, moving.GetCount());
 }
 
 TEST_F(QenCanvas, BrightnessZeroClearsTheWholeTargetOnlyForALayerRoot)

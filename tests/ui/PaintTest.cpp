@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -160,6 +161,67 @@ TEST_F(PaintTest, CanvasesWithoutDirtyRectanglesAreNotTouchedAndOwnCanvasesAreCo
     ASSERT_EQ(Memory(inner)->renders.size(), 1u);
     EXPECT_TRUE(Memory(inner)->renders[0].withRect);
     EXPECT_EQ(Memory(inner)->renders[0].rect, CRect(0, 0, 30, 30));
+}
+
+TEST_F(PaintTest, EachComposedCanvasIsHandedWhatTheCanvasesDrawnAfterItCoverWhereTheyStandStill)
+{
+    // In painting order: the root, a group whose canvas still moves with a child inside it, then a
+    // sibling of the group. The child's cover is not handed on while its ancestor moves.
+    CPaintWindow* group = Window("group", root, 0, 0, 60, 60);
+    CPaintWindow* child = Window("child", group, 10, 10, 20, 20);
+    CPaintWindow* sibling = Window("sibling", root, 60, 0, 40, 40);
+    for (UILib::CWindow* window : {static_cast<UILib::CWindow*>(group), static_cast<UILib::CWindow*>(child),
+                                   static_cast<UILib::CWindow*>(sibling)})
+    {
+        window->SetOwnCanvas(true);
+    }
+    Settle();
+    ASSERT_EQ(manager->GetLayerPaintingOrder(0), (std::vector<UILib::CWindow*>{root, group, child, sibling}));
+    Memory(group)->covers = {CRect(0, 0, 60, 5)};
+    Memory(child)->covers = {CRect(10, 10, 30, 30)};
+    Memory(sibling)->covers = {CRect(60, 0, 100, 20), CRect(60, 20, 100, 40)};
+
+    struct Case
+    {
+        const char* what;
+        bool groupStill;
+        std::vector<CRect> root, group, child, sibling;
+    };
+    const Case cases[] = {
+        {"all still: the covers of every later canvas, joined",
+         true,
+         {CRect(0, 0, 60, 5), CRect(10, 10, 30, 30), CRect(60, 0, 100, 40)},
+         {CRect(10, 10, 30, 30), CRect(60, 0, 100, 40)},
+         {CRect(60, 0, 100, 40)},
+         {}},
+        {"the group moves: neither it nor its child covers",
+         false,
+         {CRect(60, 0, 100, 40)},
+         {CRect(60, 0, 100, 40)},
+         {CRect(60, 0, 100, 40)},
+         {}},
+    };
+    const auto sorted = [](std::vector<CRect> rects) {
+        std::sort(rects.begin(), rects.end(), [](const CRect& a, const CRect& b) {
+            return std::tie(a.top, a.left) < std::tie(b.top, b.left);
+        });
+        return rects;
+    };
+    for (const Case& c : cases)
+    {
+        Memory(group)->still = c.groupStill;
+        manager->CompositeLayers(0);
+        EXPECT_EQ(sorted(Memory(root)->hidden), sorted(c.root)) << c.what;
+        EXPECT_EQ(sorted(Memory(group)->hidden), sorted(c.group)) << c.what;
+        EXPECT_EQ(sorted(Memory(child)->hidden), sorted(c.child)) << c.what;
+        EXPECT_EQ(Memory(sibling)->hidden, c.sibling) << c.what;
+    }
+
+    // A hidden window's canvas is not composed and covers nothing.
+    sibling->SetVisible(false);
+    Memory(group)->still = true;
+    manager->CompositeLayers(0);
+    EXPECT_EQ(sorted(Memory(root)->hidden), sorted({CRect(0, 0, 60, 5), CRect(10, 10, 30, 30)}));
 }
 
 TEST_F(PaintTest, BringingForwardInvalidatesAndReordersTheComposition)

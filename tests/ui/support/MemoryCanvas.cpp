@@ -78,6 +78,24 @@ void CMemoryTextureCanvas::Render(void* target)
     }
 }
 
+bool CMemoryTextureCanvas::AddCoveredScreenRects(void*, BaseLib::CRectList& covered)
+{
+    for (const BaseLib::CRect& rect : covers)
+    {
+        covered.AddRect(rect);
+    }
+    return still;
+}
+
+void CMemoryTextureCanvas::SetHiddenScreenRects(const BaseLib::CRectList& given)
+{
+    hidden.clear();
+    for (std::uint32_t i = 0; i < given.GetCount(); ++i)
+    {
+        hidden.push_back(given[i]);
+    }
+}
+
 void CMemoryTextureCanvas::BeginDraw()
 {
     ++beginDraws;

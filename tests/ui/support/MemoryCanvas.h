@@ -32,6 +32,9 @@ public:
     void SetPosition(std::int32_t x, std::int32_t y) override;
     BaseLib::CPoint GetPosition() const override;
     void Render(void* target) override;
+    // Adds `covers` and answers `still`, as set by the test; keeps the hidden rectangles handed to it.
+    bool AddCoveredScreenRects(void* target, BaseLib::CRectList& covered) override;
+    void SetHiddenScreenRects(const BaseLib::CRectList& hidden) override;
     void BeginDraw() override;
     void EndDraw(bool clearDirtyList) override;
 
@@ -41,6 +44,9 @@ public:
         BaseLib::CRect rect;
     };
     std::vector<RenderCall> renders;
+    std::vector<BaseLib::CRect> covers;
+    bool still = true;
+    std::vector<BaseLib::CRect> hidden;
     int beginDraws = 0;
     // Each canvas destroyed raises this count (tests of canvas lifetime).
     static int destroyed;
