@@ -427,8 +427,7 @@ std::vector<Step> LessonSteps(const TiXmlDocument& document)
     std::vector<Step> steps;
     Step step;
     size_t pages = 0;
-    for (const TiXmlElement* element =
-             FirstScriptElement(document.RootElement()->FirstChildElement("scene"));
+    for (const TiXmlElement* element = FirstScriptElement(document.RootElement()->FirstChildElement("scene"));
          element != nullptr; element = element->NextSiblingElement())
     {
         const std::string name = element->Value();
@@ -597,8 +596,8 @@ float DragMarked(CPuzzle& board, const MarkedMove& move, int cells)
         ADD_FAILURE() << "no block to grab at the marker (" << move.x << ", " << move.y << ")";
         return 0.0f;
     }
-    const float far = cells > 0 ? static_cast<float>(cells)
-                                : static_cast<float>(board.GetWidth() + board.GetHeight());
+    const float far =
+        cells > 0 ? static_cast<float>(cells) : static_cast<float>(board.GetWidth() + board.GetHeight());
     const BaseLib::CRectF before = block->GetRect();
     board.SelectBlock(block->GetId());
     board.DragBlock(block->GetId(), before.left + dx * far, before.top + dy * far);
@@ -668,8 +667,8 @@ TEST_P(TutorialScriptTest, EachMarkedMoveMadeAsItsPageSaysCompletesItsStep)
             }
             if (DragMarked(tried, move, shorter) == static_cast<float>(shorter))
             {
-                EXPECT_FALSE(StepPasses(tried, move.waits))
-                    << "the step passes with its block let go " << shorter << " of " << move.cells << " cells";
+                EXPECT_FALSE(StepPasses(tried, move.waits)) << "the step passes with its block let go "
+                                                            << shorter << " of " << move.cells << " cells";
             }
         }
         const float moved = DragMarked(puzzle, move, distance.cells);
@@ -813,7 +812,8 @@ TEST_P(TutorialScriptTest, EachStepNamesItsMovesAndTheLastEndsOnAnExit)
         EXPECT_EQ(last ? left : 1u, named) << "moves named by the step's pages";
         if (last && step.marker != nullptr)
         {
-            EXPECT_EQ(1u, left) << "moves are left after the last arrow's: once it is made, a page should say so";
+            EXPECT_EQ(1u, left)
+                << "moves are left after the last arrow's: once it is made, a page should say so";
         }
         marked += step.marker != nullptr ? 1 : 0;
         if (last)
