@@ -831,6 +831,97 @@ TEST_P(TutorialScriptTest, EachStepNamesItsMovesAndTheLastEndsOnAnExit)
     }
 }
 
+namespace
+{
+
+// Whether the moves made so far, then one straight drag of some block in each of these ways in turn (the
+// ways from the next on), solve the level, each drag on a shortest way to the solution.
+bool SolvedInTheseWays(const std::string& level, std::vector<std::pair<MarkedMove, int>>& made,
+                       const std::vector<std::string>& ways, size_t next, const GameMoveSearch::LegMap& map)
+{
+    CEditablePuzzle board;
+    if (!board.LoadFile(level))
+    {
+        ADD_FAILURE() << level;
+        return false;
+    }
+    for (const auto& [move, cells] : made)
+    {
+        DragMarked(board, move, cells);
+    }
+    if (next == ways.size())
+    {
+        return board.IsSolved();
+    }
+    const int64_t index = BoardIndex(map, board);
+    if (index < 0 || static_cast<size_t>(map.legsToSolve[static_cast<size_t>(index)]) != ways.size() - next)
+    {
+        return false;
+    }
+    for (const CBlock* block : board.GetBlocks())
+    {
+        if (!block->IsSolid() || !block->IsGrabbable() || !block->IsMovable())
+        {
+            continue;
+        }
+        const BaseLib::CRectF& r = block->GetRect();
+        for (int cells = 1; cells <= board.GetWidth() + board.GetHeight(); ++cells)
+        {
+            const MarkedMove move{"",    {}, ways[next], static_cast<int>(r.left), static_cast<int>(r.top),
+                                  cells, {}};
+            CEditablePuzzle tried;
+            tried.LoadFile(level);
+            for (const auto& [earlier, earlierCells] : made)
+            {
+                DragMarked(tried, earlier, earlierCells);
+            }
+            if (DragMarked(tried, move, cells) != static_cast<float>(cells))
+            {
+                break;
+            }
+            made.emplace_back(move, cells);
+            const bool solved = SolvedInTheseWays(level, made, ways, next + 1, map);
+            made.pop_back();
+            if (solved)
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// The moves a lesson leaves to the player after its last arrow, made in the ways its last pages name them,
+// one straight drag of some block each, solve the level in par from where the arrows leave it: the pages
+// can be followed as they stand.
+TEST_P(TutorialScriptTest, TheMovesLeftToThePlayerCanBeMadeAsTheLastPagesNameThem)
+{
+    const Tutorial& tutorial = GetParam();
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(ScriptPath(tutorial, "english").c_str()));
+    const std::vector<Step> steps = LessonSteps(document);
+    ASSERT_FALSE(steps.empty());
+    if (steps.back().marker != nullptr)
+    {
+        return; // the last arrow's move ends the level
+    }
+    CEditablePuzzle mapped;
+    ASSERT_TRUE(mapped.LoadFile(LevelPath(tutorial)));
+    const GameMoveSearch::LegMap map = GameMoveSearch().MapLegs(mapped, 1000000);
+    ASSERT_TRUE(map.complete);
+    std::vector<std::pair<MarkedMove, int>> made;
+    for (const MarkedMove& move : MarkedMoves(document))
+    {
+        made.emplace_back(move, DistanceAsked(move.page, move.direction).cells);
+    }
+    const std::vector<std::string> ways = PointsNamed(WordingOf("english"), steps.back().page);
+    EXPECT_TRUE(SolvedInTheseWays(LevelPath(tutorial), made, ways, 0, map))
+        << "no drags " << ::testing::PrintToString(ways)
+        << " solve the level after the arrows' moves: " << steps.back().page;
+}
+
 // Each translated page names the moves of its English page, the same compass points in the same order,
 // and names an exit where the English page does and only there.
 TEST_P(TutorialScriptTest, EachTranslatedPageNamesTheMovesAndExitsOfItsEnglishPage)
