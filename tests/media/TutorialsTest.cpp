@@ -656,8 +656,9 @@ TEST_P(TutorialScriptTest, EachMarkedMoveMadeAsItsPageSaysCompletesItsStep)
                 << language << " does not say \"" << words << "\": " << step;
         }
 
-        // Let go short of the marker's cells, the step does not pass: its arrow and page stay true.
-        for (int shorter = 1; shorter < move.cells; ++shorter)
+        // Before the move, and let go short of the marker's cells, the step does not pass: its arrow and
+        // page stay true.
+        for (int shorter = 0; shorter < move.cells; ++shorter)
         {
             CEditablePuzzle tried;
             ASSERT_TRUE(tried.LoadFile(LevelPath(tutorial)));
@@ -665,7 +666,7 @@ TEST_P(TutorialScriptTest, EachMarkedMoveMadeAsItsPageSaysCompletesItsStep)
             {
                 DragMarked(tried, moves[made], distances[made]);
             }
-            if (DragMarked(tried, move, shorter) == static_cast<float>(shorter))
+            if (shorter == 0 || DragMarked(tried, move, shorter) == static_cast<float>(shorter))
             {
                 EXPECT_FALSE(StepPasses(tried, move.waits)) << "the step passes with its block let go "
                                                             << shorter << " of " << move.cells << " cells";
