@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -42,6 +43,10 @@ constexpr float kGateTop = 1.26f;
 constexpr float kFarthestFit = 4.0f;
 // Yaws sampled around the board when the camera turns freely.
 constexpr int kFreeYawSamples = 16;
+// Rounds of aiming the board's picture at the view area's middle, and how close (in the picture's
+// coordinates, 2 across) is close enough.
+constexpr int kAimRounds = 8;
+constexpr float kAimTolerance = 1e-4f;
 
 } // namespace
 
@@ -115,17 +120,24 @@ void CGameCameraNode::SetBoardSize(std::int32_t width, std::int32_t height)
     m_orbitDistance = m_boardDistance;
 }
 
-bool CGameCameraNode::BoardInsideViewArea(float yaw, float pitch, float distance) const
+Qen::CCamera CGameCameraNode::PosedCamera(float yaw, float pitch, const CVector3& focus, float distance) const
 {
     const BaseLib::CMatrix orientation = BuildOrientation(yaw, pitch);
     const CVector3 forward(orientation.m[2][0], orientation.m[2][1], orientation.m[2][2]);
     Qen::CCamera camera = *const_cast<CGameCameraNode*>(this)->GetCamera();
     camera.forward = forward;
     camera.up = CVector3(orientation.m[1][0], orientation.m[1][1], orientation.m[1][2]);
-    camera.position = m_focusTarget - forward * distance;
+    camera.position = focus - forward * distance;
     camera.Update();
+    return camera;
+}
+
+bool CGameCameraNode::RingBounds(const Qen::CCamera& camera, BaseLib::CRectF& bounds) const
+{
     const float halfWidth = static_cast<float>(m_boardWidth + 2) * 0.5f;
     const float halfHeight = static_cast<float>(m_boardHeight + 2) * 0.5f;
+    bounds = BaseLib::CRectF(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                             std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest());
     for (const float z : {0.0f, kGateTop})
     {
         for (const float dx : {-halfWidth, halfWidth})
@@ -141,21 +153,92 @@ bool CGameCameraNode::BoardInsideViewArea(float yaw, float pitch, float distance
                 }
                 const float x = clip.x / clip.w;
                 const float y = -clip.y / clip.w;
-                if (x <= m_viewArea.left || x >= m_viewArea.right || y <= m_viewArea.top ||
-                    y >= m_viewArea.bottom)
-                {
-                    return false;
-                }
+                bounds = BaseLib::CRectF(std::min(bounds.left, x), std::min(bounds.top, y),
+                                         std::max(bounds.right, x), std::max(bounds.bottom, y));
             }
         }
     }
     return true;
 }
 
+bool CGameCameraNode::BoardInsideViewArea(float yaw, float pitch, float distance) const
+{
+    BaseLib::CRectF bounds;
+    return RingBounds(PosedCamera(yaw, pitch, AimPoint(yaw, pitch, distance), distance), bounds) &&
+           bounds.left > m_viewArea.left && bounds.right < m_viewArea.right && bounds.top > m_viewArea.top &&
+           bounds.bottom < m_viewArea.bottom;
+}
+
+CVector3 CGameCameraNode::AimPoint(float yaw, float pitch, float distance) const
+{
+    CVector3 aim = m_focusTarget;
+    if (!m_centredInViewArea)
+    {
+        return aim;
+    }
+    const float areaX = 0.5f * (m_viewArea.left + m_viewArea.right);
+    const float areaY = 0.5f * (m_viewArea.top + m_viewArea.bottom);
+    // The picture follows the aim almost as a shift: aiming at the floor point seen where the ring's middle
+    // is off the area's middle brings it there, up to the perspective, which a few rounds take out.
+    for (int round = 0; round < kAimRounds; ++round)
+    {
+        const Qen::CCamera camera = PosedCamera(yaw, pitch, aim, distance);
+        BaseLib::CRectF bounds;
+        if (!RingBounds(camera, bounds))
+        {
+            break;
+        }
+        const float offX = 0.5f * (bounds.left + bounds.right) - areaX;
+        const float offY = 0.5f * (bounds.top + bounds.bottom) - areaY;
+        if (std::fabs(offX) < kAimTolerance && std::fabs(offY) < kAimTolerance)
+        {
+            break;
+        }
+        // The ray through that point of the picture, from two depths, down to the board's floor.
+        BaseLib::CVector4 nearPoint;
+        BaseLib::CVector4 farPoint;
+        BaseLib::TransformVector4(nearPoint, BaseLib::CVector4(offX, -offY, 0.0f, 1.0f),
+                                  camera.inverseViewProjection);
+        BaseLib::TransformVector4(farPoint, BaseLib::CVector4(offX, -offY, 0.5f, 1.0f),
+                                  camera.inverseViewProjection);
+        if (nearPoint.w == 0.0f || farPoint.w == 0.0f)
+        {
+            break;
+        }
+        const CVector3 from(nearPoint.x / nearPoint.w, nearPoint.y / nearPoint.w, nearPoint.z / nearPoint.w);
+        const CVector3 to(farPoint.x / farPoint.w, farPoint.y / farPoint.w, farPoint.z / farPoint.w);
+        const CVector3 along = to - from;
+        if (!(along.z < 0.0f))
+        {
+            break; // the point lies above the horizon
+        }
+        aim = from + along * ((m_focusTarget.z - from.z) / along.z);
+    }
+    return aim;
+}
+
+void CGameCameraNode::AimAtBoard()
+{
+    SetFocusPoint(AimPoint(GetYaw(), GetPitch(), GetDistance()));
+}
+
+void CGameCameraNode::TurnAboutBoard(float yaw)
+{
+    RotateYaw(yaw);
+    if (m_centredInViewArea)
+    {
+        // Turned about the aim, the board would swing out of the view area's middle.
+        AimAtBoard();
+    }
+}
+
 float CGameCameraNode::FitDistance(float yaw, float pitch) const
 {
-    if (!(m_viewArea.left < 0.0f && m_viewArea.right > 0.0f && m_viewArea.top < 0.0f &&
-          m_viewArea.bottom > 0.0f))
+    // Seen about the picture's middle, the board fits no area that leaves the middle out.
+    const bool holdsMiddle = m_viewArea.left < 0.0f && m_viewArea.right > 0.0f && m_viewArea.top < 0.0f &&
+                             m_viewArea.bottom > 0.0f;
+    const bool hasRoom = m_viewArea.left < m_viewArea.right && m_viewArea.top < m_viewArea.bottom;
+    if (!(m_centredInViewArea ? hasRoom : holdsMiddle))
     {
         return m_boardDistance;
     }
@@ -225,7 +308,7 @@ void CGameCameraNode::SetMode(std::int32_t mode)
     else if (mode == Orbit)
     {
         SetPitchLimits(kOrbitMinPitch, kMaxPitch);
-        SetFocusPoint(m_focusTarget);
+        AimAtBoard();
         GetCamera()->farDistance = FarPlaneFor(kOrbitFarPlane);
         m_pendingYaw = 0.0f;
     }
@@ -276,7 +359,8 @@ bool CGameCameraNode::UpdateIntro(float dt)
     m_orbitDistance = FitDistance(GetYaw(), m_targetPitch);
     SetDistance(m_orbitDistance);
     const CVector3 focus = GetFocusPoint();
-    const CVector3 toTarget = m_focusTarget - focus;
+    const CVector3 target = AimPoint(GetYaw(), m_targetPitch, m_orbitDistance);
+    const CVector3 toTarget = target - focus;
     const float remaining = toTarget.Length();
     const float step = kGlideSpeed * dt;
     bool arrived = false;
@@ -286,7 +370,7 @@ bool CGameCameraNode::UpdateIntro(float dt)
     }
     else
     {
-        SetFocusPoint(m_focusTarget);
+        SetFocusPoint(target);
         arrived = true;
     }
 
@@ -321,7 +405,7 @@ bool CGameCameraNode::UpdateOrbit(float dt)
         // The board seen from another height takes another distance to stay in the view area.
         m_orbitDistance = FitDistance(GetYaw() + m_pendingYaw, GetPitch());
         SetDistance(m_orbitDistance);
-        SetFocusPoint(m_focusTarget);
+        AimAtBoard();
         GetCamera()->farDistance = FarPlaneFor(kOrbitFarPlane);
         turned = true;
     }
@@ -331,7 +415,7 @@ bool CGameCameraNode::UpdateOrbit(float dt)
     {
         if (horizontalActive && horizontal * dt != 0.0f)
         {
-            RotateYaw(horizontal * dt);
+            TurnAboutBoard(horizontal * dt);
             turned = true;
         }
         return turned;
@@ -358,7 +442,7 @@ bool CGameCameraNode::UpdateOrbit(float dt)
     }
     if (turn != 0.0f)
     {
-        RotateYaw(turn);
+        TurnAboutBoard(turn);
         m_pendingYaw -= turn;
         turned = true;
     }
