@@ -43,10 +43,12 @@ constexpr float kGateTop = 1.26f;
 constexpr float kFarthestFit = 4.0f;
 // Yaws sampled around the board when the camera turns freely.
 constexpr int kFreeYawSamples = 16;
-// Rounds of aiming the board's picture at the view area's middle, and how close (in the picture's
-// coordinates, 2 across) is close enough.
+// Rounds of aiming the board's picture at the view area's middle, how close (in the picture's coordinates,
+// 2 across) is close enough, and the step that measures how the picture follows the aim, per unit of
+// distance.
 constexpr int kAimRounds = 8;
 constexpr float kAimTolerance = 1e-4f;
+constexpr float kAimProbe = 1e-3f;
 
 } // namespace
 
@@ -176,43 +178,48 @@ CVector3 CGameCameraNode::AimPoint(float yaw, float pitch, float distance) const
     {
         return aim;
     }
+    // How far the middle of the ring's picture lies from the area's middle for a camera aimed at a point.
     const float areaX = 0.5f * (m_viewArea.left + m_viewArea.right);
     const float areaY = 0.5f * (m_viewArea.top + m_viewArea.bottom);
-    // The picture follows the aim almost as a shift: aiming at the floor point seen where the ring's middle
-    // is off the area's middle brings it there, up to the perspective, which a few rounds take out.
+    const auto offset = [&](const CVector3& at, float& x, float& y) {
+        BaseLib::CRectF bounds;
+        if (!RingBounds(PosedCamera(yaw, pitch, at, distance), bounds))
+        {
+            return false;
+        }
+        x = 0.5f * (bounds.left + bounds.right) - areaX;
+        y = 0.5f * (bounds.top + bounds.bottom) - areaY;
+        return true;
+    };
+    // Newton's steps on the floor: the picture moves almost in proportion to the aim, but the ring's near
+    // corners move more than its middle, so the step is measured, not taken from the middle's shift.
+    const float probe = kAimProbe * std::max(distance, 1.0f);
     for (int round = 0; round < kAimRounds; ++round)
     {
-        const Qen::CCamera camera = PosedCamera(yaw, pitch, aim, distance);
-        BaseLib::CRectF bounds;
-        if (!RingBounds(camera, bounds))
+        float x = 0.0f;
+        float y = 0.0f;
+        float xAlongX = 0.0f;
+        float yAlongX = 0.0f;
+        float xAlongY = 0.0f;
+        float yAlongY = 0.0f;
+        if (!offset(aim, x, y) || (std::fabs(x) < kAimTolerance && std::fabs(y) < kAimTolerance) ||
+            !offset(aim + CVector3(probe, 0.0f, 0.0f), xAlongX, yAlongX) ||
+            !offset(aim + CVector3(0.0f, probe, 0.0f), xAlongY, yAlongY))
         {
             break;
         }
-        const float offX = 0.5f * (bounds.left + bounds.right) - areaX;
-        const float offY = 0.5f * (bounds.top + bounds.bottom) - areaY;
-        if (std::fabs(offX) < kAimTolerance && std::fabs(offY) < kAimTolerance)
+        // The change of the offset per unit along world X (a) and along world Y (b).
+        const float ax = (xAlongX - x) / probe;
+        const float ay = (yAlongX - y) / probe;
+        const float bx = (xAlongY - x) / probe;
+        const float by = (yAlongY - y) / probe;
+        const float determinant = ax * by - bx * ay;
+        if (std::fabs(determinant) < 1e-12f)
         {
             break;
         }
-        // The ray through that point of the picture, from two depths, down to the board's floor.
-        BaseLib::CVector4 nearPoint;
-        BaseLib::CVector4 farPoint;
-        BaseLib::TransformVector4(nearPoint, BaseLib::CVector4(offX, -offY, 0.0f, 1.0f),
-                                  camera.inverseViewProjection);
-        BaseLib::TransformVector4(farPoint, BaseLib::CVector4(offX, -offY, 0.5f, 1.0f),
-                                  camera.inverseViewProjection);
-        if (nearPoint.w == 0.0f || farPoint.w == 0.0f)
-        {
-            break;
-        }
-        const CVector3 from(nearPoint.x / nearPoint.w, nearPoint.y / nearPoint.w, nearPoint.z / nearPoint.w);
-        const CVector3 to(farPoint.x / farPoint.w, farPoint.y / farPoint.w, farPoint.z / farPoint.w);
-        const CVector3 along = to - from;
-        if (!(along.z < 0.0f))
-        {
-            break; // the point lies above the horizon
-        }
-        aim = from + along * ((m_focusTarget.z - from.z) / along.z);
+        aim.x -= (x * by - bx * y) / determinant;
+        aim.y -= (ax * y - x * ay) / determinant;
     }
     return aim;
 }
@@ -299,6 +306,7 @@ void CGameCameraNode::SetMode(std::int32_t mode)
     {
         SetLocalTransform(CMatrix::Identity);
         m_introSpeed = 1.0f;
+        m_gliding = false;
         GetCamera()->farDistance = FarPlaneFor(kIntroFarPlane);
         if (m_hasFlight)
         {
@@ -356,10 +364,17 @@ bool CGameCameraNode::UpdateIntro(float dt)
         return true;
     }
 
-    m_orbitDistance = FitDistance(GetYaw(), m_targetPitch);
+    if (!m_gliding)
+    {
+        // The glide keeps the yaw the flight ends on and heads for the target pitch: where it ends is
+        // known from its first frame.
+        m_gliding = true;
+        m_orbitDistance = FitDistance(GetYaw(), m_targetPitch);
+        m_glideTarget = AimPoint(GetYaw(), m_targetPitch, m_orbitDistance);
+    }
     SetDistance(m_orbitDistance);
     const CVector3 focus = GetFocusPoint();
-    const CVector3 target = AimPoint(GetYaw(), m_targetPitch, m_orbitDistance);
+    const CVector3 target = m_glideTarget;
     const CVector3 toTarget = target - focus;
     const float remaining = toTarget.Length();
     const float step = kGlideSpeed * dt;

@@ -147,4 +147,7 @@ private:
     bool m_centredInViewArea = false;
     // The distance the orbit keeps, fitted when the glide begins and whenever the pitch turns.
     float m_orbitDistance = 9.0f;
+    // The glide after the flight has begun, and the focus point it ends on.
+    bool m_gliding = false;
+    BaseLib::CVector3 m_glideTarget{0.0f, 0.0f, 0.0f};
 };

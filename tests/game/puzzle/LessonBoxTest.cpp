@@ -5,7 +5,9 @@
 #include "ui/Font.h"
 #include "ui/controls/Button.h"
 
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 
 namespace
 {
@@ -414,10 +416,13 @@ class LessonBoxTurnInputTest : public BoardAtRestTest
 {
 };
 
-// Swamp 2 in 3D at 640 x 480 with its first page up: a tap on Left turns the board a quarter, which brings
-// the box where it stood over the exit. Once the camera rests the box stands elsewhere, clear of every cell
-// the page keeps in sight; its size and its typed text stay as they were.
-TEST_F(LessonBoxTurnInputTest, TheBoxIsPlacedAgainOnceTheCameraHasTurned)
+// Swamp 2 in 3D at 640 x 480 with its first page up (the page whose box once stood over the board's lower
+// half, over the magnet the lesson moves first): the player turns the board a quarter at a time all the way
+// round, then looks flatter and steeper with the pitch keys. In every view, once the camera rests, the box
+// hides none of the cells the page keeps in sight and stands over no cell of the board, and it keeps its
+// size and its typed text. The view after the first quarter turn is written as
+// lesson_box_after_turn_640x480.png.
+TEST_F(LessonBoxTurnInputTest, TheBoardStaysClearOfTheBoxInEveryViewTheCameraKeysReach)
 {
     ASSERT_NO_FATAL_FAILURE(Start(640, 480, true));
     game->FocusWindow();
@@ -430,34 +435,58 @@ TEST_F(LessonBoxTurnInputTest, TheBoxIsPlacedAgainOnceTheCameraHasTurned)
     ASSERT_TRUE(TypeOutPage(*game, *screen));
     CDialogBox* dialog = player.GetDialogBox();
     ASSERT_TRUE(dialog != nullptr && dialog->IsVisible());
-    const BaseLib::CRect before = ScreenRect(*dialog);
+    const BaseLib::CRect first = ScreenRect(*dialog);
     const std::string text = static_cast<const char*>(dialog->GetTextLabel()->GetText());
-    const std::vector<CellInSight> cells = CellsInSight(*game->World().GetPuzzle(), player);
-    EXPECT_EQ(HiddenCells(board, *screen, before, cells), "");
+    const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
+    const std::vector<CellInSight> cells = CellsInSight(puzzle, player);
+    const auto expectClear = [&](const std::string& view) {
+        SCOPED_TRACE(view);
+        ASSERT_TRUE(dialog->IsVisible()) << "the page went away";
+        const BaseLib::CRect box = ScreenRect(*dialog);
+        EXPECT_EQ(HiddenCells(board, *screen, box, cells), "");
+        EXPECT_EQ(BoardCellsUnder(board, *screen, box, puzzle), 0) << "the box stands over the board";
+        EXPECT_EQ(box.right - box.left, first.right - first.left);
+        EXPECT_EQ(box.bottom - box.top, first.bottom - first.top);
+        EXPECT_EQ(static_cast<const char*>(dialog->GetTextLabel()->GetText()), text)
+            << "the page was typed again";
+    };
+    expectClear("the view the flight ends in");
 
     CGameCameraNode* camera = game->UI().GetCamera();
-    const float yaw = camera->GetYaw();
-    ASSERT_TRUE(game->KeyDown("Left"));
-    ASSERT_TRUE(game->RunFrames(3));
-    ASSERT_TRUE(game->KeyUp("Left"));
-    ASSERT_TRUE(game->RunUntil([&] { return camera->GetPendingYaw() == 0.0f; }, "the quarter turn"));
-    ASSERT_TRUE(game->RunFrames(2));
-    ASSERT_NEAR(std::fabs(camera->GetYaw() - yaw), camera->GetYawStep(), 1e-3f) << "the camera did not turn";
-    ASSERT_TRUE(dialog->IsVisible()) << "the turn put the page away";
-    ASSERT_NE(HiddenCells(board, *screen, before, cells), "") << "the box where it stood hides no cell now";
-
-    const BaseLib::CRect after = ScreenRect(*dialog);
-    EXPECT_EQ(HiddenCells(board, *screen, after, cells), "");
-    EXPECT_EQ(after.right - after.left, before.right - before.left);
-    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
-    EXPECT_EQ(static_cast<const char*>(dialog->GetTextLabel()->GetText()), text)
-        << "the page was typed again";
-    EXPECT_TRUE(dialog->IsFinished());
-    int width = 0;
-    int height = 0;
-    const GameTesting::Pixels frame = game->ReadFrame(width, height);
-    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "lesson_box_after_turn_640x480", width,
-                                          height, frame));
+    const auto rest = [&] {
+        return game->RunUntil([&] { return camera->GetPendingYaw() == 0.0f; }, "the turn") &&
+               game->RunFrames(2);
+    };
+    for (int quarter = 1; quarter <= 4; ++quarter)
+    {
+        const float yaw = camera->GetYaw();
+        ASSERT_TRUE(game->KeyDown("Left"));
+        ASSERT_TRUE(game->RunFrames(3));
+        ASSERT_TRUE(game->KeyUp("Left"));
+        ASSERT_TRUE(rest());
+        ASSERT_NEAR(std::fabs(std::remainder(camera->GetYaw() - yaw, 2.0f * std::numbers::pi_v<float>)),
+                    camera->GetYawStep(), 1e-3f)
+            << "the camera did not turn";
+        expectClear("turned " + std::to_string(quarter) + " quarters");
+        if (quarter == 1)
+        {
+            int width = 0;
+            int height = 0;
+            const GameTesting::Pixels frame = game->ReadFrame(width, height);
+            EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "lesson_box_after_turn_640x480",
+                                                  width, height, frame));
+        }
+    }
+    for (const char* key : {"Down", "Up"})
+    {
+        const float pitch = camera->GetPitch();
+        ASSERT_TRUE(game->KeyDown(key));
+        ASSERT_TRUE(game->RunFrames(15));
+        ASSERT_TRUE(game->KeyUp(key));
+        ASSERT_TRUE(rest());
+        ASSERT_GT(std::fabs(camera->GetPitch() - pitch), 0.1f) << key << " did not tilt the camera";
+        expectClear(std::string("tilted with ") + key);
+    }
 }
 
 } // namespace
