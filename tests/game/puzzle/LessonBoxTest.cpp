@@ -201,23 +201,6 @@ std::vector<std::string> LessonLanguages()
     return languages;
 }
 
-std::vector<std::string> Lines(const std::string& page)
-{
-    std::vector<std::string> lines(1);
-    for (const char c : page)
-    {
-        if (c == '\n')
-        {
-            lines.emplace_back();
-        }
-        else
-        {
-            lines.back() += c;
-        }
-    }
-    return lines;
-}
-
 bool EndsSentence(const std::string& page)
 {
     std::string end = page;
@@ -241,19 +224,19 @@ std::string PageFaults(const CDialogBox& dialog, const std::string& pageBefore)
     }
     font->WaitUntilLoaded();
     const std::string page = static_cast<const char*>(label.GetText());
-    const std::vector<std::string> lines = Lines(page);
+    const std::int32_t lines = label.GetLineCount();
     std::string faults;
-    if (lines.size() > 3 || static_cast<std::int32_t>(lines.size()) * font->GetHeight() > label.GetSize().cy)
+    if (lines > 3 || lines * font->GetHeight() > label.GetSize().cy)
     {
-        faults += std::to_string(lines.size()) + " lines\n";
+        faults += std::to_string(lines) + " lines\n";
     }
-    for (const std::string& line : lines)
+    for (std::int32_t line = 0; line < lines; ++line)
     {
-        if (const std::int32_t width = font->GetTextWidth(BaseLib::CString(line.c_str()));
-            width > label.GetSize().cx)
+        const BaseLib::CString words = label.GetTextLine(line);
+        if (const std::int32_t width = font->GetTextWidth(words); width > label.GetSize().cx)
         {
-            faults += "the line \"" + line + "\" is " + std::to_string(width) + " px wide of " +
-                      std::to_string(label.GetSize().cx) + "\n";
+            faults += "the line \"" + std::string(static_cast<const char*>(words)) + "\" is " +
+                      std::to_string(width) + " px wide of " + std::to_string(label.GetSize().cx) + "\n";
         }
     }
     if (!pageBefore.empty() && !EndsSentence(pageBefore) && page.find_first_of(" \n") == std::string::npos)
