@@ -21,8 +21,8 @@
 namespace
 {
 
-// The line feeds a page may hold: a page is at most three lines.
-constexpr int LinesPerPage = 3;
+// The lines a page holds at most.
+constexpr std::size_t LinesPerPage = 3;
 
 // A marker's "direction" word; north for any other.
 BlockDirection DirectionOfWord(const std::string& word)
@@ -378,22 +378,22 @@ std::int32_t CQuarrowSequencePlayer::DialogBoxStyle(const std::string& mode)
 
 std::string CQuarrowSequencePlayer::TakePage(std::string& text)
 {
-    std::size_t breakAt = std::string::npos;
-    std::size_t from = 0;
-    for (int line = 0; line < LinesPerPage; ++line)
+    // A text the box has not cut into pages ends its page at the third line feed.
+    std::size_t lineFeed = std::string::npos;
+    for (std::size_t line = 0, from = 0; line < LinesPerPage; ++line, from = lineFeed + 1)
     {
-        breakAt = text.find('\n', from);
-        if (breakAt == std::string::npos)
+        lineFeed = text.find('\n', from);
+        if (lineFeed == std::string::npos)
         {
             break;
         }
-        from = breakAt + 1;
     }
+    const std::size_t end = std::min(text.find(CDialogBox::kPageBreak), lineFeed);
     std::string page;
-    if (breakAt != std::string::npos)
+    if (end != std::string::npos)
     {
-        page = text.substr(0, breakAt);
-        text.erase(0, breakAt + 1);
+        page = text.substr(0, end);
+        text.erase(0, end + 1);
     }
     else
     {
@@ -419,7 +419,7 @@ bool CQuarrowSequencePlayer::DialogTextSequence(const TiXmlElement* element, dou
         m_pendingText = DialogText(element);
         if (box != nullptr)
         {
-            box->WrapText(m_pendingText);
+            box->WrapPages(m_pendingText, LinesPerPage);
         }
         m_waitingForConfirm = false;
         m_pageConfirmed = false;

@@ -19,10 +19,11 @@ class CSequenceDialog;
 class SaveGameManager;
 
 // The player the map screen and the puzzle screens create: the basic player's stage plus the game's
-// commands. Dialog text comes in pages of at most three lines, each waiting for the continue button of
-// the host's cut-scene window; markers on the board and on the map go to the game input channel as game
-// commands; conditions read the running puzzle; the script switches the player's game controls off and
-// on and asks the host to show or hide the cut-scene. The skip button fades the brightness panel to
+// commands. Dialog text comes in pages of at most three lines, cut at sentence ends where a sentence fits
+// (CDialogBox::WrapPages), each waiting for the continue button of the host's cut-scene window; markers
+// on the board and on the map go to the game input channel as game commands; conditions read the running
+// puzzle; the script switches the player's game controls off and on and asks the host to show or hide
+// the cut-scene. The skip button fades the brightness panel to
 // black and ends the sequence. Scripts are loaded in the chosen language through the file translator.
 //
 // A direction arrow stands for a move of the block on its cell: once that block rests the marker's
@@ -114,8 +115,9 @@ public:
     // The text a "dialogtextsequence" element shows: its text nodes in order, a "br" element a line feed,
     // other nodes nothing.
     static std::string DialogText(const TiXmlElement* element);
-    // Takes the first page off a wrapped text and answers it: the text up to its third line feed (which
-    // is dropped), or the whole text when it holds fewer.
+    // Takes the first page off a wrapped text and answers it: the text up to its first page break
+    // (CDialogBox::WrapPages) or its third line feed, whichever comes first (the break is dropped), or the
+    // whole text when it holds neither.
     static std::string TakePage(std::string& text);
     // The dialog box style a "dialogbox" resource's "mode" names: "tutorial" 1, "extro" 2, anything else 0.
     static std::int32_t DialogBoxStyle(const std::string& mode);
