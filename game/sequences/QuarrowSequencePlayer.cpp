@@ -520,7 +520,7 @@ std::vector<BaseLib::CPoint> CQuarrowSequencePlayer::CellsMarkedNext() const
          next != nullptr; next = next->NextSiblingElement())
     {
         const std::string name = next->Value();
-        if (name.starts_with("dialogtext"))
+        if (IsWait(next))
         {
             break;
         }

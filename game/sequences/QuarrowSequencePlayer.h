@@ -134,10 +134,11 @@ public:
     // right after it (before another page, a wait or a switch) the script gives the controls back and then
     // marks a block or waits for the board.
     bool IsPageAskingForMove() const;
-    // The cells the page in the box talks about: those of the first block marker the script shows after
-    // the page's text element (before its next text), a direction marker's cell with the one beyond it in
-    // its direction; so they stay the page's own while its step waits and when undo brings the page back.
-    // Empty when no marker follows or no page was shown.
+    // The cells the page in the box talks about: those of the block marker of the page's step, the first
+    // the script shows after the page's text element and before the step's wait (the pages that lead up
+    // to a marked move speak of its block too), a direction marker's cell with the one beyond it in its
+    // direction; so they stay the page's own while its step waits and when undo brings the page back.
+    // Empty when the step marks nothing or no page was shown.
     std::vector<BaseLib::CPoint> CellsMarkedNext() const;
     // A press on the board while such a page shows: the page counts as read (typed or not) and the script
     // runs on at once, so that the controls are back before the press goes on to the board. False, with

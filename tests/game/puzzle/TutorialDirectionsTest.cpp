@@ -570,8 +570,10 @@ TEST_F(TutorialDirectionsTest, APageAskingForAMoveTakesTheDragAndTheHudShowsWhat
             }
             ASSERT_TRUE(game->MouseButton(at(step), false));
             ASSERT_TRUE(SettleBlocks(*game));
-            ASSERT_TRUE(game->RunFrames(1));
-            EXPECT_EQ(puzzle.GetMoveCount(), moves + 1) << "the drag on the page moved nothing";
+            // The world's steps run on their own clock: the move counts in one of the next.
+            EXPECT_TRUE(
+                game->RunUntil([&] { return puzzle.GetMoveCount() == moves + 1; }, "the move counted", 60))
+                << "the drag on the page moved nothing";
             const BaseLib::CRectF& after = block->GetRect();
             EXPECT_GT((after.left - before.left) * direction->dx + (after.top - before.top) * direction->dy,
                       0.5f)
