@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace BaseLib
 {
@@ -13,3 +15,8 @@ class CArchive;
 // word as it was.
 void SerializeLittleEndianWords(BaseLib::CArchive& archive, std::uint32_t* words, std::size_t count);
 void SerializeLittleEndianWords(BaseLib::CArchive& archive, std::int32_t* words, std::size_t count);
+
+// The 32-bit big-endian word at offset of bytes; the caller keeps the four bytes inside them.
+std::uint32_t BigEndianWordAt(std::string_view bytes, std::size_t offset);
+// Appends the word as four big-endian bytes.
+void AppendBigEndianWord(std::string& bytes, std::uint32_t word);
