@@ -49,16 +49,6 @@ void SerializeLittleEndianWords(BaseLib::CArchive& archive, std::int32_t* words,
     std::memcpy(words, unsignedWords.data(), count * 4);
 }
 
-std::uint32_t BigEndianWordAt(std::string_view bytes, std::size_t offset)
-{
-    std::uint32_t word = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-    {
-        word = (word << 8) | static_cast<unsigned char>(bytes[offset + i]);
-    }
-    return word;
-}
-
 void AppendBigEndianWord(std::string& bytes, std::uint32_t word)
 {
     for (int shift = 24; shift >= 0; shift -= 8)

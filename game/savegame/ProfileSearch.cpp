@@ -59,7 +59,8 @@ bool OnlyZeros(std::string_view bytes)
 class ProfileSearch::RunChecks
 {
 public:
-    explicit RunChecks(std::string_view bytes) : m_prefixes(bytes.size() + 1)
+    // Every prefix is written once here, so the array is left uninitialised before.
+    explicit RunChecks(std::string_view bytes) : m_prefixes(new std::uint32_t[bytes.size() + 1])
     {
         // The register of zlib's CRC-32, byte by byte through its table: the prefix is its complement.
         const z_crc_t* table = ::get_crc_table();
@@ -89,11 +90,26 @@ public:
             ::crc32_combine_op(m_prefixes[start], m_prefixes[start + length], m_lastCarry));
     }
 
+    // The CRC-32 of length zero bytes.
+    std::uint32_t OfZeros(std::size_t length)
+    {
+        if (length != m_zerosLength)
+        {
+            m_zerosLength = length;
+            const std::string zeros(length, '\0');
+            m_zerosCrc = static_cast<std::uint32_t>(
+                ::crc32_z(0L, reinterpret_cast<const Bytef*>(zeros.data()), zeros.size()));
+        }
+        return m_zerosCrc;
+    }
+
 private:
-    std::vector<std::uint32_t> m_prefixes;
+    std::unique_ptr<std::uint32_t[]> m_prefixes;
     std::unordered_map<std::size_t, uLong> m_carries;
     std::size_t m_lastLength = 0;
     uLong m_lastCarry = 0;
+    std::size_t m_zerosLength = 0;
+    std::uint32_t m_zerosCrc = 0;
 };
 
 ProfileSearch::ProfileSearch(std::string_view content, const std::vector<std::uint32_t>& profileChecks,
@@ -159,6 +175,7 @@ void ProfileSearch::Take(std::int32_t index, std::size_t start, std::size_t leng
             m_places.erase(end);
         }
     }
+    m_inPlaceCount += (inPlace ? 1 : 0) - (slot.saveGame && slot.inPlace ? 1 : 0);
     slot.saveGame = std::move(saveGame);
     slot.start = start;
     slot.length = length;
@@ -205,9 +222,17 @@ void ProfileSearch::FindListedRuns()
 {
     const auto count = static_cast<std::int32_t>(m_profiles.size());
     m_nextPlace = m_places.empty() ? NoPlace : m_places.begin()->first;
+    m_zerosEnd = std::min(m_content.find_first_not_of('\0'), m_content.size());
     for (m_scanAt = 0; m_scanAt < m_content.size(); ++m_scanAt)
     {
         const std::size_t at = m_scanAt;
+        // Every profile in its place (a file without damage to them) and where the last ends passed:
+        // nothing after it can change what is kept.
+        if (m_inPlaceCount == count &&
+            at > (count == 0 ? FirstPlace : m_profiles.back().start + m_profiles.back().length))
+        {
+            break;
+        }
         std::int32_t placed = -1;
         if (at == m_nextPlace)
         {
@@ -220,7 +245,12 @@ void ProfileSearch::FindListedRuns()
         std::uint32_t crc = 0;
         if (length != 0)
         {
-            crc = m_runs->Of(at, length);
+            // A run of zero bytes (the commonest damage) carries the CRC-32 of the profile zeros read as.
+            if (m_zerosEnd < at)
+            {
+                m_zerosEnd = std::min(m_content.find_first_not_of('\0', at), m_content.size());
+            }
+            crc = m_zerosEnd >= at + length ? m_runs->OfZeros(length) : m_runs->Of(at, length);
             if (m_listedLow[crc & 0xFFFFu])
             {
                 const auto listed = m_carriers.find(crc);
@@ -276,7 +306,13 @@ void ProfileSearch::FindListedRuns()
             continue;
         }
         Take(index, at, length, inPlace, Proof::OwnCheck, std::move(saveGame));
-        const auto next = m_places.upper_bound(at);
+        // No other profile starts inside one in its place (only a run made to carry its CRC-32 there
+        // could), so the pass goes on where it ends.
+        if (inPlace)
+        {
+            m_scanAt = at + length - 1;
+        }
+        const auto next = m_places.upper_bound(m_scanAt);
         m_nextPlace = next != m_places.end() ? next->first : NoPlace;
     }
 }

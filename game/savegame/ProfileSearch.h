@@ -113,10 +113,13 @@ private:
     // A quick refusal of CRC-32s the check does not list, by their low 16 bits.
     std::vector<bool> m_listedLow;
     std::vector<Profile> m_profiles;
+    std::int32_t m_inPlaceCount = 0;
     // Where each profile's place starts, as far as the profiles before it are found, and the first place
     // the pass over the bytes has not reached yet.
     std::map<std::size_t, std::int32_t> m_places;
     std::size_t m_scanAt = 0;
+    // Where the zero bytes at the pass's byte end.
+    std::size_t m_zerosEnd = 0;
     std::size_t m_nextPlace = 0;
     // The end of the last run that carried a listed CRC-32 and did not read, and the bytes such runs held.
     std::size_t m_failedReadEnd = 0;
