@@ -177,7 +177,6 @@ bool CSaveGameList::ParseWithCheck(std::string_view bytes, const SavedGamesCheck
     }
     parsed.checked = true;
     parsed.total = listed;
-    parsed.provedByWhatFollows = search.CountProvedBy(ProfileSearch::Proof::WhatFollows);
     std::vector<ProfileSearch::Profile>& profiles = search.Profiles();
     for (std::size_t i = 0; i < profiles.size(); ++i)
     {
@@ -185,6 +184,8 @@ bool CSaveGameList::ParseWithCheck(std::string_view bytes, const SavedGamesCheck
         {
             parsed.saveGames.push_back(std::move(profiles[i].saveGame));
             parsed.fileIndices.push_back(static_cast<std::int32_t>(i));
+            parsed.proofs.push_back(profiles[i].proof == ProfileSearch::Proof::OwnCheck ? Proof::OwnCheck
+                                                                                        : Proof::WhatFollows);
         }
     }
     return true;
@@ -223,6 +224,7 @@ bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName,
         UncheckedProfiles read = UncheckedProfiles::Read(bytes, count, MaxCount, notes);
         parsed.saveGames = std::move(read.kept);
         parsed.fileIndices = std::move(read.fileIndices);
+        parsed.proofs.assign(parsed.fileIndices.size(), Proof::NoCheck);
         // How many the file held comes from what was found: the header's count only where the profiles
         // found agree with it.
         parsed.headerCount = count;
@@ -384,7 +386,9 @@ bool CSaveGameList::Load()
     const std::string movedTo = MoveAside(path);
     const std::int32_t lost = parsed.total >= kept ? parsed.total - kept : -1;
     // Proved by their own checks, each; or where the damage took some of them, those by what follows.
-    const bool eachByOwnCheck = parsed.checked && parsed.provedByWhatFollows == 0;
+    const auto byWhatFollows =
+        static_cast<std::int32_t>(std::count(parsed.proofs.begin(), parsed.proofs.end(), Proof::WhatFollows));
+    const bool eachByOwnCheck = parsed.checked && byWhatFollows == 0;
     std::string keptText = std::to_string(kept) + (kept == 1 ? " profile" : " profiles");
     if (eachByOwnCheck)
     {
@@ -392,9 +396,8 @@ bool CSaveGameList::Load()
     }
     else if (parsed.checked)
     {
-        keptText += " kept: " + std::to_string(kept - parsed.provedByWhatFollows) +
-                    " proved by their own check, " + std::to_string(parsed.provedByWhatFollows) +
-                    " whose check the damage took by what follows them";
+        keptText += " kept: " + std::to_string(kept - byWhatFollows) + " proved by their own check, " +
+                    std::to_string(byWhatFollows) + " whose check the damage took by what follows them";
     }
     else
     {

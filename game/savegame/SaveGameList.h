@@ -150,31 +150,45 @@ public:
     // writes.
     static std::size_t ProfileLength(std::string_view bytes, std::size_t start);
 
-private:
+    // How a profile kept from a damaged file was proved to be the one the game wrote.
+    enum class Proof
+    {
+        // By its CRC-32 in the file's check.
+        OwnCheck,
+        // Its CRC-32 was zeroed by the damage: by standing in its place with a profile, or the check's whole
+        // mark, right after it (what proves its length).
+        WhatFollows,
+        // The file shows no check: by the profile, or the end of the profiles, after it (its length only).
+        NoCheck,
+    };
+    // What a parse found: the profiles kept of damaged bytes, and how the file counted them.
     struct Parsed
     {
         std::vector<std::unique_ptr<CQuarrowSaveGame>> saveGames;
-        // Each kept profile's index in the file.
+        // Each kept profile's index in the file, and how it was proved.
         std::vector<std::int32_t> fileIndices;
+        std::vector<Proof> proofs;
         // The list's current index: the file's current profile where kept, else 0 (-1 with none kept).
         std::int32_t current = -1;
-        // Whether a check was found; and how many profiles kept, their CRC-32s lost to the damage, the
-        // profile or the check's mark that follows each proved.
+        // Whether a check was found.
         bool checked = false;
-        std::int32_t provedByWhatFollows = 0;
         // The profiles the file holds: as its check counts them; without one, as its header does where
         // the profiles found agree with it, else -1 (not known).
         std::int32_t total = -1;
         // Without a check: the header's count, and the profiles found (each one read whole, read in part
-        // or refused in the header's count, and each one read whole or in part past it).
+        // or refused in the header's count, and each one read whole past it).
         std::optional<std::int32_t> headerCount;
         std::int32_t found = 0;
     };
-    // The parse behind ParseBytes: true with everything in parsed; false with the first fault and, in
-    // parsed, the profiles kept. A check is looked for whole, then by its mark, then by its count; a file
-    // none of them fits is read as one without a check.
+    // The parse behind ParseBytes and Load, for a reader that wants what damaged bytes still hold: true
+    // with everything in parsed; false with the first fault and, in parsed, the profiles kept. A check is
+    // looked for whole, then by its mark, then by its count; a file none of them fits is read as one
+    // without a check. A current index outside the profiles of a whole non-empty file becomes 0, traced
+    // under sourceName.
     static bool Parse(std::string_view bytes, const std::string& sourceName, ParseFault& fault,
                       Parsed& parsed);
+
+private:
     // The profiles of a file with the check given (count: the header's; the check's own decides), searched
     // for through ProfileSearch. False, with nothing in parsed, where the check was found by its mark or
     // count alone and neither proves a profile nor lost its CRC-32s to zeros in a file whose header counts

@@ -107,8 +107,8 @@ UncheckedProfiles UncheckedProfiles::Read(std::string_view content, std::int32_t
             notes.Note(at, FileFault::NothingButZeros, i);
         }
         const bool goOn = profile.read == ReadAs::Whole;
-        // Past the header's count only what reads as a profile is one.
-        if (goOn || i < count || profile.read == ReadAs::Cut)
+        // Past the header's count only what reads whole is a profile: leftovers the data ends inside are not.
+        if (goOn || i < count)
         {
             profiles.push_back(std::move(profile));
         }
@@ -119,16 +119,12 @@ UncheckedProfiles UncheckedProfiles::Read(std::string_view content, std::int32_t
         at = end;
     }
 
-    // A profile read whole is kept when the next one reads whole, or the data ends inside the next one and
-    // the header counts it, or the profiles end after it.
+    // A profile read whole is kept when the next one reads whole, or the data ends inside the next one (the
+    // header counts it), or the profiles end after it.
     UncheckedProfiles result;
     for (std::size_t i = 0; i < profiles.size(); ++i)
     {
-        const auto next = static_cast<std::int32_t>(i + 1);
-        const bool followed = i + 1 < profiles.size()
-                                  ? profiles[i + 1].read == ReadAs::Whole ||
-                                        (profiles[i + 1].read == ReadAs::Cut && next < count)
-                                  : endReached;
+        const bool followed = i + 1 < profiles.size() ? profiles[i + 1].read != ReadAs::Refused : endReached;
         if (profiles[i].read == ReadAs::Whole && followed)
         {
             result.kept.push_back(std::move(profiles[i].saveGame));

@@ -23,7 +23,7 @@ struct UncheckedProfiles
     std::vector<std::unique_ptr<CQuarrowSaveGame>> kept;
     std::vector<std::int32_t> fileIndices;
     // The profiles found: each one read whole, read in part or refused in the header's count, and each
-    // one read whole or in part past it.
+    // one read whole past it.
     std::int32_t found = 0;
 
     // content: the whole file (a check's mark ends the profiles where it follows one); count: the header's;
