@@ -129,6 +129,14 @@ ProfileSearch::ProfileSearch(std::string_view content, const std::vector<std::ui
 
 ProfileSearch::~ProfileSearch() = default;
 
+std::size_t ProfileSearch::ZerosEnd(std::size_t offset) const
+{
+    // No profile is longer than this: where zero bytes run on past it, how far they run is not needed.
+    constexpr std::size_t Reach = 1u << 14;
+    const std::string_view ahead = m_content.substr(offset, Reach);
+    return offset + std::min(ahead.find_first_not_of('\0'), ahead.size());
+}
+
 void ProfileSearch::SetPlace(std::size_t offset, std::int32_t index)
 {
     m_places[offset] = index;
@@ -176,6 +184,7 @@ void ProfileSearch::Take(std::int32_t index, std::size_t start, std::size_t leng
         }
     }
     m_inPlaceCount += (inPlace ? 1 : 0) - (slot.saveGame && slot.inPlace ? 1 : 0);
+    m_foundCount += slot.saveGame ? 0 : 1;
     slot.saveGame = std::move(saveGame);
     slot.start = start;
     slot.length = length;
@@ -222,99 +231,117 @@ void ProfileSearch::FindListedRuns()
 {
     const auto count = static_cast<std::int32_t>(m_profiles.size());
     m_nextPlace = m_places.empty() ? NoPlace : m_places.begin()->first;
-    m_zerosEnd = std::min(m_content.find_first_not_of('\0'), m_content.size());
+    m_zerosEnd = ZerosEnd(0);
+    // The bytes of the profiles found in their place, after their first, which this pass goes past.
+    std::vector<std::pair<std::size_t, std::size_t>> passedOver;
     for (m_scanAt = 0; m_scanAt < m_content.size(); ++m_scanAt)
     {
-        const std::size_t at = m_scanAt;
         // Every profile in its place (a file without damage to them) and where the last ends passed:
         // nothing after it can change what is kept.
         if (m_inPlaceCount == count &&
-            at > (count == 0 ? FirstPlace : m_profiles.back().start + m_profiles.back().length))
+            m_scanAt > (count == 0 ? FirstPlace : m_profiles.back().start + m_profiles.back().length))
         {
             break;
         }
-        std::int32_t placed = -1;
-        if (at == m_nextPlace)
+        const std::size_t end = TryRunAt(m_scanAt, true);
+        if (end != 0)
         {
-            placed = m_places.at(at);
-            const auto next = m_places.upper_bound(at);
-            m_nextPlace = next != m_places.end() ? next->first : NoPlace;
+            passedOver.emplace_back(m_scanAt + 1, end);
+            m_scanAt = end - 1;
         }
-        const std::size_t length = ProfileLayout::LengthAt(m_content, at);
-        Carriers* carriers = nullptr;
-        std::uint32_t crc = 0;
-        if (length != 0)
+    }
+    // A profile may start inside one in its place where damage moved it onto bytes both share (a byte
+    // deleted from zeros at the end of the one before): while one is missing, the bytes gone past are tried
+    // too, once.
+    for (const auto& [from, to] : passedOver)
+    {
+        m_zerosEnd = ZerosEnd(from);
+        for (m_scanAt = from; m_scanAt < to && m_foundCount < count; ++m_scanAt)
         {
-            // A run of zero bytes (the commonest damage) carries the CRC-32 of the profile zeros read as.
-            if (m_zerosEnd < at)
-            {
-                m_zerosEnd = std::min(m_content.find_first_not_of('\0', at), m_content.size());
-            }
-            crc = m_zerosEnd >= at + length ? m_runs->OfZeros(length) : m_runs->Of(at, length);
-            if (m_listedLow[crc & 0xFFFFu])
-            {
-                const auto listed = m_carriers.find(crc);
-                carriers = listed != m_carriers.end() ? &listed->second : nullptr;
-            }
+            TryRunAt(m_scanAt, false);
         }
-        if (carriers == nullptr)
-        {
-            if (placed >= 0)
-            {
-                NotePlace(at, placed, length, nullptr, -1);
-            }
-            continue;
-        }
-        // The profile whose place this is, where the run carries its CRC-32 and it is not found in its place
-        // already; else the first that carries it and is still missing; else the run is a copy.
-        std::int32_t index = -1;
-        bool inPlace = false;
-        if (placed >= 0 && placed < count && m_checks[static_cast<std::size_t>(placed)] == crc &&
-            !m_profiles[static_cast<std::size_t>(placed)].inPlace)
-        {
-            index = placed;
-            inPlace = true;
-        }
-        else
-        {
-            while (carriers->firstMissing < carriers->profiles.size() &&
-                   m_profiles[static_cast<std::size_t>(carriers->profiles[carriers->firstMissing])].saveGame)
-            {
-                ++carriers->firstMissing;
-            }
-            if (carriers->firstMissing < carriers->profiles.size())
-            {
-                index = carriers->profiles[carriers->firstMissing];
-            }
-        }
-        if (placed >= 0 && !inPlace)
-        {
-            NotePlace(at, placed, length, carriers, index);
-        }
-        // Runs that carry a listed CRC-32 and do not read are designed, or the game wrote a value it now
-        // refuses: they may lie over a profile's start once, but their reading is held to a pass over the
-        // bytes, and past it to runs that do not start inside one that did not read.
-        if (index < 0 || (at < m_failedReadEnd && m_failedReadBytes >= m_content.size()))
-        {
-            continue;
-        }
-        std::unique_ptr<CQuarrowSaveGame> saveGame = Read(at, length, index);
-        if (!saveGame)
-        {
-            m_failedReadEnd = std::max(m_failedReadEnd, at + length);
-            m_failedReadBytes += length;
-            continue;
-        }
-        Take(index, at, length, inPlace, Proof::OwnCheck, std::move(saveGame));
-        // No other profile starts inside one in its place (only a run made to carry its CRC-32 there
-        // could), so the pass goes on where it ends.
-        if (inPlace)
-        {
-            m_scanAt = at + length - 1;
-        }
-        const auto next = m_places.upper_bound(m_scanAt);
+    }
+}
+
+std::size_t ProfileSearch::TryRunAt(std::size_t at, bool firstPass)
+{
+    const auto count = static_cast<std::int32_t>(m_profiles.size());
+    std::int32_t placed = -1;
+    if (firstPass && at == m_nextPlace)
+    {
+        placed = m_places.at(at);
+        const auto next = m_places.upper_bound(at);
         m_nextPlace = next != m_places.end() ? next->first : NoPlace;
     }
+    const std::size_t length = ProfileLayout::LengthAt(m_content, at);
+    Carriers* carriers = nullptr;
+    std::uint32_t crc = 0;
+    if (length != 0)
+    {
+        // A run of zero bytes (the commonest damage) carries the CRC-32 of the profile zeros read as.
+        if (m_zerosEnd < at)
+        {
+            m_zerosEnd = ZerosEnd(at);
+        }
+        crc = m_zerosEnd >= at + length ? m_runs->OfZeros(length) : m_runs->Of(at, length);
+        if (m_listedLow[crc & 0xFFFFu])
+        {
+            const auto listed = m_carriers.find(crc);
+            carriers = listed != m_carriers.end() ? &listed->second : nullptr;
+        }
+    }
+    if (carriers == nullptr)
+    {
+        if (placed >= 0)
+        {
+            NotePlace(at, placed, length, nullptr, -1);
+        }
+        return 0;
+    }
+    // The profile whose place this is, where the run carries its CRC-32 and it is not found in its place
+    // already; else the first that carries it and is still missing; else the run is a copy.
+    std::int32_t index = -1;
+    bool inPlace = false;
+    if (placed >= 0 && placed < count && m_checks[static_cast<std::size_t>(placed)] == crc &&
+        !m_profiles[static_cast<std::size_t>(placed)].inPlace)
+    {
+        index = placed;
+        inPlace = true;
+    }
+    else
+    {
+        while (carriers->firstMissing < carriers->profiles.size() &&
+               m_profiles[static_cast<std::size_t>(carriers->profiles[carriers->firstMissing])].saveGame)
+        {
+            ++carriers->firstMissing;
+        }
+        if (carriers->firstMissing < carriers->profiles.size())
+        {
+            index = carriers->profiles[carriers->firstMissing];
+        }
+    }
+    if (placed >= 0 && !inPlace)
+    {
+        NotePlace(at, placed, length, carriers, index);
+    }
+    // Runs that carry a listed CRC-32 and do not read are designed, or the game wrote a value it now
+    // refuses: they may lie over a profile's start once, but their reading is held to a pass over the
+    // bytes, and past it to runs that do not start inside one that did not read.
+    if (index < 0 || (at < m_failedReadEnd && m_failedReadBytes >= m_content.size()))
+    {
+        return 0;
+    }
+    std::unique_ptr<CQuarrowSaveGame> saveGame = Read(at, length, index);
+    if (!saveGame)
+    {
+        m_failedReadEnd = std::max(m_failedReadEnd, at + length);
+        m_failedReadBytes += length;
+        return 0;
+    }
+    Take(index, at, length, inPlace, Proof::OwnCheck, std::move(saveGame));
+    const auto next = m_places.upper_bound(inPlace ? at + length - 1 : at);
+    m_nextPlace = next != m_places.end() ? next->first : NoPlace;
+    return inPlace ? at + length : 0;
 }
 
 void ProfileSearch::ProveByWhatFollows()

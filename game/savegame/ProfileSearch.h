@@ -21,10 +21,10 @@ class FaultNotes;
 //   ProveByWhatFollows   the profiles whose CRC-32 the damage took (four zero bytes in the check): each is
 //                        kept where it stands in its place and a profile or the check's mark follows it;
 //   NoteMissing          a note for each profile not found.
-// Work is bounded on any file: a few operations a byte (a length from six fields, a CRC-32 from two kept
-// ones, a look-up), a profile read at most twice whole (out of its place, then in it), and the runs that
-// carry a CRC-32 but do not read read over as many bytes as the file holds, and past that never over each
-// other.
+// Work is bounded on any file: each byte is tried twice at the most, for a few operations (a length from six
+// fields, a CRC-32 from two kept ones, a look-up); a profile is read whole at most twice (out of its
+// place, then in it); and runs that carry a CRC-32 but do not read are read over as many bytes as the file
+// holds, and past that never over each other.
 class ProfileSearch
 {
 public:
@@ -59,12 +59,13 @@ public:
     ProfileSearch(const ProfileSearch&) = delete;
     ProfileSearch& operator=(const ProfileSearch&) = delete;
 
-    // One pass over every byte: where the length read there gives a run whose CRC-32 the check lists for a
-    // profile, the run is read as that profile: the one whose place it stands in where it carries that
-    // one's CRC-32, else the first not found yet that carries it (copies of one profile share a CRC-32).
-    // A run found out of its place gives way to one that carries the same CRC-32 in that profile's place
-    // (a run that only matches by chance or by design cannot take a profile's place). A run that carries
-    // a CRC-32 found already is a copy and is passed over.
+    // One pass over the bytes: where the length read at a byte gives a run whose CRC-32 the check lists
+    // for a profile, the run is read as that profile: the one whose place it stands in where it carries
+    // that one's CRC-32, else the first not found yet that carries it (copies of one profile share a
+    // CRC-32). A run found out of its place gives way to one that carries the same CRC-32 in that profile's
+    // place (a run that only matches by chance or by design cannot take a profile's place). A run that
+    // carries a CRC-32 found already is a copy and is passed over. The pass goes past the bytes of a
+    // profile found in its place, and tries them after it only while a profile is missing.
     void FindListedRuns();
     // From the first profile on, along the profiles found: a profile not found whose CRC-32 in the check
     // is zero bytes (the damage took it) is read where it belongs and kept where what follows it proves
@@ -92,6 +93,12 @@ private:
         std::size_t firstMissing = 0;
     };
 
+    // Tries the run at offset (FindListedRuns): the end of the profile taken there in its place, else 0. The
+    // first pass notes what stands in each profile's place; the second, over the bytes it went past, does
+    // not look for places.
+    std::size_t TryRunAt(std::size_t offset, bool firstPass);
+    // Where the zero bytes from offset end, looked for as far as the longest profile reaches.
+    std::size_t ZerosEnd(std::size_t offset) const;
     // Where profile index belongs from now on (the profile count: where the profiles end).
     void SetPlace(std::size_t offset, std::int32_t index);
     // The run read as profile index; null, with a note, when it does not read as long as it is stored.
@@ -114,11 +121,12 @@ private:
     std::vector<bool> m_listedLow;
     std::vector<Profile> m_profiles;
     std::int32_t m_inPlaceCount = 0;
+    std::int32_t m_foundCount = 0;
     // Where each profile's place starts, as far as the profiles before it are found, and the first place
     // the pass over the bytes has not reached yet.
     std::map<std::size_t, std::int32_t> m_places;
     std::size_t m_scanAt = 0;
-    // Where the zero bytes at the pass's byte end.
+    // Where the zero bytes at the pass's byte end (ZerosEnd).
     std::size_t m_zerosEnd = 0;
     std::size_t m_nextPlace = 0;
     // The end of the last run that carried a listed CRC-32 and did not read, and the bytes such runs held.

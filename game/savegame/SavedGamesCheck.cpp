@@ -11,6 +11,8 @@ constexpr std::string_view Mark = SavedGamesCheck::Mark;
 constexpr std::size_t HeaderSize = 8;
 // After the list: the count and the file's CRC-32.
 constexpr std::size_t TailSize = 8;
+// The most marks at places a count of 0 to maxCount gives that are tried where the count is damaged.
+constexpr std::size_t MarksTried = 4;
 
 // The check whose mark stands at markAt, as far as the bytes show it.
 SavedGamesCheck Read(std::string_view bytes, SavedGamesCheck::Found found, std::size_t markAt)
@@ -57,13 +59,15 @@ std::vector<SavedGamesCheck> SavedGamesCheck::Candidates(std::string_view bytes,
     {
         return {Read(bytes, Found::Whole, markFor(static_cast<std::size_t>(count)))};
     }
-    for (std::size_t listed = 0; listed <= static_cast<std::size_t>(maxCount) && markFor(listed) != 0;
+    // A mark may stand in the damage too (a copy of the check, the bytes "QCHK" written in): a few of them,
+    // the nearest the end first.
+    for (std::size_t listed = 0; listed <= static_cast<std::size_t>(maxCount) && markFor(listed) != 0 &&
+                                 candidates.size() < MarksTried;
          ++listed)
     {
         if (markAt(markFor(listed)))
         {
             candidates.push_back(Read(bytes, Found::ByMark, markFor(listed)));
-            break;
         }
     }
     if (countValid && count > 0 && markFor(static_cast<std::size_t>(count)) != 0)

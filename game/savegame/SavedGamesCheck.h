@@ -20,7 +20,7 @@ struct SavedGamesCheck
         None,
         // The count, and the mark where the count puts it.
         Whole,
-        // The count is damaged; the mark stands where a count of 0 to maxCount puts it (the nearest the end).
+        // The count is damaged; the mark stands where a count of 0 to maxCount puts it.
         ByMark,
         // The mark is damaged; the count (1 to maxCount) tells where it was.
         ByCount,
@@ -35,8 +35,8 @@ struct SavedGamesCheck
 
     // Appends the check of bytes (the header and the profiles) whose profiles have the CRC-32s given.
     static void Append(std::string& bytes, const std::vector<std::uint32_t>& profileChecks);
-    // What bytes may carry at their end, the most trusted first: a whole check, then one found by its mark,
-    // then one found by its count (the two last only where the one before is not there). Each lies after
-    // a header of 8 bytes at least. None of them: a single entry with Found::None.
+    // What bytes may carry at their end, the most trusted first: a whole check; else those found by a mark
+    // (up to four, the nearest the end first), then the one found by its count. Each lies after a header of
+    // 8 bytes at least. None of them: a single entry with Found::None.
     static std::vector<SavedGamesCheck> Candidates(std::string_view bytes, std::int32_t maxCount);
 };
