@@ -61,9 +61,10 @@ public:
         // the profile or the check's mark that follows each proved.
         bool checked = false;
         std::int32_t keptProfiles = 0;
-        // The file's profiles that could not be found or read, or were read but not proved whole; -1
-        // when how many the file held is not known: its header is cut short, or, without a check, the
-        // profiles found do not agree with its header's count (which may be damaged itself).
+        // The file's profiles that could not be found or read, or were read but not proved (by their own
+        // CRC-32, or their length by what follows them); -1 when how many the file held is not known: its
+        // header is cut short, or, without a check, the profiles found do not agree with its header's count
+        // (which may be damaged itself).
         std::int32_t lostProfiles = -1;
         // The refused file's new path, absolute; empty when it could not be moved and stays as it was.
         std::string movedTo;
