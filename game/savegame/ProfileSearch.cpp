@@ -131,7 +131,8 @@ ProfileSearch::~ProfileSearch() = default;
 
 std::size_t ProfileSearch::ZerosEnd(std::size_t offset) const
 {
-    // No profile is longer than this: where zero bytes run on past it, how far they run is not needed.
+    // How far zeros run matters only as far as a profile reaches (about 13 KiB at the most); a run reaching
+    // past what was looked at has its CRC-32 taken the ordinary way.
     constexpr std::size_t Reach = 1u << 14;
     const std::string_view ahead = m_content.substr(offset, Reach);
     return offset + std::min(ahead.find_first_not_of('\0'), ahead.size());
@@ -394,7 +395,7 @@ void ProfileSearch::NoteMissing()
         const Profile& slot = m_profiles[index];
         if (!slot.saveGame)
         {
-            m_notes.Note(place != NoPlace ? place : m_content.size(), FileFault::NotFound, index);
+            m_notes.Note(place, FileFault::NotFound, index);
             return;
         }
         place = slot.start + slot.length;

@@ -16,11 +16,11 @@ class FaultNotes;
 // a profile whose place a damaged length or header hides, or that a copy or a swap moved, is found at any
 // byte where a run of its length and CRC-32 starts, the header's bytes included. Each pass is a function
 // of its own; a caller runs them in order:
-//   FindListedRuns       every byte of the file, once: the runs that carry one of the check's CRC-32s and
-//                        read as a profile;
+//   FindListedRuns       every byte of the file: the runs that carry one of the check's CRC-32s and read
+//                        as a profile;
 //   ProveByWhatFollows   the profiles whose CRC-32 the damage took (four zero bytes in the check): each is
 //                        kept where it stands in its place and a profile or the check's mark follows it;
-//   NoteMissing          a note for each profile not found.
+//   NoteMissing          a note of the first profile not found.
 // Work is bounded on any file: each byte is tried twice at the most, for a few operations (a length from six
 // fields, a CRC-32 from two kept ones, a look-up); a profile is read whole at most twice (out of its
 // place, then in it); and runs that carry a CRC-32 but do not read are read over as many bytes as the file

@@ -680,9 +680,9 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
     {
         SCOPED_TRACE(row.name);
         PlaceFile(row.bytes);
-        CSaveGameList loaded;
         Platform::DebugOutputCapture trace;
-        EXPECT_FALSE(loaded.Load());
+        CSaveGameList loaded;
+        EXPECT_FALSE(loaded.Load()) << "the file is refused";
         ASSERT_EQ(loaded.GetCount(), static_cast<std::int32_t>(row.kept.size())) << trace.Text();
         for (std::size_t i = 0; i < row.kept.size(); ++i)
         {
