@@ -4,7 +4,11 @@
 
 #include "foundation/Xml.h"
 
+#include <functional>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -175,6 +179,28 @@ private:
 // The game with the mouse: its window must have the display to itself, so these cases run on their own.
 class TutorialUndoInputTest : public BoardAtRestTest
 {
+protected:
+    using Lessons = std::vector<std::pair<std::string, Level>>;
+
+    // Each lesson's level entered on the 3D board and then on the 2D one and played by body; a fatal
+    // failure inside it ends that board's play.
+    void OnBothBoards(int width, int height, const Lessons& lessons,
+                      const std::function<void(const std::string& lesson, LessonPlay& play)>& body)
+    {
+        Start(width, height, true);
+        BoardAtRest board(*game);
+        for (const auto& [lesson, level] : lessons)
+        {
+            for (const std::string screenName : {"ingame3d", "ingame2d"})
+            {
+                SCOPED_TRACE(lesson + " " + screenName);
+                ASSERT_TRUE(board.Enter(level, screenName));
+                LessonPlay play(*game, board);
+                ASSERT_TRUE(play.HasLesson());
+                body(lesson + "_" + screenName, play);
+            }
+        }
+    }
 };
 
 // Basic 2 and jungle 1 on both boards: the first step's drag along its arrow ends the step, and the next
@@ -183,17 +209,9 @@ class TutorialUndoInputTest : public BoardAtRestTest
 // again: the same page, then its arrow. The menu's restart brings the lesson back to its first step.
 TEST_F(TutorialUndoInputTest, UndoRedoAndRestartTakeTheLessonBackAndForthWithTheBoard)
 {
-    Start(1024, 768, true);
-    BoardAtRest board(*game);
-    for (const auto& [lesson, level] : {std::pair<std::string, Level>{"basic02", {0, 1, 0, 0}},
-                                        std::pair<std::string, Level>{"jungle01", {1, 0, 0, 0}}})
-    {
-        for (const std::string screenName : {"ingame3d", "ingame2d"})
-        {
-            SCOPED_TRACE(lesson + " " + screenName);
-            ASSERT_TRUE(board.Enter(level, screenName));
-            LessonPlay play(*game, board);
-            ASSERT_TRUE(play.HasLesson());
+    OnBothBoards(
+        1024, 768, {{"basic02", {0, 1, 0, 0}}, {"jungle01", {1, 0, 0, 0}}},
+        [&](const std::string& lesson, LessonPlay& play) {
             CPuzzleScreen* screen = &play.Screen();
             CQuarrowSequencePlayer& player = play.Player();
             const CEditablePuzzle& puzzle = play.Puzzle();
@@ -258,11 +276,9 @@ TEST_F(TutorialUndoInputTest, UndoRedoAndRestartTakeTheLessonBackAndForthWithThe
             int width = 0;
             int height = 0;
             const GameTesting::Pixels frame = game->ReadFrame(width, height);
-            EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR,
-                                                  "lesson_" + lesson + "_" + screenName + "_restarted", width,
-                                                  height, frame));
-        }
-    }
+            EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "lesson_" + lesson + "_restarted",
+                                                  width, height, frame));
+        });
 }
 
 // A step passes once its move is made and let go, never in the middle of a drag: on basic 9 and 10 and
@@ -272,18 +288,9 @@ TEST_F(TutorialUndoInputTest, UndoRedoAndRestartTakeTheLessonBackAndForthWithThe
 // and where the lesson leaves moves to the player, a page after the last arrow says what is left.
 TEST_F(TutorialUndoInputTest, AStepPassesOnlyOnceItsBlockIsLetGoWhereThePageAsks)
 {
-    Start(640, 480, true);
-    BoardAtRest board(*game);
-    for (const auto& [lesson, level] : {std::pair<std::string, Level>{"basic09", {0, 8, 0, 0}},
-                                        std::pair<std::string, Level>{"basic10", {0, 9, 0, 0}},
-                                        std::pair<std::string, Level>{"jungle01", {1, 0, 0, 0}}})
-    {
-        for (const std::string screenName : {"ingame3d", "ingame2d"})
-        {
-            SCOPED_TRACE(lesson + " " + screenName);
-            ASSERT_TRUE(board.Enter(level, screenName));
-            LessonPlay play(*game, board);
-            ASSERT_TRUE(play.HasLesson());
+    OnBothBoards(
+        640, 480, {{"basic09", {0, 8, 0, 0}}, {"basic10", {0, 9, 0, 0}}, {"jungle01", {1, 0, 0, 0}}},
+        [&](const std::string&, LessonPlay& play) {
             CQuarrowSequencePlayer& player = play.Player();
             const CEditablePuzzle& puzzle = play.Puzzle();
             bool handedOver = false;
@@ -349,8 +356,7 @@ TEST_F(TutorialUndoInputTest, AStepPassesOnlyOnceItsBlockIsLetGoWhereThePageAsks
                 }
             }
             EXPECT_TRUE(handedOver);
-        }
-    }
+        });
 }
 
 } // namespace
