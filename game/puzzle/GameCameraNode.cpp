@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -42,6 +43,12 @@ constexpr float kGateTop = 1.26f;
 constexpr float kFarthestFit = 4.0f;
 // Yaws sampled around the board when the camera turns freely.
 constexpr int kFreeYawSamples = 16;
+// Rounds of aiming the board's picture at the view area's middle, how close (in the picture's coordinates,
+// 2 across) is close enough, and the step that measures how the picture follows the aim, per unit of
+// distance.
+constexpr int kAimRounds = 8;
+constexpr float kAimTolerance = 1e-4f;
+constexpr float kAimProbe = 1e-3f;
 
 } // namespace
 
@@ -115,17 +122,24 @@ void CGameCameraNode::SetBoardSize(std::int32_t width, std::int32_t height)
     m_orbitDistance = m_boardDistance;
 }
 
-bool CGameCameraNode::BoardInsideViewArea(float yaw, float pitch, float distance) const
+Qen::CCamera CGameCameraNode::PosedCamera(float yaw, float pitch, const CVector3& focus, float distance) const
 {
     const BaseLib::CMatrix orientation = BuildOrientation(yaw, pitch);
     const CVector3 forward(orientation.m[2][0], orientation.m[2][1], orientation.m[2][2]);
     Qen::CCamera camera = *const_cast<CGameCameraNode*>(this)->GetCamera();
     camera.forward = forward;
     camera.up = CVector3(orientation.m[1][0], orientation.m[1][1], orientation.m[1][2]);
-    camera.position = m_focusTarget - forward * distance;
+    camera.position = focus - forward * distance;
     camera.Update();
+    return camera;
+}
+
+bool CGameCameraNode::RingBounds(const Qen::CCamera& camera, BaseLib::CRectF& bounds) const
+{
     const float halfWidth = static_cast<float>(m_boardWidth + 2) * 0.5f;
     const float halfHeight = static_cast<float>(m_boardHeight + 2) * 0.5f;
+    bounds = BaseLib::CRectF(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                             std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest());
     for (const float z : {0.0f, kGateTop})
     {
         for (const float dx : {-halfWidth, halfWidth})
@@ -141,21 +155,97 @@ bool CGameCameraNode::BoardInsideViewArea(float yaw, float pitch, float distance
                 }
                 const float x = clip.x / clip.w;
                 const float y = -clip.y / clip.w;
-                if (x <= m_viewArea.left || x >= m_viewArea.right || y <= m_viewArea.top ||
-                    y >= m_viewArea.bottom)
-                {
-                    return false;
-                }
+                bounds = BaseLib::CRectF(std::min(bounds.left, x), std::min(bounds.top, y),
+                                         std::max(bounds.right, x), std::max(bounds.bottom, y));
             }
         }
     }
     return true;
 }
 
+bool CGameCameraNode::BoardInsideViewArea(float yaw, float pitch, float distance) const
+{
+    BaseLib::CRectF bounds;
+    return RingBounds(PosedCamera(yaw, pitch, AimPoint(yaw, pitch, distance), distance), bounds) &&
+           bounds.left > m_viewArea.left && bounds.right < m_viewArea.right && bounds.top > m_viewArea.top &&
+           bounds.bottom < m_viewArea.bottom;
+}
+
+CVector3 CGameCameraNode::AimPoint(float yaw, float pitch, float distance) const
+{
+    CVector3 aim = m_focusTarget;
+    if (!m_centredInViewArea)
+    {
+        return aim;
+    }
+    // How far the middle of the ring's picture lies from the area's middle for a camera aimed at a point.
+    const float areaX = 0.5f * (m_viewArea.left + m_viewArea.right);
+    const float areaY = 0.5f * (m_viewArea.top + m_viewArea.bottom);
+    const auto offset = [&](const CVector3& at, float& x, float& y) {
+        BaseLib::CRectF bounds;
+        if (!RingBounds(PosedCamera(yaw, pitch, at, distance), bounds))
+        {
+            return false;
+        }
+        x = 0.5f * (bounds.left + bounds.right) - areaX;
+        y = 0.5f * (bounds.top + bounds.bottom) - areaY;
+        return true;
+    };
+    // Newton's steps on the floor: the picture moves almost in proportion to the aim, but the ring's near
+    // corners move more than its middle, so the step is measured, not taken from the middle's shift.
+    const float probe = kAimProbe * std::max(distance, 1.0f);
+    for (int round = 0; round < kAimRounds; ++round)
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        float xAlongX = 0.0f;
+        float yAlongX = 0.0f;
+        float xAlongY = 0.0f;
+        float yAlongY = 0.0f;
+        if (!offset(aim, x, y) || (std::fabs(x) < kAimTolerance && std::fabs(y) < kAimTolerance) ||
+            !offset(aim + CVector3(probe, 0.0f, 0.0f), xAlongX, yAlongX) ||
+            !offset(aim + CVector3(0.0f, probe, 0.0f), xAlongY, yAlongY))
+        {
+            break;
+        }
+        // The change of the offset per unit along world X (a) and along world Y (b).
+        const float ax = (xAlongX - x) / probe;
+        const float ay = (yAlongX - y) / probe;
+        const float bx = (xAlongY - x) / probe;
+        const float by = (yAlongY - y) / probe;
+        const float determinant = ax * by - bx * ay;
+        if (std::fabs(determinant) < 1e-12f)
+        {
+            break;
+        }
+        aim.x -= (x * by - bx * y) / determinant;
+        aim.y -= (ax * y - x * ay) / determinant;
+    }
+    return aim;
+}
+
+void CGameCameraNode::AimAtBoard()
+{
+    SetFocusPoint(AimPoint(GetYaw(), GetPitch(), GetDistance()));
+}
+
+void CGameCameraNode::TurnAboutBoard(float yaw)
+{
+    RotateYaw(yaw);
+    if (m_centredInViewArea)
+    {
+        // Turned about the aim, the board would swing out of the view area's middle.
+        AimAtBoard();
+    }
+}
+
 float CGameCameraNode::FitDistance(float yaw, float pitch) const
 {
-    if (!(m_viewArea.left < 0.0f && m_viewArea.right > 0.0f && m_viewArea.top < 0.0f &&
-          m_viewArea.bottom > 0.0f))
+    // Seen about the picture's middle, the board fits no area that leaves the middle out.
+    const bool holdsMiddle = m_viewArea.left < 0.0f && m_viewArea.right > 0.0f && m_viewArea.top < 0.0f &&
+                             m_viewArea.bottom > 0.0f;
+    const bool hasRoom = m_viewArea.left < m_viewArea.right && m_viewArea.top < m_viewArea.bottom;
+    if (!(m_centredInViewArea ? hasRoom : holdsMiddle))
     {
         return m_boardDistance;
     }
@@ -216,6 +306,7 @@ void CGameCameraNode::SetMode(std::int32_t mode)
     {
         SetLocalTransform(CMatrix::Identity);
         m_introSpeed = 1.0f;
+        m_gliding = false;
         GetCamera()->farDistance = FarPlaneFor(kIntroFarPlane);
         if (m_hasFlight)
         {
@@ -225,7 +316,7 @@ void CGameCameraNode::SetMode(std::int32_t mode)
     else if (mode == Orbit)
     {
         SetPitchLimits(kOrbitMinPitch, kMaxPitch);
-        SetFocusPoint(m_focusTarget);
+        AimAtBoard();
         GetCamera()->farDistance = FarPlaneFor(kOrbitFarPlane);
         m_pendingYaw = 0.0f;
     }
@@ -273,10 +364,18 @@ bool CGameCameraNode::UpdateIntro(float dt)
         return true;
     }
 
-    m_orbitDistance = FitDistance(GetYaw(), m_targetPitch);
+    if (!m_gliding)
+    {
+        // The glide keeps the yaw the flight ends on and heads for the target pitch: where it ends is
+        // known from its first frame.
+        m_gliding = true;
+        m_orbitDistance = FitDistance(GetYaw(), m_targetPitch);
+        m_glideTarget = AimPoint(GetYaw(), m_targetPitch, m_orbitDistance);
+    }
     SetDistance(m_orbitDistance);
     const CVector3 focus = GetFocusPoint();
-    const CVector3 toTarget = m_focusTarget - focus;
+    const CVector3 target = m_glideTarget;
+    const CVector3 toTarget = target - focus;
     const float remaining = toTarget.Length();
     const float step = kGlideSpeed * dt;
     bool arrived = false;
@@ -286,7 +385,7 @@ bool CGameCameraNode::UpdateIntro(float dt)
     }
     else
     {
-        SetFocusPoint(m_focusTarget);
+        SetFocusPoint(target);
         arrived = true;
     }
 
@@ -321,7 +420,7 @@ bool CGameCameraNode::UpdateOrbit(float dt)
         // The board seen from another height takes another distance to stay in the view area.
         m_orbitDistance = FitDistance(GetYaw() + m_pendingYaw, GetPitch());
         SetDistance(m_orbitDistance);
-        SetFocusPoint(m_focusTarget);
+        AimAtBoard();
         GetCamera()->farDistance = FarPlaneFor(kOrbitFarPlane);
         turned = true;
     }
@@ -331,7 +430,7 @@ bool CGameCameraNode::UpdateOrbit(float dt)
     {
         if (horizontalActive && horizontal * dt != 0.0f)
         {
-            RotateYaw(horizontal * dt);
+            TurnAboutBoard(horizontal * dt);
             turned = true;
         }
         return turned;
@@ -358,7 +457,7 @@ bool CGameCameraNode::UpdateOrbit(float dt)
     }
     if (turn != 0.0f)
     {
-        RotateYaw(turn);
+        TurnAboutBoard(turn);
         m_pendingYaw -= turn;
         turned = true;
     }

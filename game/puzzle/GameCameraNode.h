@@ -15,18 +15,20 @@ class CInputManager;
 
 namespace Qen
 {
+class CCamera;
 class CEngineController;
-}
+} // namespace Qen
 
 // The 3D view's camera. Mode 0 is idle. Mode 1 flies the level's camera path (the frame "CameraNode" of
 // an animation file, turned half-way about its up direction), then glides the focus onto the board's
-// middle at 3 units per second while the pitch turns onto the target pitch at 2 radians per second, and
-// switches to mode 2 once both have arrived. The glide and the orbit keep the camera far enough back that
-// the board with its ring of exit cells and their gates lies inside the view area (the window minus the
-// HUD) at every yaw step from the yaw the flight ends on, at the current pitch. Mode 2 orbits the board under
-// the "gui" actions "camera_vertical" (pitch, one radian per second) and "camera_horizontal" (yaw:
-// continuously, or in steps of a quarter turn on square boards and a half turn on others, at 4 radians per
-// second).
+// middle (or onto the aim point that centres the board in the view area) at 3 units per second while the
+// pitch turns onto the target pitch at 2 radians per second, and switches to mode 2 once both have
+// arrived. The glide and the orbit keep the camera far enough back that the board with its ring of exit
+// cells and their gates lies inside the view area (the window minus the HUD, and minus the lesson box's
+// band on a level with a lesson) at every yaw step from the yaw the flight ends on, at the current pitch.
+// Mode 2 orbits the board under the "gui" actions "camera_vertical" (pitch, one radian per second) and
+// "camera_horizontal" (yaw: continuously, or in steps of a quarter turn on square boards and a half turn on
+// others, at 4 radians per second).
 //
 // World space is Z-up; a board of W x H cells has its middle at (2.5, -2.5, 0) (the puzzle node centres
 // every board there). The camera is right-handed (screen right = forward x up), so the board is seen as
@@ -83,9 +85,18 @@ public:
     // distance as SetBoardSize sets it.
     void SetViewArea(const BaseLib::CRectF& area) { m_viewArea = area; }
     const BaseLib::CRectF& GetViewArea() const { return m_viewArea; }
+    // On: the board is seen in the middle of the view area, wherever that lies in the picture: the camera
+    // aims past the board's middle (AimPoint) and turns about the board's middle. Off (the default): the
+    // board's middle is seen in the picture's middle.
+    void SetBoardCentredInViewArea(bool centred) { m_centredInViewArea = centred; }
+    bool IsBoardCentredInViewArea() const { return m_centredInViewArea; }
     // The orbit distance the glide and the orbit use: the board distance, or farther back where the board
     // at that pitch and any of the yaw steps from that yaw would leave the view area.
     float FitDistance(float yaw, float pitch) const;
+    // The focus point for a camera at that yaw, pitch and distance: the board's middle, or, with the board
+    // centred in the view area, the point on the board's floor that puts the middle of the ring's picture
+    // (its corners at the floor and at the gates' top) in the middle of the view area.
+    BaseLib::CVector3 AimPoint(float yaw, float pitch, float distance) const;
 
     const BaseLib::CVector3& GetFocusTarget() const { return m_focusTarget; }
     float GetBoardDistance() const { return m_boardDistance; }
@@ -104,9 +115,18 @@ private:
     // The far plane for a mode's own value: at least the orbit distance plus half the diagonal of the
     // board with its ring of exit cells, plus 2.
     float FarPlaneFor(float modeValue) const;
+    // A copy of the camera looking at focus from that yaw, pitch and distance, its matrices computed.
+    Qen::CCamera PosedCamera(float yaw, float pitch, const BaseLib::CVector3& focus, float distance) const;
+    // The bounds of the board's ring (its corners at the floor and at the gates' top) in the camera's
+    // picture, in the view area's coordinates; false when a corner lies behind the camera.
+    bool RingBounds(const Qen::CCamera& camera, BaseLib::CRectF& bounds) const;
     // Whether every corner of the board's ring, at the floor and at the gates' top, lies inside the view
     // area for the camera at that distance.
     bool BoardInsideViewArea(float yaw, float pitch, float distance) const;
+    // The focus point the orbit keeps at the current yaw, pitch and distance (AimPoint).
+    void AimAtBoard();
+    // The camera turned by the yaw about the board's middle (about the focus point, aimed again).
+    void TurnAboutBoard(float yaw);
 
     GameLib::CInputManager* m_input;
     std::int32_t m_mode = Idle;
@@ -124,6 +144,10 @@ private:
     float m_boardDistance = 9.0f;
     BaseLib::CVector3 m_focusTarget{0.0f, 0.0f, 0.0f};
     BaseLib::CRectF m_viewArea{-1.0f, -1.0f, 1.0f, 1.0f};
+    bool m_centredInViewArea = false;
     // The distance the orbit keeps, fitted when the glide begins and whenever the pitch turns.
     float m_orbitDistance = 9.0f;
+    // The glide after the flight has begun, and the focus point it ends on.
+    bool m_gliding = false;
+    BaseLib::CVector3 m_glideTarget{0.0f, 0.0f, 0.0f};
 };

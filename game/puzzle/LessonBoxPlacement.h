@@ -26,6 +26,10 @@ public:
     static constexpr std::int32_t kGap = 8;
     static constexpr std::int32_t kNarrowest = 240;
     static constexpr std::int32_t kNarrowestToClear = 420;
+    // The band at the window's top that a level with a lesson keeps free of its board for the box: the
+    // box picture's height with kMargin above and kGap below.
+    static constexpr std::int32_t kBoxPictureHeight = 150;
+    static constexpr std::int32_t kBand = kMargin + kBoxPictureHeight + kGap;
 
     // window: the window's size. hud, pageButtons: their rectangles, empty when they are not shown (the
     // HUD stands at the window's right, the buttons at its bottom). box: the box picture's size.

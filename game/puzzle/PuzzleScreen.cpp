@@ -869,6 +869,12 @@ std::vector<BaseLib::CPoint> CPuzzleScreen::CellsInSight() const
     return points;
 }
 
+bool CPuzzleScreen::HasLesson() const
+{
+    const GameWorld* world = GetWorld();
+    return world != nullptr && !world->GetEnvironment().sequenceName.empty();
+}
+
 std::optional<CLessonBoxPlacement> CPuzzleScreen::LessonBoxPlacement(const BaseLib::CSize& box) const
 {
     const UILib::CWindowManager* windows = WindowManager();

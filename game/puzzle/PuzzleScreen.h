@@ -86,6 +86,10 @@ public:
     UILib::CWindow* GetSolverDialog() const { return m_solverDialog.window; }
     UILib::CWindow* GetRefinerDialog() const { return m_refinerDialog.window; }
 
+    // Whether the level's environment names a lesson (an intro sequence): its board keeps clear of the
+    // lesson box's band at the window's top (CLessonBoxPlacement::kBand).
+    bool HasLesson() const;
+
     // Sizes and places the lesson box before a text is broken into lines and pages in it, as
     // CLessonBoxPlacement places it for the window, the HUD, the page buttons and the cells in sight.
     void PlaceDialogBox(CDialogBox& box) const;

@@ -1,7 +1,6 @@
 #include "game/puzzle/PuzzleScreen2D.h"
 
 #include "framework/ScreenWindows.h"
-#include "game/content/EnvironmentDescription.h"
 #include "game/puzzle/Block2DControl.h"
 #include "game/puzzle/LessonBoxPlacement.h"
 #include "game/puzzle/PuzzleRenderer2D.h"
@@ -19,9 +18,6 @@ constexpr BaseLib::CPoint kHudOnPage(824, 0);
 // Pixels the board's room keeps from the free area's edges, as the 3D view keeps from the window's and
 // the HUD's.
 constexpr std::int32_t kRoomMargin = 6;
-// The lesson box's picture height: a level with a lesson keeps this much, with the box's margin above and
-// its gap below, free at the window's top.
-constexpr std::int32_t kLessonBoxHeight = 150;
 
 BaseLib::CRect ScreenRect(const UILib::CWindow& window)
 {
@@ -111,17 +107,9 @@ BaseLib::CRect CPuzzleScreen2D::FreeArea() const
         // The box stands at the window's top on every page, and the board below it, whole: a band the
         // board would share with the box leaves no place for the box that hides none of the cells a page
         // talks about in a small window.
-        const std::int32_t band = ScreenRect(*root).top + CLessonBoxPlacement::kMargin + kLessonBoxHeight +
-                                  CLessonBoxPlacement::kGap;
-        freeArea.top = std::max(freeArea.top, band);
+        freeArea.top = std::max(freeArea.top, ScreenRect(*root).top + CLessonBoxPlacement::kBand);
     }
     return freeArea.IsEmpty() ? BaseLib::CRect() : freeArea;
-}
-
-bool CPuzzleScreen2D::HasLesson() const
-{
-    const GameWorld* world = GetWorld();
-    return world != nullptr && !world->GetEnvironment().sequenceName.empty();
 }
 
 BaseLib::CSize CPuzzleScreen2D::BoardRoom() const

@@ -42,8 +42,6 @@ public:
     // The free area in screen pixels, below the lesson box's band on a level with a lesson; empty when the
     // HUD leaves none.
     BaseLib::CRect FreeArea() const;
-    // Whether the level's environment names a lesson (an intro sequence).
-    bool HasLesson() const;
     // The free area's size less the margins (at least 1 pixel a side): the room the board view fits the
     // board and its exits into; no room (0 x 0, no limit) without a free area.
     BaseLib::CSize BoardRoom() const;

@@ -6,6 +6,7 @@
 #include "game/content/FileTranslator.h"
 #include "game/puzzle/3DCursor.h"
 #include "game/puzzle/GameCameraNode.h"
+#include "game/puzzle/LessonBoxPlacement.h"
 #include "game/puzzle/PuzzleEntityNode.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -128,6 +130,7 @@ void CPuzzleScreen3D::EnterIntro()
     camera->SetStepRotation(options.cameraFlag != 0);
     camera->SetTargetPitch(options.cameraValue);
     camera->SetViewArea(BoardViewArea());
+    camera->SetBoardCentredInViewArea(HasLesson());
     camera->SetMode(CGameCameraNode::IntroFlight);
     if (options.music != 0)
     {
@@ -145,7 +148,9 @@ BaseLib::CRectF CPuzzleScreen3D::BoardViewArea() const
     UILib::CWindowManager* windows = WindowManager();
     UILib::CWindow* layer = windows != nullptr ? windows->GetLayerRoot(0) : nullptr;
     UILib::CWindow* hud = GetRootPanel() != nullptr ? GetRootPanel()->FindChildByName("hud", true) : nullptr;
-    if (layer == nullptr || hud == nullptr || !hud->IsVisible())
+    const bool lesson = HasLesson();
+    const bool hudShown = hud != nullptr && hud->IsVisible();
+    if (layer == nullptr || (!hudShown && !lesson))
     {
         return whole;
     }
@@ -155,32 +160,48 @@ BaseLib::CRectF CPuzzleScreen3D::BoardViewArea() const
     {
         return whole;
     }
-    const BaseLib::CPoint at = hud->GetScreenPosition();
-    const float left = static_cast<float>(at.x);
-    const float top = static_cast<float>(at.y);
-    const float right = left + static_cast<float>(hud->GetSize().cx);
-    const float bottom = top + static_cast<float>(hud->GetSize().cy);
-    // The window minus the HUD is the union of the rectangles beside, above and below it. The board is
-    // seen around the picture's middle, so of those that hold the middle the one with the most room around
-    // it is taken; a margin keeps the board off the edges.
+    std::vector<BaseLib::CRectF> candidates;
+    if (hudShown)
+    {
+        // The window minus the HUD is the union of the rectangles beside, above and below it.
+        const BaseLib::CPoint at = hud->GetScreenPosition();
+        const float left = static_cast<float>(at.x);
+        const float top = static_cast<float>(at.y);
+        const float right = left + static_cast<float>(hud->GetSize().cx);
+        const float bottom = top + static_cast<float>(hud->GetSize().cy);
+        candidates = {{0.0f, 0.0f, left, height},
+                      {right, 0.0f, width, height},
+                      {0.0f, 0.0f, width, top},
+                      {0.0f, bottom, width, height}};
+    }
+    else
+    {
+        candidates = {{0.0f, 0.0f, width, height}};
+    }
+    // A level with a lesson keeps the band at the window's top for the lesson box, and the camera shows
+    // the board in the middle of what is left: the rectangle in which the board can be seen largest is
+    // taken. Otherwise the board is seen around the picture's middle: of the rectangles that hold it the
+    // one with the most room around it. A margin keeps the board off the edges.
+    const float band = lesson ? static_cast<float>(CLessonBoxPlacement::kBand) : 0.0f;
     const float cx = width * 0.5f;
     const float cy = height * 0.5f;
-    const BaseLib::CRectF candidates[] = {{0.0f, 0.0f, left, height},
-                                          {right, 0.0f, width, height},
-                                          {0.0f, 0.0f, width, top},
-                                          {0.0f, bottom, width, height}};
     BaseLib::CRectF best(0.0f, 0.0f, 0.0f, 0.0f);
     float bestRoom = 0.0f;
     for (BaseLib::CRectF candidate : candidates)
     {
-        candidate = BaseLib::CRectF(candidate.left + kViewAreaMargin, candidate.top + kViewAreaMargin,
-                                    candidate.right - kViewAreaMargin, candidate.bottom - kViewAreaMargin);
-        if (!(candidate.left < cx && cx < candidate.right && candidate.top < cy && cy < candidate.bottom))
+        candidate =
+            BaseLib::CRectF(candidate.left + kViewAreaMargin, std::max(candidate.top, band) + kViewAreaMargin,
+                            candidate.right - kViewAreaMargin, candidate.bottom - kViewAreaMargin);
+        float room = 0.0f;
+        if (lesson)
         {
-            continue;
+            room = std::min(candidate.right - candidate.left, candidate.bottom - candidate.top);
         }
-        const float room = std::min(cx - candidate.left, candidate.right - cx) *
-                           std::min(cy - candidate.top, candidate.bottom - cy);
+        else if (candidate.left < cx && cx < candidate.right && candidate.top < cy && cy < candidate.bottom)
+        {
+            room = std::min(cx - candidate.left, candidate.right - cx) *
+                   std::min(cy - candidate.top, candidate.bottom - cy);
+        }
         if (room > bestRoom)
         {
             bestRoom = room;

@@ -61,7 +61,9 @@ protected:
 private:
     // The window minus the HUD as the camera's view area (normalised device coordinates, y down): the
     // largest rectangle beside, above or below the HUD that holds the picture's middle, with a margin.
-    // The whole picture without a HUD; an empty area when the HUD covers the middle.
+    // The whole picture without a HUD; an empty area when the HUD covers the middle. On a level with a
+    // lesson the rectangles start below the lesson box's band, need not hold the middle (the camera
+    // centres the board in the area) and the one with the longest shorter side is taken.
     BaseLib::CRectF BoardViewArea() const;
     // The playing field's point as a viewport point over layer 0's root.
     BaseLib::CVector2 ToViewport(const BaseLib::CPoint& point) const;

@@ -48,3 +48,11 @@ void SerializeLittleEndianWords(BaseLib::CArchive& archive, std::int32_t* words,
     SerializeLittleEndianWords(archive, unsignedWords.data(), count);
     std::memcpy(words, unsignedWords.data(), count * 4);
 }
+
+void AppendBigEndianWord(std::string& bytes, std::uint32_t word)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+    {
+        bytes.push_back(static_cast<char>((word >> shift) & 0xFFu));
+    }
+}

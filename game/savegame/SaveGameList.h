@@ -10,20 +10,23 @@
 #include <string_view>
 #include <vector>
 
+class FaultNotes;
+struct SavedGamesCheck;
+
 // The player profiles, one of them current, and their file "savedgames.bin": the current index and the
 // count (32-bit big-endian, -1 for no current profile), then the profiles in list order, then the check
-// of the content: the mark "QCHK", the CRC-32 of each profile's bytes, the count again and last the
-// CRC-32 of every byte before it (all 32-bit big-endian). A reader of the profiles alone stops before
-// the check; a file without one (written before files carried it) is read once as it stands and gets
-// one at the next save.
+// of the content (SavedGamesCheck): the mark "QCHK", the CRC-32 of each profile's bytes, the count again
+// and last the CRC-32 of every byte before it (all 32-bit big-endian). A reader of the profiles alone
+// stops before the check; a file without one (written before files carried it) is read once as it stands
+// and gets one at the next save.
 //
 // The file is never left half-written: a save replaces it whole or not at all. A file that does not
 // parse or whose check fails is refused and moved aside whole, and the profiles kept are written in its
-// place at once. With a check, every profile whose own CRC-32 holds is kept wherever the damage lies,
-// in whatever order the damage left them, and a profile that stands twice once: a profile whose place a
-// damaged length hides is looked for at every byte (each one's length follows from its name length and
-// level counts, and its CRC-32 must be one of the check's). Without one, a profile is kept only where
-// what follows it proves it whole: the next profile, or the end of the profiles; one followed by other
+// place at once. With a check (whole, or found by its mark or count where the other is damaged), every
+// profile whose own CRC-32 holds is kept wherever the damage left it (ProfileSearch), and a profile that
+// stands twice once; a profile whose CRC-32 the damage zeroed is kept only where it stands in its place
+// and what follows it proves its length. Without one (UncheckedProfiles), a profile is kept only where
+// what follows it proves its length: the next profile, or the end of the profiles; one followed by other
 // bytes (zeros, leftovers) may hold the damage and is not kept. A file that cannot be read is never
 // written over, nor is one this list has not read.
 class CSaveGameList
@@ -53,13 +56,15 @@ public:
             Unreadable,
         };
         Kind kind = Kind::Damaged;
-        // Whether the file carried a check: the profiles kept were each proved by their own; without
-        // one, each by the profile or the end that follows it.
+        // Whether the file carried a check and each profile kept was proved by its own CRC-32 there; false
+        // for a file without one, or where the damage took the CRC-32s of some profiles kept, whose length
+        // the profile or the check's mark that follows each proved.
         bool checked = false;
         std::int32_t keptProfiles = 0;
-        // The file's profiles that could not be found or read, or were read but not proved whole; -1
-        // when how many the file held is not known: its header is cut short, or, without a check, the
-        // profiles found do not agree with its header's count (which may be damaged itself).
+        // The file's profiles that could not be found or read, or were read but not proved (by their own
+        // CRC-32, or their length by what follows them); -1 when how many the file held is not known: its
+        // header is cut short, or, without a check, the profiles found do not agree with its header's count
+        // (which may be damaged itself).
         std::int32_t lostProfiles = -1;
         // The refused file's new path, absolute; empty when it could not be moved and stays as it was.
         std::string movedTo;
@@ -142,44 +147,55 @@ public:
 
     // The stored length of the profile at start in bytes, from its name length and level counts alone
     // (what the search for profiles past damage reads); 0 when a length is outside what a save writes or
-    // the profile would run past the end. It follows the layout CQuarrowSaveGame::Serialize writes.
+    // the profile would run past the end. ProfileLayout learns it from what CQuarrowSaveGame::Serialize
+    // writes.
     static std::size_t ProfileLength(std::string_view bytes, std::size_t start);
 
-private:
+    // How a profile kept from a damaged file was proved to be the one the game wrote.
+    enum class Proof
+    {
+        // By its CRC-32 in the file's check.
+        OwnCheck,
+        // Its CRC-32 was zeroed by the damage: by standing in its place with a profile, or the check's whole
+        // mark, right after it (what proves its length).
+        WhatFollows,
+        // The file shows no check: by the profile, or the end of the profiles, after it (its length only).
+        NoCheck,
+    };
+    // What a parse found: the profiles kept of damaged bytes, and how the file counted them.
     struct Parsed
     {
         std::vector<std::unique_ptr<CQuarrowSaveGame>> saveGames;
-        // Each kept profile's index in the file.
+        // Each kept profile's index in the file, and how it was proved.
         std::vector<std::int32_t> fileIndices;
+        std::vector<Proof> proofs;
         // The list's current index: the file's current profile where kept, else 0 (-1 with none kept).
         std::int32_t current = -1;
+        // Whether a check was found.
         bool checked = false;
         // The profiles the file holds: as its check counts them; without one, as its header does where
         // the profiles found agree with it, else -1 (not known).
         std::int32_t total = -1;
         // Without a check: the header's count, and the profiles found (each one read whole, read in part
-        // or refused in the header's count, and each one read whole or in part past it).
+        // or refused in the header's count, and each one read whole past it).
         std::optional<std::int32_t> headerCount;
         std::int32_t found = 0;
     };
-    // The parse behind ParseBytes: true with everything in parsed; false with the first fault and, in
-    // parsed, the profiles kept: with a check, every one proved by its own; without, every one that the
-    // profile or the end after it proves.
+    // The parse behind ParseBytes and Load, for a reader that wants what damaged bytes still hold: true
+    // with everything in parsed; false with the first fault and, in parsed, the profiles kept. A check is
+    // looked for whole, then by its mark, then by its count; a file none of them fits is read as one
+    // without a check. A current index outside the profiles of a whole non-empty file becomes 0, traced
+    // under sourceName.
     static bool Parse(std::string_view bytes, const std::string& sourceName, ParseFault& fault,
                       Parsed& parsed);
-    // The profiles of a file with a check (content ends before it; count as the header says, the check's
-    // own count decides): each found where the one before it ends, or where a damaged length or a copy
-    // hid it, at any byte where a profile of its length and CRC-32 starts; kept once when it reads. A run
-    // that chains (starts where the one before it ends) is preferred to one found out of place. Every
-    // byte is tried at most twice.
-    static bool ParseChecked(std::string_view content, std::int32_t count,
-                             const std::vector<std::uint32_t>& profileChecks, ParseFault& fault,
-                             Parsed& parsed);
-    // The profiles of a file without a check, read in order until the first that does not read (past the
-    // header's count too); each kept when the next one reads (whole, or as far as the data goes) or the
-    // profiles end after it (the file's end or a check's mark). A run of zero bytes is no profile.
-    static bool ParseUnchecked(std::string_view content, std::int32_t count, ParseFault& fault,
-                               Parsed& parsed);
+
+private:
+    // The profiles of a file with the check given (count: the header's; the check's own decides), searched
+    // for through ProfileSearch. False, with nothing in parsed, where the check was found by its mark or
+    // count alone and neither proves a profile nor lost its CRC-32s to zeros in a file whose header counts
+    // as many: such a check is taken for none.
+    static bool ParseWithCheck(std::string_view bytes, const SavedGamesCheck& check, std::int32_t count,
+                               FaultNotes& notes, Parsed& parsed);
     // Renames the refused file at path aside without replacing any file; the new name, or empty when it
     // stays where it is.
     static std::string MoveAside(const std::string& path);

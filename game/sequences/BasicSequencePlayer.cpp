@@ -191,6 +191,7 @@ void CBasicSequencePlayer::Update(double dt)
 void CBasicSequencePlayer::OnSequenceStart()
 {
     m_variables.clear();
+    m_lastScriptWrite.clear();
 }
 
 void CBasicSequencePlayer::OnSequenceEnd()
@@ -246,6 +247,34 @@ void CBasicSequencePlayer::FadeOutAllSounds(float seconds)
     }
 }
 
+CBasicSequencePlayer::ScriptState CBasicSequencePlayer::SaveScriptState() const
+{
+    return {m_variables, m_scriptWrites, m_timer, m_confirmRequested, m_confirmed};
+}
+
+void CBasicSequencePlayer::RestoreScriptState(const ScriptState& state)
+{
+    for (const auto& [key, write] : m_lastScriptWrite)
+    {
+        if (write <= state.writes)
+        {
+            continue;
+        }
+        const auto saved = state.variables.find(key);
+        if (saved != state.variables.end())
+        {
+            m_variables[key] = saved->second;
+        }
+        else
+        {
+            m_variables.erase(key);
+        }
+    }
+    m_timer = state.timer;
+    m_confirmRequested = state.confirmRequested;
+    m_confirmed = state.confirmed;
+}
+
 void CBasicSequencePlayer::SetVariable(const std::string& key, const std::string& value)
 {
     m_variables[key] = value;
@@ -273,7 +302,9 @@ bool CBasicSequencePlayer::TimerElapsed(const TiXmlElement* element)
 
 bool CBasicSequencePlayer::SetVariableAction(const TiXmlElement* element, double)
 {
-    SetVariable(GetAttribute(element, "key"), GetAttribute(element, "value"));
+    const std::string key = GetAttribute(element, "key");
+    SetVariable(key, GetAttribute(element, "value"));
+    m_lastScriptWrite[key] = ++m_scriptWrites;
     return false;
 }
 

@@ -75,7 +75,23 @@ public:
     virtual void StopAllSounds();
     virtual void FadeOutAllSounds(float seconds);
 
-    // Inserts or overwrites.
+    // What the script's commands set on this player, for a host that takes the script back to an earlier
+    // point: the variables, the timer and the confirmation handshake.
+    struct ScriptState
+    {
+        std::map<std::string, std::string> variables;
+        // The script's variable writes made before the save ("setvariable"; the host's do not count).
+        std::uint64_t writes = 0;
+        BaseLib::CTimer timer;
+        bool confirmRequested = false;
+        bool confirmed = false;
+    };
+    ScriptState SaveScriptState() const;
+    // The timer and the handshake as saved. A variable the script set since the save gets its saved value
+    // back (one it added goes); a variable only the host set since keeps the host's value.
+    void RestoreScriptState(const ScriptState& state);
+
+    // Inserts or overwrites (the host's write).
     void SetVariable(const std::string& key, const std::string& value);
     // Empty for an absent key.
     std::string GetVariable(const std::string& key) const;
@@ -138,6 +154,9 @@ private:
     UILib::Handle m_canvas = 0;
     BaseLib::CTimer m_timer;
     std::map<std::string, std::string> m_variables;
+    // The script's variable writes so far, and for each key the number of its last one.
+    std::uint64_t m_scriptWrites = 0;
+    std::map<std::string, std::uint64_t> m_lastScriptWrite;
     UILib::Handle m_brightnessPanel = 0;
     std::map<std::string, BitmapLayer> m_layers;
     std::map<std::string, std::unique_ptr<SoundLib::CSound>> m_sounds;

@@ -2,6 +2,7 @@
 
 #include "foundation/Random.h"
 #include "foundation/Utf8.h"
+#include "game/sequences/TextPages.h"
 #include "sound/SoundDevice.h"
 #include "sound/SoundDeviceRegistry.h"
 #include "sound/Voice.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -202,6 +205,33 @@ void CDialogBox::WrapText(std::string& text) const
             text.insert(static_cast<std::size_t>(start), 1, '\n');
         }
     }
+}
+
+void CDialogBox::WrapPages(std::string& text, std::size_t linesPerPage) const
+{
+    UILib::CFont* font = m_textLabel->GetFont().Get();
+    const std::int32_t width = m_textLabel->GetSize().cx;
+    const LineStarts layout = [&](std::string_view part) {
+        UILib::CTextLines lines;
+        lines.Layout(BaseLib::CString(std::string(part).c_str()), width, font, true);
+        std::vector<std::size_t> starts;
+        for (std::int32_t line = 0; line < lines.GetLineCount(); ++line)
+        {
+            starts.push_back(static_cast<std::size_t>(lines.GetLineStart(line)));
+        }
+        return starts;
+    };
+    std::string paged;
+    for (std::string& page : BreakIntoPages(text, linesPerPage, layout))
+    {
+        WrapText(page);
+        if (!paged.empty())
+        {
+            paged += kPageBreak;
+        }
+        paged += page;
+    }
+    text = paged;
 }
 
 void CDialogBox::Update(float dt)

@@ -2,6 +2,7 @@
 
 #include "ui/controls/Label.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +40,11 @@ public:
     // Hard-codes the line breaks the text label's layout would choose: a blank before a line start
     // becomes a line feed; a break inside a word gets a line feed inserted at the line start.
     void WrapText(std::string& text) const;
+    // Cuts the text into pages of at most linesPerPage lines of the text label (BreakIntoPages: whole
+    // sentences where they fit), wraps each page as WrapText does and joins them with kPageBreak.
+    void WrapPages(std::string& text, std::size_t linesPerPage) const;
+    // Ends a page in a text that WrapPages has cut.
+    static constexpr char kPageBreak = '\f';
     // Types what the time step owes (seconds).
     void Update(float dt);
     // Places the text label inside the box for the style and orientation (a tutorial box narrower than its

@@ -21,8 +21,8 @@
 namespace
 {
 
-// The line feeds a page may hold: a page is at most three lines.
-constexpr int LinesPerPage = 3;
+// The lines a page holds at most.
+constexpr std::size_t LinesPerPage = 3;
 
 // A marker's "direction" word; north for any other.
 BlockDirection DirectionOfWord(const std::string& word)
@@ -116,8 +116,9 @@ bool CQuarrowSequencePlayer::Load(const std::string& name)
     {
         path = translator->Translate(path);
     }
-    // The kept waits point into the document the load replaces.
+    // The kept waits and the page's element point into the document the load replaces.
     m_passedWaits.clear();
+    m_pageElement = nullptr;
     return CBasicSequencePlayer::Load(path);
 }
 
@@ -183,6 +184,7 @@ void CQuarrowSequencePlayer::OnSequenceStart()
     ResetTextSequence();
     m_marked = {};
     m_pointer = {};
+    m_pageElement = nullptr;
     m_passedWaits.clear();
 }
 
@@ -199,23 +201,21 @@ void CQuarrowSequencePlayer::OnSequenceEnd()
 
 void CQuarrowSequencePlayer::OnWaitPassed(const TiXmlElement* wait)
 {
-    bool onTheBoard = false;
-    for (const TiXmlElement* condition = wait->FirstChildElement(); condition != nullptr && !onTheBoard;
-         condition = condition->NextSiblingElement())
-    {
-        const std::string name = condition->Value();
-        onTheBoard = name == "blockat" || name == "noblockat" || name == "puzzlesolved";
-    }
-    if (!onTheBoard || m_puzzle == nullptr)
+    // Board conditions hold only at rest, so a wait they met passed with its move counted. A
+    // "waitforany" that another condition met as well would pass again at once when taken back.
+    const bool metByTheBoard =
+        WaitMetBy(wait, &IsBoardCondition) &&
+        (std::string(wait->Value()) == "waitforall" ||
+         !WaitMetBy(wait, [](const TiXmlElement* condition) { return !IsBoardCondition(condition); }));
+    if (!metByTheBoard)
     {
         return;
     }
     // A script that comes round to the same wait at the same count keeps it once.
     const std::int32_t moves = m_puzzle->GetMoveCount();
-    const bool atRest = !m_puzzle->IsMoving() && m_puzzle->GetSelectedBlockId() == -1;
     for (const PassedWait& passed : m_passedWaits)
     {
-        if (passed.wait == wait && passed.passedAt == moves)
+        if (passed.wait == wait && passed.moves == moves)
         {
             return;
         }
@@ -227,23 +227,27 @@ void CQuarrowSequencePlayer::OnWaitPassed(const TiXmlElement* wait)
     PassedWait passed;
     passed.scene = GetCurrentScene();
     passed.wait = wait;
-    passed.passedAt = moves;
-    // A block still held or moving: the count is read once the board rests.
-    passed.moves = atRest ? moves : -1;
+    passed.moves = moves;
     passed.marked = m_marked;
     passed.pointer = m_pointer;
     passed.controls = m_inputChannel == nullptr || m_inputChannel->IsUserControlEnabled();
     passed.sequenceShown = m_sequenceShownState;
-    if (CDialogBox* box = Box(); box != nullptr && box->IsVisible())
+    if (CDialogBox* box = Box())
     {
-        passed.pageShown = true;
-        passed.orientation = box->GetOrientation();
-        if (const UILib::CLabel* label = box->GetTextLabel())
+        passed.characterDelay = box->GetCharacterDelay();
+        if (box->IsVisible())
         {
-            passed.page = static_cast<const char*>(label->GetText());
+            passed.pageShown = true;
+            passed.orientation = box->GetOrientation();
+            if (const UILib::CLabel* label = box->GetTextLabel())
+            {
+                passed.page = static_cast<const char*>(label->GetText());
+            }
+            passed.page += box->GetPendingText();
         }
-        passed.page += box->GetPendingText();
     }
+    passed.pageElement = m_pageElement;
+    passed.script = SaveScriptState();
     m_passedWaits.push_back(std::move(passed));
 }
 
@@ -287,6 +291,7 @@ void CQuarrowSequencePlayer::DeleteDialogBox()
     }
     m_dialogBox = nullptr;
     m_dialogBoxWindow = 0;
+    m_pageElement = nullptr;
 }
 
 void CQuarrowSequencePlayer::PrepareDialogBox(const TiXmlElement* element)
@@ -296,6 +301,7 @@ void CQuarrowSequencePlayer::PrepareDialogBox(const TiXmlElement* element)
     {
         return;
     }
+    m_pageElement = element;
     const std::string orientation = GetAttribute(element, "orientation");
     box->SetOrientation(
         orientation == "neutral" ? 1 : (orientation == "left" ? 2 : (orientation == "right" ? 3 : 0)));
@@ -372,22 +378,22 @@ std::int32_t CQuarrowSequencePlayer::DialogBoxStyle(const std::string& mode)
 
 std::string CQuarrowSequencePlayer::TakePage(std::string& text)
 {
-    std::size_t breakAt = std::string::npos;
-    std::size_t from = 0;
-    for (int line = 0; line < LinesPerPage; ++line)
+    // A text the box has not cut into pages ends its page at the third line feed.
+    std::size_t lineFeed = std::string::npos;
+    for (std::size_t line = 0, from = 0; line < LinesPerPage; ++line, from = lineFeed + 1)
     {
-        breakAt = text.find('\n', from);
-        if (breakAt == std::string::npos)
+        lineFeed = text.find('\n', from);
+        if (lineFeed == std::string::npos)
         {
             break;
         }
-        from = breakAt + 1;
     }
+    const std::size_t end = std::min(text.find(CDialogBox::kPageBreak), lineFeed);
     std::string page;
-    if (breakAt != std::string::npos)
+    if (end != std::string::npos)
     {
-        page = text.substr(0, breakAt);
-        text.erase(0, breakAt + 1);
+        page = text.substr(0, end);
+        text.erase(0, end + 1);
     }
     else
     {
@@ -413,7 +419,7 @@ bool CQuarrowSequencePlayer::DialogTextSequence(const TiXmlElement* element, dou
         m_pendingText = DialogText(element);
         if (box != nullptr)
         {
-            box->WrapText(m_pendingText);
+            box->WrapPages(m_pendingText, LinesPerPage);
         }
         m_waitingForConfirm = false;
         m_pageConfirmed = false;
@@ -510,12 +516,11 @@ bool CQuarrowSequencePlayer::ClearDialogBox(const TiXmlElement*, double)
 std::vector<BaseLib::CPoint> CQuarrowSequencePlayer::CellsMarkedNext() const
 {
     std::vector<BaseLib::CPoint> cells;
-    const TiXmlElement* element = GetCurrentElement();
-    for (const TiXmlElement* next = element != nullptr ? element->NextSiblingElement() : nullptr;
+    for (const TiXmlElement* next = m_pageElement != nullptr ? m_pageElement->NextSiblingElement() : nullptr;
          next != nullptr; next = next->NextSiblingElement())
     {
         const std::string name = next->Value();
-        if (name.starts_with("dialogtext"))
+        if (IsWait(next))
         {
             break;
         }
@@ -586,19 +591,19 @@ bool CQuarrowSequencePlayer::BlockMarker(const TiXmlElement* element, double)
 
 bool CQuarrowSequencePlayer::BlockAt(const TiXmlElement* element)
 {
-    return m_puzzle != nullptr && !m_puzzle->GetGrid().IsCellEmpty(GetIntAttribute(element, "x", 0),
-                                                                   GetIntAttribute(element, "y", 0));
+    return IsBoardAtRest() && !m_puzzle->GetGrid().IsCellEmpty(GetIntAttribute(element, "x", 0),
+                                                               GetIntAttribute(element, "y", 0));
 }
 
 bool CQuarrowSequencePlayer::NoBlockAt(const TiXmlElement* element)
 {
-    return m_puzzle != nullptr && m_puzzle->GetGrid().IsCellEmpty(GetIntAttribute(element, "x", 0),
-                                                                  GetIntAttribute(element, "y", 0));
+    return IsBoardAtRest() && m_puzzle->GetGrid().IsCellEmpty(GetIntAttribute(element, "x", 0),
+                                                              GetIntAttribute(element, "y", 0));
 }
 
 bool CQuarrowSequencePlayer::PuzzleSolved(const TiXmlElement*)
 {
-    return m_puzzle != nullptr && m_puzzle->IsSolved();
+    return IsBoardAtRest() && m_puzzle->IsSolved();
 }
 
 bool CQuarrowSequencePlayer::MapCellMarker(const TiXmlElement* element, double)
@@ -696,11 +701,21 @@ void CQuarrowSequencePlayer::CallShowSequence(bool shown)
     }
 }
 
+bool CQuarrowSequencePlayer::IsBoardAtRest() const
+{
+    return m_puzzle != nullptr && !m_puzzle->IsMoving() && m_puzzle->GetSelectedBlockId() == -1;
+}
+
+bool CQuarrowSequencePlayer::IsBoardCondition(const TiXmlElement* condition)
+{
+    const std::string name = condition->Value();
+    return name == "blockat" || name == "noblockat" || name == "puzzlesolved";
+}
+
 void CQuarrowSequencePlayer::FollowMarkedBlock()
 {
     // A solved board has no arrow (the world takes it off); a held or moving block has made no move yet.
-    if (m_marked.id == -1 || m_puzzle == nullptr || m_inputChannel == nullptr || m_puzzle->IsSolved() ||
-        m_puzzle->IsMoving() || m_puzzle->GetSelectedBlockId() != -1)
+    if (m_marked.id == -1 || m_inputChannel == nullptr || !IsBoardAtRest() || m_puzzle->IsSolved())
     {
         return;
     }
@@ -730,22 +745,17 @@ void CQuarrowSequencePlayer::FollowMarkedBlock()
 void CQuarrowSequencePlayer::FollowUndo()
 {
     // Undo, redo and restart act on a board at rest; a move under way has not counted yet.
-    if (m_passedWaits.empty() || m_puzzle == nullptr || IsFinished() || m_puzzle->IsMoving() ||
-        m_puzzle->GetSelectedBlockId() != -1)
+    if (m_passedWaits.empty() || IsFinished() || !IsBoardAtRest())
     {
         return;
     }
     const std::int32_t moves = m_puzzle->GetMoveCount();
     for (std::size_t index = 0; index < m_passedWaits.size(); ++index)
     {
-        PassedWait& passed = m_passedWaits[index];
-        if (passed.moves == -1)
-        {
-            passed.moves = moves;
-        }
+        const PassedWait& passed = m_passedWaits[index];
         // Below the count, the move that passed the wait is taken back; at it, the same blocks may have
         // moved on (still one move) and undone what the wait asked for.
-        if (moves < passed.moves || (moves == passed.moves && !WaitPasses(passed.wait)))
+        if (moves < passed.moves || (moves == passed.moves && !WaitMetBy(passed.wait, &IsBoardCondition)))
         {
             RewindToPassedWait(index);
             return;
@@ -760,6 +770,12 @@ void CQuarrowSequencePlayer::RewindToPassedWait(std::size_t index)
     // The later step's page goes: its text, its continue button and its box.
     ResetTextSequence();
     RewindTo(passed.scene, passed.wait);
+    // After the scene's entry, which starts the timer and the handshake afresh.
+    RestoreScriptState(passed.script);
+    if (m_sequenceDialog != nullptr)
+    {
+        m_sequenceDialog->ShowContinue(IsConfirmRequested());
+    }
     if (m_inputChannel != nullptr)
     {
         if (m_marked.shown)
@@ -789,6 +805,11 @@ void CQuarrowSequencePlayer::RewindToPassedWait(std::size_t index)
         m_inputChannel->PushShowPointer(m_pointer.x, m_pointer.y);
     }
     CDialogBox* box = Box();
+    if (box != nullptr && passed.characterDelay)
+    {
+        box->SetCharacterDelay(*passed.characterDelay);
+    }
+    m_pageElement = passed.pageElement;
     if (box != nullptr && passed.pageShown)
     {
         box->SetOrientation(passed.orientation);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,22 +19,39 @@ class CSequenceDialog;
 class SaveGameManager;
 
 // The player the map screen and the puzzle screens create: the basic player's stage plus the game's
-// commands. Dialog text comes in pages of at most three lines, each waiting for the continue button of
-// the host's cut-scene window; markers on the board and on the map go to the game input channel as game
-// commands; conditions read the running puzzle; the script switches the player's game controls off and
-// on and asks the host to show or hide the cut-scene. The skip button fades the brightness panel to
+// commands. Dialog text comes in pages of at most three lines, cut at sentence ends where a sentence fits
+// (CDialogBox::WrapPages), each waiting for the continue button of the host's cut-scene window; markers
+// on the board and on the map go to the game input channel as game commands; conditions read the running
+// puzzle; the script switches the player's game controls off and on and asks the host to show or hide
+// the cut-scene. The skip button fades the brightness panel to
 // black and ends the sequence. Scripts are loaded in the chosen language through the file translator.
 //
 // A direction arrow stands for a move of the block on its cell: once that block rests the marker's
 // "cells" (1 unless given) or more from where it stood, the way the arrow points, the arrow goes; undo or
 // a restart that puts the block back brings it back, as long as the script shows it.
 //
-// The lesson follows undo, redo and restart across its steps (a step is what lies between two waits):
-// each wait on the board that passes is kept with the move count the board reaches once the move that
-// passed it rests, with the markers, the page and the controls as they stood while it waited. When the
-// board at rest goes back below that count (undo, restart), or stands at it with the wait's conditions
-// no longer holding, the script goes back to that wait: later markers and pages go, the wait's own come
-// back, and the wait runs again, so that redo or the same move takes the script forward again.
+// The board conditions ("blockat", "noblockat", "puzzlesolved") hold only on a board at rest: no block
+// held, none moving. A wait on the board (or a conditional switch) is thus met once the move is made and
+// let go, never in the middle of a drag, and no step takes a block out of the player's hand.
+//
+// The lesson follows undo, redo and restart across its steps (a step is what lies between two waits).
+// A wait that the board met is kept: a "waitforall" with a board condition, or a "waitforany" that a
+// board condition met while none of its other conditions held (one met by a timer, a variable, a page or
+// a confirmation is the script's own going on, which undo does not take back). It is kept with the move
+// count it passed at and with what the steps after it may change: the markers, the page (its text,
+// orientation, character delay and the text element it belongs to), the controls, the cut-scene shown,
+// the variables the script set, the timer and the confirmation. Once the board rests, the script goes
+// back to the oldest kept wait whose move the board no longer has: the count is below the wait's (undo,
+// restart), or at it with the wait's board conditions no longer meeting it (a "waitforall" with one
+// failing, a "waitforany" with none holding; the same blocks moved on, still one move). Only the board
+// conditions are read there: the others change with time and with the script itself. That wait and the
+// later ones are dropped, what was kept comes back as it stood and the wait runs again, so that redo or
+// the same move takes the script forward again.
+//
+// No script goes round through this: a wait is kept only when its board conditions meet it on a board at
+// rest, and they read nothing but the board. So on an unchanged board every wait kept after a rewind still
+// stands at its own count, and the earlier ones did not call for the rewind: each rewind takes a change of
+// the board (a move, undo, redo, restart), never a frame, a timer or a command of the script.
 //
 // Every host object is optional: without a puzzle (on the map) the board conditions do not hold, without
 // an input channel the markers are dropped (one trace), without a sequence dialog a typed page counts as
@@ -75,7 +93,7 @@ public:
     void Update(double dt) override;
     void OnSequenceStart() override;
     void OnSequenceEnd() override;
-    // A wait with a board condition ("blockat", "noblockat", "puzzlesolved") is kept for undo.
+    // A wait the board met is kept for undo (above).
     void OnWaitPassed(const TiXmlElement* wait) override;
 
     void PlayerConfirmed() override;
@@ -83,7 +101,8 @@ public:
     // "mode": "tutorial" style 1, "extro" 2, else 0; the box made before is destroyed first.
     void CreateDialogBox(const TiXmlElement* element) override;
     void DeleteDialogBox() override;
-    // "orientation": "neutral" 1, "left" 2, "right" 3, else 0; the box cleared and shown.
+    // "orientation": "neutral" 1, "left" 2, "right" 3, else 0; the element becomes the page's (the
+    // placer's CellsMarkedNext reads after it); the box placed, cleared and shown.
     void PrepareDialogBox(const TiXmlElement* element) override;
     void HideDialogBox() override;
     void StopAllSounds() override;
@@ -96,8 +115,9 @@ public:
     // The text a "dialogtextsequence" element shows: its text nodes in order, a "br" element a line feed,
     // other nodes nothing.
     static std::string DialogText(const TiXmlElement* element);
-    // Takes the first page off a wrapped text and answers it: the text up to its third line feed (which
-    // is dropped), or the whole text when it holds fewer.
+    // Takes the first page off a wrapped text and answers it: the text up to its first page break
+    // (CDialogBox::WrapPages) or its third line feed, whichever comes first (the break is dropped), or the
+    // whole text when it holds neither.
     static std::string TakePage(std::string& text);
     // The dialog box style a "dialogbox" resource's "mode" names: "tutorial" 1, "extro" 2, anything else 0.
     static std::int32_t DialogBoxStyle(const std::string& mode);
@@ -114,9 +134,11 @@ public:
     // right after it (before another page, a wait or a switch) the script gives the controls back and then
     // marks a block or waits for the board.
     bool IsPageAskingForMove() const;
-    // The cells the text sequence being shown talks about: those of the first block marker the script
-    // shows after it (before its next text), a direction marker's cell with the one beyond it in its
-    // direction. Empty when no marker follows.
+    // The cells the page in the box talks about: those of the block marker of the page's step, the first
+    // the script shows after the page's text element and before the step's wait (the pages that lead up
+    // to a marked move speak of its block too), a direction marker's cell with the one beyond it in its
+    // direction; so they stay the page's own while its step waits and when undo brings the page back.
+    // Empty when the step marks nothing or no page was shown.
     std::vector<BaseLib::CPoint> CellsMarkedNext() const;
     // A press on the board while such a page shows: the page counts as read (typed or not) and the script
     // runs on at once, so that the controls are back before the press goes on to the board. False, with
@@ -146,6 +168,9 @@ private:
     void CallShowSequence(bool shown);
     // Not running, not waiting, nothing pending, not confirmed.
     void ResetTextSequence();
+    // A puzzle with no block held and none moving.
+    bool IsBoardAtRest() const;
+    static bool IsBoardCondition(const TiXmlElement* condition);
     // The block on the direction arrow's cell, once the board is at rest: the arrow hidden when the block
     // has made the move it points to, shown again when the block is back.
     void FollowMarkedBlock();
@@ -176,22 +201,25 @@ private:
         bool shown = false;
     };
 
-    // A wait on the board that has passed, and what the player saw while it waited.
+    // A wait the board met, and what the player saw and the script had set while it waited.
     struct PassedWait
     {
         const TiXmlElement* scene = nullptr;
         const TiXmlElement* wait = nullptr;
-        // The move count as the wait passed, and once the move that passed it rests (-1 until then).
-        std::int32_t passedAt = 0;
-        std::int32_t moves = -1;
+        // The move count as the wait passed (on a board at rest: the move is counted).
+        std::int32_t moves = 0;
         MarkedBlock marked;
         Pointer pointer;
         bool controls = true;
         bool sequenceShown = false;
-        // The box shown, its orientation and its page (typed and still to type).
+        // The box shown, its orientation, its page (typed and still to type) and the page's element.
         bool pageShown = false;
         std::int32_t orientation = 0;
         std::string page;
+        const TiXmlElement* pageElement = nullptr;
+        // The box's delay per character, when there was a box (a box made anew has none of its own).
+        std::optional<float> characterDelay;
+        ScriptState script;
     };
 
     CSequenceDialog* m_sequenceDialog = nullptr;
@@ -211,6 +239,8 @@ private:
     UILib::Handle m_dialogBoxWindow = 0;
     MarkedBlock m_marked;
     Pointer m_pointer;
+    // The text element of the page in the box (null before the first page of a scene).
+    const TiXmlElement* m_pageElement = nullptr;
     // What the host was last told: the cut-scene shown or hidden.
     bool m_sequenceShownState = false;
     std::vector<PassedWait> m_passedWaits;

@@ -318,10 +318,30 @@ void CSequencePlayer::TraceOnce(const TiXmlElement* element, const std::string& 
     BaseLib::DebugOutput("sequence %s, line %d\n", m_fileName.c_str(), element->Row());
 }
 
-bool CSequencePlayer::WaitPasses(const TiXmlElement* wait)
+bool CSequencePlayer::WaitMetBy(const TiXmlElement* wait, ConditionFilter taken)
 {
-    const std::string name = wait->Value();
-    return name == "waitforall" ? !WaitForAll(wait, 0.0) : (name == "waitforany" && !WaitForAny(wait, 0.0));
+    const bool all = std::string(wait->Value()) == "waitforall";
+    if (!all && !IsWait(wait))
+    {
+        return false;
+    }
+    bool seen = false;
+    for (const TiXmlElement* condition = wait->FirstChildElement(); condition != nullptr;
+         condition = condition->NextSiblingElement())
+    {
+        if (!taken(condition))
+        {
+            continue;
+        }
+        const bool holds = Holds(condition);
+        if (all != holds)
+        {
+            // The first failing condition decides a "waitforall", the first holding one a "waitforany".
+            return holds;
+        }
+        seen = true;
+    }
+    return all && seen;
 }
 
 void CSequencePlayer::RewindTo(const TiXmlElement* scene, const TiXmlElement* element)

@@ -94,8 +94,12 @@ protected:
     bool Holds(const TiXmlElement* condition);
     // Traces the message, then "sequence <file>, line <row>", once per element.
     void TraceOnce(const TiXmlElement* element, const std::string& message);
-    // Whether a "waitforall" or "waitforany" element would pass now (it is not run: nothing changes).
-    bool WaitPasses(const TiXmlElement* wait);
+    // Which conditions of a "waitforall" or "waitforany" a host reads when it asks whether the wait is met.
+    using ConditionFilter = bool (*)(const TiXmlElement* condition);
+    // Whether the conditions the filter takes meet the wait by themselves now, the others not evaluated:
+    // a "waitforall" when it has such a condition and each of them holds, a "waitforany" when one of them
+    // holds. False for any other element. Nothing is run.
+    bool WaitMetBy(const TiXmlElement* wait, ConditionFilter taken);
     // Sets the script back to an element of a scene of the loaded script that ran before: a pending
     // scene or file switch is dropped, and another scene than the running one is left and entered again
     // (its resources made anew). The element runs in the next update. Not after the sequence ended.

@@ -669,8 +669,9 @@ std::string SavedGamesDamaged()
     LayoutText layout(
         "What the start tells the player when the saved games were damaged (the book's third page): "
         "how many profiles were kept, how many were lost and where the damaged file went. The screen fills "
-        "in \"keptlabel\", \"lostlabel\" and \"pathlabel\", shows \"damagedtext\" for a file with a check "
-        "or \"uncheckedtext\" for one without, and \"movedlabel\" or, when the file could not be moved, "
+        "in \"keptlabel\", \"lostlabel\" and \"pathlabel\", shows \"damagedtext\" where each profile kept "
+        "was proved by its own check or \"uncheckedtext\" where the file has no whole check, and "
+        "\"movedlabel\" or, when the file could not be moved, "
         "\"notmovedlabel\". When the saved games could not be read or cannot be written it shows "
         "\"unreadabletext\" or \"unwritabletext\" and \"wherelabel\" in place of the damage and the counts. "
         "\"writtenlabel\" and \"writtenpathlabel\" name the place the saved games are written to when it is "
@@ -681,8 +682,8 @@ std::string SavedGamesDamaged()
               "The saved games were damaged. Every profile that its own check proved whole was kept.",
               kTextFont, kInk, "Center", true);
     TextLabel(layout, "uncheckedtext", kLeftInner, 180, kInnerWidth, 130,
-              "The saved games were damaged. They carry no check, so the profiles read whole before the "
-              "damage were kept.",
+              "The saved games were damaged. Without a whole check to prove them, the profiles read whole "
+              "before the damage were kept.",
               kTextFont, kInk, "Center", true, nullptr, false);
     TextLabel(layout, "keptcaption", kLeftInner, 316, kInnerWidth, 32, "Profiles kept", kTextFont, kInk);
     TextLabel(layout, "keptlabel", kLeftInner, 346, kInnerWidth, 40, "0", kNumberFont, kInk);

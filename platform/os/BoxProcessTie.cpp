@@ -1,6 +1,6 @@
 #include "platform/os/BoxProcessTie.h"
 
-#include <climits>
+#include <algorithm>
 #include <csignal>
 #include <mutex>
 
@@ -37,10 +37,13 @@ void CloseCloseOnExecDescriptors()
     const int folder = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
     {
+        // Without the folder every number below the descriptor limit is tried, up to a bound far above what
+        // the game opens: an unlimited limit would take billions of calls in the box's process.
+        constexpr rlim_t MostDescriptors = 1u << 16;
         rlimit limit{};
-        const int end = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < INT_MAX
-                            ? static_cast<int>(limit.rlim_cur)
-                            : INT_MAX;
+        const int end = static_cast<int>(::getrlimit(RLIMIT_NOFILE, &limit) == 0
+                                             ? std::min(limit.rlim_cur, MostDescriptors)
+                                             : MostDescriptors);
         for (int descriptor = 0; descriptor < end; ++descriptor)
         {
             CloseIfCloseOnExec(descriptor);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -169,8 +170,11 @@ protected:
                     shown.words += c == '\n' ? std::string("{br}") : std::string(1, c);
                 }
                 const std::string written = pending;
-                box->WrapText(pending);
-                const std::vector<int> paragraphOf = ParagraphOfLines(written, pending);
+                box->WrapPages(pending, 3);
+                // A page break stands where a line break would.
+                std::string wrapped = pending;
+                std::replace(wrapped.begin(), wrapped.end(), CDialogBox::kPageBreak, '\n');
+                const std::vector<int> paragraphOf = ParagraphOfLines(written, wrapped);
                 // A line whose paragraph began on an earlier page was carried over: the page it belongs
                 // to had no room for it.
                 std::size_t line = 0;
@@ -267,3 +271,80 @@ TEST_P(CutscenePagesTest, EveryPageHoldsItsLinesAndWholeParagraphs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, CutscenePagesTest, ::testing::ValuesIn(Languages()), LanguageName);
+
+namespace
+{
+
+class LessonPagingTest : public MediaTesting::WindowSystemFixture
+{
+};
+
+// Lesson texts cut into pages by the tutorial box at its width in a window of 640 x 480 (434 pixels, the
+// room left of the HUD) and of 1024 x 768 (806), in its font: whole sentences on a page where they fit,
+// a sentence longer than a page cut at a line's end. Pages are compared with blanks for their line breaks.
+TEST_F(LessonPagingTest, ALessonTextIsCutIntoPagesAtSentenceEndsWhereASentenceFits)
+{
+    system->GetBitmapFactory()->AddSearchPath(aliases.ResolvePath("interface>").c_str());
+    auto* box = new CDialogBox(1);
+    root->AddChild(box->GetHandle());
+    box->SetOrientation(1);
+    struct Case
+    {
+        const char* name;
+        std::int32_t width;
+        std::string text;
+        std::vector<std::string> pages;
+    };
+    const std::string swamp2 =
+        "These are pushing magnets: a magnet is driven away from a partner in the line it "
+        "slides along. Here only the upright magnet is held.";
+    const std::string basic1German =
+        "Willkommen! Dein Block steht am linken Rand des Bretts. Bring ihn auf den "
+        "Ausgang: die Lücke im rechten Rand, am Ende seiner Reihe.\nPack einen Block mit der Maus, "
+        "halte die Taste gedrückt und zieh.";
+    const Case cases[] = {
+        // Its second sentence no longer loses its last word ("held.") to a page of its own.
+        {"swamp 2, 640 x 480",
+         434,
+         swamp2,
+         {"These are pushing magnets: a magnet is driven away from a", "partner in the line it slides along.",
+          "Here only the upright magnet is held."}},
+        {"swamp 2, 1024 x 768", 806, swamp2, {swamp2}},
+        // Its last sentence, four lines long, gives its third line to the page of its last word ("zieh.").
+        {"basic 1 in German, 640 x 480",
+         434,
+         basic1German,
+         {"Willkommen! Dein Block steht am linken Rand des Bretts. Bring ihn",
+          "auf den Ausgang: die Lücke im rechten Rand, am Ende seiner Reihe.",
+          "Pack einen Block mit der Maus, halte die", "Taste gedrückt und zieh."}},
+        {"basic 1 in German, 1024 x 768",
+         806,
+         basic1German,
+         {"Willkommen! Dein Block steht am linken Rand des Bretts. Bring ihn auf den Ausgang: die Lücke im "
+          "rechten Rand, am Ende seiner Reihe.",
+          "Pack einen Block mit der Maus, halte die Taste gedrückt und zieh."}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        box->SetSize(c.width, box->GetSize().cy);
+        std::string text = c.text;
+        box->WrapPages(text, 3);
+        std::vector<std::string> pages(1);
+        for (const char ch : text)
+        {
+            if (ch == CDialogBox::kPageBreak)
+            {
+                pages.emplace_back();
+            }
+            else
+            {
+                pages.back() += ch == '\n' ? ' ' : ch;
+            }
+        }
+        EXPECT_EQ(pages, c.pages);
+    }
+    box->Delete();
+}
+
+} // namespace

@@ -410,8 +410,54 @@ Distance DistanceAsked(const std::string& page, const std::string& direction)
     return {1, {}};
 }
 
-// A marker of the lesson's first scene with the pages shown since the step before it ended (their text,
-// one page a line, and their places among the script's pages) and the wait that follows it.
+// A step of the lesson's first scene: the pages shown since the step before ended (their text, one page a
+// line, and their places among the script's pages), the direction marker it shows (none on a page that
+// hands the rest of the level over) and the waits in a row that end it.
+struct Step
+{
+    std::string page;
+    std::vector<size_t> pageIndices;
+    const TiXmlElement* marker = nullptr;
+    std::vector<const TiXmlElement*> waits;
+};
+
+// The steps in order; the wait for the intro, before any page, is no step.
+std::vector<Step> LessonSteps(const TiXmlDocument& document)
+{
+    std::vector<Step> steps;
+    Step step;
+    size_t pages = 0;
+    for (const TiXmlElement* element = FirstScriptElement(document.RootElement()->FirstChildElement("scene"));
+         element != nullptr; element = element->NextSiblingElement())
+    {
+        const std::string name = element->Value();
+        if (name.starts_with("waitfor"))
+        {
+            step.waits.push_back(element);
+            const TiXmlElement* next = element->NextSiblingElement();
+            if (next == nullptr || !std::string(next->Value()).starts_with("waitfor"))
+            {
+                if (!step.pageIndices.empty() || step.marker != nullptr)
+                {
+                    steps.push_back(step);
+                }
+                step = {};
+            }
+        }
+        else if (name == "dialogtextsequence")
+        {
+            step.page += (step.page.empty() ? "" : "\n") + CQuarrowSequencePlayer::DialogText(element);
+            step.pageIndices.push_back(pages++);
+        }
+        else if (name == "blockmarker" && BaseLib::XmlGetBoolAttribute(element, "show", true))
+        {
+            step.marker = element;
+        }
+    }
+    return steps;
+}
+
+// A step's marker: the move it asks for, with the pages and waits of its step.
 struct MarkedMove
 {
     std::string page;
@@ -420,45 +466,58 @@ struct MarkedMove
     int x;
     int y;
     int cells;
-    const TiXmlElement* wait;
+    std::vector<const TiXmlElement*> waits;
 };
 
 std::vector<MarkedMove> MarkedMoves(const TiXmlDocument& document)
 {
     std::vector<MarkedMove> moves;
-    std::string page;
-    std::vector<size_t> stepPages;
-    size_t pages = 0;
-    for (const TiXmlElement* step = FirstScriptElement(document.RootElement()->FirstChildElement("scene"));
-         step != nullptr; step = step->NextSiblingElement())
+    for (const Step& step : LessonSteps(document))
     {
-        const std::string name = step->Value();
-        if (name.starts_with("waitfor"))
+        if (step.marker == nullptr)
         {
-            page.clear();
-            stepPages.clear();
+            continue;
         }
-        else if (name == "dialogtextsequence")
-        {
-            page += (page.empty() ? "" : "\n") + CQuarrowSequencePlayer::DialogText(step);
-            stepPages.push_back(pages++);
-        }
-        else if (name == "blockmarker" && BaseLib::XmlGetBoolAttribute(step, "show", true))
-        {
-            MarkedMove move{page,   stepPages, BaseLib::XmlGetStringAttribute(step, "direction", "north"),
-                            0,      0,         BaseLib::XmlGetIntAttribute(step, "cells", 1),
-                            nullptr};
-            step->QueryIntAttribute("x", &move.x);
-            step->QueryIntAttribute("y", &move.y);
-            for (const TiXmlElement* next = step->NextSiblingElement();
-                 next != nullptr && move.wait == nullptr; next = next->NextSiblingElement())
-            {
-                move.wait = std::string(next->Value()).starts_with("waitfor") ? next : nullptr;
-            }
-            moves.push_back(move);
-        }
+        MarkedMove move{step.page,
+                        step.pageIndices,
+                        BaseLib::XmlGetStringAttribute(step.marker, "direction", "north"),
+                        BaseLib::XmlGetIntAttribute(step.marker, "x", 0),
+                        BaseLib::XmlGetIntAttribute(step.marker, "y", 0),
+                        BaseLib::XmlGetIntAttribute(step.marker, "cells", 1),
+                        step.waits};
+        moves.push_back(move);
     }
     return moves;
+}
+
+// Whether the board at rest lets a step's waits pass, one after the other.
+bool StepPasses(const CPuzzle& puzzle, const std::vector<const TiXmlElement*>& waits)
+{
+    const auto holds = [&](const TiXmlElement* condition) {
+        const std::string name = condition->Value();
+        const int x = BaseLib::XmlGetIntAttribute(condition, "x", 0);
+        const int y = BaseLib::XmlGetIntAttribute(condition, "y", 0);
+        if (name == "blockat" || name == "noblockat")
+        {
+            return puzzle.GetGrid().IsCellEmpty(x, y) == (name == "noblockat");
+        }
+        if (name != "puzzlesolved")
+        {
+            ADD_FAILURE() << "a lesson's step waits on " << Printed(condition);
+        }
+        return name == "puzzlesolved" && puzzle.IsSolved();
+    };
+    return !waits.empty() && std::all_of(waits.begin(), waits.end(), [&](const TiXmlElement* wait) {
+        std::vector<const TiXmlElement*> conditions;
+        for (const TiXmlElement* condition = wait->FirstChildElement(); condition != nullptr;
+             condition = condition->NextSiblingElement())
+        {
+            conditions.push_back(condition);
+        }
+        return std::string(wait->Value()) == "waitforany"
+                   ? std::any_of(conditions.begin(), conditions.end(), holds)
+                   : std::all_of(conditions.begin(), conditions.end(), holds);
+    });
 }
 
 // The texts of a script's pages in order.
@@ -517,6 +576,38 @@ int64_t BoardIndex(const GameMoveSearch::LegMap& map, const CPuzzle& puzzle)
     return -1;
 }
 
+// A marked block dragged that many cells (until it stops for 0) and let go: how far it went.
+float DragMarked(CPuzzle& board, const MarkedMove& move, int cells)
+{
+    const float dx = move.direction == "east" ? 1.0f : (move.direction == "west" ? -1.0f : 0.0f);
+    const float dy = move.direction == "south" ? 1.0f : (move.direction == "north" ? -1.0f : 0.0f);
+    const CBlock* block = nullptr;
+    for (const CBlock* candidate : board.GetBlocks())
+    {
+        const BaseLib::CRectF& r = candidate->GetRect();
+        if (candidate->IsSolid() && candidate->IsGrabbable() && r.left < move.x + 0.5f &&
+            move.x + 0.5f < r.right && r.top < move.y + 0.5f && move.y + 0.5f < r.bottom)
+        {
+            block = candidate;
+        }
+    }
+    if (block == nullptr)
+    {
+        ADD_FAILURE() << "no block to grab at the marker (" << move.x << ", " << move.y << ")";
+        return 0.0f;
+    }
+    const float far =
+        cells > 0 ? static_cast<float>(cells) : static_cast<float>(board.GetWidth() + board.GetHeight());
+    const BaseLib::CRectF before = block->GetRect();
+    board.SelectBlock(block->GetId());
+    board.DragBlock(block->GetId(), before.left + dx * far, before.top + dy * far);
+    Settle(board);
+    board.ReleaseBlock(block->GetId());
+    Settle(board);
+    const BaseLib::CRectF& after = block->GetRect();
+    return (after.left - before.left) * dx + (after.top - before.top) * dy;
+}
+
 } // namespace
 
 // Each marked move made as its step's pages say (one cell where they name no distance, until the block
@@ -546,7 +637,8 @@ TEST_P(TutorialScriptTest, EachMarkedMoveMadeAsItsPageSaysCompletesItsStep)
     }
     const std::vector<MarkedMove> moves = MarkedMoves(document);
     ASSERT_FALSE(moves.empty());
-    int legs = 0;
+    size_t legs = 0;
+    std::vector<int> distances; // of the moves made so far, as drag takes them
     for (const MarkedMove& move : moves)
     {
         SCOPED_TRACE(move.page);
@@ -564,44 +656,30 @@ TEST_P(TutorialScriptTest, EachMarkedMoveMadeAsItsPageSaysCompletesItsStep)
                 << language << " does not say \"" << words << "\": " << step;
         }
 
-        const CBlock* block = nullptr;
-        for (const CBlock* candidate : puzzle.GetBlocks())
+        // Before the move, and let go short of the marker's cells, the step does not pass: its arrow and
+        // page stay true.
+        for (int shorter = 0; shorter < move.cells; ++shorter)
         {
-            const BaseLib::CRectF& r = candidate->GetRect();
-            if (candidate->IsSolid() && candidate->IsGrabbable() && r.left < move.x + 0.5f &&
-                move.x + 0.5f < r.right && r.top < move.y + 0.5f && move.y + 0.5f < r.bottom)
+            CEditablePuzzle tried;
+            ASSERT_TRUE(tried.LoadFile(LevelPath(tutorial)));
+            for (size_t made = 0; made < legs; ++made)
             {
-                block = candidate;
+                DragMarked(tried, moves[made], distances[made]);
+            }
+            if (shorter == 0 || DragMarked(tried, move, shorter) == static_cast<float>(shorter))
+            {
+                EXPECT_FALSE(StepPasses(tried, move.waits)) << "the step passes with its block let go "
+                                                            << shorter << " of " << move.cells << " cells";
             }
         }
-        ASSERT_NE(nullptr, block) << "no block to grab at the marker (" << move.x << ", " << move.y << ")";
-        const float dx = move.direction == "east" ? 1.0f : (move.direction == "west" ? -1.0f : 0.0f);
-        const float dy = move.direction == "south" ? 1.0f : (move.direction == "north" ? -1.0f : 0.0f);
-        const float cells = distance.cells > 0 ? static_cast<float>(distance.cells)
-                                               : static_cast<float>(puzzle.GetWidth() + puzzle.GetHeight());
-        const BaseLib::CRectF before = block->GetRect();
-        puzzle.SelectBlock(block->GetId());
-        puzzle.DragBlock(block->GetId(), before.left + dx * cells, before.top + dy * cells);
-        Settle(puzzle);
-        puzzle.ReleaseBlock(block->GetId());
-        Settle(puzzle);
+        const float moved = DragMarked(puzzle, move, distance.cells);
+        distances.push_back(distance.cells);
         ++legs;
-        const BaseLib::CRectF& after = block->GetRect();
-        const float moved = (after.left - before.left) * dx + (after.top - before.top) * dy;
         EXPECT_TRUE(distance.cells > 0 ? moved == static_cast<float>(distance.cells) : moved >= 1.0f)
             << "the block goes " << moved << " cells " << move.direction;
         // The arrow stays until its block has gone that far.
         EXPECT_EQ(moved, static_cast<float>(move.cells)) << "the marker's \"cells\"";
-
-        ASSERT_NE(nullptr, move.wait);
-        for (const TiXmlElement* condition = move.wait->FirstChildElement("noblockat"); condition != nullptr;
-             condition = condition->NextSiblingElement("noblockat"))
-        {
-            const int x = BaseLib::XmlGetIntAttribute(condition, "x", 0);
-            const int y = BaseLib::XmlGetIntAttribute(condition, "y", 0);
-            EXPECT_TRUE(puzzle.GetGrid().IsCellEmpty(x, y))
-                << "the step waits for (" << x << ", " << y << ") to be empty";
-        }
+        EXPECT_TRUE(StepPasses(puzzle, move.waits)) << "the move made, the step does not pass";
         const int64_t board = BoardIndex(map, puzzle);
         ASSERT_GE(board, 0) << "the board is not one that legs reach";
         EXPECT_EQ(par, legs + map.legsToSolve[static_cast<size_t>(board)])
@@ -704,10 +782,11 @@ std::vector<std::string> LayoutTexts(const fs::path& path)
 
 } // namespace
 
-// The lesson leaves no move unsaid: the pages of a step that waits for its marked block to move name that
-// one move, and those of the step that waits for the solution name every move that is left (the marked
-// moves so far are one each), the last of them onto an exit; a player who reads them never waits for a
-// page that comes only once the level is solved.
+// The lesson leaves no move unsaid and hands over when its arrows end: the pages of a step that waits for
+// its marked block to move name that one move, and those of the last step, which waits for the solution,
+// name every move that is left (the marked moves so far are one each), the last of them onto an exit. A
+// lesson that leaves moves to the player after its last arrow says so on a page once that arrow's move is
+// made; a player who reads the pages never waits for one that comes only once the level is solved.
 TEST_P(TutorialScriptTest, EachStepNamesItsMovesAndTheLastEndsOnAnExit)
 {
     const Tutorial& tutorial = GetParam();
@@ -715,24 +794,34 @@ TEST_P(TutorialScriptTest, EachStepNamesItsMovesAndTheLastEndsOnAnExit)
     ASSERT_TRUE(document.LoadFile(ScriptPath(tutorial, "english").c_str()));
     CEditablePuzzle puzzle;
     ASSERT_TRUE(puzzle.LoadFile(LevelPath(tutorial)));
-    const std::vector<MarkedMove> moves = MarkedMoves(document);
-    ASSERT_FALSE(moves.empty());
-    for (size_t i = 0; i < moves.size(); ++i)
+    const std::vector<Step> steps = LessonSteps(document);
+    ASSERT_FALSE(steps.empty());
+    size_t marked = 0;
+    for (size_t i = 0; i < steps.size(); ++i)
     {
-        const MarkedMove& move = moves[i];
-        SCOPED_TRACE(move.page);
-        ASSERT_NE(nullptr, move.wait);
-        const bool last = move.wait->FirstChildElement("puzzlesolved") != nullptr &&
-                          move.wait->FirstChildElement("noblockat") == nullptr;
-        EXPECT_EQ(last, i + 1 == moves.size()) << "only the last step waits for the solution alone";
-        const size_t named = PointsNamed(WordingOf("english"), move.page).size();
-        EXPECT_EQ(last ? static_cast<size_t>(puzzle.GetParSolveMoves()) - i : 1u, named)
-            << "moves named by the step's pages";
+        const Step& step = steps[i];
+        SCOPED_TRACE(step.page);
+        const TiXmlElement* wait = step.waits.back();
+        const bool last = wait->FirstChildElement("puzzlesolved") != nullptr &&
+                          wait->FirstChildElement("blockat") == nullptr &&
+                          wait->FirstChildElement("noblockat") == nullptr;
+        EXPECT_EQ(last, i + 1 == steps.size()) << "only the last step waits for the solution alone";
+        EXPECT_TRUE(last || step.marker != nullptr) << "a step before the last marks its move";
+        EXPECT_FALSE(step.pageIndices.empty()) << "a step without a page";
+        const size_t left = static_cast<size_t>(puzzle.GetParSolveMoves()) - marked;
+        const size_t named = PointsNamed(WordingOf("english"), step.page).size();
+        EXPECT_EQ(last ? left : 1u, named) << "moves named by the step's pages";
+        if (last && step.marker != nullptr)
+        {
+            EXPECT_EQ(1u, left)
+                << "moves are left after the last arrow's: once it is made, a page should say so";
+        }
+        marked += step.marker != nullptr ? 1 : 0;
         if (last)
         {
             std::smatch final;
-            const std::regex named(WordingOf("english").move);
-            for (auto it = std::sregex_iterator(move.page.begin(), move.page.end(), named);
+            const std::regex move(WordingOf("english").move);
+            for (auto it = std::sregex_iterator(step.page.begin(), step.page.end(), move);
                  it != std::sregex_iterator(); ++it)
             {
                 final = *it;
@@ -741,6 +830,97 @@ TEST_P(TutorialScriptTest, EachStepNamesItsMovesAndTheLastEndsOnAnExit)
                 << "the last move named does not end on an exit";
         }
     }
+}
+
+namespace
+{
+
+// Whether the moves made so far, then one straight drag of some block in each of these ways in turn (the
+// ways from the next on), solve the level, each drag on a shortest way to the solution.
+bool SolvedInTheseWays(const std::string& level, std::vector<std::pair<MarkedMove, int>>& made,
+                       const std::vector<std::string>& ways, size_t next, const GameMoveSearch::LegMap& map)
+{
+    CEditablePuzzle board;
+    if (!board.LoadFile(level))
+    {
+        ADD_FAILURE() << level;
+        return false;
+    }
+    for (const auto& [move, cells] : made)
+    {
+        DragMarked(board, move, cells);
+    }
+    if (next == ways.size())
+    {
+        return board.IsSolved();
+    }
+    const int64_t index = BoardIndex(map, board);
+    if (index < 0 || static_cast<size_t>(map.legsToSolve[static_cast<size_t>(index)]) != ways.size() - next)
+    {
+        return false;
+    }
+    for (const CBlock* block : board.GetBlocks())
+    {
+        if (!block->IsSolid() || !block->IsGrabbable() || !block->IsMovable())
+        {
+            continue;
+        }
+        const BaseLib::CRectF& r = block->GetRect();
+        for (int cells = 1; cells <= board.GetWidth() + board.GetHeight(); ++cells)
+        {
+            const MarkedMove move{"",    {}, ways[next], static_cast<int>(r.left), static_cast<int>(r.top),
+                                  cells, {}};
+            CEditablePuzzle tried;
+            tried.LoadFile(level);
+            for (const auto& [earlier, earlierCells] : made)
+            {
+                DragMarked(tried, earlier, earlierCells);
+            }
+            if (DragMarked(tried, move, cells) != static_cast<float>(cells))
+            {
+                break;
+            }
+            made.emplace_back(move, cells);
+            const bool solved = SolvedInTheseWays(level, made, ways, next + 1, map);
+            made.pop_back();
+            if (solved)
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// The moves a lesson leaves to the player after its last arrow, made in the ways its last pages name them,
+// one straight drag of some block each, solve the level in par from where the arrows leave it: the pages
+// can be followed as they stand.
+TEST_P(TutorialScriptTest, TheMovesLeftToThePlayerCanBeMadeAsTheLastPagesNameThem)
+{
+    const Tutorial& tutorial = GetParam();
+    TiXmlDocument document;
+    ASSERT_TRUE(document.LoadFile(ScriptPath(tutorial, "english").c_str()));
+    const std::vector<Step> steps = LessonSteps(document);
+    ASSERT_FALSE(steps.empty());
+    if (steps.back().marker != nullptr)
+    {
+        return; // the last arrow's move ends the level
+    }
+    CEditablePuzzle mapped;
+    ASSERT_TRUE(mapped.LoadFile(LevelPath(tutorial)));
+    const GameMoveSearch::LegMap map = GameMoveSearch().MapLegs(mapped, 1000000);
+    ASSERT_TRUE(map.complete);
+    std::vector<std::pair<MarkedMove, int>> made;
+    for (const MarkedMove& move : MarkedMoves(document))
+    {
+        made.emplace_back(move, DistanceAsked(move.page, move.direction).cells);
+    }
+    const std::vector<std::string> ways = PointsNamed(WordingOf("english"), steps.back().page);
+    EXPECT_TRUE(SolvedInTheseWays(LevelPath(tutorial), made, ways, 0, map))
+        << "no drags " << ::testing::PrintToString(ways)
+        << " solve the level after the arrows' moves: " << steps.back().page;
 }
 
 // Each translated page names the moves of its English page, the same compass points in the same order,

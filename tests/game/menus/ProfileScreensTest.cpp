@@ -180,8 +180,8 @@ std::string PageText(CSavedGamesDamagedScreen& page, const char* name)
 // Damaged saved games in the harness's working folder, through the game's own start with the shipped
 // layouts in German: every profile whose own check holds is kept wherever the damage lies, the kept
 // profiles are on disk while the page after the language tells how many they are, how many were lost,
-// whether they were proved by their checks or read before the damage of a file without one, and where
-// the file went, and the page waits for its one button before the start goes on with exactly them.
+// whether they were proved by their checks or read before the damage where no whole check proved them, and
+// where the file went, and the page waits for its one button before the start goes on with exactly them.
 TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForItsButton)
 {
     CSaveGameList three;
@@ -209,6 +209,12 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
     countDamaged.replace(4, 4, std::string("\0\0\x01\x03", 4));
     const std::string copyInFront =
         good.substr(0, 8) + good.substr(8 + 2 * profileSize, profileSize) + good.substr(8);
+    // Zeros from inside the third profile over the check's mark and its CRC-32s, its count and the file's
+    // CRC-32 left: the third profile is damaged, the first two are proved by the profile after each.
+    std::string zeroedMark = good;
+    zeroedMark.replace(check - 300, good.size() - 8 - (check - 300), good.size() - 8 - (check - 300), '\0');
+    std::string markChanged = good;
+    markChanged[check + 1] = 'B';
     const std::string computer = Platform::GetComputerName();
     const struct
     {
@@ -217,7 +223,7 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
         std::vector<std::string> names; // the profiles after the start, and on disk
         const char* kept;               // as the page shows them
         const char* lost;               // null: the page does not count them (the file does not say)
-        bool checked; // the file has its check: the page says "proved", else "read before the damage"
+        bool checked; // each kept proved by its own check: the page says so, else "read before the damage"
     } rows[] = {
         {"a byte of the first profile's name changed", changed(8 + 5), {"Bob", "Cid"}, "2", "1", true},
         {"a byte inside the first profile changed", changed(300), {"Bob", "Cid"}, "2", "1", true},
@@ -253,6 +259,13 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
          nullptr,
          false},
         {"a copy of the third profile before the first", copyInFront, {"Ann", "Bob", "Cid"}, "3", "0", true},
+        {"zeros from inside the third profile over the check's mark, 8 bytes before the end",
+         zeroedMark,
+         {"Ann", "Bob"},
+         "2",
+         "1",
+         false},
+        {"a byte of the check's mark changed", markChanged, {"Ann", "Bob", "Cid"}, "3", "0", true},
     };
     for (const auto& row : rows)
     {
@@ -291,8 +304,8 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
         EXPECT_EQ(PageText(*page, row.checked ? "damagedtext" : "uncheckedtext"),
                   row.checked ? "Die Spielstände waren beschädigt. Jedes Profil, das seine eigene Prüfsumme "
                                 "als vollständig erwies, wurde behalten."
-                              : "Die Spielstände waren beschädigt. Sie tragen keine Prüfsumme, darum wurden "
-                                "die Profile behalten, die vor der Beschädigung vollständig gelesen wurden.");
+                              : "Die Spielstände waren beschädigt. Ohne vollständige Prüfsumme wurden die "
+                                "Profile behalten, die vor der Beschädigung vollständig gelesen wurden.");
         std::string path = PageText(*page, "pathlabel");
         std::erase(path, '\n');
         const std::filesystem::path damaged =

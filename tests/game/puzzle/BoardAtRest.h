@@ -58,7 +58,7 @@ class BoardAtRest
 public:
     explicit BoardAtRest(GameHarness& game) : m_game(game) {}
 
-    // hurry: the intro flight five times faster, as a click makes it.
+    // hurry: the intro flight five times faster, as a click makes it (or as SetHurriedIntroSpeed says).
     ::testing::AssertionResult Enter(const Level& level, const std::string& screen = "ingame3d",
                                      bool hurry = true)
     {
@@ -104,7 +104,7 @@ public:
             }
             if (hurry)
             {
-                m_game.UI().GetCamera()->SetIntroSpeed(5.0f);
+                m_game.UI().GetCamera()->SetIntroSpeed(m_hurriedIntroSpeed);
             }
         }
         if (auto result = m_game.RunUntil([&] { return PuzzleStateOf(m_game) == "Playing"; }, "playing");
@@ -144,8 +144,14 @@ public:
     }
     CVector2 BoardPixel(float x, float y, float z = 0.0f) const { return Pixel(World(x, y, z)); }
 
+    // The hurried flight's speed; a test that looks only at the resting camera may pass the flight at once
+    // (the glide onto the board and the pitch's turn keep their own speeds, so the camera rests as it
+    // would).
+    void SetHurriedIntroSpeed(float speed) { m_hurriedIntroSpeed = speed; }
+
 private:
     GameHarness& m_game;
+    float m_hurriedIntroSpeed = 5.0f;
 };
 
 // The window point where the mouse presses a block at board point (x, y): on the 2D screen the board
@@ -212,11 +218,13 @@ inline void PrintTo(const Window& window, std::ostream* out)
 template <typename Param> class BoardAtRestFixture : public ::testing::TestWithParam<Param>
 {
 protected:
-    void Start(int width, int height, bool tutorials = false)
+    // frameSeconds: how long every frame lasts (the harness's fixed frame time).
+    void Start(int width, int height, bool tutorials = false, double frameSeconds = 0.02)
     {
         GameSettings settings;
         settings.width = width;
         settings.height = height;
+        settings.frameSeconds = frameSeconds;
         if (!tutorials)
         {
             WithoutTutorials(settings);

@@ -371,6 +371,88 @@ TEST_F(CameraOrbitTest, ContinuousModeTurnsOneRadianPerSecond)
     EXPECT_NEAR(1.0f, AngleBetween(start, camera->GetYaw()), 1e-3f) << "stops when the key is let go";
 }
 
+// The picture's bounds (x from -1 left to 1 right, y from -1 top to 1 bottom) of the corners of a w x h
+// board's ring, at the floor and at the gates' top, as the camera sees them.
+BaseLib::CRectF RingOnScreen(const Qen::CCamera& lens, int w, int h)
+{
+    BaseLib::CRectF bounds(10.0f, 10.0f, -10.0f, -10.0f);
+    for (const float z : {0.0f, 1.26f})
+    {
+        for (const float dx : {-0.5f, 0.5f})
+        {
+            for (const float dy : {-0.5f, 0.5f})
+            {
+                const CVector3 corner(2.5f + dx * static_cast<float>(w + 2),
+                                      -2.5f + dy * static_cast<float>(h + 2), z);
+                BaseLib::CVector4 clip;
+                BaseLib::TransformVector4(clip, BaseLib::CVector4(corner, 1.0f), lens.viewProjection);
+                const float x = clip.x / clip.w;
+                const float y = -clip.y / clip.w;
+                bounds = BaseLib::CRectF(std::min(bounds.left, x), std::min(bounds.top, y),
+                                         std::max(bounds.right, x), std::max(bounds.bottom, y));
+            }
+        }
+    }
+    return bounds;
+}
+
+// A level with a lesson at 640 x 480: the view area is the window left of the HUD (x 452) below the lesson
+// box's band (168 pixels), with margins of 6, so it leaves the picture's middle out at its top. The glide
+// ends with the ring's picture in the middle of that area, as large as fits; at every yaw step the
+// keys turn to, and after the pitch keys, it stays there, the camera turning about the board's middle.
+TEST_F(CameraOrbitTest, ABoardCentredInTheViewAreaStaysThereAtEveryStepAndPitch)
+{
+    const BaseLib::CRectF area(6.0f / 320.0f - 1.0f, 174.0f / 240.0f - 1.0f, 446.0f / 320.0f - 1.0f,
+                               474.0f / 240.0f - 1.0f);
+    const float middleX = 0.5f * (area.left + area.right);
+    const float middleY = 0.5f * (area.top + area.bottom);
+    for (const auto& [w, h] : {std::pair{6, 6}, {8, 6}, {4, 4}})
+    {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Board(w, h);
+        camera->SetViewArea(area);
+        camera->SetBoardCentredInViewArea(true);
+        camera->SetMode(CGameCameraNode::IntroFlight);
+        for (int frame = 0; frame < 600 && camera->GetMode() != CGameCameraNode::Orbit; ++frame)
+        {
+            Frame({});
+        }
+        ASSERT_EQ(CGameCameraNode::Orbit, camera->GetMode());
+        EXPECT_NEAR(1.1f, camera->GetPitch(), 1e-4f);
+        EXPECT_GT(camera->GetDistance(), camera->GetBoardDistance());
+
+        const auto expectCentred = [&](const std::string& when) {
+            SCOPED_TRACE(when);
+            camera->GetCamera()->Update();
+            const BaseLib::CRectF ring = RingOnScreen(*camera->GetCamera(), w, h);
+            EXPECT_TRUE(ring.left > area.left && ring.right < area.right && ring.top > area.top &&
+                        ring.bottom < area.bottom)
+                << ring.left << ", " << ring.top << ", " << ring.right << ", " << ring.bottom;
+            EXPECT_NEAR(middleX, 0.5f * (ring.left + ring.right), 1e-3f);
+            EXPECT_NEAR(middleY, 0.5f * (ring.top + ring.bottom), 1e-3f);
+            return std::max((ring.right - ring.left) / (area.right - area.left),
+                            (ring.bottom - ring.top) / (area.bottom - area.top));
+        };
+        EXPECT_GT(expectCentred("after the glide"), 0.97f) << "the camera stands farther back than it must";
+        const int steps = w == h ? 4 : 2;
+        for (int step = 1; step <= steps; ++step)
+        {
+            Frame({Platform::Input::KeyRight});
+            for (int frame = 0; frame < 120 && camera->GetPendingYaw() != 0.0f; ++frame)
+            {
+                Frame({});
+            }
+            expectCentred("turned " + std::to_string(step) + " steps");
+        }
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            Frame({Platform::Input::KeyDown});
+        }
+        EXPECT_LT(camera->GetPitch(), 1.0f);
+        EXPECT_GT(expectCentred("looking flatter"), 0.97f);
+    }
+}
+
 // The intro on the committed camera flights.
 class CameraIntroTest : public MediaTesting::MediaFixture
 {

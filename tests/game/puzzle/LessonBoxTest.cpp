@@ -1,8 +1,13 @@
 // The lesson box at every window size from 640 x 480 up, on the 3D and the 2D board.
 #include "tests/game/puzzle/BoardAtRest.h"
 
+#include "game/content/FileTranslator.h"
 #include "ui/Font.h"
 #include "ui/controls/Button.h"
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
 
 namespace
 {
@@ -179,99 +184,201 @@ std::string HiddenCells(const BoardAtRest& board, const CPuzzleScreen& screen, c
     return hidden;
 }
 
+// The languages the lessons are written in: English, and each language folder beside the lessons.
+std::vector<std::string> LessonLanguages()
+{
+    std::vector<std::string> languages;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(QUARROW_MEDIA_DIR) /
+                                                                 "sequences" / "tutorial"))
+    {
+        if (entry.is_directory())
+        {
+            languages.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(languages.begin(), languages.end());
+    languages.insert(languages.begin(), "english");
+    return languages;
+}
+
+bool EndsSentence(const std::string& page)
+{
+    std::string end = page;
+    while (!end.empty() && (end.back() == ' ' || end.back() == '"' || end.back() == '\''))
+    {
+        end.pop_back();
+    }
+    return end.empty() || end.ends_with(".") || end.ends_with("!") || end.ends_with("?") ||
+           end.ends_with("\xE2\x80\xA6");
+}
+
+// What is wrong with the typed page in the box, one line each: lines that leave the text label or stand
+// below it, more than three lines, or the lone last word of a sentence that the page before cut.
+std::string PageFaults(const CDialogBox& dialog, const std::string& pageBefore)
+{
+    const UILib::CLabel& label = *dialog.GetTextLabel();
+    const BaseLib::CResourcePtr<UILib::CFont> font = label.GetFont();
+    if (!font)
+    {
+        return "the box has no font\n";
+    }
+    font->WaitUntilLoaded();
+    const std::string page = static_cast<const char*>(label.GetText());
+    const std::int32_t lines = label.GetLineCount();
+    std::string faults;
+    if (lines > 3 || lines * font->GetHeight() > label.GetSize().cy)
+    {
+        faults += std::to_string(lines) + " lines\n";
+    }
+    for (std::int32_t line = 0; line < lines; ++line)
+    {
+        const BaseLib::CString words = label.GetTextLine(line);
+        if (const std::int32_t width = font->GetTextWidth(words); width > label.GetSize().cx)
+        {
+            faults += "the line \"" + std::string(static_cast<const char*>(words)) + "\" is " +
+                      std::to_string(width) + " px wide of " + std::to_string(label.GetSize().cx) + "\n";
+        }
+    }
+    if (!pageBefore.empty() && !EndsSentence(pageBefore) && page.find_first_of(" \n") == std::string::npos)
+    {
+        faults += "\"" + page + "\" alone ends the sentence of the page before\n";
+    }
+    return faults;
+}
+
+// How many of the board's cells have their middles under the box (those the window shows).
+int BoardCellsUnder(const BoardAtRest& board, const CPuzzleScreen& screen, const BaseLib::CRect& box,
+                    const CPuzzle& puzzle)
+{
+    const BaseLib::CSize size = UILib::CWindowManager::GetInstance()->GetLayerRoot(0)->GetSize();
+    const BaseLib::CRect window(0, 0, size.cx, size.cy);
+    int under = 0;
+    for (int y = 0; y < puzzle.GetHeight(); ++y)
+    {
+        for (int x = 0; x < puzzle.GetWidth(); ++x)
+        {
+            const CVector2 middle = CellMiddle(board, screen, x, y);
+            under += Inside(window, middle) && Inside(box, middle) ? 1 : 0;
+        }
+    }
+    return under;
+}
+
 class LessonPagesTest : public BoardAtRestFixture<std::tuple<Window, GameTesting::TutorialLesson>>
 {
 };
 
-// Every lesson played through on the 3D and the 2D board with its level's replay: each page typed out and
-// continued as soon as continue is offered, the replay's moves made while the controls are on and no page
-// shows. On every page that asks for a move, the box lies inside the window and leaves in sight the
-// middles of the cells of the player's blocks, of the exits and of the cells the page's marker points at
-// (those the window shows). A page that hides one is written as
-// lesson_page_<lesson>_<view>_<width>x<height>_<page>.png.
-TEST_P(LessonPagesTest, EveryPageAskingForAMoveLeavesTheBlocksTheExitsAndTheMarkedCellsInSight)
+// Every lesson played through on the 3D and the 2D board with its level's replay, in every language in
+// the smallest window (the pages wrap otherwise in each) and in English in the larger ones: each page
+// typed out and continued as soon as continue is offered, the replay's moves made while the controls are
+// on and no page shows. On every page the box lies inside the window and leaves in sight the middles of
+// the cells of the player's blocks, of the exits and of the step's marked cells (those the window shows),
+// and the page's lines fit the box: at most three, none wider than its text, and no page holding only
+// the last word of a sentence cut on the page before. A page with a fault is written as
+// lesson_page_<lesson>_<language>_<view>_<width>x<height>_<page>.png, and so is every page of swamp 2 in
+// English and of basic 1 in German in the smallest window.
+TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightAndFitsItsBox)
 {
     const auto& [size, lesson] = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Start(size.width, size.height, true));
+    // Frames of 50 ms and the flight passed at once: only the resting board and the pages are looked at.
+    ASSERT_NO_FATAL_FAILURE(Start(size.width, size.height, true, 0.05));
     BoardAtRest board(*game);
-    for (const std::string view : {"3d", "2d"})
+    board.SetHurriedIntroSpeed(1000.0f);
+    const std::vector<GameTesting::ReplayMove> moves = ReadReplay(lesson.LevelStem());
+    const bool smallest = size.width == 640;
+    const std::vector<std::string> languages =
+        smallest ? LessonLanguages() : std::vector<std::string>{"english"};
+    for (const std::string& language : languages)
     {
-        SCOPED_TRACE(view);
-        ASSERT_TRUE(board.Enter({lesson.map, lesson.level - 1, 0, 0}, "ingame" + view));
-        auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
-        ASSERT_NE(screen, nullptr);
-        ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no lesson";
-        CQuarrowSequencePlayer& player = *screen->GetSequencePlayer();
-        const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
-        const std::vector<GameTesting::ReplayMove> moves = ReadReplay(lesson.LevelStem());
-        std::size_t made = 0;
-        int pages = 0;
-        int asking = 0;
-        const auto ended = [&] {
-            return player.IsFinished() || player.GetVariable("ended") == "true" ||
-                   screen->GetStateName() != "Playing";
-        };
-        const auto typed = [&] {
-            return player.IsTextSequenceRunning() && screen->GetSequenceDialog() != nullptr &&
-                   screen->GetSequenceDialog()->IsContinueOffered();
-        };
-        while (!ended())
+        CFileTranslator::GetInstance()->SetLanguageFolder(language + "/");
+        for (const std::string view : {"3d", "2d"})
         {
-            ASSERT_TRUE(game->RunUntil(
-                [&] {
-                    // The typing hurried as a player's click hurries it (a click itself might land on the
-                    // board).
-                    CDialogBox* box = player.GetDialogBox();
-                    if (box != nullptr && box->IsVisible() && !box->IsFinished())
-                    {
-                        box->SetFastForward(true);
-                    }
-                    return ended() || typed() ||
-                           (made < moves.size() && game->GameCommands().IsUserControlEnabled() &&
-                            !screen->IsCutsceneWindowVisible());
-                },
-                "a page typed, a move to make or the lesson's end", 3000));
-            if (ended())
+            SCOPED_TRACE(language + " in " + view);
+            const bool pictures = smallest && ((lesson.Lesson() == "swamp02" && language == "english") ||
+                                               (lesson.Lesson() == "basic01" && language == "german"));
+            ASSERT_TRUE(board.Enter({lesson.map, lesson.level - 1, 0, 0}, "ingame" + view));
+            auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
+            ASSERT_NE(screen, nullptr);
+            ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no lesson";
+            CQuarrowSequencePlayer& player = *screen->GetSequencePlayer();
+            const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
+            std::size_t made = 0;
+            int pages = 0;
+            std::string pageBefore;
+            const TiXmlElement* textBefore = nullptr;
+            const auto ended = [&] {
+                return player.IsFinished() || player.GetVariable("ended") == "true" ||
+                       screen->GetStateName() != "Playing";
+            };
+            const auto typed = [&] {
+                return player.IsTextSequenceRunning() && screen->GetSequenceDialog() != nullptr &&
+                       screen->GetSequenceDialog()->IsContinueOffered();
+            };
+            while (!ended())
             {
-                break;
-            }
-            if (!typed())
-            {
-                ASSERT_TRUE(PushMove(*game, moves[made++]));
-                continue;
-            }
-            ++pages;
-            if (player.IsPageAskingForMove())
-            {
-                ++asking;
-                ASSERT_TRUE(game->RunFrames(1));
+                ASSERT_TRUE(game->RunUntil(
+                    [&] {
+                        // The page shown at once (a player's click hurries the typing; the page's place and
+                        // lines are what is looked at).
+                        CDialogBox* box = player.GetDialogBox();
+                        if (box != nullptr && box->IsVisible() && !box->IsFinished())
+                        {
+                            box->SetCharacterDelay(0.0f);
+                        }
+                        return ended() || typed() ||
+                               (made < moves.size() && game->GameCommands().IsUserControlEnabled() &&
+                                !screen->IsCutsceneWindowVisible());
+                    },
+                    "a page typed, a move to make or the lesson's end", 3000));
+                if (ended())
+                {
+                    break;
+                }
+                if (!typed())
+                {
+                    ASSERT_TRUE(PushMove(*game, moves[made++]));
+                    continue;
+                }
+                ++pages;
                 const char* text = player.GetCurrentElement()->GetText();
-                SCOPED_TRACE("page " + std::to_string(pages) + ": " + (text != nullptr ? text : ""));
+                SCOPED_TRACE("page " + std::to_string(pages) + " of: " + (text != nullptr ? text : ""));
                 CDialogBox* dialog = player.GetDialogBox();
                 ASSERT_TRUE(dialog != nullptr && dialog->IsVisible());
+                if (player.GetCurrentElement() != textBefore)
+                {
+                    pageBefore.clear();
+                    textBefore = player.GetCurrentElement();
+                }
                 const BaseLib::CRect box = ScreenRect(*dialog);
                 EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= size.width &&
                             box.bottom <= size.height)
                     << "the box leaves the window";
                 const std::string hidden = HiddenCells(board, *screen, box, CellsInSight(puzzle, player));
                 EXPECT_EQ(hidden, "");
-                if (!hidden.empty())
+                EXPECT_EQ(BoardCellsUnder(board, *screen, box, puzzle), 0)
+                    << "the box stands over the board, not in its band above it";
+                const std::string faults = PageFaults(*dialog, pageBefore);
+                EXPECT_EQ(faults, "");
+                if (pictures || !hidden.empty() || !faults.empty())
                 {
+                    ASSERT_TRUE(game->RunFrames(1));
                     int width = 0;
                     int height = 0;
                     const GameTesting::Pixels frame = game->ReadFrame(width, height);
                     GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR,
-                                              "lesson_page_" + lesson.Lesson() + "_" + view + "_" +
-                                                  std::to_string(size.width) + "x" +
+                                              "lesson_page_" + lesson.Lesson() + "_" + language + "_" + view +
+                                                  "_" + std::to_string(size.width) + "x" +
                                                   std::to_string(size.height) + "_" + std::to_string(pages),
                                               width, height, frame);
                 }
+                pageBefore = static_cast<const char*>(dialog->GetTextLabel()->GetText());
+                screen->GetSequenceDialog()->GetContinueButton()->NotifyClick();
+                ASSERT_TRUE(game->RunFrames(1));
             }
-            screen->GetSequenceDialog()->GetContinueButton()->NotifyClick();
-            ASSERT_TRUE(game->RunFrames(1));
+            EXPECT_GE(pages, 2) << "the lesson showed no pages";
         }
-        EXPECT_GE(asking, 1) << "no page asked for a move";
     }
+    CFileTranslator::GetInstance()->SetLanguageFolder("english/");
 }
 
 std::string
@@ -292,10 +399,13 @@ class LessonBoxTurnInputTest : public BoardAtRestTest
 {
 };
 
-// Swamp 2 in 3D at 640 x 480 with its first page up: a tap on Left turns the board a quarter, which brings
-// the box where it stood over the exit. Once the camera rests the box stands elsewhere, clear of every cell
-// the page keeps in sight; its size and its typed text stay as they were.
-TEST_F(LessonBoxTurnInputTest, TheBoxIsPlacedAgainOnceTheCameraHasTurned)
+// Swamp 2 in 3D at 640 x 480 with its first page up (the page whose box once stood over the board's lower
+// half, over the magnet the lesson moves first): the player turns the board a quarter at a time all the way
+// round, then looks flatter and steeper with the pitch keys. In every view, once the camera rests, the box
+// hides none of the cells the page keeps in sight and stands over no cell of the board, and it keeps its
+// size and its typed text. The view after the first quarter turn is written as
+// lesson_box_after_turn_640x480.png.
+TEST_F(LessonBoxTurnInputTest, TheBoardStaysClearOfTheBoxInEveryViewTheCameraKeysReach)
 {
     ASSERT_NO_FATAL_FAILURE(Start(640, 480, true));
     game->FocusWindow();
@@ -308,34 +418,58 @@ TEST_F(LessonBoxTurnInputTest, TheBoxIsPlacedAgainOnceTheCameraHasTurned)
     ASSERT_TRUE(TypeOutPage(*game, *screen));
     CDialogBox* dialog = player.GetDialogBox();
     ASSERT_TRUE(dialog != nullptr && dialog->IsVisible());
-    const BaseLib::CRect before = ScreenRect(*dialog);
+    const BaseLib::CRect first = ScreenRect(*dialog);
     const std::string text = static_cast<const char*>(dialog->GetTextLabel()->GetText());
-    const std::vector<CellInSight> cells = CellsInSight(*game->World().GetPuzzle(), player);
-    EXPECT_EQ(HiddenCells(board, *screen, before, cells), "");
+    const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
+    const std::vector<CellInSight> cells = CellsInSight(puzzle, player);
+    const auto expectClear = [&](const std::string& view) {
+        SCOPED_TRACE(view);
+        ASSERT_TRUE(dialog->IsVisible()) << "the page went away";
+        const BaseLib::CRect box = ScreenRect(*dialog);
+        EXPECT_EQ(HiddenCells(board, *screen, box, cells), "");
+        EXPECT_EQ(BoardCellsUnder(board, *screen, box, puzzle), 0) << "the box stands over the board";
+        EXPECT_EQ(box.right - box.left, first.right - first.left);
+        EXPECT_EQ(box.bottom - box.top, first.bottom - first.top);
+        EXPECT_EQ(static_cast<const char*>(dialog->GetTextLabel()->GetText()), text)
+            << "the page was typed again";
+    };
+    expectClear("the view the flight ends in");
 
     CGameCameraNode* camera = game->UI().GetCamera();
-    const float yaw = camera->GetYaw();
-    ASSERT_TRUE(game->KeyDown("Left"));
-    ASSERT_TRUE(game->RunFrames(3));
-    ASSERT_TRUE(game->KeyUp("Left"));
-    ASSERT_TRUE(game->RunUntil([&] { return camera->GetPendingYaw() == 0.0f; }, "the quarter turn"));
-    ASSERT_TRUE(game->RunFrames(2));
-    ASSERT_NEAR(std::fabs(camera->GetYaw() - yaw), camera->GetYawStep(), 1e-3f) << "the camera did not turn";
-    ASSERT_TRUE(dialog->IsVisible()) << "the turn put the page away";
-    ASSERT_NE(HiddenCells(board, *screen, before, cells), "") << "the box where it stood hides no cell now";
-
-    const BaseLib::CRect after = ScreenRect(*dialog);
-    EXPECT_EQ(HiddenCells(board, *screen, after, cells), "");
-    EXPECT_EQ(after.right - after.left, before.right - before.left);
-    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
-    EXPECT_EQ(static_cast<const char*>(dialog->GetTextLabel()->GetText()), text)
-        << "the page was typed again";
-    EXPECT_TRUE(dialog->IsFinished());
-    int width = 0;
-    int height = 0;
-    const GameTesting::Pixels frame = game->ReadFrame(width, height);
-    EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "lesson_box_after_turn_640x480", width,
-                                          height, frame));
+    const auto rest = [&] {
+        return game->RunUntil([&] { return camera->GetPendingYaw() == 0.0f; }, "the turn") &&
+               game->RunFrames(2);
+    };
+    for (int quarter = 1; quarter <= 4; ++quarter)
+    {
+        const float yaw = camera->GetYaw();
+        ASSERT_TRUE(game->KeyDown("Left"));
+        ASSERT_TRUE(game->RunFrames(3));
+        ASSERT_TRUE(game->KeyUp("Left"));
+        ASSERT_TRUE(rest());
+        ASSERT_NEAR(std::fabs(std::remainder(camera->GetYaw() - yaw, 2.0f * std::numbers::pi_v<float>)),
+                    camera->GetYawStep(), 1e-3f)
+            << "the camera did not turn";
+        expectClear("turned " + std::to_string(quarter) + " quarters");
+        if (quarter == 1)
+        {
+            int width = 0;
+            int height = 0;
+            const GameTesting::Pixels frame = game->ReadFrame(width, height);
+            EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "lesson_box_after_turn_640x480",
+                                                  width, height, frame));
+        }
+    }
+    for (const char* key : {"Down", "Up"})
+    {
+        const float pitch = camera->GetPitch();
+        ASSERT_TRUE(game->KeyDown(key));
+        ASSERT_TRUE(game->RunFrames(15));
+        ASSERT_TRUE(game->KeyUp(key));
+        ASSERT_TRUE(rest());
+        ASSERT_GT(std::fabs(camera->GetPitch() - pitch), 0.1f) << key << " did not tilt the camera";
+        expectClear(std::string("tilted with ") + key);
+    }
 }
 
 } // namespace

@@ -570,8 +570,10 @@ TEST_F(TutorialDirectionsTest, APageAskingForAMoveTakesTheDragAndTheHudShowsWhat
             }
             ASSERT_TRUE(game->MouseButton(at(step), false));
             ASSERT_TRUE(SettleBlocks(*game));
-            ASSERT_TRUE(game->RunFrames(1));
-            EXPECT_EQ(puzzle.GetMoveCount(), moves + 1) << "the drag on the page moved nothing";
+            // The world's steps run on their own clock: the move counts in one of the next.
+            EXPECT_TRUE(
+                game->RunUntil([&] { return puzzle.GetMoveCount() == moves + 1; }, "the move counted", 60))
+                << "the drag on the page moved nothing";
             const BaseLib::CRectF& after = block->GetRect();
             EXPECT_GT((after.left - before.left) * direction->dx + (after.top - before.top) * direction->dy,
                       0.5f)
@@ -590,7 +592,8 @@ class TutorialArrowInputTest : public BoardAtRestTest
 
 // Basic 7 and swamp 1 played through their lessons with the mouse on both boards, each marked block
 // dragged one cell the way its arrow points, as their pages ask. Once the block rests there the arrow is
-// gone, also where the script waits on for the level's end; the HUD's undo brings block and arrow back.
+// gone, also where a page then hands the rest of the level over; the HUD's undo brings block and arrow
+// back.
 TEST_F(TutorialArrowInputTest, AnArrowGoesOnceItsBlockHasMadeTheMoveAndUndoBringsItBack)
 {
     Start(1024, 768, true);
@@ -632,16 +635,26 @@ TEST_F(TutorialArrowInputTest, AnArrowGoesOnceItsBlockHasMadeTheMoveAndUndoBring
                 const char* text = player.GetCurrentElement()->GetText();
                 SCOPED_TRACE(std::string("the page ") + (text != nullptr ? text : ""));
                 const bool asks = player.IsPageAskingForMove();
-                const TiXmlElement* marker =
-                    asks ? player.GetCurrentElement()->NextSiblingElement("blockmarker") : nullptr;
+                // The step's marker: the one before its wait (none on the page that hands the rest over).
+                const TiXmlElement* marker = nullptr;
+                const TiXmlElement* wait = player.GetCurrentElement()->NextSiblingElement();
+                for (; wait != nullptr && !std::string(wait->Value()).starts_with("waitfor");
+                     wait = wait->NextSiblingElement())
+                {
+                    marker = std::string(wait->Value()) == "blockmarker" ? wait : marker;
+                }
                 ASSERT_TRUE(ClickWindow(*game, "continuebutton"));
                 if (!asks)
                 {
                     continue;
                 }
-                ASSERT_NE(marker, nullptr) << "no marker follows the page";
-                const TiXmlElement* wait = marker->NextSiblingElement();
-                waitsForTheEnd = wait != nullptr && wait->FirstChildElement("noblockat") == nullptr;
+                if (marker == nullptr)
+                {
+                    // The moves left are the player's: the arrows' are made.
+                    break;
+                }
+                waitsForTheEnd = wait != nullptr && wait->FirstChildElement("noblockat") == nullptr &&
+                                 wait->FirstChildElement("blockat") == nullptr;
                 const auto [page, word, x, y] = MarkerOf(marker);
                 const Direction* direction = DirectionNamed(word);
                 ASSERT_NE(direction, nullptr);

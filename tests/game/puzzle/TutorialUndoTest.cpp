@@ -4,7 +4,11 @@
 
 #include "foundation/Xml.h"
 
+#include <functional>
 #include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -65,9 +69,138 @@ std::string MovesShown()
     return label != nullptr ? std::string(static_cast<const char*>(label->GetText())) : "<no moves label>";
 }
 
+// A lesson's level entered on one screen and played as a player plays it: the pages read and continued,
+// the arrows read from the board, the blocks dragged with the mouse.
+class LessonPlay
+{
+public:
+    LessonPlay(GameHarness& game, const BoardAtRest& board)
+        : m_game(game), m_board(board),
+          m_screen(dynamic_cast<CPuzzleScreen*>(game.Screens().GetCurrentScreen())),
+          m_screen2d(dynamic_cast<const CPuzzleScreen2D*>(m_screen))
+    {}
+
+    // The screen is a puzzle screen with a lesson.
+    bool HasLesson() const { return m_screen != nullptr && m_screen->GetSequencePlayer() != nullptr; }
+    CPuzzleScreen& Screen() const { return *m_screen; }
+    CQuarrowSequencePlayer& Player() const { return *m_screen->GetSequencePlayer(); }
+    const CEditablePuzzle& Puzzle() const { return *m_game.World().GetPuzzle(); }
+
+    // The pages up to the one that asks for a move, each read and continued; the marker after it (null
+    // after a page that shows none).
+    const TiXmlElement* ReadUpToTheMove(std::vector<std::string>& read)
+    {
+        for (;;)
+        {
+            if (!m_game.RunUntil([&] { return PageTyped(); }, "a page typed"))
+            {
+                ADD_FAILURE() << "no page";
+                return nullptr;
+            }
+            const TiXmlElement* page = Player().GetCurrentElement();
+            read.push_back(CQuarrowSequencePlayer::DialogText(page));
+            const bool asks = Player().IsPageAskingForMove();
+            EXPECT_TRUE(ClickWindow(m_game, "continuebutton"));
+            if (asks)
+            {
+                const TiXmlElement* marker = page->NextSiblingElement("blockmarker");
+                const TiXmlElement* wait = page->NextSiblingElement();
+                while (wait != nullptr && !std::string(wait->Value()).starts_with("waitfor"))
+                {
+                    wait = wait->NextSiblingElement();
+                }
+                // A marker after the step's wait belongs to a later step.
+                return marker != nullptr && (wait == nullptr || marker->Row() < wait->Row()) ? marker
+                                                                                             : nullptr;
+            }
+        }
+    }
+
+    ::testing::AssertionResult ArrowIs(const Arrow& expected)
+    {
+        return m_game.RunUntil([&] { return ArrowShown(m_game) == expected; }, "the arrow", 60);
+    }
+
+    // The block the player grabs on the arrow's cell.
+    const CBlock* BlockUnder(const Arrow& arrow) const
+    {
+        const CBlock* block = nullptr;
+        for (const CBlock* candidate : Puzzle().GetBlocks())
+        {
+            const BaseLib::CRectF& r = candidate->GetRect();
+            if (candidate->IsGrabbable() && r.left < static_cast<float>(arrow.x) + 0.5f &&
+                static_cast<float>(arrow.x) + 0.5f < r.right && r.top < static_cast<float>(arrow.y) + 0.5f &&
+                static_cast<float>(arrow.y) + 0.5f < r.bottom)
+            {
+                block = candidate;
+            }
+        }
+        return block;
+    }
+
+    // The block pressed at board point (x, y) and dragged (dx, dy) per cell over that many cells at a
+    // person's pace, a quarter cell each two frames; each step checked with the button still down. Let go
+    // at the end unless told to hold it.
+    void Drag(float x, float y, int dx, int dy, float cells, const std::function<void()>& whileHeld = {})
+    {
+        const auto at = [&](float step) {
+            return PressPoint(m_game, m_board, m_screen2d, x + static_cast<float>(dx) * step,
+                              y + static_cast<float>(dy) * step);
+        };
+        ASSERT_TRUE(m_game.MouseMove(at(0.0f)));
+        ASSERT_TRUE(m_game.RunFrames(1));
+        ASSERT_TRUE(m_game.MouseButton(at(0.0f), true));
+        for (float step = 0.25f; step <= cells; step += 0.25f)
+        {
+            ASSERT_TRUE(m_game.RunFrames(2));
+            ASSERT_TRUE(m_game.MouseMove(at(step)));
+            if (whileHeld)
+            {
+                whileHeld();
+            }
+        }
+        ASSERT_TRUE(m_game.RunFrames(2));
+        ASSERT_TRUE(m_game.MouseButton(at(cells), false));
+    }
+
+private:
+    bool PageTyped() const
+    {
+        return Player().IsTextSequenceRunning() && m_screen->GetSequenceDialog() != nullptr &&
+               m_screen->GetSequenceDialog()->IsContinueOffered();
+    }
+
+    GameHarness& m_game;
+    const BoardAtRest& m_board;
+    CPuzzleScreen* m_screen;
+    const CPuzzleScreen2D* m_screen2d;
+};
+
 // The game with the mouse: its window must have the display to itself, so these cases run on their own.
 class TutorialUndoInputTest : public BoardAtRestTest
 {
+protected:
+    using Lessons = std::vector<std::pair<std::string, Level>>;
+
+    // Each lesson's level entered on the 3D board and then on the 2D one and played by body; a fatal
+    // failure inside it ends that board's play.
+    void OnBothBoards(int width, int height, const Lessons& lessons,
+                      const std::function<void(const std::string& lesson, LessonPlay& play)>& body)
+    {
+        Start(width, height, true);
+        BoardAtRest board(*game);
+        for (const auto& [lesson, level] : lessons)
+        {
+            for (const std::string screenName : {"ingame3d", "ingame2d"})
+            {
+                SCOPED_TRACE(lesson + " " + screenName);
+                ASSERT_TRUE(board.Enter(level, screenName));
+                LessonPlay play(*game, board);
+                ASSERT_TRUE(play.HasLesson());
+                body(lesson + "_" + screenName, play);
+            }
+        }
+    }
 };
 
 // Basic 2 and jungle 1 on both boards: the first step's drag along its arrow ends the step, and the next
@@ -76,47 +209,16 @@ class TutorialUndoInputTest : public BoardAtRestTest
 // again: the same page, then its arrow. The menu's restart brings the lesson back to its first step.
 TEST_F(TutorialUndoInputTest, UndoRedoAndRestartTakeTheLessonBackAndForthWithTheBoard)
 {
-    Start(1024, 768, true);
-    BoardAtRest board(*game);
-    for (const auto& [lesson, level] : {std::pair<std::string, Level>{"basic02", {0, 1, 0, 0}},
-                                        std::pair<std::string, Level>{"jungle01", {1, 0, 0, 0}}})
-    {
-        for (const std::string screenName : {"ingame3d", "ingame2d"})
-        {
-            SCOPED_TRACE(lesson + " " + screenName);
-            ASSERT_TRUE(board.Enter(level, screenName));
-            auto* screen = dynamic_cast<CPuzzleScreen*>(game->Screens().GetCurrentScreen());
-            ASSERT_NE(screen, nullptr);
-            const auto* screen2d = dynamic_cast<CPuzzleScreen2D*>(screen);
-            ASSERT_NE(screen->GetSequencePlayer(), nullptr) << "the level has no lesson";
-            CQuarrowSequencePlayer& player = *screen->GetSequencePlayer();
-            const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
-            const auto pageTyped = [&] {
-                return player.IsTextSequenceRunning() && screen->GetSequenceDialog() != nullptr &&
-                       screen->GetSequenceDialog()->IsContinueOffered();
+    OnBothBoards(
+        1024, 768, {{"basic02", {0, 1, 0, 0}}, {"jungle01", {1, 0, 0, 0}}},
+        [&](const std::string& lesson, LessonPlay& play) {
+            CPuzzleScreen* screen = &play.Screen();
+            CQuarrowSequencePlayer& player = play.Player();
+            const CEditablePuzzle& puzzle = play.Puzzle();
+            const auto readUpToTheMove = [&](std::vector<std::string>& read) {
+                return play.ReadUpToTheMove(read);
             };
-            // The pages up to the one that asks for a move, each read and continued; the marker after it.
-            const auto readUpToTheMove = [&](std::vector<std::string>& read) -> const TiXmlElement* {
-                for (;;)
-                {
-                    if (!game->RunUntil(pageTyped, "a page typed"))
-                    {
-                        ADD_FAILURE() << "no page";
-                        return nullptr;
-                    }
-                    const TiXmlElement* page = player.GetCurrentElement();
-                    read.push_back(CQuarrowSequencePlayer::DialogText(page));
-                    const bool asks = player.IsPageAskingForMove();
-                    EXPECT_TRUE(ClickWindow(*game, "continuebutton"));
-                    if (asks)
-                    {
-                        return page->NextSiblingElement("blockmarker");
-                    }
-                }
-            };
-            const auto arrowIs = [&](const Arrow& expected) {
-                return game->RunUntil([&] { return ArrowShown(*game) == expected; }, "the arrow", 60);
-            };
+            const auto arrowIs = [&](const Arrow& expected) { return play.ArrowIs(expected); };
 
             std::vector<std::string> pages;
             const TiXmlElement* first = readUpToTheMove(pages);
@@ -124,39 +226,14 @@ TEST_F(TutorialUndoInputTest, UndoRedoAndRestartTakeTheLessonBackAndForthWithThe
             ASSERT_TRUE(arrowIs(ArrowOf(first))) << ::testing::PrintToString(ArrowShown(*game));
             const TiXmlElement* firstWait = player.GetCurrentElement();
             ASSERT_TRUE(std::string(firstWait->Value()).starts_with("waitfor")) << firstWait->Value();
-            const CBlock* block = nullptr;
             const Arrow asked = ArrowOf(first);
-            for (const CBlock* candidate : puzzle.GetBlocks())
-            {
-                const BaseLib::CRectF& r = candidate->GetRect();
-                if (candidate->IsGrabbable() && r.left < static_cast<float>(asked.x) + 0.5f &&
-                    static_cast<float>(asked.x) + 0.5f < r.right &&
-                    r.top < static_cast<float>(asked.y) + 0.5f &&
-                    static_cast<float>(asked.y) + 0.5f < r.bottom)
-                {
-                    block = candidate;
-                }
-            }
+            const CBlock* block = play.BlockUnder(asked);
             ASSERT_NE(block, nullptr) << "no block under the first arrow";
             const BaseLib::CRectF before = block->GetRect();
 
             // The block pressed on the arrow's cell and dragged the cells the marker asks, then let go.
-            const float cells = static_cast<float>(BaseLib::XmlGetIntAttribute(first, "cells", 1));
-            const auto at = [&](float step) {
-                return PressPoint(*game, board, screen2d,
-                                  static_cast<float>(asked.x) + 0.5f + static_cast<float>(asked.dx) * step,
-                                  static_cast<float>(asked.y) + 0.5f + static_cast<float>(asked.dy) * step);
-            };
-            ASSERT_TRUE(game->MouseMove(at(0.0f)));
-            ASSERT_TRUE(game->RunFrames(1));
-            ASSERT_TRUE(game->MouseButton(at(0.0f), true));
-            for (float step = 0.25f; step <= cells; step += 0.25f)
-            {
-                ASSERT_TRUE(game->RunFrames(2));
-                ASSERT_TRUE(game->MouseMove(at(step)));
-            }
-            ASSERT_TRUE(game->RunFrames(2));
-            ASSERT_TRUE(game->MouseButton(at(cells), false));
+            play.Drag(static_cast<float>(asked.x) + 0.5f, static_cast<float>(asked.y) + 0.5f, asked.dx,
+                      asked.dy, static_cast<float>(BaseLib::XmlGetIntAttribute(first, "cells", 1)));
             // The world's steps run on their own clock: the move counts in one of the next.
             ASSERT_TRUE(game->RunUntil([&] { return puzzle.GetMoveCount() == 1 && !puzzle.IsMoving(); },
                                        "the drag counted as one move", 60));
@@ -199,11 +276,87 @@ TEST_F(TutorialUndoInputTest, UndoRedoAndRestartTakeTheLessonBackAndForthWithThe
             int width = 0;
             int height = 0;
             const GameTesting::Pixels frame = game->ReadFrame(width, height);
-            EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR,
-                                                  "lesson_" + lesson + "_" + screenName + "_restarted", width,
-                                                  height, frame));
-        }
-    }
+            EXPECT_TRUE(GameHarness::WritePicture(QUARROW_TEST_OUTPUT_DIR, "lesson_" + lesson + "_restarted",
+                                                  width, height, frame));
+        });
+}
+
+// A step passes once its move is made and let go, never in the middle of a drag: on basic 9 and 10 and
+// jungle 1, on both boards at 640 x 480, each marked block is dragged at a person's pace, cell by cell
+// across the cell its step's wait reads, and stays in the hand until it is let go. Let go a cell short of
+// the marker's distance, the arrow stays and the step waits; the last cell dragged on, the next page comes,
+// and where the lesson leaves moves to the player, a page after the last arrow says what is left.
+TEST_F(TutorialUndoInputTest, AStepPassesOnlyOnceItsBlockIsLetGoWhereThePageAsks)
+{
+    OnBothBoards(
+        640, 480, {{"basic09", {0, 8, 0, 0}}, {"basic10", {0, 9, 0, 0}}, {"jungle01", {1, 0, 0, 0}}},
+        [&](const std::string&, LessonPlay& play) {
+            CQuarrowSequencePlayer& player = play.Player();
+            const CEditablePuzzle& puzzle = play.Puzzle();
+            bool handedOver = false;
+            while (!handedOver && !HasFailure())
+            {
+                std::vector<std::string> pages;
+                const TiXmlElement* marker = play.ReadUpToTheMove(pages);
+                const auto waiting = [&] {
+                    const TiXmlElement* element = player.GetCurrentElement();
+                    return element != nullptr && std::string(element->Value()).starts_with("waitfor");
+                };
+                ASSERT_TRUE(game->RunUntil(waiting, "the step's wait"));
+                const TiXmlElement* wait = player.GetCurrentElement();
+                if (marker == nullptr)
+                {
+                    // The page that hands the level over: the lesson waits for the solution.
+                    EXPECT_NE(nullptr, wait->FirstChildElement("puzzlesolved")) << pages.back();
+                    EXPECT_EQ(nullptr, wait->FirstChildElement("noblockat")) << pages.back();
+                    handedOver = true;
+                    break;
+                }
+                SCOPED_TRACE(pages.back());
+                const Arrow arrow = ArrowOf(marker);
+                ASSERT_TRUE(play.ArrowIs(arrow)) << ::testing::PrintToString(ArrowShown(*game));
+                const CBlock* block = play.BlockUnder(arrow);
+                ASSERT_NE(block, nullptr) << "no block under the arrow";
+                const int id = block->GetId();
+                const int cells = BaseLib::XmlGetIntAttribute(marker, "cells", 1);
+                float dragged = 0.0f;
+                const auto stillHeld = [&] {
+                    EXPECT_EQ(id, puzzle.GetSelectedBlockId()) << "the block is taken out of the hand";
+                    EXPECT_FALSE(play.Screen().IsCutsceneWindowVisible()) << "a page shows during the drag";
+                };
+                const auto drag = [&](float cellsNow) {
+                    play.Drag(static_cast<float>(arrow.x) + 0.5f + static_cast<float>(arrow.dx) * dragged,
+                              static_cast<float>(arrow.y) + 0.5f + static_cast<float>(arrow.dy) * dragged,
+                              arrow.dx, arrow.dy, cellsNow, stillHeld);
+                    dragged += cellsNow;
+                };
+                if (cells > 1)
+                {
+                    drag(static_cast<float>(cells - 1));
+                    ASSERT_TRUE(SettleBlocks(*game));
+                    ASSERT_TRUE(game->RunFrames(30));
+                    EXPECT_EQ(arrow, ArrowShown(*game)) << "let go short, the arrow goes";
+                    EXPECT_TRUE(waiting() && player.GetCurrentElement()->Row() >= wait->Row())
+                        << "let go short, the step passes";
+                    EXPECT_FALSE(play.Screen().IsCutsceneWindowVisible()) << "let go short, a page shows";
+                    drag(1.0f);
+                }
+                else
+                {
+                    drag(1.0f);
+                }
+                ASSERT_TRUE(SettleBlocks(*game));
+                if (wait->FirstChildElement("noblockat") == nullptr &&
+                    wait->FirstChildElement("blockat") == nullptr)
+                {
+                    // The last arrow brings the block onto the exit: nothing is left to hand over.
+                    EXPECT_TRUE(
+                        game->RunUntil([&] { return player.GetSceneId() == "done"; }, "the lesson's end"));
+                    handedOver = true;
+                }
+            }
+            EXPECT_TRUE(handedOver);
+        });
 }
 
 } // namespace

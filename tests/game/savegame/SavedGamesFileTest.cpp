@@ -6,6 +6,7 @@
 #include "platform/os/DebugOutput.h"
 #include "platform/os/Files.h"
 #include "tests/game/savegame/SavedGamesFolder.h"
+#include "tests/game/savegame/SearchWorstFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -534,14 +535,7 @@ TEST_F(SavedGamesFile, ADamagedLengthHidesNoProfileWhoseCheckHolds)
 
     // The most a search can meet: 16 MiB of zero bytes, each of them a place where a profile of zeros
     // could start, and a check that names 1024 profiles. Each place costs a few operations.
-    std::string zeros(CSaveGameList::MaxFileSize - 4 - 4 * 1024 - 8, '\0');
-    zeros += "QCHK";
-    for (int i = 0; i < 1024; ++i)
-    {
-        zeros += BigEndian(0x12345678u + static_cast<std::uint32_t>(i));
-    }
-    zeros += BigEndian(1024);
-    zeros += BigEndian(BaseLib::Crc32(zeros));
+    const std::string zeros = SearchWorstFiles::PlainZeros();
     ASSERT_EQ(zeros.size(), CSaveGameList::MaxFileSize);
     PlaceFile(zeros);
     const auto begun = std::chrono::steady_clock::now();
@@ -550,6 +544,179 @@ TEST_F(SavedGamesFile, ADamagedLengthHidesNoProfileWhoseCheckHolds)
     std::printf("a 16 MiB file of zeros searched in %.2f s\n", seconds);
     EXPECT_EQ(loaded.GetCount(), 0);
     EXPECT_EQ(loaded.GetLoadDamage()->lostProfiles, 1024);
+
+    // The worst file the search allows: every byte carries a CRC-32 the check lists 1023 times (that of the
+    // profile zeros read as: 1023 profiles of zeros are what the check proves) and one no run carries, so
+    // that the search runs to the end. A byte costs what it costs above; a search that weighed each
+    // byte's run against every profile listing its CRC-32 would take about a thousand times as long.
+    PlaceFile(SearchWorstFiles::WorstZeros());
+    const auto worstBegun = std::chrono::steady_clock::now();
+    EXPECT_FALSE(loaded.Load());
+    const double worstSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - worstBegun).count();
+    std::printf("the worst file for the search searched in %.2f s\n", worstSeconds);
+    EXPECT_EQ(loaded.GetCount(), 1023);
+    EXPECT_EQ(loaded.GetLoadDamage()->lostProfiles, 1);
+    EXPECT_LT(worstSeconds, 3 * seconds + 1.0) << "16 MiB of zeros took " << seconds << " s";
+}
+
+// Damage that reaches the check or the header, or that puts a run carrying a profile's CRC-32 where the
+// profiles start, in files the game wrote: no profile it damaged is kept, and none it left whole is lost
+// where what is left of the check lists it or what follows it proves it. Each kept profile is compared
+// byte for byte with the one the game wrote, and the page's counts with what the file held.
+TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNoneItLeftWhole)
+{
+    // Profiles that differ in their names and progress, the last current.
+    const auto written = [](int count) {
+        auto list = std::make_unique<CSaveGameList>();
+        for (int i = 0; i < count; ++i)
+        {
+            CQuarrowSaveGame& profile = *list->Get(list->Add());
+            profile.SetName("Player " + std::to_string(i));
+            profile.GetProgress().SetTreasureGold(10 * i + 1);
+            profile.GetProgress().SetKeyCount(i % 3, i + 1);
+            profile.GetProgress().GetMapProgress(1 + i % 4).GetLevelRecord(i % 36).SetSolved(i + 5);
+        }
+        return list;
+    };
+    const std::unique_ptr<CSaveGameList> six = written(6);
+    const std::unique_ptr<CSaveGameList> many = written(300);
+    const std::string sixBytes = six->WriteToBytes();
+    const std::string manyBytes = many->WriteToBytes();
+    // Where each profile of a file starts, and where its check does (the last entry).
+    const auto starts = [](const std::string& bytes, int count) {
+        std::vector<std::size_t> at = {8};
+        for (int i = 0; i < count; ++i)
+        {
+            at.push_back(at.back() + CSaveGameList::ProfileLength(bytes, at.back()));
+        }
+        return at;
+    };
+    const std::vector<std::size_t> sixAt = starts(sixBytes, 6);
+    const std::vector<std::size_t> manyAt = starts(manyBytes, 300);
+    ASSERT_EQ(sixBytes.substr(sixAt[6], 4), "QCHK");
+    ASSERT_EQ(manyBytes.substr(manyAt[300], 4), "QCHK");
+    const auto profile = [&sixBytes, &sixAt](int index) {
+        return sixBytes.substr(sixAt[static_cast<std::size_t>(index)],
+                               sixAt[static_cast<std::size_t>(index) + 1] -
+                                   sixAt[static_cast<std::size_t>(index)]);
+    };
+    // Zeros from 300 bytes before the end of the last profile over the check's mark, stopping the bytes
+    // given before the file's end.
+    const auto zerosOverTheMark = [](const std::string& bytes, std::size_t markAt,
+                                     std::size_t stopBeforeEnd) {
+        const std::size_t from = markAt - 300;
+        return Patched(bytes, from, std::string(bytes.size() - stopBeforeEnd - from, '\0'));
+    };
+    // The first bytes of profile 0 written over the end of profile 5 and the check, up to its count.
+    const std::string copyOverTheCheck =
+        Patched(sixBytes, sixAt[6] - 300, sixBytes.substr(8, sixBytes.size() - 8 - (sixAt[6] - 300)));
+    // A profile of the least length (no name, no level in use) inserted where the profiles start, with four
+    // of its cell state bytes chosen so that it carries the CRC-32 of profile 4.
+    CSaveGameList shortest;
+    CQuarrowSaveGame& least = *shortest.Get(shortest.Add());
+    least.SetName("");
+    for (int map = 0; map < ProgressRecord::MapCount; ++map)
+    {
+        least.GetProgress().GetMapProgress(map).SetLevelCount(0);
+    }
+    const std::string leastBytes =
+        shortest.WriteToBytes().substr(8, CSaveGameList::ProfileLength(shortest.WriteToBytes(), 8));
+    const std::string runAtTheStart =
+        WithCrc(sixBytes.substr(0, 8) + leastBytes + sixBytes.substr(8), 8, leastBytes.size(),
+                8 + 22 + 5 + 4 + 40, BaseLib::Crc32(profile(4)));
+
+    const auto range = [](int from, int to) {
+        std::vector<int> indices;
+        for (int i = from; i < to; ++i)
+        {
+            indices.push_back(i);
+        }
+        return indices;
+    };
+    enum class Proof
+    {
+        // Each kept profile by its own CRC-32 in the check: the page says so.
+        OwnCheck,
+        // Some by what follows them, where the damage zeroed their CRC-32s in the check.
+        SomeByWhatFollows,
+        // No check was found: every kept profile by what follows it.
+        NoCheck,
+    };
+    struct Row
+    {
+        std::string name;
+        std::string bytes;
+        const CSaveGameList* source;
+        std::vector<int> kept;
+        std::int32_t lost;
+        Proof proof = Proof::OwnCheck;
+        // With SomeByWhatFollows: how many.
+        std::int32_t byWhatFollows = 0;
+    };
+    const std::vector<int> allSix = range(0, 6);
+    const Row rows[] = {
+        {"zeros from inside the last profile over the mark, stopping 8 bytes before the end",
+         zerosOverTheMark(sixBytes, sixAt[6], 8), six.get(), range(0, 5), 1, Proof::SomeByWhatFollows, 5},
+        {"zeros from inside the last profile over the mark, stopping 24 bytes before the end",
+         zerosOverTheMark(sixBytes, sixAt[6], 24), six.get(), range(0, 5), 1, Proof::SomeByWhatFollows, 2},
+        {"zeros from inside the last of 300 profiles over the mark, stopping 1000 bytes before the end",
+         zerosOverTheMark(manyBytes, manyAt[300], 1000), many.get(), range(0, 299), 1,
+         Proof::SomeByWhatFollows, 52},
+        // No CRC-32 is left and the mark is gone: the file reads as one without a check, where a profile
+        // followed by one that holds what no profile can (the last, damaged) is not proved either.
+        {"the head of profile 0 copied over the last profile's tail and the check", copyOverTheCheck,
+         six.get(), range(0, 4), 2, Proof::NoCheck},
+        {"a byte of the check's mark changed", Flipped(sixBytes, sixAt[6] + 1), six.get(), allSix, 0},
+        {"a byte of the check's count changed", Flipped(sixBytes, sixBytes.size() - 5), six.get(), allSix, 0},
+        {"the header's first byte deleted", sixBytes.substr(1), six.get(), allSix, 0},
+        {"the header's first 4 bytes deleted", sixBytes.substr(4), six.get(), allSix, 0},
+        {"the header deleted", sixBytes.substr(8), six.get(), allSix, 0},
+        {"a copy of profile 0 over the header", Patched(sixBytes, 0, profile(0)), six.get(), allSix, 0},
+        {"a copy of profile 5 before the header", profile(5) + sixBytes, six.get(), allSix, 0},
+        {"a run carrying profile 4's CRC-32 where the profiles start", runAtTheStart, six.get(), allSix, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        PlaceFile(row.bytes);
+        Platform::DebugOutputCapture trace;
+        CSaveGameList loaded;
+        EXPECT_FALSE(loaded.Load()) << "the file is refused";
+        ASSERT_EQ(loaded.GetCount(), static_cast<std::int32_t>(row.kept.size())) << trace.Text();
+        for (std::size_t i = 0; i < row.kept.size(); ++i)
+        {
+            const CQuarrowSaveGame& original = *row.source->Get(row.kept[i]);
+            const CQuarrowSaveGame& read = *loaded.Get(static_cast<std::int32_t>(i));
+            EXPECT_EQ(read.GetName(), original.GetName());
+            EXPECT_EQ(read.GetOptions(), original.GetOptions()) << original.GetName();
+            EXPECT_EQ(read.GetProgress(), original.GetProgress()) << original.GetName();
+        }
+        const CSaveGameList::LoadDamage* damage = loaded.GetLoadDamage();
+        ASSERT_NE(damage, nullptr);
+        const auto kept = static_cast<std::int32_t>(row.kept.size());
+        EXPECT_EQ(damage->keptProfiles, kept);
+        EXPECT_EQ(damage->lostProfiles, row.lost);
+        EXPECT_EQ(damage->checked, row.proof == Proof::OwnCheck);
+        const std::string how = row.proof == Proof::OwnCheck ? " kept, each proved by its own check"
+                                : row.proof == Proof::NoCheck
+                                    ? " read whole before the damage kept"
+                                    : " kept: " + std::to_string(kept - row.byWhatFollows) +
+                                          " proved by their own check, " + std::to_string(row.byWhatFollows) +
+                                          " whose check the damage took by what follows them";
+        const std::string total = std::to_string(kept + row.lost);
+        EXPECT_NE(trace.Text().find("; moved to savedgames.bin.damaged; " + std::to_string(kept) +
+                                    " profiles" + how +
+                                    (row.lost == 0 ? std::string("\n")
+                                                   : "; " + std::to_string(row.lost) + " of the file's " +
+                                                         total + " could not be found or read\n")),
+                  std::string::npos)
+            << trace.Text();
+        if (HasFailure())
+        {
+            break;
+        }
+    }
 }
 
 // The search past damage finds a profile by the length it reads from the name length and level counts

@@ -180,6 +180,115 @@ std::vector<GameCommand> TakeCommands(CQuarrowInputChannel& channel)
     return commands;
 }
 
+// A lesson on the fixture board run without the world's step: the test steps the puzzle and the player
+// itself, holds, drags and lets go of blocks, and reads the arrow as the world would show it from the
+// commands the player pushes. Counts the pages the host is asked to place, and keeps the cells the page
+// talks about as the last placing saw them.
+class LessonBoard
+{
+public:
+    struct Arrow
+    {
+        bool shown = false;
+        std::int32_t direction = -1;
+        float x = -1.0f;
+        float y = -1.0f;
+        bool operator==(const Arrow&) const = default;
+    };
+
+    LessonBoard(GameHarness& game, CutScene& scene)
+        : puzzle(*game.World().GetPuzzle()), channel(game.GameCommands()), m_scene(scene)
+    {
+        channel.Clear();
+        channel.SetUserControlEnabled(true);
+        scene.player->SetDialogBoxPlacer([this](CDialogBox&) {
+            ++placements;
+            placedCells = m_scene.player->CellsMarkedNext();
+        });
+    }
+    ~LessonBoard() { m_scene.player->SetDialogBoxPlacer({}); }
+    LessonBoard(const LessonBoard&) = delete;
+    LessonBoard& operator=(const LessonBoard&) = delete;
+
+    std::int32_t IdAt(float x, float y) const
+    {
+        for (const CBlock* block : puzzle.GetBlocks())
+        {
+            if (block->GetRect().left == x && block->GetRect().top == y)
+            {
+                return block->GetId();
+            }
+        }
+        return -1;
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            puzzle.Update(FrameSeconds);
+            m_scene.player->Update(FrameSeconds);
+            for (const GameCommand& command : TakeCommands(channel))
+            {
+                ++commands;
+                if (command.kind == GameCommandKind::ShowDirectionArrow)
+                {
+                    arrow = {true, command.param, command.x, command.y};
+                }
+                else if (command.kind == GameCommandKind::HideDirectionArrow)
+                {
+                    arrow = {};
+                }
+            }
+        }
+    }
+    // The block held and dragged, the script run while it is held, then let go and the board at rest.
+    void Drag(std::int32_t id, float x, float y)
+    {
+        puzzle.SelectBlock(id);
+        puzzle.DragBlock(id, x, y);
+        Frames(1);
+        puzzle.ReleaseBlock(id);
+        for (int i = 0; i < 200 && (i == 0 || puzzle.IsMoving()); ++i)
+        {
+            Frames(1);
+        }
+        Frames(5);
+    }
+    void Take(void (CPuzzle::*command)())
+    {
+        (puzzle.*command)();
+        Frames(5);
+    }
+    // The page in the box, typed and still to type; "<hidden>" without a shown box.
+    std::string Page() const
+    {
+        const CDialogBox* box = m_scene.player->GetDialogBox();
+        return box != nullptr && box->IsVisible() ? m_scene.Typed() + box->GetPendingText() : "<hidden>";
+    }
+    // "scene:element", with "#step" for an element that carries a "step" attribute.
+    std::string At() const
+    {
+        const TiXmlElement* element = m_scene.player->GetCurrentElement();
+        if (element == nullptr)
+        {
+            return m_scene.player->GetSceneId() + ":<none>";
+        }
+        const char* step = element->Attribute("step");
+        return m_scene.player->GetSceneId() + ":" + element->Value() +
+               (step != nullptr ? "#" + std::string(step) : "");
+    }
+
+    CEditablePuzzle& puzzle;
+    CQuarrowInputChannel& channel;
+    Arrow arrow;
+    int commands = 0;
+    int placements = 0;
+    std::vector<CPoint> placedCells;
+
+private:
+    CutScene& m_scene;
+};
+
 const std::string SevenLines = "one<br/>two<br/>three<br/>four<br/>five<br/>six<br/>seven";
 
 class QuarrowSequencePlayerTest : public ::testing::Test
@@ -326,6 +435,15 @@ TEST_F(QuarrowSequencePlayerTest, BoardConditionsReadTheRunningPuzzleAndNeverHol
     {
         EXPECT_EQ(row.holds, holds(row.condition)) << row.condition;
     }
+    // In the player's hand, even unmoved, a block leaves the board undecided: nothing on it holds.
+    CEditablePuzzle& held = *game.World().GetPuzzle();
+    held.SelectBlock(held.GetBlocks().front()->GetId());
+    ASSERT_NE(-1, held.GetSelectedBlockId());
+    for (const auto& row : rows)
+    {
+        EXPECT_FALSE(holds(row.condition)) << row.condition << " while a block is held";
+    }
+    held.ReleaseBlock(held.GetSelectedBlockId());
 
     // The player walks out through the exit.
     CEditablePuzzle& puzzle = *game.World().GetPuzzle();
@@ -434,180 +552,343 @@ TEST_F(QuarrowSequencePlayerTest, TheLessonGoesBackToTheStepWhoseMoveTheBoardTak
     GameHarness game(Small());
     ASSERT_TRUE(StartWithLevel(game));
     CutScene scene(game, false);
-    CQuarrowInputChannel& channel = game.GameCommands();
-    channel.Clear();
-    channel.SetUserControlEnabled(true);
-    CEditablePuzzle& puzzle = *game.World().GetPuzzle();
-    const auto idAt = [&](float x, float y) {
-        for (const CBlock* block : puzzle.GetBlocks())
-        {
-            if (block->GetRect().left == x && block->GetRect().top == y)
-            {
-                return block->GetId();
-            }
-        }
-        return -1;
-    };
-    const std::int32_t a = idAt(0.0f, 0.0f);
-    const std::int32_t b = idAt(0.0f, 2.0f);
+    LessonBoard board(game, scene);
+    CEditablePuzzle& puzzle = board.puzzle;
+    const std::int32_t a = board.IdAt(0.0f, 0.0f);
+    const std::int32_t b = board.IdAt(0.0f, 2.0f);
     ASSERT_TRUE(a != -1 && b != -1);
-
-    // The arrow as the world shows it after the commands pushed so far (no world step runs here: the
-    // test steps the puzzle and the player itself).
-    struct Arrow
-    {
-        bool shown = false;
-        std::int32_t direction = -1;
-        float x = -1.0f;
-        float y = -1.0f;
-        bool operator==(const Arrow&) const = default;
-    } arrow;
-    const Arrow none;
+    using Arrow = LessonBoard::Arrow;
     const Arrow eastOnB{true, 3, 0.0f, 2.0f};
     const Arrow eastOnA{true, 3, 1.0f, 0.0f};
     const Arrow eastOnPlayer{true, 3, 5.0f, 1.0f};
-    const auto frames = [&](int count) {
-        for (int i = 0; i < count; ++i)
-        {
-            puzzle.Update(FrameSeconds);
-            scene.player->Update(FrameSeconds);
-            for (const GameCommand& command : TakeCommands(channel))
-            {
-                if (command.kind == GameCommandKind::ShowDirectionArrow)
-                {
-                    arrow = {true, command.param, command.x, command.y};
-                }
-                else if (command.kind == GameCommandKind::HideDirectionArrow)
-                {
-                    arrow = none;
-                }
-            }
-        }
-    };
-    // The block held and dragged, the script run while it is held, then let go and the board at rest.
-    const auto drag = [&](std::int32_t id, float x, float y) {
-        puzzle.SelectBlock(id);
-        puzzle.DragBlock(id, x, y);
-        frames(1);
-        puzzle.ReleaseBlock(id);
-        for (int i = 0; i < 200 && (i == 0 || puzzle.IsMoving()); ++i)
-        {
-            frames(1);
-        }
-        frames(5);
-    };
-    const auto take = [&](void (CPuzzle::*command)()) {
-        (puzzle.*command)();
-        frames(5);
-    };
-    const auto page = [&] {
-        CDialogBox* box = scene.player->GetDialogBox();
-        return box != nullptr && box->IsVisible() ? scene.Typed() : std::string("<hidden>");
-    };
-    const auto at = [&] {
-        return std::string(scene.player->GetCurrentElement()->Value()) + " line " +
-               std::to_string(scene.player->GetCurrentElement()->Row());
-    };
 
     scene.Play(scene.Script(
         "steps.xml",
         CutScene::Scene(
             "<blockmarker x=\"0\" y=\"2\" direction=\"east\"/>\n"
-            "<waitforany><noblockat x=\"0\" y=\"2\"/><puzzlesolved/></waitforany>\n"
+            "<waitforany step=\"1\"><noblockat x=\"0\" y=\"2\"/><puzzlesolved/></waitforany>\n"
             "<blockmarker show=\"false\"/><disablegamecontrols/>\n"
             "<dialogtextsequence characterdelay=\"0\">Now A.</dialogtextsequence>\n"
             "<enablegamecontrols/><blockmarker x=\"1\" y=\"0\" direction=\"east\" cells=\"2\"/>\n"
-            "<waitforany><noblockat x=\"1\" y=\"0\"/><puzzlesolved/></waitforany>\n"
+            "<waitforany step=\"2\"><noblockat x=\"1\" y=\"0\"/><puzzlesolved/></waitforany>\n"
             "<blockmarker show=\"false\"/><disablegamecontrols/>\n"
             "<dialogtextsequence characterdelay=\"0\">Now you.</dialogtextsequence>\n"
             "<hidedialogbox/><enablegamecontrols/><blockmarker x=\"5\" y=\"1\" direction=\"east\"/>\n"
-            "<waitforall><puzzlesolved/></waitforall><waitforever/>",
+            "<waitforall step=\"3\"><puzzlesolved/></waitforall><waitforever/>",
             "<dialogbox mode=\"tutorial\"/>")));
-    frames(3);
-    const std::string step1 = "waitforany line 2";
-    const std::string step2 = "waitforany line 6";
-    const std::string step3 = "waitforall line 10";
+    board.Frames(3);
+    const std::string step1 = "a:waitforany#1";
+    const std::string step2 = "a:waitforany#2";
+    const std::string step3 = "a:waitforall#3";
     const auto expect = [&](const std::string& where, const Arrow& shown, const std::string& text,
                             int moves) {
-        EXPECT_EQ(where, at());
-        EXPECT_TRUE(arrow == shown) << "the arrow " << arrow.shown << " " << arrow.direction << " at ("
-                                    << arrow.x << ", " << arrow.y << ")";
-        EXPECT_EQ(text, page());
+        EXPECT_EQ(where, board.At());
+        EXPECT_TRUE(board.arrow == shown) << "the arrow " << board.arrow.shown << " " << board.arrow.direction
+                                          << " at (" << board.arrow.x << ", " << board.arrow.y << ")";
+        EXPECT_EQ(text, board.Page());
         EXPECT_EQ(moves, puzzle.GetMoveCount());
-        EXPECT_TRUE(channel.IsUserControlEnabled());
+        EXPECT_TRUE(board.channel.IsUserControlEnabled());
     };
     {
         SCOPED_TRACE("the start");
         expect(step1, eastOnB, "<hidden>", 0);
         EXPECT_EQ(0u, scene.player->GetPassedWaitCount());
     }
-    drag(b, 1.0f, 2.0f);
+    board.Drag(b, 1.0f, 2.0f);
     {
         SCOPED_TRACE("step 1 made: its page stays up while step 2 waits");
         expect(step2, eastOnA, "Now A.", 1);
         EXPECT_EQ(1u, scene.player->GetPassedWaitCount());
     }
     scene.shown.clear();
-    take(&CPuzzle::Undo);
+    board.Take(&CPuzzle::Undo);
     {
         SCOPED_TRACE("undo: step 1 again, the page it had not");
         expect(step1, eastOnB, "<hidden>", 0);
         EXPECT_EQ(0u, scene.player->GetPassedWaitCount());
         EXPECT_EQ(std::vector<bool>{false}, scene.shown) << "the cut-scene hidden as while step 1 waited";
     }
-    take(&CPuzzle::Redo);
+    board.Take(&CPuzzle::Redo);
     {
         SCOPED_TRACE("redo: step 2 again");
         expect(step2, eastOnA, "Now A.", 1);
+        EXPECT_EQ(1u, scene.player->GetPassedWaitCount());
     }
-    drag(a, 2.0f, 0.0f);
+    board.Drag(a, 2.0f, 0.0f);
     {
         SCOPED_TRACE("step 2 made");
         expect(step3, eastOnPlayer, "<hidden>", 2);
     }
-    take(&CPuzzle::Undo);
+    board.Take(&CPuzzle::Undo);
     {
         SCOPED_TRACE("undo: step 2 with its page");
         expect(step2, eastOnA, "Now A.", 1);
     }
-    drag(a, 2.0f, 0.0f);
+    board.Drag(a, 2.0f, 0.0f);
     // The pair dragged on, back into (1, 0): the same blocks again, so still the second move.
-    drag(a, 1.0f, 0.0f);
+    board.Drag(a, 1.0f, 0.0f);
     {
         SCOPED_TRACE("step 2's move undone by the next drag of the same pair");
         expect(step2, eastOnA, "Now A.", 2);
     }
-    drag(a, 3.0f, 0.0f);
+    board.Drag(a, 3.0f, 0.0f);
     {
         SCOPED_TRACE("step 2 made again");
         expect(step3, eastOnPlayer, "<hidden>", 2);
     }
-    take(&CPuzzle::Undo);
-    take(&CPuzzle::Undo);
+    board.Take(&CPuzzle::Undo);
+    board.Take(&CPuzzle::Undo);
     {
         SCOPED_TRACE("two undos: step 1");
         expect(step1, eastOnB, "<hidden>", 0);
     }
-    take(&CPuzzle::Redo);
-    take(&CPuzzle::Redo);
+    board.Take(&CPuzzle::Redo);
+    board.Take(&CPuzzle::Redo);
     {
         SCOPED_TRACE("two redos: step 3");
         expect(step3, eastOnPlayer, "<hidden>", 2);
     }
     puzzle.Restart(false);
-    frames(5);
+    board.Frames(5);
     {
         SCOPED_TRACE("restart: the first step that asks for a move");
         expect(step1, eastOnB, "<hidden>", 0);
         EXPECT_EQ(0u, scene.player->GetPassedWaitCount());
     }
     // A move of another block leaves the step where it is; taking it back too.
-    drag(b, 1.0f, 2.0f);
-    drag(idAt(5.0f, 1.0f), 4.0f, 1.0f);
-    take(&CPuzzle::Undo);
+    board.Drag(b, 1.0f, 2.0f);
+    board.Drag(board.IdAt(5.0f, 1.0f), 4.0f, 1.0f);
+    board.Take(&CPuzzle::Undo);
     {
         SCOPED_TRACE("a later move taken back");
         expect(step2, eastOnA, "Now A.", 1);
+    }
+}
+
+// A wait on the board is met once the move is made and let go. The "A" pair dragged east a quarter cell a
+// frame, two cells, empties the wait's cell while the player still holds it: the wait holds on, and the
+// controls stay with the player, the pair in hand. Let go, the wait passes at rest, its move counted.
+TEST_F(QuarrowSequencePlayerTest, AWaitOnTheBoardPassesOnlyOnceTheBlockIsLetGo)
+{
+    GameHarness game(Small());
+    ASSERT_TRUE(StartWithLevel(game));
+    CutScene scene(game, false);
+    CQuarrowInputChannel& channel = game.GameCommands();
+    channel.SetUserControlEnabled(true);
+    CEditablePuzzle& puzzle = *game.World().GetPuzzle();
+    std::int32_t a = -1;
+    for (const CBlock* block : puzzle.GetBlocks())
+    {
+        a = block->GetRect().left == 0.0f && block->GetRect().top == 0.0f ? block->GetId() : a;
+    }
+    ASSERT_NE(-1, a);
+    scene.Play(scene.Script(
+        "drag.xml", CutScene::Scene("<blockmarker x=\"1\" y=\"0\" direction=\"east\" cells=\"2\"/>"
+                                    "<waitforany><noblockat x=\"1\" y=\"0\"/><puzzlesolved/></waitforany>"
+                                    "<disablegamecontrols/><setvariable key=\"passed\" value=\"yes\"/>"
+                                    "<waitforever/>")));
+    scene.UpdateEveryFrame();
+    ASSERT_TRUE(game.RunFrames(2));
+    channel.PushGrabBlock(a);
+    for (int quarter = 1; quarter <= 8; ++quarter)
+    {
+        channel.PushMoveBlock(a, 0.25f * static_cast<float>(quarter), 0.0f);
+        ASSERT_TRUE(game.RunFrames(1));
+    }
+    ASSERT_TRUE(game.RunFrames(20));
+    ASSERT_TRUE(puzzle.GetGrid().IsCellEmpty(1, 0)) << "the pair held two cells east";
+    EXPECT_EQ("", scene.player->GetVariable("passed")) << "passed in the middle of the drag";
+    EXPECT_EQ(a, puzzle.GetSelectedBlockId()) << "the pair taken out of the player's hand";
+    EXPECT_TRUE(channel.IsUserControlEnabled());
+
+    channel.PushReleaseBlock(a);
+    ASSERT_TRUE(game.RunUntil([&] { return scene.player->GetVariable("passed") == "yes"; }, "the wait", 100));
+    EXPECT_FALSE(puzzle.IsMoving());
+    EXPECT_EQ(1, puzzle.GetMoveCount());
+    EXPECT_EQ(2.0f, puzzle.FindBlockById(a)->GetRect().left);
+    EXPECT_FALSE(channel.IsUserControlEnabled());
+    EXPECT_EQ(1u, scene.player->GetPassedWaitCount());
+}
+
+// Undo takes a lesson back as forward play had it, whatever its waits join to the board: a hint shown
+// after a timer, a wait for the board and the page's typing, a variable set after the wait, the timer, a
+// page across a scene switch. On the fixture board "B" one cell east is each step's move. Each check runs
+// an action, then says where the script stands, the page in the box, the variables "v" and "h", the box's
+// delay per character (-1: not read) and the cells the last placed page talks about. Every row counts the
+// pages placed, and once played nothing moves on its own for ten seconds (no rewind, no page, no marker):
+// no script goes round through the rewind.
+TEST_F(QuarrowSequencePlayerTest, UndoBringsBackWhatTheStepFoundAndNothingGoesRound)
+{
+    GameHarness game(Small());
+    ASSERT_TRUE(StartWithLevel(game));
+    CutScene scene(game, false);
+    LessonBoard board(game, scene);
+    const std::int32_t b = board.IdAt(0.0f, 2.0f);
+    ASSERT_NE(-1, b);
+
+    enum class Act
+    {
+        Wait,
+        MoveB,
+        HostSetsH,
+        Undo,
+        Redo
+    };
+    struct Check
+    {
+        Act act;
+        const char* at;
+        const char* page;
+        const char* variables;
+        float delay;
+        std::vector<CPoint> cells;
+    };
+    struct Row
+    {
+        const char* name;
+        std::string scenes;
+        std::vector<Check> checks;
+        int placements;
+    };
+    const std::string box = "<dialogbox mode=\"tutorial\"/>";
+    const std::string markB = "<enablegamecontrols/><blockmarker x=\"0\" y=\"2\" direction=\"east\"/>";
+    const std::string bMoved = "<noblockat x=\"0\" y=\"2\"/>";
+    const std::vector<CPoint> cellsOfB{{0, 2}, {1, 2}};
+    const std::vector<CPoint> cellsOfA{{1, 0}, {2, 0}};
+    const Row rows[] = {
+        {"a hint after half a second without a move, then the timer started again",
+         CutScene::Scene(markB + "<starttimer/><waitforany step=\"hint\">" + bMoved +
+                             "<timerelapsed time=\"0.5\"/></waitforany>"
+                             "<dialogtextsequence characterdelay=\"0\">Drag B east.</dialogtextsequence>"
+                             "<starttimer/><waitforany step=\"move\">" +
+                             bMoved +
+                             "<timerelapsed time=\"30\"/></waitforany>"
+                             "<dialogtextsequence characterdelay=\"0\">Now you.</dialogtextsequence>"
+                             "<waitforever step=\"end\"/>",
+                         box),
+         {{Act::Wait, "a:waitforany#move", "Drag B east.", "", 0.0f, {}},
+          {Act::MoveB, "a:waitforever#end", "Now you.", "", 0.0f, {}},
+          // The hint's wait passed by its timer: undo takes back the move, not the hint.
+          {Act::Undo, "a:waitforany#move", "Drag B east.", "", 0.0f, {}},
+          {Act::Redo, "a:waitforever#end", "Now you.", "", 0.0f, {}}},
+         4},
+        {"a wait for the board and the page typed, a slower page after it",
+         CutScene::Scene("<dialogtextsequence characterdelay=\"0.02\">First page.</dialogtextsequence>" +
+                             markB + "<waitforall step=\"move\">" + bMoved +
+                             "<dialogbox/></waitforall>"
+                             "<dialogtextsequence characterdelay=\"0.05\">Second page.</dialogtextsequence>"
+                             "<waitforever step=\"end\"/>",
+                         box),
+         {{Act::Wait, "a:waitforall#move", "First page.", "", 0.02f, cellsOfB},
+          {Act::MoveB, "a:waitforever#end", "Second page.", "", 0.05f, {}},
+          {Act::Wait, "a:waitforever#end", "Second page.", "", 0.05f, {}},
+          {Act::Undo, "a:waitforall#move", "First page.", "", 0.02f, cellsOfB},
+          {Act::Redo, "a:waitforever#end", "Second page.", "", 0.05f, {}}},
+         4},
+        {"a variable set after the wait, which the wait also reads, and one the host sets",
+         CutScene::Scene(markB + "<waitforany step=\"move\">" + bMoved +
+                             "<testvariable key=\"v\" value=\"set\"/></waitforany>"
+                             "<setvariable key=\"v\" value=\"set\"/>"
+                             "<dialogtextsequence characterdelay=\"0\">Set.</dialogtextsequence>"
+                             "<waitforever step=\"end\"/>",
+                         box),
+         {{Act::Wait, "a:waitforany#move", "<hidden>", "", -1.0f, {}},
+          {Act::MoveB, "a:waitforever#end", "Set.", "v=set", 0.0f, {}},
+          {Act::HostSetsH, "a:waitforever#end", "Set.", "v=set h=host", 0.0f, {}},
+          {Act::Undo, "a:waitforany#move", "<hidden>", "h=host", -1.0f, {}},
+          {Act::Redo, "a:waitforever#end", "Set.", "v=set h=host", 0.0f, {}}},
+         2},
+        {"a wait for the board and three seconds, the timer started again after it",
+         CutScene::Scene(markB + "<waitforall step=\"move\">" + bMoved +
+                             "<timerelapsed time=\"3\"/></waitforall><starttimer/>"
+                             "<dialogtextsequence characterdelay=\"0\">Moved.</dialogtextsequence>"
+                             "<waitforever step=\"end\"/>",
+                         box),
+         {{Act::MoveB, "a:waitforall#move", "<hidden>", "", -1.0f, {}},
+          {Act::Wait, "a:waitforever#end", "Moved.", "", 0.0f, {}},
+          {Act::Undo, "a:waitforall#move", "<hidden>", "", -1.0f, {}},
+          // The three seconds had passed when the wait did: redo passes it at once.
+          {Act::Redo, "a:waitforever#end", "Moved.", "", 0.0f, {}}},
+         2},
+        {"a page brought back across a scene switch",
+         CutScene::Scene("<dialogtextsequence characterdelay=\"0.02\">Drag B east.</dialogtextsequence>" +
+                             markB + "<waitforany step=\"move\">" + bMoved +
+                             "</waitforany><switchtoscene id=\"b\"/>",
+                         box) +
+             "<scene id=\"b\"><resources>" + box +
+             "</resources><script><dialogtextsequence>Now A.</dialogtextsequence>"
+             "<blockmarker x=\"1\" y=\"0\" direction=\"east\" cells=\"2\"/><waitforever step=\"end\"/>"
+             "</script></scene>",
+         {{Act::Wait, "a:waitforany#move", "Drag B east.", "", 0.02f, cellsOfB},
+          {Act::MoveB, "b:waitforever#end", "Now A.", "", 0.0f, cellsOfA},
+          {Act::Undo, "a:waitforany#move", "Drag B east.", "", 0.02f, cellsOfB},
+          {Act::Redo, "b:waitforever#end", "Now A.", "", 0.0f, cellsOfA}},
+         4},
+    };
+    const auto variables = [&] {
+        std::string text;
+        for (const char* key : {"v", "h"})
+        {
+            if (scene.player->HasVariable(key))
+            {
+                text += (text.empty() ? "" : " ") + std::string(key) + "=" + scene.player->GetVariable(key);
+            }
+        }
+        return text;
+    };
+    int index = 0;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        scene.player->Stop();
+        board.puzzle.Restart(false);
+        board.Frames(5);
+        board.placements = 0;
+        board.placedCells.clear();
+        scene.Play(scene.Script("row" + std::to_string(index++) + ".xml", row.scenes));
+        for (const Check& check : row.checks)
+        {
+            switch (check.act)
+            {
+            case Act::Wait:
+                board.Frames(60);
+                break;
+            case Act::MoveB:
+                board.Drag(b, 1.0f, 2.0f);
+                break;
+            case Act::HostSetsH:
+                scene.player->SetVariable("h", "host");
+                break;
+            case Act::Undo:
+                board.Take(&CPuzzle::Undo);
+                break;
+            case Act::Redo:
+                board.Take(&CPuzzle::Redo);
+                break;
+            }
+            // Long enough for a page brought back and the slowest page after it to type.
+            board.Frames(60);
+            SCOPED_TRACE("after check " + std::to_string(&check - row.checks.data()));
+            EXPECT_EQ(check.at, board.At());
+            EXPECT_EQ(check.page, board.Page());
+            EXPECT_EQ(check.variables, variables());
+            if (check.delay >= 0.0f)
+            {
+                ASSERT_NE(nullptr, scene.player->GetDialogBox());
+                EXPECT_FLOAT_EQ(check.delay, scene.player->GetDialogBox()->GetCharacterDelay());
+            }
+            EXPECT_EQ(check.cells, board.placedCells);
+        }
+        EXPECT_EQ(row.placements, board.placements);
+        const std::string at = board.At();
+        const int placements = board.placements;
+        const int commands = board.commands;
+        const std::size_t passed = scene.player->GetPassedWaitCount();
+        board.Frames(500);
+        EXPECT_EQ(at, board.At());
+        EXPECT_EQ(placements, board.placements);
+        EXPECT_EQ(commands, board.commands);
+        EXPECT_EQ(passed, scene.player->GetPassedWaitCount());
     }
 }
 

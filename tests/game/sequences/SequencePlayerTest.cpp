@@ -18,6 +18,8 @@ namespace
 class RecordingPlayer : public CSequencePlayer
 {
 public:
+    using CSequencePlayer::WaitMetBy;
+
     void RegisterCommands() override
     {
         CSequencePlayer::RegisterCommands();
@@ -168,6 +170,47 @@ TEST_F(SequencePlayerTest, WaitsAndConditionalSwitchesEvaluateInOrderUpToTheDeci
         Log log = fresh.Take();
         log.erase(std::remove(log.begin(), log.end(), "hold "), log.end());
         EXPECT_EQ(log, c.log);
+    }
+}
+
+// A host that follows only some conditions of a passed wait (the game's player: those on the board) reads
+// those alone; the conditions here taken are the ones named "b…".
+TEST_F(SequencePlayerTest, AWaitIsMetByTheConditionsAFilterTakesReadAlone)
+{
+    const auto onBoard = [](const TiXmlElement* condition) {
+        return CSequencePlayer::GetAttribute(condition, "name")[0] == 'b';
+    };
+    struct Case
+    {
+        const char* element;
+        const char* conditions;
+        bool met;
+        Log log;
+    };
+    const Case cases[] = {
+        {"waitforall", R"(<yes name="b1"/><no name="t"/><yes name="b2"/>)", true, {"yes b1", "yes b2"}},
+        {"waitforall", R"(<yes name="b1"/><no name="b2"/><yes name="b3"/>)", false, {"yes b1", "no b2"}},
+        {"waitforall", R"(<yes name="t"/>)", false, {}},
+        {"waitforany",
+         R"(<no name="b1"/><yes name="t"/><yes name="b2"/><yes name="b3"/>)",
+         true,
+         {"no b1", "yes b2"}},
+        {"waitforany", R"(<no name="b1"/><yes name="t"/>)", false, {"no b1"}},
+        {"hold", R"(<yes name="b1"/>)", false, {}},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.element) + " " + c.conditions);
+        RecordingPlayer fresh;
+        fresh.RegisterCommands();
+        ASSERT_TRUE(fresh.Load(Script("met" + std::to_string(index++) + ".xml",
+                                      std::string("<scene><script><") + c.element + ">" + c.conditions +
+                                          "</" + c.element + "></script></scene>")));
+        fresh.Start();
+        fresh.Take();
+        EXPECT_EQ(fresh.WaitMetBy(fresh.GetCurrentElement(), onBoard), c.met);
+        EXPECT_EQ(fresh.Take(), c.log);
     }
 }
 

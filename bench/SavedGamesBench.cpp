@@ -1,0 +1,44 @@
+// How long a parse of the saved-games file takes at the largest size a load reads, where the search for
+// profiles past damage must try every byte: 16 MiB of zeros whose check lists CRC-32s no run carries,
+// and the worst file for the search, whose every byte carries a CRC-32 the check lists 1023 times.
+
+#include "game/savegame/SaveGameList.h"
+#include "platform/os/DebugOutput.h"
+#include "tests/game/savegame/SearchWorstFiles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace
+{
+
+void Parse(benchmark::State& state, const std::string& bytes)
+{
+    Platform::DebugOutputCapture quiet;
+    for (auto _ : state)
+    {
+        CSaveGameList list;
+        CSaveGameList::ParseFault fault;
+        benchmark::DoNotOptimize(list.ParseBytes(bytes, "bench", fault));
+        quiet.Clear();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bytes.size()));
+}
+
+void BM_SavedGamesSearchPlainZeros(benchmark::State& state)
+{
+    static const std::string bytes = SearchWorstFiles::PlainZeros();
+    Parse(state, bytes);
+}
+BENCHMARK(BM_SavedGamesSearchPlainZeros)->Unit(benchmark::kMillisecond);
+
+void BM_SavedGamesSearchWorstFile(benchmark::State& state)
+{
+    static const std::string bytes = SearchWorstFiles::WorstZeros();
+    Parse(state, bytes);
+}
+BENCHMARK(BM_SavedGamesSearchWorstFile)->Unit(benchmark::kMillisecond);
+
+} // namespace

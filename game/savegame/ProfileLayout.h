@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// How long a stored profile is and where the fields lie that its length follows from: its name's length
+// and its maps' level counts. Learned once from what CQuarrowSaveGame::Serialize writes, by serialising a
+// few profiles into an archive that only counts, so that what Serialize writes decides it alone: a field
+// added to a profile moves the counts and lengthens every profile here too.
+namespace ProfileLayout
+{
+
+// The stored length in bytes of the profile at start, read from its name length and level counts alone
+// (the values no record can hold are a reader's business, not its length's); 0 when the name length lies
+// outside 0..CQuarrowSaveGame::MaxNameLength, a level count is negative, or the profile would run past the
+// end of bytes. Reads six 32-bit fields at the most, however long the profile is.
+std::size_t LengthAt(std::string_view bytes, std::size_t start);
+
+} // namespace ProfileLayout

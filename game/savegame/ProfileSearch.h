@@ -1,0 +1,135 @@
+#pragma once
+
+#include "game/savegame/QuarrowSaveGame.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class FaultNotes;
+
+// The profiles of a saved-games file whose check lists their CRC-32s, found wherever the damage left them:
+// a profile whose place a damaged length or header hides, or that a copy or a swap moved, is found at any
+// byte where a run of its length and CRC-32 starts, the header's bytes included. Each pass is a function
+// of its own; a caller runs them in order:
+//   FindListedRuns       every byte of the file: the runs that carry one of the check's CRC-32s and read
+//                        as a profile;
+//   ProveByWhatFollows   the profiles whose CRC-32 the damage took (four zero bytes in the check): each is
+//                        kept where it stands in its place and a profile or the check's mark follows it;
+//   NoteMissing          a note of the first profile not found.
+// Work is bounded on any file: each byte is tried twice at the most, for a few operations (a length from six
+// fields, a CRC-32 from two kept ones, a look-up); a profile is read whole at most twice (out of its
+// place, then in it); and runs that carry a CRC-32 but do not read are read over as many bytes as the file
+// holds, and past that never over each other.
+class ProfileSearch
+{
+public:
+    // How a profile found was proved to be the one the game wrote.
+    enum class Proof
+    {
+        None,
+        // Its CRC-32 is the one the check lists for it.
+        OwnCheck,
+        // Its CRC-32 was lost to the damage; it stands in its place, and a profile that reads, or the
+        // check's mark, follows it.
+        WhatFollows,
+    };
+
+    struct Profile
+    {
+        // Null while not found.
+        std::unique_ptr<CQuarrowSaveGame> saveGame;
+        std::size_t start = 0;
+        std::size_t length = 0;
+        // Where the profile belongs: right after the one before it (the first right after the header).
+        bool inPlace = false;
+        Proof proof = Proof::None;
+    };
+
+    // content: the file's bytes up to the check's mark; profileChecks: the CRC-32s the check lists, one a
+    // profile in file order; markWhole: whether the mark stands where the profiles end. Both must outlive
+    // the search. Faults go to notes, which must outlive it too.
+    ProfileSearch(std::string_view content, const std::vector<std::uint32_t>& profileChecks, bool markWhole,
+                  FaultNotes& notes);
+    ~ProfileSearch();
+    ProfileSearch(const ProfileSearch&) = delete;
+    ProfileSearch& operator=(const ProfileSearch&) = delete;
+
+    // One pass over the bytes: where the length read at a byte gives a run whose CRC-32 the check lists
+    // for a profile, the run is read as that profile: the one whose place it stands in where it carries
+    // that one's CRC-32, else the first not found yet that carries it (copies of one profile share a
+    // CRC-32). A run found out of its place gives way to one that carries the same CRC-32 in that profile's
+    // place (a run that only matches by chance or by design cannot take a profile's place). A run that
+    // carries a CRC-32 found already is a copy and is passed over. The pass goes past the bytes of a
+    // profile found in its place, and tries them after it only while a profile is missing.
+    void FindListedRuns();
+    // From the first profile on, along the profiles found: a profile not found whose CRC-32 in the check
+    // is zero bytes (the damage took it) is read where it belongs and kept where what follows it proves
+    // its length: the next profile found in its place, a run that reads whole as a profile (not zero
+    // bytes), or the end of the profiles with the check's mark whole. Leftovers (zeros, the remains of a
+    // check) prove nothing.
+    void ProveByWhatFollows();
+    // Notes the first profile not found.
+    void NoteMissing();
+
+    // One a CRC-32 the check lists, in file order.
+    std::vector<Profile>& Profiles() { return m_profiles; }
+    std::int32_t CountProvedBy(Proof proof) const;
+    // Whether each CRC-32 of the check is either carried by a profile found or zero bytes: a check whose
+    // CRC-32s proved nothing is one only where the damage zeroed them.
+    bool UnmatchedChecksAreZero() const;
+
+private:
+    class RunChecks;
+    struct Carriers
+    {
+        // The profiles that carry one CRC-32, in file order, and the first of them that may still be
+        // missing (those before it are found).
+        std::vector<std::int32_t> profiles;
+        std::size_t firstMissing = 0;
+    };
+
+    // Tries the run at offset (FindListedRuns): the end of the profile taken there in its place, else 0. The
+    // first pass notes what stands in each profile's place; the second, over the bytes it went past, does
+    // not look for places.
+    std::size_t TryRunAt(std::size_t offset, bool firstPass);
+    // Where the zero bytes from offset end, looked for as far as the longest profile reaches.
+    std::size_t ZerosEnd(std::size_t offset) const;
+    // Where profile index belongs from now on (the profile count: where the profiles end).
+    void SetPlace(std::size_t offset, std::int32_t index);
+    // The run read as profile index; null, with a note, when it does not read as long as it is stored.
+    std::unique_ptr<CQuarrowSaveGame> Read(std::size_t start, std::size_t length, std::int32_t index);
+    // Whether a profile that reads whole and is not only zero bytes starts at offset.
+    bool ProfileReadsAt(std::size_t offset);
+    void Take(std::int32_t index, std::size_t start, std::size_t length, bool inPlace, Proof proof,
+              std::unique_ptr<CQuarrowSaveGame> saveGame);
+    // Notes what stands where profile placed belongs, when it is not that profile.
+    void NotePlace(std::size_t offset, std::int32_t placed, std::size_t length, const Carriers* carriers,
+                   std::int32_t taken);
+
+    std::string_view m_content;
+    const std::vector<std::uint32_t>& m_checks;
+    bool m_markWhole;
+    FaultNotes& m_notes;
+    std::unique_ptr<RunChecks> m_runs;
+    std::unordered_map<std::uint32_t, Carriers> m_carriers;
+    // A quick refusal of CRC-32s the check does not list, by their low 16 bits.
+    std::vector<bool> m_listedLow;
+    std::vector<Profile> m_profiles;
+    std::int32_t m_inPlaceCount = 0;
+    std::int32_t m_foundCount = 0;
+    // Where each profile's place starts, as far as the profiles before it are found, and the first place
+    // the pass over the bytes has not reached yet.
+    std::map<std::size_t, std::int32_t> m_places;
+    std::size_t m_scanAt = 0;
+    // Where the zero bytes at the pass's byte end (ZerosEnd).
+    std::size_t m_zerosEnd = 0;
+    std::size_t m_nextPlace = 0;
+    // The end of the last run that carried a listed CRC-32 and did not read, and the bytes such runs held.
+    std::size_t m_failedReadEnd = 0;
+    std::size_t m_failedReadBytes = 0;
+};
