@@ -280,8 +280,11 @@ void CLevelSelectionScreen::ShowLevelInfo(UILib::CWindow* window, BaseLib::CPoin
     if (record != nullptr && record->IsSolved())
     {
         std::snprintf(moves, sizeof(moves), "%u", record->GetBestMoves());
-        std::snprintf(time, sizeof(time), "%d:%02d", record->GetBestValue() / 60,
-                      record->GetBestValue() % 60);
+        if (record->GetBestValue() != LevelRecord::NoTime)
+        {
+            std::snprintf(time, sizeof(time), "%d:%02d", record->GetBestValue() / 60,
+                          record->GetBestValue() % 60);
+        }
     }
     if (m_bestMovesLabel != nullptr)
     {

@@ -286,12 +286,13 @@ TEST_F(FreePlayTest, AHeldScrollButtonStopsAtTheLastRow)
     EXPECT_EQ(0, Selection().GetFirstLevel());
 }
 
-// The level under the mouse: its best moves and time when solved, "---" over an unsolved level, its
-// number label, the panel, or a slot past the level count.
+// The level under the mouse: its best moves and time when solved ("---" for a time never recorded), "---"
+// over an unsolved level, its number label, the panel, or a slot past the level count.
 TEST_F(FreePlayTest, TheInfoFollowsTheMouse)
 {
     Solve(1, 0, 2, 17, 75);
     Solve(1, 1, 3, 9, 5);
+    Solve(1, 3, 1, 4, LevelRecord::NoTime);
     ASSERT_TRUE(OpenLevels(1, 3, 36));
     struct Case
     {
@@ -305,6 +306,7 @@ TEST_F(FreePlayTest, TheInfoFollowsTheMouse)
         {"panel", [&] { return Page("levelselection").GetPanel(); }, "---", "---"},
         {"number label of solved level 2", [&] { return NumberLabel(2); }, "9", "0:05"},
         {"unsolved level 3", [&] { return Slot(3); }, "---", "---"},
+        {"level 4 solved without a time", [&] { return Slot(4); }, "4", "---"},
         {"solved level 1 again", [&] { return Slot(1); }, "17", "1:15"},
         {"the range label", [&] { return Label("levelrangelabel"); }, "---", "---"},
     };
