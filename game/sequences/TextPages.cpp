@@ -170,19 +170,12 @@ private:
         return LineStartsOf(begin, end).size();
     }
 
-    bool IsOneWord(std::size_t begin, std::size_t end) const
-    {
-        const auto [from, to] = Trimmed(begin, end);
-        return from < to && std::none_of(m_text.begin() + static_cast<std::ptrdiff_t>(from),
-                                         m_text.begin() + static_cast<std::ptrdiff_t>(to), IsBlank);
-    }
-
-    // The page from the current begin to end. A page that holds only the last word of a sentence cut
-    // across pages takes the last line of the page before with it (from the sentence's start, when the
-    // sentence began on that line).
+    // The page from the current begin to end. A page that holds only one line, the last of a sentence cut
+    // across pages, takes the last line of the page before with it (from the sentence's start, when the
+    // sentence began on that line), so that no box shows a stray word or two.
     void Close(std::size_t end)
     {
-        if (m_tailOf != kNone && !m_pages.empty() && IsOneWord(m_begin, end))
+        if (m_tailOf != kNone && !m_pages.empty() && LineCount(m_begin, end) == 1)
         {
             auto& [before, beforeEnd] = m_pages.back();
             const std::vector<std::size_t> lines = LineStartsOf(before, beforeEnd);

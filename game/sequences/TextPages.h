@@ -13,8 +13,8 @@ using LineStarts = std::function<std::vector<std::size_t>(std::string_view text)
 // Cuts a UTF-8 text into the pages of a box that shows at most linesPerPage lines as layout lays them out.
 // A page is filled with whole sentences while they fit; a sentence that does not fit after them starts the
 // next page when it fits a page of its own. Only a sentence longer than a page is cut, at the end of a
-// page's last line, and never so that its last page holds a single word of it: the line before that word
-// goes over with it. A sentence ends after ".", "!", "?" or "…" (and the closing marks that follow) before
+// page's last line, and never so that its last page holds a single line of it: the line before goes over
+// with it. A sentence ends after ".", "!", "?" or "…" (and the closing marks that follow) before
 // a blank, and at every line feed. The blanks where a page ends are dropped; line feeds inside a page are
 // kept. An empty or blank text gives no page.
 std::vector<std::string> BreakIntoPages(std::string_view text, std::size_t linesPerPage,

@@ -213,7 +213,7 @@ bool EndsSentence(const std::string& page)
 }
 
 // What is wrong with the typed page in the box, one line each: lines that leave the text label or stand
-// below it, more than three lines, or the lone last word of a sentence that the page before cut.
+// below it, more than three lines, or the lone last line of a sentence that the page before cut.
 std::string PageFaults(const CDialogBox& dialog, const std::string& pageBefore)
 {
     const UILib::CLabel& label = *dialog.GetTextLabel();
@@ -239,9 +239,9 @@ std::string PageFaults(const CDialogBox& dialog, const std::string& pageBefore)
                       std::to_string(width) + " px wide of " + std::to_string(label.GetSize().cx) + "\n";
         }
     }
-    if (!pageBefore.empty() && !EndsSentence(pageBefore) && page.find_first_of(" \n") == std::string::npos)
+    if (!pageBefore.empty() && !EndsSentence(pageBefore) && lines == 1)
     {
-        faults += "\"" + page + "\" alone ends the sentence of the page before\n";
+        faults += "the line \"" + page + "\" alone ends the sentence of the page before\n";
     }
     return faults;
 }
@@ -274,7 +274,7 @@ class LessonPagesTest : public BoardAtRestFixture<std::tuple<Window, GameTesting
 // on and no page shows. On every page the box lies inside the window and leaves in sight the middles of
 // the cells of the player's blocks, of the exits and of the step's marked cells (those the window shows),
 // and the page's lines fit the box: at most three, none wider than its text, and no page holding only
-// the last word of a sentence cut on the page before. A page with a fault is written as
+// the last line of a sentence cut on the page before. A page with a fault is written as
 // lesson_page_<lesson>_<language>_<view>_<width>x<height>_<page>.png, and so is every page of swamp 2 in
 // English and of basic 1 in German in the smallest window.
 TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightAndFitsItsBox)

@@ -65,7 +65,7 @@ LineStarts MonospacedBox(std::size_t width)
 
 // Texts paged for boxes of three lines, each case's box so many characters wide. Where a page ends is
 // what the case pins down, so the expected pages are written with blanks where their lines break.
-TEST(TextPagesTest, PagesHoldWholeSentencesWhereTheyFitAndNeverTheLoneLastWordOfACutSentence)
+TEST(TextPagesTest, PagesHoldWholeSentencesWhereTheyFitAndNeverTheLoneLastLineOfACutSentence)
 {
     struct Case
     {
@@ -93,12 +93,21 @@ TEST(TextPagesTest, PagesHoldWholeSentencesWhereTheyFitAndNeverTheLoneLastWordOf
          {"Drag the long bar down to the bottom", "edge of the board away."}},
         {"a cut sentence's last part shares its page with the sentences that fit after it",
          20,
+         "Drag the long bar down to the bottom edge of the board away. Then stop and wait for the next page.",
+         {"Drag the long bar down to the bottom edge of the board",
+          "away. Then stop and wait for the next page."}},
+        {"a one-line page of a cut sentence's last part and the sentence after takes the line before too",
+         20,
          "Drag the long bar down to the bottom edge of the board away. Then stop.",
-         {"Drag the long bar down to the bottom edge of the board", "away. Then stop."}},
-        {"a cut sentence's last part of several words stays where the cut puts it",
+         {"Drag the long bar down to the bottom", "edge of the board away. Then stop."}},
+        {"a cut sentence's last line of several words takes the line before with it too",
          20,
          "Drag the long bar down to the bottom edge of the board right away.",
-         {"Drag the long bar down to the bottom edge of the board", "right away."}},
+         {"Drag the long bar down to the bottom", "edge of the board right away."}},
+        {"a cut sentence's last part of two lines stays where the cut puts it",
+         20,
+         "Drag the long bar down to the bottom edge of the board and then hold it there.",
+         {"Drag the long bar down to the bottom edge of the board", "and then hold it there."}},
         {"'?!' ends a sentence",
          20,
          "Is the bar held there?! Then drag it down, south, to the edge.",
