@@ -327,6 +327,11 @@ void CBlock::SnapToGrid(int32_t limit)
             return;
         }
     }
+    // A flexible block's own glide squeezes nothing: it would squeeze itself against what stops it, or
+    // another one that squeezes it back.
+    MoveContext& context = CurrentMoveContext();
+    const bool outerGlide = context.glide;
+    context.glide = GetKind() != KindFlex;
     if (fx < 0.5f)
     {
         Move(DirectionWest, std::min(fx, SnapSpeed), limit);
@@ -343,6 +348,7 @@ void CBlock::SnapToGrid(int32_t limit)
     {
         Move(DirectionSouth, std::min(1.0f - fy, SnapSpeed), limit);
     }
+    context.glide = outerGlide;
 }
 
 // ---- the push rule ----
@@ -436,7 +442,7 @@ float CBlock::ComputeMove(BlockDirection d, float distance, int32_t limit, MoveS
             {
                 break;
             }
-            if (limit < 2)
+            if (limit < 2 && !(met->GivesWayToAGlide() && CurrentMoveContext().glide))
             {
                 distance = gap;
             }

@@ -67,6 +67,9 @@ public:
     virtual bool IsMovable() const { return true; }
     // True when the player may select and drag the block.
     virtual bool IsGrabbable() const { return true; }
+    // True for a block that a glide to whole cells may squeeze: one too weak to push a block back itself,
+    // so that a block let go while squeezing it can still reach its nearest whole cell.
+    virtual bool GivesWayToAGlide() const { return false; }
     // Whether the views draw the block: all but walls and exits, the same answer as IsMovable.
     bool IsShown() const { return IsMovable(); }
     // Fills the "block" element: "type" and "id" attributes; "pos" and "size" (exact coordinates),
@@ -174,7 +177,9 @@ public:
     bool LinkSetContains(const CBlock* block) const;
 
     // Glides a block standing between cells toward the nearer whole cell by at most 12/64 per axis, x
-    // first, unless its piece holds the held block or a block of the piece stands on a whole cell.
+    // first, unless its piece holds the held block or a block of the piece stands on a whole cell. With
+    // limit 1 it pushes nothing, but squeezes what GivesWayToAGlide: a weak flexible block does not push
+    // it back, so without that a block let go while squeezing one would rest between cells.
     void SnapToGrid(int32_t limit);
 
     // Reads a "block" element (its "type" was read by the puzzle to create this block): the id (raising
@@ -255,6 +260,9 @@ struct MoveContext
     bool groupMove = false;
     // The neighbour that a springing flexible block pins in place, or null.
     CBlock* springingBlock = nullptr;
+    // A glide to whole cells of a block other than a flexible one is being computed: it squeezes what
+    // GivesWayToAGlide.
+    bool glide = false;
 };
 
 MoveContext& CurrentMoveContext();

@@ -18,7 +18,8 @@ CFlexBlock::CFlexBlock(CPuzzle* puzzle, int32_t weak)
 
 float CFlexBlock::GetGivableExtent(BlockDirection d, int32_t limit) const
 {
-    if (!CanMoveAlong(d) || limit <= m_strength)
+    if (!CanMoveAlong(d) || limit < 1 ||
+        (limit <= m_strength && !(GivesWayToAGlide() && CurrentMoveContext().glide)))
     {
         return 0.0f;
     }

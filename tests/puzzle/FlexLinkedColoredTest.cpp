@@ -4,9 +4,14 @@
 #include "puzzle/FlexBlock.h"
 #include "puzzle/LinkedBlock.h"
 #include "puzzle/MagnetBlock.h"
+#include "puzzle/ObstacleBlock.h"
 #include "puzzle/WallBlock.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 using BaseLib::CRectF;
 using Boards::Drag;
@@ -171,6 +176,196 @@ TEST(Flex, ASqueezedLinkedBlockStretchesWhenTheBlockInFrontMovesAway)
     EXPECT_EQ(front->Move(DirectionEast, 2.0f, 1000), 0.5f);
     EXPECT_EQ(flex->GetRect(), CRectF(1, 1, 2, 2));
     EXPECT_EQ(front->GetRect(), CRectF(2, 1, 3, 2));
+}
+
+namespace
+{
+
+// What stands behind the flexible block on the far side from the pusher.
+enum class Backstop
+{
+    Edge,     // the wall around the board
+    Wall,     // a wall on the board
+    Obstacle, // an obstacle
+    Plain     // a plain block against the edge
+};
+
+const char* BackstopName(Backstop b)
+{
+    switch (b)
+    {
+    case Backstop::Edge:
+        return "edge";
+    case Backstop::Wall:
+        return "wall";
+    case Backstop::Obstacle:
+        return "obstacle";
+    default:
+        return "plain";
+    }
+}
+
+// A line of cells 0 to 4 running toward d (cell 5 lies beyond the edge), one row across, laid on a board
+// in direction d: a two-block bar of plain blocks, a flexible block in front of it, and what stands
+// behind that.
+struct SqueezeLine
+{
+    struct Point
+    {
+        float x, y;
+    };
+
+    CPuzzle puzzle;
+    BlockDirection d;
+    CBlock* bar[2];
+    CFlexBlock* flex;
+
+    SqueezeLine(BlockDirection direction, int32_t weak, Backstop backstop) : d(direction)
+    {
+        const bool horizontal = IsHorizontal(d);
+        puzzle.ResizeBoard(horizontal ? 5 : 3, horizontal ? 3 : 5);
+        const int flexCell = backstop == Backstop::Edge ? 4 : 3;
+        bar[0] = PlaceAt<CBlock>(flexCell - 2);
+        bar[1] = PlaceAt<CBlock>(flexCell - 1);
+        bar[0]->SetNeighbour(d, bar[1]);
+        flex = PlaceAt<CFlexBlock>(flexCell, weak);
+        switch (backstop)
+        {
+        case Backstop::Wall:
+            PlaceAt<CWallBlock>(4);
+            break;
+        case Backstop::Obstacle:
+            PlaceAt<CObstacleBlock>(4);
+            break;
+        case Backstop::Plain:
+            PlaceAt<CBlock>(4);
+            break;
+        default:
+            break;
+        }
+        PlaceAt<CWallBlock>(5);
+        puzzle.TakeStartSnapshot();
+    }
+
+    // The board's corner of cell u of the line.
+    Point Corner(float u) const
+    {
+        switch (d)
+        {
+        case DirectionEast:
+            return {u, 1};
+        case DirectionWest:
+            return {4 - u, 1};
+        case DirectionSouth:
+            return {1, u};
+        default:
+            return {1, 4 - u};
+        }
+    }
+
+    template <class Block, class... Args> Block* PlaceAt(int u, Args... args)
+    {
+        const Point c = Corner(static_cast<float>(u));
+        return Place<Block>(puzzle, c.x, c.y, 1.0f, 1.0f, args...);
+    }
+
+    // Where the bar's first block stands, in cells along the line.
+    float BarCell() const
+    {
+        const CRectF& r = bar[0]->GetRect();
+        switch (d)
+        {
+        case DirectionEast:
+            return r.left;
+        case DirectionWest:
+            return 4 - r.left;
+        case DirectionSouth:
+            return r.top;
+        default:
+            return 4 - r.top;
+        }
+    }
+
+    // Grabs the bar's first block, drags it `travel` cells along the line at a quarter cell a step and lets
+    // go.
+    void Push(float travel)
+    {
+        puzzle.SelectBlock(bar[0]->GetId());
+        const float start = BarCell();
+        for (float done = 0.0f; done < travel;)
+        {
+            done = std::min(travel, done + 0.25f);
+            const Point c = Corner(start + done);
+            puzzle.DragBlock(bar[0]->GetId(), c.x, c.y);
+            puzzle.Update(0.02);
+        }
+        puzzle.ReleaseBlock(bar[0]->GetId());
+    }
+
+    bool AllOnWholeCells() const
+    {
+        for (const CBlock* block : puzzle.GetBlocks())
+        {
+            const CRectF& r = block->GetRect();
+            for (float v : {r.left, r.top, r.right, r.bottom})
+            {
+                if (v != std::floor(v))
+                {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+// A block let go while it squeezes a flexible block settles on whole cells: against a weak one (strength
+// 1 pushes nothing) on the whole cell nearest to where it was let go, with the weak block flat when that
+// cell is the one in front; a strong one pushes it back to where it started. The move count and undo
+// agree with where it settled.
+TEST(Flex, ABlockLetGoWhileItSqueezesAFlexibleBlockSettlesOnWholeCells)
+{
+    for (int32_t weak : {0, 1})
+    {
+        for (BlockDirection d : {DirectionNorth, DirectionSouth, DirectionWest, DirectionEast})
+        {
+            for (Backstop backstop : {Backstop::Edge, Backstop::Wall, Backstop::Obstacle, Backstop::Plain})
+            {
+                for (float fraction : {0.1f, 0.5f, 0.9f, 0.95f})
+                {
+                    SqueezeLine line(d, weak, backstop);
+                    const float start = line.BarCell();
+                    line.Push(fraction);
+                    const std::string where = std::string(weak != 0 ? "weak" : "strong") + " toward " +
+                                              std::to_string(d) + " against the " + BackstopName(backstop) +
+                                              ", let go " + std::to_string(fraction) + " in";
+                    ASSERT_TRUE(StepUntilRest(line.puzzle, 300)) << where << ": never comes to rest";
+                    EXPECT_TRUE(line.AllOnWholeCells()) << where << ": bar at " << line.BarCell();
+                    // Exactly half a cell in goes on east or south, as every glide does.
+                    const bool forward =
+                        weak != 0 && (fraction > 0.5f ||
+                                      (fraction == 0.5f && (d == DirectionEast || d == DirectionSouth)));
+                    EXPECT_EQ(line.BarCell(), start + (forward ? 1.0f : 0.0f)) << where;
+                    EXPECT_EQ(line.flex->GetWidth() * line.flex->GetHeight(), forward ? 0.0f : 1.0f) << where;
+                    EXPECT_EQ(line.puzzle.GetMoveCount(), forward ? 1 : 0) << where;
+                    EXPECT_EQ(line.puzzle.CanUndo(), forward) << where;
+                    if (forward)
+                    {
+                        line.puzzle.Undo();
+                        EXPECT_EQ(line.BarCell(), start) << where << ", undone";
+                        EXPECT_TRUE(StepUntilRest(line.puzzle, 300)) << where << ", undone";
+                        EXPECT_TRUE(line.AllOnWholeCells()) << where << ", undone";
+                        EXPECT_EQ(line.flex->GetWidth() * line.flex->GetHeight(), 1.0f)
+                            << where << ", undone";
+                        EXPECT_EQ(line.puzzle.GetMoveCount(), 0) << where << ", undone";
+                    }
+                    EXPECT_TRUE(line.puzzle.GetGrid().CheckConsistency()) << where;
+                }
+            }
+        }
+    }
 }
 
 TEST(Linked, AMemberConfinedToXMovesEastWhenTheGroupMovesNorth)

@@ -4,6 +4,7 @@
 
 #include "foundation/Xml.h"
 
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -61,6 +62,12 @@ Arrow ArrowShown(GameHarness& game)
             static_cast<int>(std::lround(at.x + (static_cast<float>(puzzle->GetWidth()) - 6.0f) * 0.5f)),
             static_cast<int>(std::lround((static_cast<float>(puzzle->GetHeight()) - 6.0f) * 0.5f - at.y)),
             static_cast<int>(std::lround(-turn.m[1][0])), static_cast<int>(std::lround(turn.m[1][1]))};
+}
+
+std::string RectText(const BaseLib::CRectF& r)
+{
+    return std::to_string(r.left) + ", " + std::to_string(r.top) + " - " + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom);
 }
 
 std::string MovesShown()
@@ -362,6 +369,76 @@ TEST_F(TutorialUndoInputTest, AStepPassesOnlyOnceItsBlockIsLetGoWhereThePageAsks
             }
             EXPECT_TRUE(handedOver);
         });
+}
+
+// Basic 6 on both boards at 640 x 480: the upright bar, dragged up at a person's pace and let go a third
+// of a cell into the weak spring's corner, goes back to its cell with the spring whole, no move counted,
+// and the step waits with its arrow; dragged up exactly one cell and let go, it stays one cell up on whole
+// cells with the spring squeezed flat, one move counted, and the next page with its arrow comes.
+TEST_F(TutorialUndoInputTest, TheBarLetGoInTheWeakSpringsCornerRestsOnWholeCellsAndTheLessonGoesOn)
+{
+    OnBothBoards(640, 480, {{"basic06", {0, 5, 0, 0}}}, [&](const std::string&, LessonPlay& play) {
+        const CEditablePuzzle& puzzle = play.Puzzle();
+        std::vector<std::string> pages;
+        const TiXmlElement* marker = play.ReadUpToTheMove(pages);
+        ASSERT_NE(marker, nullptr);
+        const Arrow arrow = ArrowOf(marker);
+        ASSERT_EQ(arrow, (Arrow{true, 4, 1, 0, -1}));
+        ASSERT_TRUE(play.ArrowIs(arrow)) << ::testing::PrintToString(ArrowShown(*game));
+        const CBlock* bar = play.BlockUnder(arrow);
+        ASSERT_NE(bar, nullptr);
+        const CBlock* spring = nullptr;
+        for (const CBlock* block : puzzle.GetBlocks())
+        {
+            spring = block->GetKind() == KindFlex ? block : spring;
+        }
+        ASSERT_NE(spring, nullptr);
+        const TiXmlElement* wait = play.Player().GetCurrentElement();
+
+        // Every block on whole cells and none moving: a block resting between cells never gets there.
+        const auto restsOnWholeCells = [&] {
+            return game->RunUntil(
+                [&] {
+                    if (puzzle.IsMoving())
+                    {
+                        return false;
+                    }
+                    for (const CBlock* block : puzzle.GetBlocks())
+                    {
+                        const BaseLib::CRectF& r = block->GetRect();
+                        if (r.left != std::floor(r.left) || r.top != std::floor(r.top) ||
+                            r.right != std::floor(r.right) || r.bottom != std::floor(r.bottom))
+                        {
+                            return false;
+                        }
+                    }
+                    return true;
+                },
+                "every block at rest on whole cells", 300);
+        };
+        play.Drag(4.5f, 1.5f, 0, -1, 0.33f);
+        EXPECT_TRUE(restsOnWholeCells());
+        EXPECT_TRUE(bar->GetRect() == BaseLib::CRectF(4, 1, 5, 2))
+            << "the bar let go a third of a cell in: " << RectText(bar->GetRect()) << " spring "
+            << RectText(spring->GetRect());
+        EXPECT_TRUE(spring->GetRect() == BaseLib::CRectF(4, 0, 5, 1)) << "the spring after a third of a cell";
+        ASSERT_TRUE(game->RunFrames(30));
+        EXPECT_EQ("0", MovesShown());
+        EXPECT_EQ(arrow, ArrowShown(*game)) << "the bar back, the arrow goes";
+        EXPECT_EQ(wait, play.Player().GetCurrentElement()) << "the bar back, the step passes";
+
+        play.Drag(4.5f, 1.5f, 0, -1, 1.0f);
+        EXPECT_TRUE(restsOnWholeCells());
+        EXPECT_TRUE(bar->GetRect() == BaseLib::CRectF(4, 0, 5, 1))
+            << "the bar let go one cell up: " << RectText(bar->GetRect()) << " spring "
+            << RectText(spring->GetRect());
+        EXPECT_EQ(spring->GetHeight(), 0.0f) << "the spring is not flat";
+        ASSERT_TRUE(game->RunUntil([&] { return MovesShown() == "1"; }, "the move counted", 60));
+        std::vector<std::string> next;
+        const TiXmlElement* second = play.ReadUpToTheMove(next);
+        ASSERT_NE(second, nullptr) << "no page after the bar's move";
+        EXPECT_TRUE(play.ArrowIs(ArrowOf(second))) << ::testing::PrintToString(ArrowShown(*game));
+    });
 }
 
 } // namespace
