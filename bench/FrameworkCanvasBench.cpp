@@ -1,6 +1,10 @@
 // The framework's window-system canvas: Render of a 1280 × 1024 canvas (80 tiles) with no dirty tile,
-// with 8 dirty tiles and with every tile dirty. Each case counts the tiles uploaded and the heap blocks
-// allocated per Render (which must stay 0). Needs a display (run under xvfb-run -a).
+// with 8 dirty tiles and with every tile dirty, each in a frame that is presented: the software driver
+// finishes a frame when it presents it, so a case's time is a whole frame's cost (the present's copy into
+// the window included, the same in every case: (80 dirty − 8 dirty) / 72 is a tile's upload). Each case
+// counts the tiles uploaded and the heap blocks allocated per Render and the scene around it, the
+// present left out (which must stay 0 while nothing is uploaded). UploadTiles times the uploads alone.
+// Needs a display (run under xvfb-run -a).
 #include "bench/BenchEngine.h"
 #include "bench/HeapCounter.h"
 #include "framework/QenUILibCanvas.h"
@@ -50,26 +54,47 @@ void RenderCanvas(benchmark::State& state)
             canvas->OnRectChanged(x + 5, y + 5, x + 15, y + 15, false);
         }
     };
-    // One frame first: the tiles uploaded once, the programs the device makes compiled.
-    markDirty();
-    engine.device->BeginScene();
-    canvas->Render(nullptr);
-    engine.device->EndScene();
-
-    const std::uint64_t uploads = canvas->GetUploadCount();
-    const std::int64_t allocations = BenchHeap::Allocations();
-    for (auto _ : state)
-    {
+    std::int64_t allocations = 0;
+    const auto frame = [&] {
+        const std::int64_t before = BenchHeap::Allocations();
         markDirty();
         engine.device->BeginScene();
         canvas->Render(nullptr);
         engine.device->EndScene();
+        allocations += BenchHeap::Allocations() - before;
+        engine.device->Present(nullptr, nullptr, nullptr, nullptr);
+    };
+    // One frame first: the tiles uploaded once, the programs the device makes compiled.
+    frame();
+
+    const std::uint64_t uploads = canvas->GetUploadCount();
+    allocations = 0;
+    for (auto _ : state)
+    {
+        frame();
     }
     const auto iterations = static_cast<double>(state.iterations());
     state.counters["uploads/render"] = static_cast<double>(canvas->GetUploadCount() - uploads) / iterations;
-    state.counters["allocations/render"] =
-        static_cast<double>(BenchHeap::Allocations() - allocations) / iterations;
+    state.counters["allocations/render"] = static_cast<double>(allocations) / iterations;
 }
+
+// A tile's upload alone: every tile marked changed and copied, outside any frame (nothing drawn waits for
+// the texture, so each copy is done when the call returns); the time is per tile.
+void UploadTiles(benchmark::State& state)
+{
+    GameLib::CQenUILibCanvas* canvas = TheEngine().canvas;
+    const std::int32_t count = canvas->GetColumns() * canvas->GetRows();
+    for (auto _ : state)
+    {
+        canvas->OnRectChanged(0, 0, 1280, 1024, false);
+        canvas->UploadDirtyTiles();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["per tile"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * count),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(UploadTiles)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(RenderCanvas)->ArgName("dirty tiles")->Arg(0)->Arg(8)->Arg(80)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,8 @@
 // 1024 × 768 windowed head, sound off, "graphic/antialiasing" at its default 2; run under a display:
 // xvfb-run -a -s "-screen 0 1280x1024x24"): the start-up, the logo hurried by a key, then
 //   Shipped/MainMenu: the book's main menu standing still;
+//   Shipped/PageTurns: the book turning from the main menu to the game menu (Play) and back (Back), each
+//     turn a block timed from the click until the page stands ready, with the tiles uploaded a frame;
 //   Shipped/Level2D: level 12 of the basic levels played in the 2D renderer, a level without a lesson (a
 //     5 × 5 board like the fifth's: two linked player blocks, plain blocks, walls, an exit on the east
 //     side), so that no lesson box is drawn over the board;
@@ -296,6 +298,77 @@ void BM_ShippedMainMenu(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ShippedMainMenu)->Name("Shipped/MainMenu")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Turns alternate between Play on the main menu and Back on the game menu; each is one block, its frames
+// from the click to the next page standing ready.
+void MeasurePageTurns(benchmark::State& state, GameHarness& game)
+{
+    using namespace BenchTwin;
+    Platform::Gfx::Device* device = game.World().GetOwner()->GetDevice();
+    const Platform::Gfx::DeviceCounters before = device->Counters();
+    const std::uint64_t uploadsBefore = GameHarness::TileUploads();
+    std::vector<Block> blocks;
+    int frames = 0;
+    for (int turn = 0; turn < 2 * Blocks(); ++turn)
+    {
+        const bool forward = turn % 2 == 0;
+        const std::string from = forward ? "mainmenu" : "gamemenu";
+        const std::string to = forward ? "gamemenu" : "mainmenu";
+        const std::string button = forward ? "playbutton" : "backbutton";
+        UILib::CWindow* found = nullptr;
+        if (game.RunUntil([&] { return PageReady(game, from); }, "the page " + from, 1500))
+        {
+            found = Page(game, from)->GetPanel()->FindChildByName(BaseLib::CString(button.c_str()), true);
+        }
+        if (found == nullptr)
+        {
+            state.SkipWithError(("no " + button + " on " + from).c_str());
+            return;
+        }
+        const int firstFrame = game.Frames();
+        const BlockClock clock;
+        const bool turned = game.Click(game.CentreOf(*found)) &&
+                            game.RunUntil([&] { return PageReady(game, to); }, "the page " + to, 1500);
+        const int turnFrames = game.Frames() - firstFrame;
+        if (!turned || turnFrames < 1)
+        {
+            state.SkipWithError(("the book did not turn to " + to).c_str());
+            return;
+        }
+        blocks.push_back(clock.PerFrame(turnFrames));
+        frames += turnFrames;
+        game.MouseMove(BaseLib::CPoint(1000, 20));
+    }
+    const Platform::Gfx::DeviceCounters& after = device->Counters();
+    const double n = static_cast<double>(frames);
+    const GameTesting::GameSettings settings = ShippedSettings();
+    std::printf("\n  Shipped/PageTurns, %d × %d, antialiasing %s, %d turns of %.1f frames on average; %s\n",
+                settings.width, settings.height, settings.config.front().second.c_str(),
+                static_cast<int>(blocks.size()), n / static_cast<double>(blocks.size()),
+                MachineLoad().c_str());
+    Report(state, "a", "the book's page turns", Medians(blocks), 0.0,
+           static_cast<double>(after.drawCalls - before.drawCalls) / n);
+    const double uploads = static_cast<double>(GameHarness::TileUploads() - uploadsBefore) / n;
+    std::printf("  per frame: %.2f draws blended, %.2f tiles uploaded\n",
+                static_cast<double>(after.blendedDrawCalls - before.blendedDrawCalls) / n, uploads);
+    state.counters["tile_uploads_per_frame"] = uploads;
+}
+
+void BM_ShippedPageTurns(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::unique_ptr<GameHarness> game = StartToMainMenu("3d", 5);
+        if (game == nullptr)
+        {
+            state.SkipWithError("the main menu was not reached");
+            return;
+        }
+        game->RunFrames(50);
+        MeasurePageTurns(state, *game);
+    }
+}
+BENCHMARK(BM_ShippedPageTurns)->Name("Shipped/PageTurns")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ShippedLevel(benchmark::State& state, const std::string& renderer)
 {

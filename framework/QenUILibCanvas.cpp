@@ -381,6 +381,7 @@ bool CQenUILibCanvas::MakeQuadBuffers(std::uint32_t quads)
     m_indexBuffer = indices;
     m_quadCapacity = quads;
     m_quadsStale = true;
+    m_tileQuadsWritten = false;
     return true;
 }
 
@@ -426,70 +427,51 @@ void CQenUILibCanvas::InitCanvasTexture(Qen::CTextureFactory::TFill* record, Bas
     ReleaseAndClear(blank);
 }
 
+bool CQenUILibCanvas::QuadsOutdated() const
+{
+    // Quads cut by what later canvases hide follow the canvas when it moves.
+    const bool cut = CutsHidden();
+    return m_quadsStale || cut != m_cut || (cut && WholePixelOffset() != m_cutOffset);
+}
+
+void CQenUILibCanvas::PrepareQuads()
+{
+    UploadDirtyTiles();
+    if (QuadsOutdated())
+    {
+        FillVertexBuffer();
+    }
+}
+
 void CQenUILibCanvas::FillVertexBuffer()
 {
     if (m_vertexBuffer == nullptr || m_textureWidth < 1 || m_textureHeight < 1)
     {
         return;
     }
-    // The opaque rectangles and the bands that show, each kind joined where two share an edge.
-    m_opaqueRects.Clear();
-    m_bandRects.Clear();
-    for (const CanvasTile& tile : m_tiles)
-    {
-        if (!tile.shows)
-        {
-            continue;
-        }
-        const BaseLib::CRect whole(tile.left, tile.top, tile.right, tile.bottom);
-        if (tile.opaqueArea.IsEmpty())
-        {
-            m_bandRects.PushBack(whole);
-            continue;
-        }
-        m_opaqueRects.PushBack(tile.opaqueArea);
-        std::uint8_t bit = 1;
-        BaseLib::ForEachPieceOutside(whole, tile.opaqueArea, [&](const BaseLib::CRect& band) {
-            if ((tile.bandsShowing & bit) != 0)
-            {
-                m_bandRects.PushBack(band);
-            }
-            bit = static_cast<std::uint8_t>(bit << 1);
-        });
-    }
-    m_opaqueRects.MergeAdjacent();
-    m_bandRects.MergeAdjacent();
-
-    // Less what later canvases hide (in its own pixels).
+    static const std::vector<BaseLib::CRect> nothingHidden;
+    m_quadsStale = true;
     m_cut = CutsHidden();
     m_cutOffset = m_cut ? WholePixelOffset() : BaseLib::CPoint();
-    if (m_cut)
-    {
-        for (BaseLib::CRectList* rects : {&m_opaqueRects, &m_bandRects})
-        {
-            for (const BaseLib::CRect& hidden : m_hidden)
-            {
-                rects->RemoveRect(BaseLib::CRect(hidden.left - m_cutOffset.x, hidden.top - m_cutOffset.y,
-                                                 hidden.right - m_cutOffset.x,
-                                                 hidden.bottom - m_cutOffset.y));
-            }
-        }
-    }
-    const auto tiles = static_cast<std::uint32_t>(m_tiles.size());
-    const std::uint32_t quads = tiles + m_opaqueRects.GetCount() + m_bandRects.GetCount();
+    PlanCoverRects(m_tiles, m_cut ? m_hidden : nothingHidden, m_cutOffset, m_cover);
+    const std::uint32_t quads =
+        static_cast<std::uint32_t>(m_tiles.size()) + m_cover.opaque.GetCount() + m_cover.bands.GetCount();
     if (quads > m_quadCapacity)
     {
-        // Cut into more pieces than the buffers hold: larger ones, within 16-bit indices.
-        const std::uint32_t wanted = std::max(quads, 2 * m_quadCapacity);
+        // Cut into more pieces than the buffers hold: larger ones, within 16-bit indices; else uncut.
         const std::uint32_t most = 65536 / 4;
-        if (quads > most || !MakeQuadBuffers(std::min(wanted, most)))
+        if (quads > most || !MakeQuadBuffers(std::min(std::max(quads, 2 * m_quadCapacity), most)))
         {
             m_hidden.clear();
             FillVertexBuffer();
             return;
         }
     }
+    WriteQuads();
+}
 
+void CQenUILibCanvas::WriteQuads()
+{
     void* data = nullptr;
     if (Failed(m_vertexBuffer->Lock(0, 0, &data, 0)))
     {
@@ -520,18 +502,16 @@ void CQenUILibCanvas::FillVertexBuffer()
     {
         quad(BaseLib::CRect(tile.left, tile.top, tile.right, tile.bottom));
     }
-    for (std::uint32_t i = 0; i < m_opaqueRects.GetCount(); ++i)
+    for (const BaseLib::CRectList* rects : {&m_cover.opaque, &m_cover.bands})
     {
-        quad(m_opaqueRects[i]);
-    }
-    for (std::uint32_t i = 0; i < m_bandRects.GetCount(); ++i)
-    {
-        quad(m_bandRects[i]);
+        for (std::uint32_t i = 0; i < rects->GetCount(); ++i)
+        {
+            quad((*rects)[i]);
+        }
     }
     m_vertexBuffer->Unlock();
-    m_opaqueQuads = m_opaqueRects.GetCount();
-    m_bandQuads = m_bandRects.GetCount();
     m_quadsStale = false;
+    m_tileQuadsWritten = true;
     ++m_vertexFills;
 }
 
@@ -666,6 +646,7 @@ void CQenUILibCanvas::SetScaling(float x, float y)
         return;
     }
     CTextureCanvas::SetScaling(x, y);
+    m_tileQuadsWritten = false;
     FillVertexBuffer();
 }
 
@@ -681,7 +662,9 @@ void CQenUILibCanvas::RestoreDeviceData()
 
 void CQenUILibCanvas::UploadDirtyTiles()
 {
-    if (m_stagingSurface == nullptr)
+    // The texture's level is asked for only when there is something to copy: it is made anew each time.
+    if (m_stagingSurface == nullptr ||
+        std::none_of(m_tiles.begin(), m_tiles.end(), [](const CanvasTile& tile) { return tile.dirty != 0; }))
     {
         return;
     }
@@ -700,7 +683,10 @@ void CQenUILibCanvas::UploadDirtyTiles()
         }
         const Rect area{tile.x, tile.y, tile.x + tile.width, tile.y + tile.height};
         const Platform::Point origin{tile.x, tile.y};
-        device->UpdateSurface(m_stagingSurface, &area, level, &origin);
+        if (Failed(device->UpdateSurface(m_stagingSurface, &area, level, &origin)))
+        {
+            continue; // its old pixels stay, with what they cover
+        }
         tile.dirty = 0;
         m_quadsStale = SortTile(tile) || m_quadsStale;
         ++m_uploads;
@@ -718,87 +704,18 @@ bool CQenUILibCanvas::SortTile(CanvasTile& tile)
         tile.shows = true;
         tile.opaqueArea = BaseLib::CRect();
         tile.bandsShowing = 0;
-        return before.shows != tile.shows || !before.opaqueArea.IsEmpty();
     }
-    const auto alphaAt = [&](std::int32_t x, std::int32_t y) {
-        const auto* row =
-            static_cast<const std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(y) * locked.Pitch;
-        return reinterpret_cast<const std::uint32_t*>(row)[x] >> 24;
-    };
-    const auto anyAlphaIn = [&](std::int32_t left, std::int32_t top, std::int32_t right,
-                                std::int32_t bottom) {
-        for (std::int32_t y = top; y < bottom; ++y)
-        {
-            for (std::int32_t x = left; x < right; ++x)
-            {
-                if (alphaAt(x, y) != 0)
-                {
-                    return true;
-                }
-            }
-        }
-        return false;
-    };
-
-    // The largest rectangle of full alpha: row by row, the height of the run of full-alpha texels ending
-    // in each column, and the largest rectangle under those heights (a stack of rising runs).
-    m_heights.assign(static_cast<std::size_t>(tile.width), 0);
-    std::int64_t bestArea = 0;
-    BaseLib::CRect best;
-    bool shows = false;
-    for (std::int32_t y = 0; y < tile.height; ++y)
+    else
     {
-        for (std::int32_t x = 0; x < tile.width; ++x)
-        {
-            const std::uint32_t alpha = alphaAt(x, y);
-            shows = shows || alpha != 0;
-            std::int32_t& height = m_heights[static_cast<std::size_t>(x)];
-            height = alpha == 0xFF ? height + 1 : 0;
-        }
-        m_runs.clear();
-        for (std::int32_t x = 0; x <= tile.width; ++x)
-        {
-            const std::int32_t height = x < tile.width ? m_heights[static_cast<std::size_t>(x)] : 0;
-            std::int32_t start = x;
-            while (!m_runs.empty() && m_runs.back().second >= height)
-            {
-                const auto [runStart, runHeight] = m_runs.back();
-                m_runs.pop_back();
-                const std::int64_t runArea = static_cast<std::int64_t>(runHeight) * (x - runStart);
-                if (runArea > bestArea)
-                {
-                    bestArea = runArea;
-                    best = BaseLib::CRect(runStart, y + 1 - runHeight, x, y + 1);
-                }
-                start = runStart;
-            }
-            m_runs.emplace_back(start, height);
-        }
+        const TexelOpacity opacity = m_opacity.Read(locked.pBits, locked.Pitch, tile.width, tile.height);
+        m_stagingSurface->UnlockRect();
+        tile.shows = opacity.shows;
+        tile.opaqueArea = opacity.opaque.IsEmpty()
+                              ? BaseLib::CRect()
+                              : BaseLib::CRect(opacity.opaque.left + tile.x, opacity.opaque.top + tile.y,
+                                               opacity.opaque.right + tile.x, opacity.opaque.bottom + tile.y);
+        tile.bandsShowing = opacity.bandsShowing;
     }
-    // A smaller rectangle saves less blending than its bands' extra quads cost.
-    if (4 * bestArea < static_cast<std::int64_t>(tile.width) * tile.height)
-    {
-        best = BaseLib::CRect();
-    }
-    std::uint8_t bands = 0;
-    if (!best.IsEmpty())
-    {
-        std::uint8_t bit = 1;
-        BaseLib::ForEachPieceOutside(BaseLib::CRect(0, 0, tile.width, tile.height), best,
-                                     [&](const BaseLib::CRect& band) {
-                                         if (anyAlphaIn(band.left, band.top, band.right, band.bottom))
-                                         {
-                                             bands |= bit;
-                                         }
-                                         bit = static_cast<std::uint8_t>(bit << 1);
-                                     });
-        best =
-            BaseLib::CRect(best.left + tile.x, best.top + tile.y, best.right + tile.x, best.bottom + tile.y);
-    }
-    m_stagingSurface->UnlockRect();
-    tile.shows = shows;
-    tile.opaqueArea = best;
-    tile.bandsShowing = bands;
     return before.shows != tile.shows || before.opaqueArea != tile.opaqueArea ||
            before.bandsShowing != tile.bandsShowing;
 }
@@ -806,22 +723,28 @@ bool CQenUILibCanvas::SortTile(CanvasTile& tile)
 CanvasDraws CQenUILibCanvas::PlanDraws() const
 {
     CanvasDraws draws;
-    if (!m_ready || m_quadsStale)
+    if (!m_ready || (m_quadsStale && !m_tileQuadsWritten))
     {
         return draws;
     }
     const auto tiles = static_cast<std::uint32_t>(m_tiles.size());
-    const CanvasQuads opaque{tiles, m_opaqueQuads};
-    const CanvasQuads bands{tiles + m_opaqueQuads, m_bandQuads};
-    const CanvasQuads showing{tiles, m_opaqueQuads + m_bandQuads};
-    if (m_vertexShader == nullptr)
+    const std::uint32_t opaqueCount = m_cover.opaque.GetCount();
+    const CanvasQuads opaque{tiles, opaqueCount};
+    const CanvasQuads bands{tiles + opaqueCount, m_cover.bands.GetCount()};
+    const CanvasQuads showing{tiles, opaqueCount + bands.count};
+    if (m_vertexShader != nullptr && (m_brightness == 0 || (m_brightness == 255 && m_transparency == 0)))
+    {
+        // Cleared or invisible: nothing drawn.
+    }
+    else if (m_quadsStale)
+    {
+        // The buffer could not be written: its tiles' own quads draw the whole picture.
+        draws.blended = CanvasQuads{0, tiles};
+    }
+    else if (m_vertexShader == nullptr)
     {
         // The alpha test drops texels without alpha: what shows is all there is.
         draws.blended = showing;
-    }
-    else if (m_brightness == 0 || (m_brightness == 255 && m_transparency == 0))
-    {
-        // Cleared or invisible: nothing drawn.
     }
     else if (m_brightness != 255)
     {
@@ -862,6 +785,12 @@ bool CQenUILibCanvas::AddCoveredScreenRects(void* target, BaseLib::CRectList& co
     }
     if (!m_ready || m_vertexShader == nullptr || m_brightness != 255 || m_transparency != 255 ||
         !LandsPixelForPixel() || HeldTexture(m_texture) == nullptr)
+    {
+        return true;
+    }
+    // What it adds must be drawn by its Render: what could fail there is done now.
+    PrepareQuads();
+    if (m_quadsStale)
     {
         return true;
     }
@@ -958,45 +887,52 @@ void CQenUILibCanvas::Render(void* clip)
     {
         return;
     }
-    Device* device = m_engine->GetDevice();
     const auto* clipRect = static_cast<const BaseLib::CRect*>(clip);
+    if (m_vertexShader != nullptr && m_brightness == 0)
+    {
+        // A clipped canvas blackens only its own area; a layer root (the fade) the whole target.
+        SetScissor(clipRect, true);
+        m_engine->GetDevice()->Clear(0, nullptr, ClearFlag::Target, 0, 0.0f, 0);
+        SetScissor(clipRect, false);
+        return;
+    }
+    if (m_vertexShader != nullptr && m_brightness == 255 && m_transparency == 0)
+    {
+        return;
+    }
+    PrepareQuads();
+    SetScissor(clipRect, true);
+    SetCommonStates();
     if (m_vertexShader != nullptr)
     {
-        if (m_brightness == 0)
-        {
-            // A clipped canvas blackens only its own area; a layer root (the fade) the whole target.
-            if (clipRect != nullptr)
-            {
-                const Rect scissor = ScissorRect(*clipRect);
-                device->SetScissorRect(&scissor);
-                device->SetRenderState(RenderState::ScissorTestEnable, 1);
-            }
-            device->Clear(0, nullptr, ClearFlag::Target, 0, 0.0f, 0);
-            if (clipRect != nullptr)
-            {
-                device->SetRenderState(RenderState::ScissorTestEnable, 0);
-            }
-            return;
-        }
-        if (m_brightness == 255 && m_transparency == 0)
-        {
-            return;
-        }
+        SetShaderStates();
     }
-    UploadDirtyTiles();
-    // Quads cut by what later canvases hide follow the canvas when it moves.
-    const bool cut = CutsHidden();
-    if (m_quadsStale || cut != m_cut || (cut && WholePixelOffset() != m_cutOffset))
+    else
     {
-        FillVertexBuffer();
+        SetFixedFunctionStates();
     }
-    if (clipRect != nullptr)
-    {
-        const Rect scissor = ScissorRect(*clipRect);
-        device->SetScissorRect(&scissor);
-        device->SetRenderState(RenderState::ScissorTestEnable, 1);
-    }
+    Draw(PlanDraws());
+    SetScissor(clipRect, false);
+}
 
+void CQenUILibCanvas::SetScissor(const BaseLib::CRect* clip, bool on)
+{
+    if (clip == nullptr)
+    {
+        return;
+    }
+    Device* device = m_engine->GetDevice();
+    if (on)
+    {
+        const Rect scissor = ScissorRect(*clip);
+        device->SetScissorRect(&scissor);
+    }
+    device->SetRenderState(RenderState::ScissorTestEnable, on ? 1 : 0);
+}
+
+void CQenUILibCanvas::SetCommonStates()
+{
+    Device* device = m_engine->GetDevice();
     device->SetRenderState(RenderState::ZEnable, 0);
     device->SetRenderState(RenderState::StencilEnable, 0);
     device->SetRenderState(RenderState::CullMode, Cull::None);
@@ -1015,23 +951,14 @@ void CQenUILibCanvas::Render(void* clip)
     {
         device->SetTransform(state, &identity);
     }
-
     device->SetIndices(m_indexBuffer);
     device->SetStreamSource(0, m_vertexBuffer, 0, kVertexStride);
     device->SetFVF(kVertexFvf);
-    if (m_vertexShader != nullptr)
-    {
-        SetShaderStates();
-        device->SetVertexDeclaration(m_declaration);
-        device->SetVertexShader(m_vertexShader);
-        device->SetPixelShader(nullptr);
-    }
-    else
-    {
-        SetFixedFunctionStates();
-    }
+}
 
-    const CanvasDraws draws = PlanDraws();
+void CQenUILibCanvas::Draw(const CanvasDraws& draws)
+{
+    Device* device = m_engine->GetDevice();
     const auto drawQuads = [device](const CanvasQuads& quads) {
         if (quads.count > 0)
         {
@@ -1054,16 +981,14 @@ void CQenUILibCanvas::Render(void* clip)
         drawQuads(draws.blended);
     }
     device->SetTexture(0, nullptr);
-
-    if (clipRect != nullptr)
-    {
-        device->SetRenderState(RenderState::ScissorTestEnable, 0);
-    }
 }
 
 void CQenUILibCanvas::SetShaderStates()
 {
     Device* device = m_engine->GetDevice();
+    device->SetVertexDeclaration(m_declaration);
+    device->SetVertexShader(m_vertexShader);
+    device->SetPixelShader(nullptr);
     device->SetRenderState(RenderState::AlphaBlendEnable, 1);
     device->SetRenderState(RenderState::SrcBlend, Blend::One);
     device->SetRenderState(RenderState::DestBlend, Blend::SrcAlpha);

@@ -6,10 +6,10 @@
 #include "foundation/RectList.h"
 #include "foundation/Resource.h"
 #include "foundation/String.h"
+#include "framework/CanvasCover.h"
 #include "ui/TextureCanvas.h"
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace Platform::Gfx
@@ -30,34 +30,6 @@ class CEngineController;
 
 namespace GameLib
 {
-
-// One 128 × 128 piece of a canvas: the part copied to video memory at once when something in it changed,
-// and the part whose pixels the canvas sorts into those it draws with and without blending.
-struct CanvasTile
-{
-    std::uint8_t dirty = 0; // 1: copy from the staging texture before the next draw
-    std::int32_t width = 0; // the tile's part of the canvas; the last column and row are narrower
-    std::int32_t height = 0;
-    std::int32_t x = 0; // origin in the canvas
-    std::int32_t y = 0;
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-    std::int32_t firstIndex = 0;   // 6 × tile index
-    std::int32_t contentState = 0; // 0 after a visible change, 2 after a transparent-only change
-    // Whether a texel of the tile's last upload has any alpha. A tile without one leaves the picture as
-    // it is and is not drawn (while the canvas is at full brightness: a dimmed one darkens through it).
-    bool shows = true;
-    // Of the tile's last upload: the largest rectangle (canvas pixels) whose texels all have full alpha,
-    // empty where it would cover less than a quarter of the tile; and which of the bands around it hold
-    // any alpha (bit i: the i-th part of the tile outside the rectangle as BaseLib::ForEachPieceOutside
-    // lists them). Where the canvas lands pixel for pixel at full levels the rectangle covers what lies
-    // behind it and is drawn without blending, the bands that show with it. A tile without such a
-    // rectangle is one band, the whole tile.
-    BaseLib::CRect opaqueArea;
-    std::uint8_t bandsShowing = 0;
-};
 
 // A run of the canvas's quads, [first, first + count): quad q is vertices 4q … 4q + 3 and indices
 // 6q … 6q + 5. Quads 0 … tiles − 1 are the tiles; the opaque rectangles (joined where they share an
@@ -147,15 +119,18 @@ public:
     // Copies every dirty tile from the staging texture into its place in the canvas's texture, and sorts
     // its pixels into the opaque rectangle and the bands that show.
     virtual void UploadDirtyTiles();
-    // The quads a draw takes now (none without device objects, at brightness 0, or invisible).
+    // The quads a draw takes now (none without device objects, at brightness 0, or invisible). While
+    // the vertex buffer cannot be written, every tile blended from the tiles' quads it last held (none
+    // before a first write).
     CanvasDraws PlanDraws() const;
     // Whether the canvas's pixels land on whole screen pixels one to one: no scaling or rotation, here
     // or inherited, and a whole-pixel offset. Only then is a texel sampled exactly where it is drawn.
     bool LandsPixelForPixel() const;
     // The screen rectangles the opaque rectangles of its tiles cover, cut to target (the clip Render
-    // takes): only where the canvas lands pixel for pixel at full levels, and not those of tiles that
-    // wait for an upload (their pixels may have changed). Steps its animations as Render does first;
-    // false, adding nothing, while any is running.
+    // takes): only where the canvas lands pixel for pixel at full levels. It first uploads what waits
+    // and writes its quads, and adds nothing where that fails (a tile that cannot be uploaded, a vertex
+    // buffer that cannot be written): what it adds, its next Render draws. Steps its animations as
+    // Render does first; false, adding nothing, while any is running.
     bool AddCoveredScreenRects(void* target, BaseLib::CRectList& covered) override;
     // Render leaves out the parts of its quads under these screen rectangles where the canvas lands
     // pixel for pixel (the vertex buffer is written again when they change).
@@ -188,7 +163,14 @@ private:
     void CreateDeviceObjects();
     void ReleaseDeviceObjects();
     bool CreateStagingTexture();
+    // Uploads what waits and writes the vertex buffer again where its quads are out of date.
+    void PrepareQuads();
+    // Whether the vertex buffer's quads no longer fit the tiles, what later canvases hide or where the
+    // canvas stands.
+    bool QuadsOutdated() const;
+    // Plans the quads and writes them; on a failed write the quads stay out of date.
     void FillVertexBuffer();
+    void WriteQuads();
     // Vertex and index buffers for this many quads; false when they cannot be made.
     bool MakeQuadBuffers(std::uint32_t quads);
     // The translation of a canvas that lands pixel for pixel.
@@ -196,8 +178,12 @@ private:
     // Whether the quads leave out what later canvases hide: some do, and the canvas draws through its
     // program pixel for pixel.
     bool CutsHidden() const;
+    // The scissor test on at the clip's rectangle, or off again (clip null: nothing either way).
+    void SetScissor(const BaseLib::CRect* clip, bool on);
+    void SetCommonStates();
     void SetShaderStates();
     void SetFixedFunctionStates();
+    void Draw(const CanvasDraws& draws);
     void TraceFailure(const char* object) const;
     static void OnStagingTextureCreated(Qen::CTextureFactory::TFill* record,
                                         Platform::Gfx::BaseTexture* texture);
@@ -224,27 +210,23 @@ private:
     BaseLib::CString m_shaderFile;
     Platform::Gfx::VertexDeclaration* m_declaration = nullptr;
     std::vector<CanvasTile> m_tiles;
+    COpacityReader m_opacity;
     // The canvas's pixels in video memory, where the tiles are copied.
     BaseLib::CResourcePtr<Qen::CTexture> m_texture;
     std::int32_t m_textureWidth = 0;
     std::int32_t m_textureHeight = 0;
-    // The region quads in the vertex buffer after the tiles' (opaque rectangles, then bands), and whether
-    // the buffer must be written again before the next draw.
-    std::uint32_t m_opaqueQuads = 0;
-    std::uint32_t m_bandQuads = 0;
+    // The rectangles of the quads in the vertex buffer after the tiles' own (kept between fills), and
+    // whether the buffer must be written again before they are drawn. The tiles' own quads stay drawable
+    // from the last write until the buffers or the scaling change.
+    CoverRects m_cover;
     std::uint32_t m_quadCapacity = 0;
     bool m_quadsStale = true;
+    bool m_tileQuadsWritten = false;
     // What later canvases hide (screen pixels), and where the canvas stood when its quads were cut by it
     // (cut false: not cut).
     std::vector<BaseLib::CRect> m_hidden;
     bool m_cut = false;
     BaseLib::CPoint m_cutOffset;
-    // Scratch of the quads' rectangles, kept between fills.
-    BaseLib::CRectList m_opaqueRects;
-    BaseLib::CRectList m_bandRects;
-    // Scratch of the largest-rectangle search, kept between uploads.
-    std::vector<std::int32_t> m_heights;
-    std::vector<std::pair<std::int32_t, std::int32_t>> m_runs;
     std::int32_t m_tileWidth;
     std::int32_t m_tileHeight;
     std::int32_t m_columns = 0;

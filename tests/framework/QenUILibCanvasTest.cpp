@@ -549,6 +549,82 @@ TEST_F(QenCanvas, ACanvasLeavesOutWhatAStillOpaqueCanvasDrawnAfterItCoversAndLoo
     EXPECT_EQ(0u, moving.GetCount());
 }
 
+TEST_F(QenCanvas, ACanvasThatCannotWriteItsQuadsCoversNothingAndStillDrawsWhatItShows)
+{
+    // The two canvases of the test above and a white one over the upper one's top edge, composited as
+    // the window system does: what a canvas reports covered, those before it leave out.
+    CQenUILibCanvas* under = MakeCanvas(300, 200);
+    PaintCanvas(under, [](UILib::CCanvas& c) { c.Clear(red); });
+    CQenUILibCanvas* over = MakeCanvas(100, 60);
+    over->SetPosition(40, 30);
+    CQenUILibCanvas* top = MakeCanvas(60, 40);
+    PaintCanvas(top, [](UILib::CCanvas& c) { c.Clear(white); });
+    const std::vector<std::pair<CQenUILibCanvas*, const CRect*>> all{
+        {under, nullptr}, {over, nullptr}, {top, nullptr}};
+    const BaseLib::CRectList nothing;
+
+    // lockAt: 0 never, 1 before the upper canvas tells what it covers, 2 between that and the draws (its
+    // vertex buffer held locked, as a lock that fails). The white canvas moves each frame, so that the
+    // upper one must write its quads again to leave out what it hides.
+    struct Case
+    {
+        const char* what;
+        int lockAt;
+        std::int32_t rim; // of the upper canvas's clear rim
+        std::uint32_t covered;
+    };
+    const Case cases[] = {
+        {"written", 0, 1, 1},
+        {"written when it tells what it covers, not when it draws: its whole picture from its tiles", 2, 1,
+         1},
+        {"repainted and not written when it tells what it covers: it covers nothing", 1, 5, 0},
+        {"written again", 0, 5, 1},
+    };
+    std::int32_t rim = 0;
+    std::int32_t topX = 40;
+    for (const Case& c : cases)
+    {
+        if (c.rim != rim)
+        {
+            rim = c.rim;
+            PaintCanvas(over, [&](UILib::CCanvas& p) {
+                p.Clear(transparent);
+                p.FillRect(rim, rim, 100 - rim, 60 - rim, blue);
+            });
+        }
+        top->SetPosition(topX += 10, 0);
+        void* data = nullptr;
+        if (c.lockAt == 1)
+        {
+            ASSERT_EQ(Ok, over->GetVertexBuffer()->Lock(0, 0, &data, 0));
+        }
+        BaseLib::CRectList byOver;
+        BaseLib::CRectList byTop;
+        EXPECT_TRUE(over->AddCoveredScreenRects(nullptr, byOver));
+        EXPECT_TRUE(top->AddCoveredScreenRects(nullptr, byTop));
+        EXPECT_EQ(c.covered, byOver.GetCount()) << c.what;
+        BaseLib::CRectList underHidden = byTop;
+        underHidden.Append(byOver);
+        under->SetHiddenScreenRects(underHidden);
+        over->SetHiddenScreenRects(byTop);
+        if (c.lockAt == 2)
+        {
+            ASSERT_EQ(Ok, over->GetVertexBuffer()->Lock(0, 0, &data, 0));
+        }
+        DrawFrame(kBackground, all);
+        const std::vector<std::uint32_t> composited = ReadScreen();
+        if (c.lockAt != 0)
+        {
+            ASSERT_EQ(Ok, over->GetVertexBuffer()->Unlock());
+        }
+
+        under->SetHiddenScreenRects(nothing);
+        over->SetHiddenScreenRects(nothing);
+        DrawFrame(kBackground, all);
+        EXPECT_TRUE(composited == ReadScreen()) << c.what << ": not the picture drawn with nothing left out";
+    }
+}
+
 TEST_F(QenCanvas, BrightnessZeroClearsTheWholeTargetOnlyForALayerRoot)
 {
     CQenUILibCanvas* root = MakeCanvas(640, 480);
