@@ -2,9 +2,11 @@
 #include "tests/game/puzzle/BoardAtRest.h"
 
 #include "game/content/FileTranslator.h"
+#include "game/puzzle/LessonSight.h"
 #include "ui/Font.h"
 #include "ui/controls/Button.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -22,10 +24,57 @@ BaseLib::CRect ScreenRect(const UILib::CWindow& window)
     return BaseLib::CRect(at.x, at.y, at.x + window.GetSize().cx, at.y + window.GetSize().cy);
 }
 
+// A cell's middle as the screen shows it: on the 2D board through the board view on its playing field,
+// on the 3D board through the game camera as it stands.
+CVector2 CellMiddle(const BoardAtRest& board, const CPuzzleScreen& screen, int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f;
+    const float fy = static_cast<float>(y) + 0.5f;
+    if (const auto* screen2d = dynamic_cast<const CPuzzleScreen2D*>(&screen))
+    {
+        const BaseLib::CPoint field = screen2d->GetPlayingField()->GetScreenPosition();
+        const BaseLib::CPoint at = screen2d->GetBoardView()->CellToScreen(fx, fy);
+        return {static_cast<float>(field.x + at.x), static_cast<float>(field.y + at.y)};
+    }
+    return board.BoardPixel(fx, fy);
+}
+
+// What a cell in sight is, for a message.
+std::string What(const LessonCell& cell)
+{
+    if (cell.block == nullptr)
+    {
+        return "a cell the marker points at";
+    }
+    return (cell.block->GetKind() == KindPlayer ? "the player's block " : "the exit ") +
+           std::to_string(cell.block->GetId());
+}
+
+// The cells in sight whose middles the window shows under the box, one line each; empty when none.
+std::string HiddenCells(const BoardAtRest& board, const CPuzzleScreen& screen, const BaseLib::CRect& box,
+                        const std::vector<LessonCell>& cells)
+{
+    const BaseLib::CSize size = UILib::CWindowManager::GetInstance()->GetLayerRoot(0)->GetSize();
+    const BaseLib::CRect window(0, 0, size.cx, size.cy);
+    std::string hidden;
+    for (const LessonCell& cell : cells)
+    {
+        const CVector2 middle = CellMiddle(board, screen, cell.cell.x, cell.cell.y);
+        if (Inside(window, middle) && Inside(box, middle))
+        {
+            hidden += "the box " + std::to_string(box.left) + ", " + std::to_string(box.top) + ", " +
+                      std::to_string(box.right) + ", " + std::to_string(box.bottom) + " covers " +
+                      What(cell) + "'s cell (" + std::to_string(cell.cell.x) + ", " +
+                      std::to_string(cell.cell.y) + ") at " + Describe(middle) + "\n";
+        }
+    }
+    return hidden;
+}
+
 // The first page of basic 1's and temple 1's lessons, typed out: the box lies inside the window, clear of
 // the HUD and of the page buttons; every line of the page fits the box's text label, which holds all of
-// them; and the middles of the cells of the player's blocks and the exits that the window shows are not
-// under it. Temple 1's pages are written as lesson_box_<width>x<height>_<3d|2d>.png.
+// them; and the middles of the cells the page keeps in sight (LessonCellsInSight) that the window shows
+// are not under it. Temple 1's pages are written as lesson_box_<width>x<height>_<3d|2d>.png.
 TEST_P(LessonBoxTest, TheFirstPageStandsInTheWindowClearOfTheHudWholeAndLeavesTheNamedCellsInSight)
 {
     const Window size = GetParam();
@@ -84,105 +133,16 @@ TEST_P(LessonBoxTest, TheFirstPageStandsInTheWindowClearOfTheHudWholeAndLeavesTh
                     << "the line \"" << static_cast<const char*>(words) << "\" runs out of the box";
             }
 
-            const auto* screen2d = dynamic_cast<CPuzzleScreen2D*>(screen);
-            const auto pixel = [&](float x, float y) {
-                if (screen2d != nullptr)
-                {
-                    const BaseLib::CPoint field = screen2d->GetPlayingField()->GetScreenPosition();
-                    const BaseLib::CPoint at = screen2d->GetBoardView()->CellToScreen(x, y);
-                    return CVector2(static_cast<float>(field.x + at.x), static_cast<float>(field.y + at.y));
-                }
-                return board.BoardPixel(x, y);
-            };
-            const BaseLib::CRect window(0, 0, size.width, size.height);
-            for (const CBlock* block : game->World().GetPuzzle()->GetBlocks())
-            {
-                if (block->GetKind() != KindPlayer && block->GetKind() != KindLevelSolvedTrigger)
-                {
-                    continue;
-                }
-                const BaseLib::CRectF& r = block->GetRect();
-                const CVector2 middle = pixel((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f);
-                EXPECT_FALSE(Inside(window, middle) && Inside(box, middle))
-                    << "the box covers block " << block->GetId() << " at " << Describe(middle);
-            }
+            EXPECT_EQ(HiddenCells(board, *screen, box,
+                                  LessonCellsInSight(*game->World().GetPuzzle(),
+                                                     screen->GetSequencePlayer()->CellsMarkedNext())),
+                      "");
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, LessonBoxTest,
                          ::testing::Values(Window{640, 480}, Window{800, 600}, Window{1024, 768}));
-
-// A cell's middle as the screen shows it: on the 2D board through the board view on its playing field,
-// on the 3D board through the game camera as it stands.
-CVector2 CellMiddle(const BoardAtRest& board, const CPuzzleScreen& screen, int x, int y)
-{
-    const float fx = static_cast<float>(x) + 0.5f;
-    const float fy = static_cast<float>(y) + 0.5f;
-    if (const auto* screen2d = dynamic_cast<const CPuzzleScreen2D*>(&screen))
-    {
-        const BaseLib::CPoint field = screen2d->GetPlayingField()->GetScreenPosition();
-        const BaseLib::CPoint at = screen2d->GetBoardView()->CellToScreen(fx, fy);
-        return {static_cast<float>(field.x + at.x), static_cast<float>(field.y + at.y)};
-    }
-    return board.BoardPixel(fx, fy);
-}
-
-// A cell a page keeps in sight and what it is.
-struct CellInSight
-{
-    BaseLib::CPoint cell;
-    std::string what;
-};
-
-// The cells of the player's blocks and of the exits, and the cells the page's marker points at.
-std::vector<CellInSight> CellsInSight(const CPuzzle& puzzle, const CQuarrowSequencePlayer& player)
-{
-    std::vector<CellInSight> cells;
-    for (const CBlock* block : puzzle.GetBlocks())
-    {
-        if (block->GetKind() != KindPlayer && block->GetKind() != KindLevelSolvedTrigger)
-        {
-            continue;
-        }
-        const BaseLib::CRectF& r = block->GetRect();
-        for (int y = static_cast<int>(std::floor(r.top)); static_cast<float>(y) < r.bottom; ++y)
-        {
-            for (int x = static_cast<int>(std::floor(r.left)); static_cast<float>(x) < r.right; ++x)
-            {
-                cells.push_back({{x, y},
-                                 (block->GetKind() == KindPlayer ? "the player's block " : "the exit ") +
-                                     std::to_string(block->GetId())});
-            }
-        }
-    }
-    for (const BaseLib::CPoint& cell : player.CellsMarkedNext())
-    {
-        cells.push_back({cell, "a cell the marker points at"});
-    }
-    return cells;
-}
-
-// The cells in sight whose middles the window shows under the box, one line each; empty when none.
-std::string HiddenCells(const BoardAtRest& board, const CPuzzleScreen& screen, const BaseLib::CRect& box,
-                        const std::vector<CellInSight>& cells)
-{
-    const BaseLib::CSize size = UILib::CWindowManager::GetInstance()->GetLayerRoot(0)->GetSize();
-    const BaseLib::CRect window(0, 0, size.cx, size.cy);
-    std::string hidden;
-    for (const CellInSight& cell : cells)
-    {
-        const CVector2 middle = CellMiddle(board, screen, cell.cell.x, cell.cell.y);
-        if (Inside(window, middle) && Inside(box, middle))
-        {
-            hidden += "the box " + std::to_string(box.left) + ", " + std::to_string(box.top) + ", " +
-                      std::to_string(box.right) + ", " + std::to_string(box.bottom) + " covers " + cell.what +
-                      "'s cell (" + std::to_string(cell.cell.x) + ", " + std::to_string(cell.cell.y) +
-                      ") at " + Describe(middle) + "\n";
-        }
-    }
-    return hidden;
-}
 
 // The languages the lessons are written in: English, and each language folder beside the lessons.
 std::vector<std::string> LessonLanguages()
@@ -353,7 +313,8 @@ TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightA
                 EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= size.width &&
                             box.bottom <= size.height)
                     << "the box leaves the window";
-                const std::string hidden = HiddenCells(board, *screen, box, CellsInSight(puzzle, player));
+                const std::string hidden =
+                    HiddenCells(board, *screen, box, LessonCellsInSight(puzzle, player.CellsMarkedNext()));
                 EXPECT_EQ(hidden, "");
                 EXPECT_EQ(BoardCellsUnder(board, *screen, box, puzzle), 0)
                     << "the box stands over the board, not in its band above it";
@@ -421,7 +382,7 @@ TEST_F(LessonBoxTurnInputTest, TheBoardStaysClearOfTheBoxInEveryViewTheCameraKey
     const BaseLib::CRect first = ScreenRect(*dialog);
     const std::string text = static_cast<const char*>(dialog->GetTextLabel()->GetText());
     const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
-    const std::vector<CellInSight> cells = CellsInSight(puzzle, player);
+    const std::vector<LessonCell> cells = LessonCellsInSight(puzzle, player.CellsMarkedNext());
     const auto expectClear = [&](const std::string& view) {
         SCOPED_TRACE(view);
         ASSERT_TRUE(dialog->IsVisible()) << "the page went away";
