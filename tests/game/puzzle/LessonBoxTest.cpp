@@ -10,6 +10,8 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <numeric>
+#include <string_view>
 
 namespace
 {
@@ -161,20 +163,49 @@ std::vector<std::string> LessonLanguages()
     return languages;
 }
 
-bool EndsSentence(const std::string& page)
+// Whether the text ends a sentence: ".", "!", "?" or "…" at its end, before closing quotes or brackets
+// and blanks.
+bool EndsSentence(std::string_view text)
 {
-    std::string end = page;
-    while (!end.empty() && (end.back() == ' ' || end.back() == '"' || end.back() == '\''))
+    for (bool trimmed = true; trimmed;)
     {
-        end.pop_back();
+        trimmed = false;
+        for (const std::string_view after :
+             {" ", "\n", "\"", "'", ")", "\xC2\xBB", "\xE2\x80\x9D", "\xE2\x80\x99"})
+        {
+            if (text.ends_with(after))
+            {
+                text.remove_suffix(after.size());
+                trimmed = true;
+            }
+        }
     }
-    return end.empty() || end.ends_with(".") || end.ends_with("!") || end.ends_with("?") ||
-           end.ends_with("\xE2\x80\xA6");
+    return text.ends_with(".") || text.ends_with("!") || text.ends_with("?") ||
+           text.ends_with("\xE2\x80\xA6");
 }
 
+// Whether a sentence ends in the line: before a blank or at the line's end.
+bool EndsASentence(std::string_view line)
+{
+    for (std::size_t at = 1; at <= line.size(); ++at)
+    {
+        if ((at == line.size() || line[at] == ' ' || line[at] == '\n') && EndsSentence(line.substr(0, at)))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The line counts of the parts of a sentence cut across pages so far; empty while no page ends inside a
+// sentence.
+using CutSentence = std::vector<std::int32_t>;
+
 // What is wrong with the typed page in the box, one line each: lines that leave the text label or stand
-// below it, more than three lines, or the lone last line of a sentence that the page before cut.
-std::string PageFaults(const CDialogBox& dialog, const std::string& pageBefore)
+// below it, more than three lines, a page that ends inside a sentence that began after another on it (a
+// sentence that does not fit what is left of a box starts the next), or a sentence cut into more parts
+// than three-line pages need or into parts whose line counts differ by more than one.
+std::string PageFaults(const CDialogBox& dialog, CutSentence& cut)
 {
     const UILib::CLabel& label = *dialog.GetTextLabel();
     const BaseLib::CResourcePtr<UILib::CFont> font = label.GetFont();
@@ -183,13 +214,13 @@ std::string PageFaults(const CDialogBox& dialog, const std::string& pageBefore)
         return "the box has no font\n";
     }
     font->WaitUntilLoaded();
-    const std::string page = static_cast<const char*>(label.GetText());
     const std::int32_t lines = label.GetLineCount();
     std::string faults;
     if (lines > 3 || lines * font->GetHeight() > label.GetSize().cy)
     {
         faults += std::to_string(lines) + " lines\n";
     }
+    std::int32_t firstEnd = -1;
     for (std::int32_t line = 0; line < lines; ++line)
     {
         const BaseLib::CString words = label.GetTextLine(line);
@@ -198,10 +229,35 @@ std::string PageFaults(const CDialogBox& dialog, const std::string& pageBefore)
             faults += "the line \"" + std::string(static_cast<const char*>(words)) + "\" is " +
                       std::to_string(width) + " px wide of " + std::to_string(label.GetSize().cx) + "\n";
         }
+        firstEnd = firstEnd < 0 && EndsASentence(static_cast<const char*>(words)) ? line : firstEnd;
     }
-    if (!pageBefore.empty() && !EndsSentence(pageBefore) && lines == 1)
+    const bool endsInside = !EndsSentence(static_cast<const char*>(label.GetText()));
+    if (!cut.empty())
     {
-        faults += "the line \"" + page + "\" alone ends the sentence of the page before\n";
+        cut.push_back(firstEnd < 0 ? lines : firstEnd + 1);
+        if (firstEnd >= 0)
+        {
+            const auto [fewest, most] = std::minmax_element(cut.begin(), cut.end());
+            const std::int32_t total = std::accumulate(cut.begin(), cut.end(), 0);
+            if (*most - *fewest > 1 || cut.size() != static_cast<std::size_t>((total + 2) / 3))
+            {
+                faults += "a sentence of " + std::to_string(total) + " lines cut into parts of";
+                for (const std::int32_t part : cut)
+                {
+                    faults += " " + std::to_string(part);
+                }
+                faults += " lines\n";
+            }
+            cut.clear();
+        }
+    }
+    else if (endsInside)
+    {
+        cut.push_back(lines);
+    }
+    if (endsInside && firstEnd >= 0)
+    {
+        faults += "the page ends inside a sentence that began on it after another\n";
     }
     return faults;
 }
@@ -233,8 +289,10 @@ class LessonPagesTest : public BoardAtRestFixture<std::tuple<Window, GameTesting
 // typed out and continued as soon as continue is offered, the replay's moves made while the controls are
 // on and no page shows. On every page the box lies inside the window and leaves in sight the middles of
 // the cells of the player's blocks, of the exits and of the step's marked cells (those the window shows),
-// and the page's lines fit the box: at most three, none wider than its text, and no page holding only
-// the last line of a sentence cut on the page before. A page with a fault is written as
+// and the page's lines fit the box: at most three, none wider than its text; a page ends inside a
+// sentence only when the sentence began at its top (or on the page before), and a sentence cut across
+// pages is cut into as few parts as hold it, of line counts that differ by one at most (so none is a
+// lone line). A page with a fault is written as
 // lesson_page_<lesson>_<language>_<view>_<width>x<height>_<page>.png, and so is every page of swamp 2 in
 // English and of basic 1 in German in the smallest window.
 TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightAndFitsItsBox)
@@ -264,7 +322,7 @@ TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightA
             const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
             std::size_t made = 0;
             int pages = 0;
-            std::string pageBefore;
+            CutSentence cut;
             const TiXmlElement* textBefore = nullptr;
             const auto ended = [&] {
                 return player.IsFinished() || player.GetVariable("ended") == "true" ||
@@ -306,7 +364,7 @@ TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightA
                 ASSERT_TRUE(dialog != nullptr && dialog->IsVisible());
                 if (player.GetCurrentElement() != textBefore)
                 {
-                    pageBefore.clear();
+                    cut.clear();
                     textBefore = player.GetCurrentElement();
                 }
                 const BaseLib::CRect box = ScreenRect(*dialog);
@@ -318,7 +376,7 @@ TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightA
                 EXPECT_EQ(hidden, "");
                 EXPECT_EQ(BoardCellsUnder(board, *screen, box, puzzle), 0)
                     << "the box stands over the board, not in its band above it";
-                const std::string faults = PageFaults(*dialog, pageBefore);
+                const std::string faults = PageFaults(*dialog, cut);
                 EXPECT_EQ(faults, "");
                 if (pictures || !hidden.empty() || !faults.empty())
                 {
@@ -332,7 +390,6 @@ TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightA
                                                   std::to_string(size.height) + "_" + std::to_string(pages),
                                               width, height, frame);
                 }
-                pageBefore = static_cast<const char*>(dialog->GetTextLabel()->GetText());
                 screen->GetSequenceDialog()->GetContinueButton()->NotifyClick();
                 ASSERT_TRUE(game->RunFrames(1));
             }
