@@ -12,6 +12,7 @@
 #include "game/content/FileTranslator.h"
 #include "game/context/GameContext.h"
 #include "game/input/QuarrowInputChannel.h"
+#include "game/puzzle/LessonSight.h"
 #include "game/savegame/SaveGameManager.h"
 #include "game/screen/GameUserInterface.h"
 #include "game/screen/GameWorld.h"
@@ -827,46 +828,17 @@ bool CPuzzleScreen::BoardPointOnScreen(float, float, BaseLib::CPoint&) const
 
 std::vector<BaseLib::CPoint> CPuzzleScreen::CellsInSight() const
 {
-    std::vector<BaseLib::CPoint> cells;
     const GameWorld* world = GetWorld();
     const CEditablePuzzle* puzzle = world != nullptr ? world->GetPuzzle() : nullptr;
-    if (puzzle != nullptr)
+    if (puzzle == nullptr)
     {
-        for (const CBlock* block : puzzle->GetBlocks())
-        {
-            if (block->GetKind() != KindPlayer && block->GetKind() != KindLevelSolvedTrigger)
-            {
-                continue;
-            }
-            const BaseLib::CRectF& r = block->GetRect();
-            for (float y = r.top; y < r.bottom; y += 1.0f)
-            {
-                for (float x = r.left; x < r.right; x += 1.0f)
-                {
-                    cells.emplace_back(static_cast<std::int32_t>(std::floor(x)),
-                                       static_cast<std::int32_t>(std::floor(y)));
-                }
-            }
-        }
+        return {};
     }
-    if (m_sequencePlayer != nullptr)
-    {
-        const std::vector<BaseLib::CPoint> marked = m_sequencePlayer->CellsMarkedNext();
-        cells.insert(cells.end(), marked.begin(), marked.end());
-    }
-    std::vector<BaseLib::CPoint> points;
-    for (const BaseLib::CPoint& cell : cells)
-    {
-        for (const float down : {0.25f, 0.5f, 0.75f})
-        {
-            BaseLib::CPoint at;
-            if (BoardPointOnScreen(static_cast<float>(cell.x) + 0.5f, static_cast<float>(cell.y) + down, at))
-            {
-                points.push_back(at);
-            }
-        }
-    }
-    return points;
+    const std::vector<BaseLib::CPoint> marked =
+        m_sequencePlayer != nullptr ? m_sequencePlayer->CellsMarkedNext() : std::vector<BaseLib::CPoint>();
+    return LessonPointsInSight(
+        LessonCellsInSight(*puzzle, marked),
+        [this](float x, float y, BaseLib::CPoint& at) { return BoardPointOnScreen(x, y, at); });
 }
 
 bool CPuzzleScreen::HasLesson() const

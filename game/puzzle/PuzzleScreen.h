@@ -112,9 +112,8 @@ protected:
     // [y, y + 1]), in layer 0's coordinates; false when it cannot tell. Nothing here; the 2D and 3D
     // screens look at their boards.
     virtual bool BoardPointOnScreen(float x, float y, BaseLib::CPoint& at) const;
-    // The cells a lesson page talks about as the screen shows them: the player's blocks, the exits and
-    // the cells the page's marker will point at, each as three points down its middle (at a quarter, a
-    // half and three quarters of its height), so that a cell counts as shown while most of it is.
+    // The cells a lesson page keeps in sight (LessonCellsInSight, with the cells the page's marker will
+    // point at) as the screen shows them (LessonPointsInSight).
     std::vector<BaseLib::CPoint> CellsInSight() const;
     // The board is shown otherwise (the 3D camera has turned): the lesson box, while it shows, is placed
     // again for the cells in sight as they now lie, after the sequence's next step.

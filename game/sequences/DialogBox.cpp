@@ -39,12 +39,17 @@ bool IsBlank(char c)
 }
 
 // The tutorial box's text label within its picture: its place and size in a box as wide as the picture,
-// and the width of the picture's right edge, which a narrower box keeps.
+// and the width of the picture's right edge, which a narrower box keeps. A narrower box takes the
+// difference off the margins beside its text first, down to kTutorialTextInset (the frame and its shading
+// end 26 pixels in), the left one only as far as kTutorialMarkedLeft in the picture with the mark at its
+// left (orientation 2), and only then off its text's width.
 constexpr std::int32_t kTutorialTextLeft = 48;
 constexpr std::int32_t kTutorialTextTop = 23;
 constexpr std::int32_t kTutorialTextWidth = 731;
 constexpr std::int32_t kTutorialTextHeight = 110;
 constexpr std::int32_t kTutorialRightEdge = 48;
+constexpr std::int32_t kTutorialTextInset = 30;
+constexpr std::int32_t kTutorialMarkedLeft = 48;
 
 } // namespace
 
@@ -128,10 +133,16 @@ void CDialogBox::LayoutText()
         m_textLabel->SetSize(474, 90);
         break;
     case 1: {
-        // A box narrower than its picture takes the difference off its text's width.
         const std::int32_t narrower = std::max(GetBitmap().GetWidth() - GetSize().cx, 0);
-        m_textLabel->SetPosition(kTutorialTextLeft, kTutorialTextTop);
-        m_textLabel->SetSize(std::max(kTutorialTextWidth - narrower, 1), kTutorialTextHeight);
+        const std::int32_t rightMargin = GetBitmap().GetWidth() - kTutorialTextLeft - kTutorialTextWidth;
+        const std::int32_t leftInset = m_orientation == 2 ? kTutorialMarkedLeft : kTutorialTextInset;
+        const std::int32_t left =
+            std::max(std::min(leftInset, kTutorialTextLeft), kTutorialTextLeft - (narrower + 1) / 2);
+        const std::int32_t right = std::max(std::min(kTutorialTextInset, rightMargin),
+                                            rightMargin - (narrower - (kTutorialTextLeft - left)));
+        m_textLabel->SetPosition(left, kTutorialTextTop);
+        m_textLabel->SetSize(std::max(GetBitmap().GetWidth() - narrower - left - right, 1),
+                             kTutorialTextHeight);
         break;
     }
     default:

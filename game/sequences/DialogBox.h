@@ -10,8 +10,9 @@
 // character by character, with a typing tick at most once per frame. Styles: 0 map screen, 1 tutorial
 // (puzzle screens), 2 extro (silent). Created hidden; the owner adds it to its canvas window, hands it
 // texts (WrapText, then SetText) and calls Update every frame. A tutorial box may be made narrower than
-// its picture (SetSize): it then shows the picture's left part and its right edge, and its text label
-// narrows with it, so that texts wrap to the width it has.
+// its picture (SetSize): it then shows the picture's left part and its right edge; the margins beside its
+// text label narrow first, down to what the frame needs, then the label, so that texts wrap to the width
+// the box has inside its frame.
 class CDialogBox : public UILib::CLabel
 {
 public:
@@ -48,7 +49,7 @@ public:
     // Types what the time step owes (seconds).
     void Update(float dt);
     // Places the text label inside the box for the style and orientation (a tutorial box narrower than its
-    // picture has a text label narrower by as much).
+    // picture has narrower margins beside its text, then a narrower text label).
     void LayoutText();
 
     UILib::CLabel* GetTextLabel() const { return m_textLabel; }

@@ -114,17 +114,20 @@ public:
             {
                 continue;
             }
-            if (m_begin < sentence && LineCount(sentence, end) <= m_lines)
+            if (m_begin < sentence)
             {
                 Close(sentence);
-                continue;
             }
-            // Longer than a page: cut at the end of each full page's last line.
-            while (LineCount(m_begin, end) > m_lines)
+            const std::vector<std::size_t> lines = LineStartsOf(sentence, end);
+            // Longer than a page: as few pages as hold it, their line counts differing by one at most, the
+            // longer first. Its last part shares its page with the sentences that fit after it.
+            const std::size_t count = lines.size();
+            const std::size_t parts = (count + m_lines - 1) / m_lines;
+            for (std::size_t part = 1, line = 0; part < parts; ++part)
             {
-                Close(LineStartsOf(m_begin, end)[m_lines]);
+                line += count / parts + (part <= count % parts ? 1 : 0);
+                Close(lines[line]);
             }
-            m_tailOf = sentence;
         }
         Close(m_text.size());
         std::vector<std::string> pages;
@@ -137,8 +140,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
     std::pair<std::size_t, std::size_t> Trimmed(std::size_t begin, std::size_t end) const
     {
         begin = SkipBlanks(m_text, begin);
@@ -170,23 +171,8 @@ private:
         return LineStartsOf(begin, end).size();
     }
 
-    // The page from the current begin to end. A page that holds only one line, the last of a sentence cut
-    // across pages, takes the last line of the page before with it (from the sentence's start, when the
-    // sentence began on that line), so that no box shows a stray word or two.
     void Close(std::size_t end)
     {
-        if (m_tailOf != kNone && !m_pages.empty() && LineCount(m_begin, end) == 1)
-        {
-            auto& [before, beforeEnd] = m_pages.back();
-            const std::vector<std::size_t> lines = LineStartsOf(before, beforeEnd);
-            const std::size_t back = std::max(lines.empty() ? before : lines.back(), m_tailOf);
-            if (back > before && back < m_begin && LineCount(back, end) <= m_lines)
-            {
-                beforeEnd = back;
-                m_begin = back;
-            }
-        }
-        m_tailOf = kNone;
         if (Trimmed(m_begin, end).first < Trimmed(m_begin, end).second)
         {
             m_pages.emplace_back(m_begin, end);
@@ -199,8 +185,6 @@ private:
     const LineStarts& m_layout;
     std::vector<std::pair<std::size_t, std::size_t>> m_pages;
     std::size_t m_begin = 0;
-    // The start of the sentence whose last part the page being filled begins with; kNone otherwise.
-    std::size_t m_tailOf = kNone;
 };
 
 } // namespace

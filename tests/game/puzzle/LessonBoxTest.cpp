@@ -2,12 +2,16 @@
 #include "tests/game/puzzle/BoardAtRest.h"
 
 #include "game/content/FileTranslator.h"
+#include "game/puzzle/LessonSight.h"
 #include "ui/Font.h"
 #include "ui/controls/Button.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <numeric>
+#include <string_view>
 
 namespace
 {
@@ -22,10 +26,57 @@ BaseLib::CRect ScreenRect(const UILib::CWindow& window)
     return BaseLib::CRect(at.x, at.y, at.x + window.GetSize().cx, at.y + window.GetSize().cy);
 }
 
+// A cell's middle as the screen shows it: on the 2D board through the board view on its playing field,
+// on the 3D board through the game camera as it stands.
+CVector2 CellMiddle(const BoardAtRest& board, const CPuzzleScreen& screen, int x, int y)
+{
+    const float fx = static_cast<float>(x) + 0.5f;
+    const float fy = static_cast<float>(y) + 0.5f;
+    if (const auto* screen2d = dynamic_cast<const CPuzzleScreen2D*>(&screen))
+    {
+        const BaseLib::CPoint field = screen2d->GetPlayingField()->GetScreenPosition();
+        const BaseLib::CPoint at = screen2d->GetBoardView()->CellToScreen(fx, fy);
+        return {static_cast<float>(field.x + at.x), static_cast<float>(field.y + at.y)};
+    }
+    return board.BoardPixel(fx, fy);
+}
+
+// What a cell in sight is, for a message.
+std::string What(const LessonCell& cell)
+{
+    if (cell.block == nullptr)
+    {
+        return "a cell the marker points at";
+    }
+    return (cell.block->GetKind() == KindPlayer ? "the player's block " : "the exit ") +
+           std::to_string(cell.block->GetId());
+}
+
+// The cells in sight whose middles the window shows under the box, one line each; empty when none.
+std::string HiddenCells(const BoardAtRest& board, const CPuzzleScreen& screen, const BaseLib::CRect& box,
+                        const std::vector<LessonCell>& cells)
+{
+    const BaseLib::CSize size = UILib::CWindowManager::GetInstance()->GetLayerRoot(0)->GetSize();
+    const BaseLib::CRect window(0, 0, size.cx, size.cy);
+    std::string hidden;
+    for (const LessonCell& cell : cells)
+    {
+        const CVector2 middle = CellMiddle(board, screen, cell.cell.x, cell.cell.y);
+        if (Inside(window, middle) && Inside(box, middle))
+        {
+            hidden += "the box " + std::to_string(box.left) + ", " + std::to_string(box.top) + ", " +
+                      std::to_string(box.right) + ", " + std::to_string(box.bottom) + " covers " +
+                      What(cell) + "'s cell (" + std::to_string(cell.cell.x) + ", " +
+                      std::to_string(cell.cell.y) + ") at " + Describe(middle) + "\n";
+        }
+    }
+    return hidden;
+}
+
 // The first page of basic 1's and temple 1's lessons, typed out: the box lies inside the window, clear of
 // the HUD and of the page buttons; every line of the page fits the box's text label, which holds all of
-// them; and the middles of the cells of the player's blocks and the exits that the window shows are not
-// under it. Temple 1's pages are written as lesson_box_<width>x<height>_<3d|2d>.png.
+// them; and the middles of the cells the page keeps in sight (LessonCellsInSight) that the window shows
+// are not under it. Temple 1's pages are written as lesson_box_<width>x<height>_<3d|2d>.png.
 TEST_P(LessonBoxTest, TheFirstPageStandsInTheWindowClearOfTheHudWholeAndLeavesTheNamedCellsInSight)
 {
     const Window size = GetParam();
@@ -84,105 +135,16 @@ TEST_P(LessonBoxTest, TheFirstPageStandsInTheWindowClearOfTheHudWholeAndLeavesTh
                     << "the line \"" << static_cast<const char*>(words) << "\" runs out of the box";
             }
 
-            const auto* screen2d = dynamic_cast<CPuzzleScreen2D*>(screen);
-            const auto pixel = [&](float x, float y) {
-                if (screen2d != nullptr)
-                {
-                    const BaseLib::CPoint field = screen2d->GetPlayingField()->GetScreenPosition();
-                    const BaseLib::CPoint at = screen2d->GetBoardView()->CellToScreen(x, y);
-                    return CVector2(static_cast<float>(field.x + at.x), static_cast<float>(field.y + at.y));
-                }
-                return board.BoardPixel(x, y);
-            };
-            const BaseLib::CRect window(0, 0, size.width, size.height);
-            for (const CBlock* block : game->World().GetPuzzle()->GetBlocks())
-            {
-                if (block->GetKind() != KindPlayer && block->GetKind() != KindLevelSolvedTrigger)
-                {
-                    continue;
-                }
-                const BaseLib::CRectF& r = block->GetRect();
-                const CVector2 middle = pixel((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f);
-                EXPECT_FALSE(Inside(window, middle) && Inside(box, middle))
-                    << "the box covers block " << block->GetId() << " at " << Describe(middle);
-            }
+            EXPECT_EQ(HiddenCells(board, *screen, box,
+                                  LessonCellsInSight(*game->World().GetPuzzle(),
+                                                     screen->GetSequencePlayer()->CellsMarkedNext())),
+                      "");
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, LessonBoxTest,
                          ::testing::Values(Window{640, 480}, Window{800, 600}, Window{1024, 768}));
-
-// A cell's middle as the screen shows it: on the 2D board through the board view on its playing field,
-// on the 3D board through the game camera as it stands.
-CVector2 CellMiddle(const BoardAtRest& board, const CPuzzleScreen& screen, int x, int y)
-{
-    const float fx = static_cast<float>(x) + 0.5f;
-    const float fy = static_cast<float>(y) + 0.5f;
-    if (const auto* screen2d = dynamic_cast<const CPuzzleScreen2D*>(&screen))
-    {
-        const BaseLib::CPoint field = screen2d->GetPlayingField()->GetScreenPosition();
-        const BaseLib::CPoint at = screen2d->GetBoardView()->CellToScreen(fx, fy);
-        return {static_cast<float>(field.x + at.x), static_cast<float>(field.y + at.y)};
-    }
-    return board.BoardPixel(fx, fy);
-}
-
-// A cell a page keeps in sight and what it is.
-struct CellInSight
-{
-    BaseLib::CPoint cell;
-    std::string what;
-};
-
-// The cells of the player's blocks and of the exits, and the cells the page's marker points at.
-std::vector<CellInSight> CellsInSight(const CPuzzle& puzzle, const CQuarrowSequencePlayer& player)
-{
-    std::vector<CellInSight> cells;
-    for (const CBlock* block : puzzle.GetBlocks())
-    {
-        if (block->GetKind() != KindPlayer && block->GetKind() != KindLevelSolvedTrigger)
-        {
-            continue;
-        }
-        const BaseLib::CRectF& r = block->GetRect();
-        for (int y = static_cast<int>(std::floor(r.top)); static_cast<float>(y) < r.bottom; ++y)
-        {
-            for (int x = static_cast<int>(std::floor(r.left)); static_cast<float>(x) < r.right; ++x)
-            {
-                cells.push_back({{x, y},
-                                 (block->GetKind() == KindPlayer ? "the player's block " : "the exit ") +
-                                     std::to_string(block->GetId())});
-            }
-        }
-    }
-    for (const BaseLib::CPoint& cell : player.CellsMarkedNext())
-    {
-        cells.push_back({cell, "a cell the marker points at"});
-    }
-    return cells;
-}
-
-// The cells in sight whose middles the window shows under the box, one line each; empty when none.
-std::string HiddenCells(const BoardAtRest& board, const CPuzzleScreen& screen, const BaseLib::CRect& box,
-                        const std::vector<CellInSight>& cells)
-{
-    const BaseLib::CSize size = UILib::CWindowManager::GetInstance()->GetLayerRoot(0)->GetSize();
-    const BaseLib::CRect window(0, 0, size.cx, size.cy);
-    std::string hidden;
-    for (const CellInSight& cell : cells)
-    {
-        const CVector2 middle = CellMiddle(board, screen, cell.cell.x, cell.cell.y);
-        if (Inside(window, middle) && Inside(box, middle))
-        {
-            hidden += "the box " + std::to_string(box.left) + ", " + std::to_string(box.top) + ", " +
-                      std::to_string(box.right) + ", " + std::to_string(box.bottom) + " covers " + cell.what +
-                      "'s cell (" + std::to_string(cell.cell.x) + ", " + std::to_string(cell.cell.y) +
-                      ") at " + Describe(middle) + "\n";
-        }
-    }
-    return hidden;
-}
 
 // The languages the lessons are written in: English, and each language folder beside the lessons.
 std::vector<std::string> LessonLanguages()
@@ -201,20 +163,49 @@ std::vector<std::string> LessonLanguages()
     return languages;
 }
 
-bool EndsSentence(const std::string& page)
+// Whether the text ends a sentence: ".", "!", "?" or "…" at its end, before closing quotes or brackets
+// and blanks.
+bool EndsSentence(std::string_view text)
 {
-    std::string end = page;
-    while (!end.empty() && (end.back() == ' ' || end.back() == '"' || end.back() == '\''))
+    for (bool trimmed = true; trimmed;)
     {
-        end.pop_back();
+        trimmed = false;
+        for (const std::string_view after :
+             {" ", "\n", "\"", "'", ")", "\xC2\xBB", "\xE2\x80\x9D", "\xE2\x80\x99"})
+        {
+            if (text.ends_with(after))
+            {
+                text.remove_suffix(after.size());
+                trimmed = true;
+            }
+        }
     }
-    return end.empty() || end.ends_with(".") || end.ends_with("!") || end.ends_with("?") ||
-           end.ends_with("\xE2\x80\xA6");
+    return text.ends_with(".") || text.ends_with("!") || text.ends_with("?") ||
+           text.ends_with("\xE2\x80\xA6");
 }
 
+// Whether a sentence ends in the line: before a blank or at the line's end.
+bool EndsASentence(std::string_view line)
+{
+    for (std::size_t at = 1; at <= line.size(); ++at)
+    {
+        if ((at == line.size() || line[at] == ' ' || line[at] == '\n') && EndsSentence(line.substr(0, at)))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The line counts of the parts of a sentence cut across pages so far; empty while no page ends inside a
+// sentence.
+using CutSentence = std::vector<std::int32_t>;
+
 // What is wrong with the typed page in the box, one line each: lines that leave the text label or stand
-// below it, more than three lines, or the lone last line of a sentence that the page before cut.
-std::string PageFaults(const CDialogBox& dialog, const std::string& pageBefore)
+// below it, more than three lines, a page that ends inside a sentence that began after another on it (a
+// sentence that does not fit what is left of a box starts the next), or a sentence cut into more parts
+// than three-line pages need or into parts whose line counts differ by more than one.
+std::string PageFaults(const CDialogBox& dialog, CutSentence& cut)
 {
     const UILib::CLabel& label = *dialog.GetTextLabel();
     const BaseLib::CResourcePtr<UILib::CFont> font = label.GetFont();
@@ -223,13 +214,13 @@ std::string PageFaults(const CDialogBox& dialog, const std::string& pageBefore)
         return "the box has no font\n";
     }
     font->WaitUntilLoaded();
-    const std::string page = static_cast<const char*>(label.GetText());
     const std::int32_t lines = label.GetLineCount();
     std::string faults;
     if (lines > 3 || lines * font->GetHeight() > label.GetSize().cy)
     {
         faults += std::to_string(lines) + " lines\n";
     }
+    std::int32_t firstEnd = -1;
     for (std::int32_t line = 0; line < lines; ++line)
     {
         const BaseLib::CString words = label.GetTextLine(line);
@@ -238,10 +229,35 @@ std::string PageFaults(const CDialogBox& dialog, const std::string& pageBefore)
             faults += "the line \"" + std::string(static_cast<const char*>(words)) + "\" is " +
                       std::to_string(width) + " px wide of " + std::to_string(label.GetSize().cx) + "\n";
         }
+        firstEnd = firstEnd < 0 && EndsASentence(static_cast<const char*>(words)) ? line : firstEnd;
     }
-    if (!pageBefore.empty() && !EndsSentence(pageBefore) && lines == 1)
+    const bool endsInside = !EndsSentence(static_cast<const char*>(label.GetText()));
+    if (!cut.empty())
     {
-        faults += "the line \"" + page + "\" alone ends the sentence of the page before\n";
+        cut.push_back(firstEnd < 0 ? lines : firstEnd + 1);
+        if (firstEnd >= 0)
+        {
+            const auto [fewest, most] = std::minmax_element(cut.begin(), cut.end());
+            const std::int32_t total = std::accumulate(cut.begin(), cut.end(), 0);
+            if (*most - *fewest > 1 || cut.size() != static_cast<std::size_t>((total + 2) / 3))
+            {
+                faults += "a sentence of " + std::to_string(total) + " lines cut into parts of";
+                for (const std::int32_t part : cut)
+                {
+                    faults += " " + std::to_string(part);
+                }
+                faults += " lines\n";
+            }
+            cut.clear();
+        }
+    }
+    else if (endsInside)
+    {
+        cut.push_back(lines);
+    }
+    if (endsInside && firstEnd >= 0)
+    {
+        faults += "the page ends inside a sentence that began on it after another\n";
     }
     return faults;
 }
@@ -273,8 +289,10 @@ class LessonPagesTest : public BoardAtRestFixture<std::tuple<Window, GameTesting
 // typed out and continued as soon as continue is offered, the replay's moves made while the controls are
 // on and no page shows. On every page the box lies inside the window and leaves in sight the middles of
 // the cells of the player's blocks, of the exits and of the step's marked cells (those the window shows),
-// and the page's lines fit the box: at most three, none wider than its text, and no page holding only
-// the last line of a sentence cut on the page before. A page with a fault is written as
+// and the page's lines fit the box: at most three, none wider than its text; a page ends inside a
+// sentence only when the sentence began at its top (or on the page before), and a sentence cut across
+// pages is cut into as few parts as hold it, of line counts that differ by one at most (so none is a
+// lone line). A page with a fault is written as
 // lesson_page_<lesson>_<language>_<view>_<width>x<height>_<page>.png, and so is every page of swamp 2 in
 // English and of basic 1 in German in the smallest window.
 TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightAndFitsItsBox)
@@ -304,7 +322,7 @@ TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightA
             const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
             std::size_t made = 0;
             int pages = 0;
-            std::string pageBefore;
+            CutSentence cut;
             const TiXmlElement* textBefore = nullptr;
             const auto ended = [&] {
                 return player.IsFinished() || player.GetVariable("ended") == "true" ||
@@ -346,18 +364,19 @@ TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightA
                 ASSERT_TRUE(dialog != nullptr && dialog->IsVisible());
                 if (player.GetCurrentElement() != textBefore)
                 {
-                    pageBefore.clear();
+                    cut.clear();
                     textBefore = player.GetCurrentElement();
                 }
                 const BaseLib::CRect box = ScreenRect(*dialog);
                 EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= size.width &&
                             box.bottom <= size.height)
                     << "the box leaves the window";
-                const std::string hidden = HiddenCells(board, *screen, box, CellsInSight(puzzle, player));
+                const std::string hidden =
+                    HiddenCells(board, *screen, box, LessonCellsInSight(puzzle, player.CellsMarkedNext()));
                 EXPECT_EQ(hidden, "");
                 EXPECT_EQ(BoardCellsUnder(board, *screen, box, puzzle), 0)
                     << "the box stands over the board, not in its band above it";
-                const std::string faults = PageFaults(*dialog, pageBefore);
+                const std::string faults = PageFaults(*dialog, cut);
                 EXPECT_EQ(faults, "");
                 if (pictures || !hidden.empty() || !faults.empty())
                 {
@@ -371,7 +390,6 @@ TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightA
                                                   std::to_string(size.height) + "_" + std::to_string(pages),
                                               width, height, frame);
                 }
-                pageBefore = static_cast<const char*>(dialog->GetTextLabel()->GetText());
                 screen->GetSequenceDialog()->GetContinueButton()->NotifyClick();
                 ASSERT_TRUE(game->RunFrames(1));
             }
@@ -421,7 +439,7 @@ TEST_F(LessonBoxTurnInputTest, TheBoardStaysClearOfTheBoxInEveryViewTheCameraKey
     const BaseLib::CRect first = ScreenRect(*dialog);
     const std::string text = static_cast<const char*>(dialog->GetTextLabel()->GetText());
     const CEditablePuzzle& puzzle = *game->World().GetPuzzle();
-    const std::vector<CellInSight> cells = CellsInSight(puzzle, player);
+    const std::vector<LessonCell> cells = LessonCellsInSight(puzzle, player.CellsMarkedNext());
     const auto expectClear = [&](const std::string& view) {
         SCOPED_TRACE(view);
         ASSERT_TRUE(dialog->IsVisible()) << "the page went away";

@@ -5,6 +5,7 @@
 #include "tests/game/puzzle/BoardAtRest.h"
 
 #include "game/puzzle/LessonBoxPlacement.h"
+#include "game/puzzle/LessonSight.h"
 
 namespace
 {
@@ -254,8 +255,7 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
                 }
             }
             // The box as the screen places it for a page: the window, the HUD and the page buttons as they
-            // stand, and three points down the middle of each cell of the player's blocks, of the exits and
-            // of the cells the page's marker points at, on this board.
+            // stand, and the points of the cells the page keeps in sight, on this board.
             const auto screenRect = [](const UILib::CWindow& window) {
                 const BaseLib::CPoint at = window.GetScreenPosition();
                 return BaseLib::CRect(at.x, at.y, at.x + window.GetSize().cx, at.y + window.GetSize().cy);
@@ -267,46 +267,20 @@ TEST_F(TutorialDirectionsTest, EveryDirectionWordAndEdgeReadsRightOnBothScreens)
             const CLessonBoxPlacement placement(
                 UILib::CWindowManager::GetInstance()->GetLayerRoot(0)->GetSize(), screenRect(*hud),
                 screenRect(*buttons), picture);
-            const auto cellPoints = [&](float left, float top) {
-                std::vector<CVector2> points;
-                for (const float down : {0.25f, 0.5f, 0.75f})
-                {
-                    points.push_back(pixel(left + 0.5f, top + down));
-                }
-                return points;
+            const BoardToScreen toScreen = [&](float x, float y, BaseLib::CPoint& at) {
+                const CVector2 p = pixel(x, y);
+                at = BaseLib::CPoint(static_cast<int>(p.x), static_cast<int>(p.y));
+                return true;
             };
             const auto boxFor = [&](const std::vector<BaseLib::CPoint>& marked) {
-                std::vector<BaseLib::CPoint> points;
-                const auto add = [&](float left, float top) {
-                    for (const CVector2& p : cellPoints(left, top))
-                    {
-                        points.emplace_back(static_cast<int>(p.x), static_cast<int>(p.y));
-                    }
-                };
-                for (const CBlock* block : puzzle.GetBlocks())
-                {
-                    if (block->GetKind() == KindPlayer || block->GetKind() == KindLevelSolvedTrigger)
-                    {
-                        const BaseLib::CRectF& r = block->GetRect();
-                        for (float y = r.top; y < r.bottom; y += 1.0f)
-                        {
-                            for (float x = r.left; x < r.right; x += 1.0f)
-                            {
-                                add(x, y);
-                            }
-                        }
-                    }
-                }
-                for (const BaseLib::CPoint& cell : marked)
-                {
-                    add(static_cast<float>(cell.x), static_cast<float>(cell.y));
-                }
-                return placement.Place(points);
+                return placement.Place(LessonPointsInSight(LessonCellsInSight(puzzle, marked), toScreen));
             };
             const auto clearOfTheBox = [&](const BaseLib::CRect& box, float left,
                                            float top) -> ::testing::AssertionResult {
-                for (const CVector2& p : cellPoints(left, top))
+                const LessonCell cell{{static_cast<int>(left), static_cast<int>(top)}};
+                for (const BaseLib::CPoint& at : LessonPointsInSight({&cell, 1}, toScreen))
                 {
+                    const CVector2 p(static_cast<float>(at.x), static_cast<float>(at.y));
                     if (Inside(box, p))
                     {
                         return ::testing::AssertionFailure()
@@ -415,7 +389,7 @@ TEST_F(TutorialDirectionsTest, EachLessonsFirstPageInThreeDimensionsIsWrittenAsA
 }
 
 // The first lesson's first page on the 3D screen in the game's default window: the text box stands clear
-// of the HUD's timer and buttons and of the player's block and the exit that the page talks about.
+// of the HUD's timer and buttons and of every corner of the cells the page keeps in sight.
 TEST_F(TutorialDirectionsTest, TheFirstPageInThreeDimensionsLeavesTheHudAndTheCellsItNamesInSight)
 {
     Start(1024, 768, true);
@@ -446,19 +420,15 @@ TEST_F(TutorialDirectionsTest, TheFirstPageInThreeDimensionsLeavesTheHudAndTheCe
         const BaseLib::CRect rect(c.x, c.y, c.x + control->GetSize().cx, c.y + control->GetSize().cy);
         EXPECT_TRUE(rect.Intersection(box).IsEmpty()) << "the text box covers the HUD's " << name;
     }
-    for (const CBlock* block : game->World().GetPuzzle()->GetBlocks())
+    for (const LessonCell& cell :
+         LessonCellsInSight(*game->World().GetPuzzle(), screen->GetSequencePlayer()->CellsMarkedNext()))
     {
-        if (block->GetKind() != KindPlayer && block->GetKind() != KindLevelSolvedTrigger)
+        for (const int x : {cell.cell.x, cell.cell.x + 1})
         {
-            continue;
-        }
-        const BaseLib::CRectF& r = block->GetRect();
-        for (const float x : {r.left, r.right})
-        {
-            for (const float y : {r.top, r.bottom})
+            for (const int y : {cell.cell.y, cell.cell.y + 1})
             {
-                EXPECT_FALSE(Inside(box, board.BoardPixel(x, y)))
-                    << "the box covers block " << block->GetId();
+                EXPECT_FALSE(Inside(box, board.BoardPixel(static_cast<float>(x), static_cast<float>(y))))
+                    << "the box covers the cell (" << cell.cell.x << ", " << cell.cell.y << ")";
             }
         }
     }

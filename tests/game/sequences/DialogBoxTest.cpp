@@ -110,27 +110,55 @@ TEST_F(DialogBoxTest, OrientationPicksThePictureOrPlacesTheExtroText)
 }
 
 // A tutorial box made narrower than its picture (the puzzle screens fit it to the window) shows the
-// picture's left part and its right edge, and its text label narrows as much, so texts wrap to the width.
+// picture's left part and its right edge; the margins beside its text narrow first, down to 30 pixels (the
+// left one to 48 beside the mark of orientation 2's picture), then its text label, so texts wrap to the
+// width it has.
 TEST_F(DialogBoxTest, ANarrowTutorialBoxEndsWithItsPicturesRightEdgeAndWrapsToItsWidth)
 {
     const BaseLib::CColor body(90, 90, 200, 255);
     const BaseLib::CColor edge(200, 60, 60, 255);
     const BaseLib::CColor sky(0, 0, 0, 255);
-    std::vector<BaseLib::CColor> pixels(800u * 140u, body);
+    // As wide as the game's picture: margins of 48 pixels beside a text of 731.
+    constexpr std::size_t pictureWidth = 827;
+    std::vector<BaseLib::CColor> pixels(pictureWidth * 140u, body);
     for (std::size_t y = 0; y < 140u; ++y)
     {
-        std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * 800u + 800u - 48u), 48, edge);
+        std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * pictureWidth + pictureWidth - 48u), 48,
+                    edge);
     }
     Make<UILib::CLabel>(0, 0, ControlBench::RootWidth, ControlBench::RootHeight)
         ->SetBitmapFile(
             WriteBitmap("scene.png", ControlBench::RootWidth, ControlBench::RootHeight, sky).c_str());
     CDialogBox* box = MakeBox(1);
-    box->SetBitmapFile(WriteBitmap("edged_box.png", 800, 140, pixels).c_str());
+    const std::string picture = WriteBitmap("edged_box.png", static_cast<int>(pictureWidth), 140, pixels);
+    struct Case
+    {
+        std::int32_t orientation;
+        std::int32_t width;
+        std::int32_t textLeft;
+        std::int32_t textWidth;
+    };
+    const Case cases[] = {
+        {1, 827, 48, 731}, // the picture's own width
+        {1, 806, 37, 731}, // 1024 x 768: the margins give up what the box lacks
+        {1, 422, 30, 362}, // 640 x 480: margins of 30, the rest off the text
+        {2, 422, 48, 344}, // beside the mark the left margin stays
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.orientation) + ", " + std::to_string(c.width));
+        box->SetOrientation(c.orientation);
+        box->SetBitmapFile(picture.c_str()); // in place of the orientation's
+        box->SetSize(c.width, 140);
+        box->LayoutText();
+        EXPECT_EQ(box->GetTextLabel()->GetPosition(), BaseLib::CPoint(c.textLeft, 23));
+        EXPECT_EQ(box->GetTextLabel()->GetSize(), BaseLib::CSize(c.textWidth, 110));
+    }
+    box->SetOrientation(1);
+    box->SetBitmapFile(picture.c_str());
     box->SetPosition(0, 0);
     box->SetSize(400, 140);
     box->SetVisible(true);
-    EXPECT_EQ(box->GetTextLabel()->GetPosition(), BaseLib::CPoint(48, 23));
-    EXPECT_EQ(box->GetTextLabel()->GetSize(), BaseLib::CSize(731 - (800 - 400), 110));
     // Forty words: their blanks alone are wider than the narrowed label.
     std::string text;
     for (int word = 0; word < 40; ++word)

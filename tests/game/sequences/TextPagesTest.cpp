@@ -63,14 +63,15 @@ LineStarts MonospacedBox(std::size_t width)
     };
 }
 
-// Texts paged for boxes of three lines, each case's box so many characters wide. Where a page ends is
+// Texts paged for boxes of so many lines, each case's box so many characters wide. Where a page ends is
 // what the case pins down, so the expected pages are written with blanks where their lines break.
-TEST(TextPagesTest, PagesHoldWholeSentencesWhereTheyFitAndNeverTheLoneLastLineOfACutSentence)
+TEST(TextPagesTest, PagesHoldWholeSentencesWhereTheyFitAndCutLongerOnesIntoEvenParts)
 {
     struct Case
     {
         const char* name;
         std::size_t width;
+        std::size_t lines;
         std::string text;
         std::vector<std::string> pages;
     };
@@ -78,58 +79,112 @@ TEST(TextPagesTest, PagesHoldWholeSentencesWhereTheyFitAndNeverTheLoneLastLineOf
         {"a sentence that fits a page of its own starts the next one (swamp 2 at its old cut: '... only "
          "the' | 'upright magnet is held.')",
          36,
+         3,
          "These are pushing magnets: a magnet is driven away from a partner in the line it slides along. "
          "Here only the upright magnet is held.",
          {"These are pushing magnets: a magnet is driven away from a partner in the line it slides along.",
           "Here only the upright magnet is held."}},
         {"short sentences fill a page while they fit",
          20,
+         3,
          "Go. Stop. Wait here. Then go on to the end of the row.",
          {"Go. Stop. Wait here. Then go on to the end of the row."}},
-        {"a sentence longer than a page is cut at a line's end, and its last word takes the line before "
-         "with it",
+        {"a sentence longer than what is left of a page and longer than a page starts the next page, not "
+         "the short sentence's (5 lines: 3 + 2)",
          20,
+         3,
+         "Grab the bar. Then drag it with the mouse, hold the button down and drag it south to the edge.",
+         {"Grab the bar.", "Then drag it with the mouse, hold the button down and drag",
+          "it south to the edge."}},
+        {"a sentence of six lines after a short one in pages of four: 3 + 3, not 4 + 2 from the short one's "
+         "page",
+         20,
+         4,
+         "Go. Drag the long bar down to the bottom edge of the board and then hold it there until the next "
+         "page comes.",
+         {"Go.", "Drag the long bar down to the bottom edge of the board",
+          "and then hold it there until the next page comes."}},
+        {"six lines in pages of three: 3 + 3",
+         20,
+         3,
+         "Drag the long bar down to the bottom edge of the board, then hold it there and wait until the next "
+         "page comes up.",
+         {"Drag the long bar down to the bottom edge of the board,",
+          "then hold it there and wait until the next page comes up."}},
+        {"seven lines in pages of three: 3 + 2 + 2",
+         20,
+         3,
+         "Drag the long bar down to the bottom edge of the board, then hold it there and wait until the next "
+         "page of the lesson comes.",
+         {"Drag the long bar down to the bottom edge of the board,", "then hold it there and wait until the",
+          "next page of the lesson comes."}},
+        {"jungle 1's first text at 640 x 480 (about 25 characters a line): the greeting alone, the next "
+         "sentence (four lines) 2 + 2, the one after the script's line break (five lines) on a page of its "
+         "own, 3 + 2, not from '... of its row. Grab a block with the'",
+         25,
+         3,
+         "Welcome to the jungle! Your block stands on the right edge, and the exit lies at the left end of "
+         "its row.\nGrab a block with the mouse, hold the button down and drag: the block follows the "
+         "mouse until something stops it.",
+         {"Welcome to the jungle!", "Your block stands on the right edge, and the exit",
+          "lies at the left end of its row.",
+          "Grab a block with the mouse, hold the button down and drag: the block",
+          "follows the mouse until something stops it."}},
+        {"basic 6's sentence of six lines at 640 x 480 after a short one: 3 + 3 on pages of their own, not "
+         "2 + 2 + 2 from the short one's page",
+         25,
+         3,
+         "Look closely. The small block in the top right corner is a weak spring: it gives way to the "
+         "lightest push, and a block can squeeze it flat.",
+         {"Look closely.", "The small block in the top right corner is a weak spring: it gives way",
+          "to the lightest push, and a block can squeeze it flat."}},
+        {"four lines where four fit: one page",
+         20,
+         4,
+         "Drag the long bar down to the bottom edge of the board away.",
+         {"Drag the long bar down to the bottom edge of the board away."}},
+        {"four lines in pages of three: 2 + 2",
+         20,
+         3,
          "Drag the long bar down to the bottom edge of the board away.",
          {"Drag the long bar down to the bottom", "edge of the board away."}},
         {"a cut sentence's last part shares its page with the sentences that fit after it",
          20,
+         3,
+         "Drag the long bar down to the bottom edge of the board away. Then stop and wait.",
+         {"Drag the long bar down to the bottom", "edge of the board away. Then stop and wait."}},
+        {"a sentence that does not fit after a cut sentence's last part starts the next page",
+         20,
+         3,
          "Drag the long bar down to the bottom edge of the board away. Then stop and wait for the next page.",
-         {"Drag the long bar down to the bottom edge of the board",
-          "away. Then stop and wait for the next page."}},
-        {"a one-line page of a cut sentence's last part and the sentence after takes the line before too",
-         20,
-         "Drag the long bar down to the bottom edge of the board away. Then stop.",
-         {"Drag the long bar down to the bottom", "edge of the board away. Then stop."}},
-        {"a cut sentence's last line of several words takes the line before with it too",
-         20,
-         "Drag the long bar down to the bottom edge of the board right away.",
-         {"Drag the long bar down to the bottom", "edge of the board right away."}},
-        {"a cut sentence's last part of two lines stays where the cut puts it",
-         20,
-         "Drag the long bar down to the bottom edge of the board and then hold it there.",
-         {"Drag the long bar down to the bottom edge of the board", "and then hold it there."}},
+         {"Drag the long bar down to the bottom", "edge of the board away.",
+          "Then stop and wait for the next page."}},
         {"'?!' ends a sentence",
          20,
+         3,
          "Is the bar held there?! Then drag it down, south, to the edge.",
          {"Is the bar held there?!", "Then drag it down, south, to the edge."}},
         {"an ellipsis ends a sentence",
          20,
+         3,
          "Wait for it, wait\xE2\x80\xA6 Then drag it down, south, to the far edge now.",
          {"Wait for it, wait\xE2\x80\xA6", "Then drag it down, south, to the far edge now."}},
         {"a full stop inside a word ends nothing",
          20,
+         3,
          "Level 1.5 is the one between the first and the second level here.",
          {"Level 1.5 is the one between the first", "and the second level here."}},
         {"the script's line breaks are kept and part pages as sentences do",
          10,
+         3,
          "one\ntwo\nthree\nfour\nfive\nsix\nseven",
          {"one\ntwo\nthree", "four\nfive\nsix", "seven"}},
-        {"a blank text has no page", 20, " \n  ", {}},
+        {"a blank text has no page", 20, 3, " \n  ", {}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(BreakIntoPages(c.text, 3, MonospacedBox(c.width)), c.pages);
+        EXPECT_EQ(BreakIntoPages(c.text, c.lines, MonospacedBox(c.width)), c.pages);
     }
 }
 
