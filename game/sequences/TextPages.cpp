@@ -1,6 +1,8 @@
 #include "game/sequences/TextPages.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace
 {
@@ -118,15 +120,11 @@ public:
             {
                 Close(sentence);
             }
-            const std::vector<std::size_t> lines = LineStartsOf(sentence, end);
-            // Longer than a page: as few pages as hold it, their line counts differing by one at most, the
-            // longer first. Its last part shares its page with the sentences that fit after it.
-            const std::size_t count = lines.size();
-            const std::size_t parts = (count + m_lines - 1) / m_lines;
-            for (std::size_t part = 1, line = 0; part < parts; ++part)
+            // Longer than a page: cut into parts that start pages of their own. Its last part shares its
+            // page with the sentences that fit after it.
+            for (const std::size_t cut : SentenceCuts(sentence, end))
             {
-                line += count / parts + (part <= count % parts ? 1 : 0);
-                Close(lines[line]);
+                Close(cut);
             }
         }
         Close(m_text.size());
@@ -140,6 +138,106 @@ public:
     }
 
 private:
+    // Where the parts of a sentence longer than a page start, after its first. The cuts are chosen, in this
+    // order of weight: as few parts as hold the sentence; no part of a lone line where pages hold three
+    // lines or more, unless the part is a whole clause; as many cuts as can be after a clause's mark (",",
+    // ";", ":" or a dash), each part then laid out from its own start; line counts as even as can be, the
+    // longer first. Where no clause's mark serves, the cuts fall at the sentence's line ends.
+    std::vector<std::size_t> SentenceCuts(std::size_t sentence, std::size_t end) const
+    {
+        const std::vector<std::size_t> lineStarts = LineStartsOf(sentence, end);
+        const std::vector<std::size_t> clauses = ClauseStarts(sentence, end);
+        std::vector<std::size_t> at = lineStarts;
+        at.insert(at.end(), clauses.begin(), clauses.end());
+        std::sort(at.begin() + 1, at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+        at.push_back(end);
+        const auto isClause = [&](std::size_t i) {
+            return i == 0 || i + 1 == at.size() || std::binary_search(clauses.begin(), clauses.end(), at[i]);
+        };
+
+        // The best cuts of the sentence up to each candidate: a cost compared in order of weight, and the
+        // candidate the last part starts at.
+        struct Way
+        {
+            std::array<std::size_t, 4> cost{};
+            std::size_t from = 0;
+            bool reached = false;
+        };
+        std::vector<Way> best(at.size());
+        best[0].reached = true;
+        for (std::size_t j = 1; j < at.size(); ++j)
+        {
+            for (std::size_t i = 0; i < j; ++i)
+            {
+                if (!best[i].reached)
+                {
+                    continue;
+                }
+                const std::size_t lines = LineCount(at[i], at[j]);
+                if (lines > m_lines)
+                {
+                    continue;
+                }
+                const bool wholeClause = isClause(i) && isClause(j);
+                std::array<std::size_t, 4> cost = best[i].cost;
+                cost[0] += 1;
+                cost[1] += lines == 1 && m_lines >= 3 && !wholeClause ? 1 : 0;
+                cost[2] += isClause(j) ? 0 : 1;
+                cost[3] += lines * lines;
+                // On a tie the later start wins: the longer parts come first.
+                if (!best[j].reached || cost <= best[j].cost)
+                {
+                    best[j] = {cost, i, true};
+                }
+            }
+        }
+        if (!best.back().reached)
+        {
+            // Unreachable while each line is a part of its own; should a layout say otherwise, a line a part.
+            return {lineStarts.begin() + 1, lineStarts.end()};
+        }
+        std::vector<std::size_t> cuts;
+        for (std::size_t j = best.back().from; j != 0; j = best[j].from)
+        {
+            cuts.push_back(at[j]);
+        }
+        std::reverse(cuts.begin(), cuts.end());
+        return cuts;
+    }
+
+    // Where the clauses inside text [begin, end) start: after the blanks that follow a ",", ";" or ":" (a
+    // blank before it, as French sets it, stays with the clause before) or a dash between blanks.
+    std::vector<std::size_t> ClauseStarts(std::size_t begin, std::size_t end) const
+    {
+        std::vector<std::size_t> starts;
+        for (std::size_t at = begin; at < end; ++at)
+        {
+            std::size_t mark = 0;
+            const char c = m_text[at];
+            if (c == ',' || c == ';' || c == ':')
+            {
+                mark = 1;
+            }
+            else if (at > begin && IsBlank(m_text[at - 1]) &&
+                     (c == '-' || m_text.substr(at).starts_with("\xE2\x80\x93") ||
+                      m_text.substr(at).starts_with("\xE2\x80\x94")))
+            {
+                mark = c == '-' ? 1 : 3;
+            }
+            if (mark == 0 || at + mark >= end || !IsBlank(m_text[at + mark]))
+            {
+                continue;
+            }
+            const std::size_t next = SkipBlanks(m_text, at + mark);
+            if (next < end)
+            {
+                starts.push_back(next);
+            }
+        }
+        return starts;
+    }
+
     std::pair<std::size_t, std::size_t> Trimmed(std::size_t begin, std::size_t end) const
     {
         begin = SkipBlanks(m_text, begin);

@@ -281,8 +281,8 @@ class LessonPagingTest : public MediaTesting::WindowSystemFixture
 
 // Lesson texts cut into pages by the tutorial box at its width in a window of 640 x 480 (434 pixels, the
 // room left of the HUD) and of 1024 x 768 (806), in its font: whole sentences on a page where they fit
-// what is left of it, a sentence longer than a page cut at line ends into parts as even as can be. Pages
-// are compared with blanks for their line breaks.
+// what is left of it, a sentence longer than a page cut after a clause's mark where that serves, else at
+// line ends into parts as even as can be. Pages are compared with blanks for their line breaks.
 TEST_F(LessonPagingTest, ALessonTextIsCutIntoPagesAtSentenceEndsWhereASentenceFits)
 {
     system->GetBitmapFactory()->AddSearchPath(aliases.ResolvePath("interface>").c_str());
@@ -304,12 +304,13 @@ TEST_F(LessonPagingTest, ALessonTextIsCutIntoPagesAtSentenceEndsWhereASentenceFi
         "Ausgang: die Lücke im rechten Rand, am Ende seiner Reihe.\nPack einen Block mit der Maus, "
         "halte die Taste gedrückt und zieh.";
     const Case cases[] = {
-        // Its first sentence of four lines cut 2 + 2; the second fits what the second part leaves.
+        // Its first sentence of four lines cut after its colon, not inside "... driven away from a" |
+        // "partner ...", the clause after it three lines; the second sentence then starts a page.
         {"swamp 2, 640 x 480",
          434,
          swamp2,
-         {"These are pushing magnets: a magnet is driven away from a",
-          "partner in the line it slides along. Here only the upright magnet is held."}},
+         {"These are pushing magnets:", "a magnet is driven away from a partner in the line it slides along.",
+          "Here only the upright magnet is held."}},
         {"swamp 2, 1024 x 768", 806, swamp2, {swamp2}},
         // Its second sentence does not fit what the first leaves and starts a page of its own (not
         // "... des Bretts. Bring ihn" | "auf den Ausgang: ..."); at the text's full width the last

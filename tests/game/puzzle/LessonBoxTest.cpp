@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <numbers>
 #include <numeric>
@@ -184,29 +185,53 @@ bool EndsSentence(std::string_view text)
            text.ends_with("\xE2\x80\xA6");
 }
 
-// Whether a sentence ends in the line: before a blank or at the line's end.
-bool EndsASentence(std::string_view line)
+// Where the first sentence that ends in the line ends (before a blank or at the line's end), 0 for none.
+std::size_t SentenceEndIn(std::string_view line)
 {
     for (std::size_t at = 1; at <= line.size(); ++at)
     {
         if ((at == line.size() || line[at] == ' ' || line[at] == '\n') && EndsSentence(line.substr(0, at)))
         {
-            return true;
+            return at;
         }
     }
-    return false;
+    return 0;
 }
 
-// The line counts of the parts of a sentence cut across pages so far; empty while no page ends inside a
-// sentence.
-using CutSentence = std::vector<std::int32_t>;
+bool EndsASentence(std::string_view line)
+{
+    return SentenceEndIn(line) != 0;
+}
+
+// Whether the text ends after a clause's mark: ",", ";", ":" or a dash, before blanks.
+bool EndsClause(std::string_view text)
+{
+    while (text.ends_with(" ") || text.ends_with("\n"))
+    {
+        text.remove_suffix(1);
+    }
+    return text.ends_with(",") || text.ends_with(";") || text.ends_with(":") || text.ends_with(" -") ||
+           text.ends_with("\xE2\x80\x93") || text.ends_with("\xE2\x80\x94");
+}
+
+// A sentence cut across pages so far: the line counts of its parts and whether each page before its last
+// part ended after a clause's mark; empty while no page ends inside a sentence.
+struct CutSentence
+{
+    std::vector<std::int32_t> parts;
+    std::vector<bool> atClause;
+    // Its words so far, its lines joined by blanks.
+    std::string text;
+};
 
 // What is wrong with the typed page in the box, one line each: lines that leave the text label or stand
 // below it, more than three lines, a page that ends inside a sentence that began after another on it (a
 // sentence that does not fit what is left of a box starts the next), or a sentence cut into more parts
-// than three-line pages need or into parts whose line counts differ by more than one.
-std::string PageFaults(const CDialogBox& dialog, CutSentence& cut)
+// than three-line pages need, or, where a cut falls inside a clause, into parts on either side of it whose
+// line counts differ by more than one or of which one is a lone line.
+std::string PageFaults(const CDialogBox& dialog, CutSentence& sentence)
 {
+    std::vector<std::int32_t>& cut = sentence.parts;
     const UILib::CLabel& label = *dialog.GetTextLabel();
     const BaseLib::CResourcePtr<UILib::CFont> font = label.GetFont();
     if (!font)
@@ -232,28 +257,64 @@ std::string PageFaults(const CDialogBox& dialog, CutSentence& cut)
         firstEnd = firstEnd < 0 && EndsASentence(static_cast<const char*>(words)) ? line : firstEnd;
     }
     const bool endsInside = !EndsSentence(static_cast<const char*>(label.GetText()));
+    // The words of the sentence cut across pages that stand on this page: every line up to the one it ends
+    // in.
+    const auto gather = [&](std::int32_t upTo) {
+        for (std::int32_t line = 0; line < upTo; ++line)
+        {
+            std::string words = static_cast<const char*>(label.GetTextLine(line));
+            if (line == firstEnd)
+            {
+                words.resize(SentenceEndIn(words));
+            }
+            while (!words.empty() && (words.back() == ' ' || words.back() == '\n'))
+            {
+                words.pop_back();
+            }
+            sentence.text += (sentence.text.empty() ? "" : " ") + words;
+        }
+    };
     if (!cut.empty())
     {
         cut.push_back(firstEnd < 0 ? lines : firstEnd + 1);
-        if (firstEnd >= 0)
+        gather(cut.back());
+        if (firstEnd < 0)
         {
-            const auto [fewest, most] = std::minmax_element(cut.begin(), cut.end());
-            const std::int32_t total = std::accumulate(cut.begin(), cut.end(), 0);
-            if (*most - *fewest > 1 || cut.size() != static_cast<std::size_t>((total + 2) / 3))
+            sentence.atClause.push_back(EndsClause(static_cast<const char*>(label.GetText())));
+        }
+        else
+        {
+            // The pages the sentence needs: its lines laid out whole by the box, three to a page.
+            std::string whole = sentence.text;
+            dialog.WrapText(whole);
+            const std::int32_t total =
+                static_cast<std::int32_t>(std::count(whole.begin(), whole.end(), '\n')) + 1;
+            // The parts on either side of a cut inside a clause differ by one line at most, and neither is
+            // a lone line.
+            bool uneven = false;
+            for (std::size_t part = 0; part + 1 < cut.size(); ++part)
             {
-                faults += "a sentence of " + std::to_string(total) + " lines cut into parts of";
+                uneven = uneven || (!sentence.atClause[part] && (std::abs(cut[part] - cut[part + 1]) > 1 ||
+                                                                 cut[part] == 1 || cut[part + 1] == 1));
+            }
+            if (uneven || cut.size() > static_cast<std::size_t>((total + 2) / 3))
+            {
+                faults += "a sentence of " + std::to_string(total) + " lines (\"" + sentence.text +
+                          "\") cut into parts of";
                 for (const std::int32_t part : cut)
                 {
                     faults += " " + std::to_string(part);
                 }
                 faults += " lines\n";
             }
-            cut.clear();
+            sentence = {};
         }
     }
     else if (endsInside)
     {
         cut.push_back(lines);
+        gather(lines);
+        sentence.atClause.push_back(EndsClause(static_cast<const char*>(label.GetText())));
     }
     if (endsInside && firstEnd >= 0)
     {
@@ -291,8 +352,8 @@ class LessonPagesTest : public BoardAtRestFixture<std::tuple<Window, GameTesting
 // the cells of the player's blocks, of the exits and of the step's marked cells (those the window shows),
 // and the page's lines fit the box: at most three, none wider than its text; a page ends inside a
 // sentence only when the sentence began at its top (or on the page before), and a sentence cut across
-// pages is cut into as few parts as hold it, of line counts that differ by one at most (so none is a
-// lone line). A page with a fault is written as
+// pages is cut into as few parts as hold it; where a cut falls inside a clause, the parts on either side
+// of it differ by one line at most (so neither is a lone line). A page with a fault is written as
 // lesson_page_<lesson>_<language>_<view>_<width>x<height>_<page>.png, and so is every page of swamp 2 in
 // English and of basic 1 in German in the smallest window.
 TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightAndFitsItsBox)
@@ -364,7 +425,7 @@ TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightA
                 ASSERT_TRUE(dialog != nullptr && dialog->IsVisible());
                 if (player.GetCurrentElement() != textBefore)
                 {
-                    cut.clear();
+                    cut = {};
                     textBefore = player.GetCurrentElement();
                 }
                 const BaseLib::CRect box = ScreenRect(*dialog);

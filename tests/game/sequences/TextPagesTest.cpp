@@ -65,7 +65,7 @@ LineStarts MonospacedBox(std::size_t width)
 
 // Texts paged for boxes of so many lines, each case's box so many characters wide. Where a page ends is
 // what the case pins down, so the expected pages are written with blanks where their lines break.
-TEST(TextPagesTest, PagesHoldWholeSentencesWhereTheyFitAndCutLongerOnesIntoEvenParts)
+TEST(TextPagesTest, PagesHoldWholeSentencesWhereTheyFitAndCutLongerOnesAtClausesOrIntoEvenParts)
 {
     struct Case
     {
@@ -90,12 +90,12 @@ TEST(TextPagesTest, PagesHoldWholeSentencesWhereTheyFitAndCutLongerOnesIntoEvenP
          "Go. Stop. Wait here. Then go on to the end of the row.",
          {"Go. Stop. Wait here. Then go on to the end of the row."}},
         {"a sentence longer than what is left of a page and longer than a page starts the next page, not "
-         "the short sentence's (5 lines: 3 + 2)",
+         "the short sentence's, and is cut after a clause's comma (5 lines: 2 + 3, not 3 + 2 at a line end)",
          20,
          3,
          "Grab the bar. Then drag it with the mouse, hold the button down and drag it south to the edge.",
-         {"Grab the bar.", "Then drag it with the mouse, hold the button down and drag",
-          "it south to the edge."}},
+         {"Grab the bar.", "Then drag it with the mouse,",
+          "hold the button down and drag it south to the edge."}},
         {"a sentence of six lines after a short one in pages of four: 3 + 3, not 4 + 2 from the short one's "
          "page",
          20,
@@ -119,19 +119,26 @@ TEST(TextPagesTest, PagesHoldWholeSentencesWhereTheyFitAndCutLongerOnesIntoEvenP
          {"Drag the long bar down to the bottom edge of the board,", "then hold it there and wait until the",
           "next page of the lesson comes."}},
         {"jungle 1's first text at 640 x 480 (about 25 characters a line): the greeting alone, the next "
-         "sentence (four lines) 2 + 2, the one after the script's line break (five lines) on a page of its "
-         "own, 3 + 2, not from '... of its row. Grab a block with the'",
+         "sentence (four lines) cut at its comma, the one after the script's line break (five lines) on a "
+         "page of its own, cut at its colon, not from '... of its row. Grab a block with the' nor at "
+         "'... drag: the' | 'block follows ...'",
          25,
          3,
          "Welcome to the jungle! Your block stands on the right edge, and the exit lies at the left end of "
          "its row.\nGrab a block with the mouse, hold the button down and drag: the block follows the "
          "mouse until something stops it.",
-         {"Welcome to the jungle!", "Your block stands on the right edge, and the exit",
-          "lies at the left end of its row.",
-          "Grab a block with the mouse, hold the button down and drag: the block",
-          "follows the mouse until something stops it."}},
-        {"basic 6's sentence of six lines at 640 x 480 after a short one: 3 + 3 on pages of their own, not "
-         "2 + 2 + 2 from the short one's page",
+         {"Welcome to the jungle!", "Your block stands on the right edge,",
+          "and the exit lies at the left end of its row.",
+          "Grab a block with the mouse, hold the button down and drag:",
+          "the block follows the mouse until something stops it."}},
+        {"a clause's comma that leaves a whole clause on a line of its own still beats a cut inside a clause "
+         "(4 lines: 3 + 1, not 2 + 2)",
+         25,
+         3,
+         "The short bar in your row touches the top of the board, so it cannot go up.",
+         {"The short bar in your row touches the top of the board,", "so it cannot go up."}},
+        {"basic 6's sentence of six lines at 640 x 480 after a short one: 3 + 3 at a line end on pages of "
+         "their own, as its clauses would need three pages, not 2 + 2 + 2 from the short one's page",
          25,
          3,
          "Look closely. The small block in the top right corner is a weak spring: it gives way to the "
