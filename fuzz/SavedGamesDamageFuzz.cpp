@@ -244,8 +244,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The lost count.
     if (parsed.total >= 0)
     {
-        const std::size_t most =
-            static_cast<std::size_t>(kept) + damaged.size() / ProfileLayout::ShortestLength();
+        // As many whole profiles as the bytes hold, and one the data ends inside.
+        const std::size_t most = damaged.size() / ProfileLayout::ShortestLength() + 1;
         if (parsed.total < kept || static_cast<std::size_t>(parsed.total) > most)
         {
             Broken("the file is said to hold " + std::to_string(parsed.total) + " profiles, " +

@@ -328,11 +328,15 @@ bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName,
         parsed.saveGames = std::move(read.kept);
         parsed.fileIndices = std::move(read.fileIndices);
         parsed.proofs.assign(parsed.fileIndices.size(), Proof::NoCheck);
-        // How many the file held comes from what was found: the header's count only where the profiles
-        // found agree with it, or the count at the file's end (a check's, the rest of it gone) says the same.
         parsed.headerCount = count;
         parsed.found = read.found;
-        parsed.total = read.countAgrees || (count == check.endCount && read.found <= count) ? count : -1;
+        // How many the file held comes from what was found: the header's count only where the profiles
+        // found agree with it (as many as it counts, nothing but zeros or a mark after them, or the data
+        // ending inside the last of them), or the count at the file's end (a check's, the rest of it gone)
+        // says the same where the bytes could hold as many.
+        const bool endCountAgrees =
+            count == check.endCount && read.found <= count && count <= MostHeld(bytes.size(), 0, 0) + 1;
+        parsed.total = read.countAgrees || endCountAgrees ? count : -1;
     }
     const bool whole = !notes.Any();
     fault.offset = notes.Offset();
