@@ -268,28 +268,31 @@ bool CSaveGameList::ParseWithCheck(std::string_view bytes, const SavedGamesCheck
     std::vector<ProfileSearch::Profile>& profiles = search.Profiles();
     std::size_t keptBytes = 0;
     bool keptPastTheList = false;
+    bool keptUnlisted = false;
     for (std::size_t i = 0; i < profiles.size(); ++i)
     {
         if (profiles[i].saveGame)
         {
             const bool listedHere = i < first.entries.size();
             keptPastTheList = keptPastTheList || (listedHere && static_cast<std::int32_t>(i) >= count);
+            keptUnlisted = keptUnlisted || !listedHere;
             parsed.saveGames.push_back(std::move(profiles[i].saveGame));
             parsed.fileIndices.push_back(static_cast<std::int32_t>(listedHere ? i : MaxCount + i));
             parsed.proofs.push_back(Proof::OwnCheck);
             keptBytes += profiles[i].length;
         }
     }
-    // How many the file held, from a whole source only: the whole check's count; else the header's where
-    // what was found agrees with it (every one it counts kept, the profiles chained from it to a check's
-    // place, or the count at the file's end the same).
+    // How many the file held, from a whole source only: the whole check's count, where it lists every
+    // profile kept (one that does not is another file's check); else the header's where what was found
+    // agrees with it (every one it counts kept, the profiles chained from it to a check's place, or the
+    // count at the file's end the same).
     const auto kept = static_cast<std::int32_t>(parsed.saveGames.size());
     const std::int32_t most = MostHeld(contentEnd, keptBytes, kept);
-    if (whole && listed >= kept && listed <= most)
+    if (whole && !keptUnlisted && listed >= kept && listed <= most)
     {
         parsed.total = listed;
     }
-    else if (!whole && count >= kept && count <= most && !keptPastTheList &&
+    else if (count >= kept && count <= most && !keptPastTheList &&
              ((count == kept && count > 0) || check.chained == count || check.endCount == count))
     {
         parsed.total = count;

@@ -80,22 +80,24 @@ SavedGamesCheck SavedGamesCheck::Find(std::string_view bytes, std::int32_t maxCo
         check.candidates.push_back(listAt(Found::Whole, markFor(static_cast<std::size_t>(count))));
         check.holds =
             BaseLib::Crc32(bytes.substr(0, bytes.size() - 4)) == BigEndianWordAt(bytes, bytes.size() - 4);
-        return check;
     }
-    // A mark may stand in the damage too (a copy of the check, the bytes "QCHK" written in): every one
-    // on the places a count gives, the nearest the end first. Their lists end where the count stands, so
-    // each lies inside the longest.
-    for (std::size_t listed = 0; listed <= most && markFor(listed) != 0; ++listed)
+    else
     {
-        if (markAt(markFor(listed)))
+        // A mark may stand in the damage too (a copy of the check, the bytes "QCHK" written in): every one
+        // on the places a count gives, the nearest the end first. Their lists end where the count stands,
+        // so each lies inside the longest.
+        for (std::size_t listed = 0; listed <= most && markFor(listed) != 0; ++listed)
         {
-            check.candidates.push_back(listAt(Found::ByMark, markFor(listed)));
+            if (markAt(markFor(listed)))
+            {
+                check.candidates.push_back(listAt(Found::ByMark, markFor(listed)));
+            }
         }
-    }
-    if (count > 0 && count <= maxCount && markFor(static_cast<std::size_t>(count)) != 0)
-    {
-        check.endCount = count;
-        check.candidates.push_back(listAt(Found::ByCount, markFor(static_cast<std::size_t>(count))));
+        if (count > 0 && count <= maxCount && markFor(static_cast<std::size_t>(count)) != 0)
+        {
+            check.endCount = count;
+            check.candidates.push_back(listAt(Found::ByCount, markFor(static_cast<std::size_t>(count))));
+        }
     }
     // The profiles chained from the header: to a mark (or where the file ends inside one) they are the
     // check's place before all others, whose CRC-32s run to the file's end where it was cut short. Where
@@ -105,15 +107,20 @@ SavedGamesCheck SavedGamesCheck::Find(std::string_view bytes, std::int32_t maxCo
     {
         const auto candidate = std::find_if(check.candidates.begin(), check.candidates.end(),
                                             [at](const Candidate& c) { return c.markAt == at; });
-        if (MarkOrItsStartAt(bytes, at))
+        // A whole check where they end stays the one; a whole one elsewhere (another file's written over
+        // this one's end) stands first, with this one after it.
+        const bool whole = candidate != check.candidates.end() && candidate->found == Found::Whole;
+        if (!whole && MarkOrItsStartAt(bytes, at))
         {
             if (candidate != check.candidates.end())
             {
                 check.candidates.erase(candidate);
             }
             const auto listed = static_cast<std::size_t>(chained);
+            const bool wholeFirst =
+                !check.candidates.empty() && check.candidates.front().found == Found::Whole;
             check.candidates.insert(
-                check.candidates.begin(),
+                check.candidates.begin() + (wholeFirst ? 1 : 0),
                 Candidate{Found::ByChain, at, Words(bytes, at + Mark.size(), bytes.size(), listed)});
             check.chained = chained;
             break;
