@@ -163,7 +163,6 @@ bool CSaveGameList::ParseCutShort(std::string_view bytes, const SavedGamesCheck&
     const std::size_t markAt = check.candidates.front().markAt;
     std::vector<std::unique_ptr<CQuarrowSaveGame>> saveGames;
     std::vector<std::uint32_t> crcs;
-    std::vector<std::size_t> starts;
     for (std::size_t at = 8; at < markAt;)
     {
         const std::size_t length = ProfileLayout::LengthAt(bytes, at);
@@ -178,7 +177,6 @@ bool CSaveGameList::ParseCutShort(std::string_view bytes, const SavedGamesCheck&
         }
         saveGames.push_back(std::move(saveGame));
         crcs.push_back(BaseLib::Crc32(run));
-        starts.push_back(at);
         at += length;
     }
     if (!SavedGamesCheck::CutShortOf(bytes, markAt, crcs))

@@ -33,12 +33,12 @@ std::size_t ZerosFrom(std::string_view bytes)
     return last == std::string_view::npos ? 0 : last + 1;
 }
 
-// Whether the mark, or its first bytes with the file's end or zeros to the end after them, stands at at.
-bool MarkOrItsStartAt(std::string_view bytes, std::size_t at)
+// Whether the mark, or its first bytes with the file's end or zeros to the end after them, stands at at;
+// zerosFrom: where the zeros at the end of bytes start.
+bool MarkOrItsStartAt(std::string_view bytes, std::size_t at, std::size_t zerosFrom)
 {
-    const std::string_view rest = bytes.substr(at);
-    const std::size_t standing = std::min(ZerosFrom(rest), Mark.size());
-    return standing > 0 && rest.substr(0, standing) == Mark.substr(0, standing);
+    const std::size_t standing = std::min(zerosFrom > at ? zerosFrom - at : 0, Mark.size());
+    return standing > 0 && bytes.substr(at, standing) == Mark.substr(0, standing);
 }
 
 } // namespace
@@ -102,6 +102,7 @@ SavedGamesCheck SavedGamesCheck::Find(std::string_view bytes, std::int32_t maxCo
     // The profiles chained from the header: to a mark (or where the file ends inside one) they are the
     // check's place before all others, whose CRC-32s run to the file's end where it was cut short. Where
     // they reach no mark, how many reached the last place a count or mark gives is kept.
+    const std::size_t zerosFrom = ZerosFrom(bytes);
     std::size_t at = HeaderSize;
     for (std::int32_t chained = 0; chained <= maxCount && at < bytes.size(); ++chained)
     {
@@ -110,7 +111,7 @@ SavedGamesCheck SavedGamesCheck::Find(std::string_view bytes, std::int32_t maxCo
         // A whole check where they end stays the one; a whole one elsewhere (another file's written over
         // this one's end) stands first, with this one after it.
         const bool whole = candidate != check.candidates.end() && candidate->found == Found::Whole;
-        if (!whole && MarkOrItsStartAt(bytes, at))
+        if (!whole && MarkOrItsStartAt(bytes, at, zerosFrom))
         {
             if (candidate != check.candidates.end())
             {
