@@ -155,12 +155,13 @@ std::int32_t MostHeld(std::size_t contentEnd, std::size_t keptBytes, std::int32_
 bool CSaveGameList::ParseCutShort(std::string_view bytes, const SavedGamesCheck& check, std::int32_t count,
                                   FaultNotes& notes, Parsed& parsed)
 {
-    if (check.candidates.empty() || check.candidates.front().found != SavedGamesCheck::Found::ByChain ||
-        check.chained != count)
+    // The check the profiles chain to, cut short: a count and mark that happen to agree in what the cut
+    // left (a whole check of no profiles) make no difference, a check whose CRC-32 holds does.
+    if (check.chainMarkAt == 0 || check.chained != count || check.holds)
     {
         return false;
     }
-    const std::size_t markAt = check.candidates.front().markAt;
+    const std::size_t markAt = check.chainMarkAt;
     std::vector<std::unique_ptr<CQuarrowSaveGame>> saveGames;
     std::vector<std::uint32_t> crcs;
     for (std::size_t at = 8; at < markAt;)

@@ -193,8 +193,8 @@ public:
                       Parsed& parsed);
 
 private:
-    // The profiles of a file cut short inside its check whose profiles chain from the header (count) to
-    // the mark; false, with nothing in parsed, where the file is not so.
+    // The profiles of a file cut short inside its check (or its end zeroed from inside it) whose profiles
+    // chain from the header (count) to the mark; false, with nothing in parsed, where the file is not so.
     static bool ParseCutShort(std::string_view bytes, const SavedGamesCheck& check, std::int32_t count,
                               FaultNotes& notes, Parsed& parsed);
     // The profiles of a file with what is left of its check, searched for through ProfileSearch with the

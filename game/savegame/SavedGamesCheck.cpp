@@ -111,7 +111,12 @@ SavedGamesCheck SavedGamesCheck::Find(std::string_view bytes, std::int32_t maxCo
         // A whole check where they end stays the one; a whole one elsewhere (another file's written over
         // this one's end) stands first, with this one after it.
         const bool whole = candidate != check.candidates.end() && candidate->found == Found::Whole;
-        if (!whole && MarkOrItsStartAt(bytes, at, zerosFrom))
+        const bool mark = MarkOrItsStartAt(bytes, at, zerosFrom);
+        if (mark)
+        {
+            check.chainMarkAt = at;
+        }
+        if (!whole && mark)
         {
             if (candidate != check.candidates.end())
             {

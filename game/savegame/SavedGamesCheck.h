@@ -47,6 +47,9 @@ struct SavedGamesCheck
     // reads) to a mark, or where they reach none, to the last place a candidate gives; -1 where they
     // reach no such place.
     std::int32_t chained = -1;
+    // Where the profiles chained from the header reach a mark (or its first bytes), whole or not; 0 where
+    // they reach none.
+    std::size_t chainMarkAt = 0;
     // The count the file's last 8 bytes start with where it lies in 1..the most a file holds; -1 else.
     std::int32_t endCount = -1;
 

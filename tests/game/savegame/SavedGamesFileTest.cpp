@@ -716,6 +716,11 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
         {"cut 28 bytes after the mark", cutAfterTheMark(28), six.get(), allSix, 0},
         {"cut inside the check's count", cutAfterTheMark(4 + 24 + 2), six.get(), allSix, 0},
         {"cut inside the mark", cutAfterTheMark(2), six.get(), allSix, 0, Proof::SomeBeforeTheCut, 6},
+        // What the cut left reads as a whole check of no profiles (its mark, then a count of 0): the
+        // profiles chain to it all the same.
+        {"the file cut 12 bytes after the mark and its CRC-32s zeroed",
+         Patched(cutAfterTheMark(12), sixAt[6] + 4, std::string(8, '\0')), six.get(), allSix, 0,
+         Proof::SomeBeforeTheCut, 6},
         {"zeros from inside CRC-32 1 to the end",
          Patched(fiveBytes, fiveBytes.size() - 21, std::string(21, '\0')), five.get(), range(0, 5), 0,
          Proof::SomeBeforeTheCut, 4},
