@@ -105,14 +105,19 @@ struct Layout
     std::array<std::int32_t, ProgressRecord::MapCount> mostRecords = {};
 };
 
+// The bytes the records a level count governs take on the map given.
+std::size_t RecordBytes(const Layout& layout, std::size_t map, std::int32_t count)
+{
+    return layout.recordSize[map] * static_cast<std::size_t>(std::clamp(count, 0, layout.mostRecords[map]));
+}
+
 // The bytes Serialize writes for the name length and level counts given, as the layout tells them.
 std::size_t LengthOf(const Layout& layout, std::size_t nameLength, const LevelCounts& counts)
 {
     std::size_t length = layout.fixedLength + nameLength;
     for (std::size_t map = 0; map < counts.size(); ++map)
     {
-        length += layout.recordSize[map] *
-                  static_cast<std::size_t>(std::clamp(counts[map], 0, layout.mostRecords[map]));
+        length += RecordBytes(layout, map, counts[map]);
     }
     return length;
 }
@@ -164,8 +169,7 @@ Layout Learn()
                 Inconsistent("map " + std::to_string(map) +
                              "'s level count moves other than by the records before it");
             }
-            moved += layout.recordSize[map] *
-                     static_cast<std::size_t>(std::clamp(counts[map], 0, layout.mostRecords[map]));
+            moved += RecordBytes(layout, map, counts[map]);
         }
         if (all.size != LengthOf(layout, nameLength, counts))
         {
@@ -211,17 +215,16 @@ std::size_t ProfileLayout::LengthAt(std::string_view bytes, std::size_t start)
     {
         return 0;
     }
-    LevelCounts counts = {};
-    std::size_t moved = static_cast<std::size_t>(nameLength);
+    // As LengthOf, map by map: each count lies where the records before it end.
+    std::size_t length = layout.fixedLength + static_cast<std::size_t>(nameLength);
     for (std::size_t map = 0; map < layout.levelCountAt.size(); ++map)
     {
-        if (!fieldAt(layout.levelCountAt[map] + moved, counts[map]) || counts[map] < 0)
+        std::int32_t count = 0;
+        if (!fieldAt(layout.levelCountAt[map] + length - layout.fixedLength, count) || count < 0)
         {
             return 0;
         }
-        moved +=
-            layout.recordSize[map] * static_cast<std::size_t>(std::min(counts[map], layout.mostRecords[map]));
+        length += RecordBytes(layout, map, count);
     }
-    const std::size_t length = LengthOf(layout, static_cast<std::size_t>(nameLength), counts);
     return length <= profile.size() ? length : 0;
 }
