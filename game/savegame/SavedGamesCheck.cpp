@@ -75,29 +75,27 @@ SavedGamesCheck SavedGamesCheck::Find(std::string_view bytes, std::int32_t maxCo
     const auto listAt = [&](Found found, std::size_t at) {
         return Candidate{found, at, Words(bytes, at + Mark.size(), bytes.size() - TailSize, most)};
     };
-    if (count >= 0 && count <= maxCount && markAt(markFor(static_cast<std::size_t>(count))))
+    const bool whole = count >= 0 && count <= maxCount && markAt(markFor(static_cast<std::size_t>(count)));
+    if (whole)
     {
         check.candidates.push_back(listAt(Found::Whole, markFor(static_cast<std::size_t>(count))));
         check.holds =
             BaseLib::Crc32(bytes.substr(0, bytes.size() - 4)) == BigEndianWordAt(bytes, bytes.size() - 4);
     }
-    else
+    // A mark may stand in the damage too (a copy of the check, another file's written over this one's end,
+    // the bytes "QCHK" written in): every one on the places a count gives, the nearest the end first. Their
+    // lists end where the count stands, so each lies inside the longest.
+    for (std::size_t listed = 0; listed <= most && markFor(listed) != 0; ++listed)
     {
-        // A mark may stand in the damage too (a copy of the check, the bytes "QCHK" written in): every one
-        // on the places a count gives, the nearest the end first. Their lists end where the count stands,
-        // so each lies inside the longest.
-        for (std::size_t listed = 0; listed <= most && markFor(listed) != 0; ++listed)
+        if (markAt(markFor(listed)) && !(whole && listed == static_cast<std::size_t>(count)))
         {
-            if (markAt(markFor(listed)))
-            {
-                check.candidates.push_back(listAt(Found::ByMark, markFor(listed)));
-            }
+            check.candidates.push_back(listAt(Found::ByMark, markFor(listed)));
         }
-        if (count > 0 && count <= maxCount && markFor(static_cast<std::size_t>(count)) != 0)
-        {
-            check.endCount = count;
-            check.candidates.push_back(listAt(Found::ByCount, markFor(static_cast<std::size_t>(count))));
-        }
+    }
+    if (!whole && count > 0 && count <= maxCount && markFor(static_cast<std::size_t>(count)) != 0)
+    {
+        check.endCount = count;
+        check.candidates.push_back(listAt(Found::ByCount, markFor(static_cast<std::size_t>(count))));
     }
     // The profiles chained from the header: to a mark (or where the file ends inside one) they are the
     // check's place before all others, whose CRC-32s run to the file's end where it was cut short. Where

@@ -747,6 +747,14 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
          three.get(), range(0, 3), 0},
         {"the mark zeroed and a copy of the check before profile 2", copyOfTheCheck, three.get(), range(0, 3),
          0},
+        // Another file's whole check written over this one's from inside its first CRC-32: its count is not
+        // this file's, as it lists no profile kept; the profiles chain to the header's count.
+        {"another file's check written over the check from 9 bytes after the mark",
+         Patched(threeBytes, threeAt[3] + 9,
+                 "QCHK" + BigEndian(0x12345678) + BigEndian(0x9ABCDEF0) + BigEndian(2) + BigEndian(0)),
+         three.get(),
+         {0},
+         2},
         {"a byte inserted before the last profile", std::string(sixBytes).insert(sixAt[5], 1, 'x'), six.get(),
          allSix, 0},
         // Four marks, none of which proves a profile: nothing is kept and how many the file held is not
