@@ -229,9 +229,9 @@ TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWri
          "at byte 0: the check of the file fails outside its profiles"},
         {"profile 1's check changed", Flipped(good, CheckStart + 8), first,
          "at byte 4878: the check of profile 1 fails"},
-        // Cut short, the file no longer has its check: a profile is kept where the next one reads (as far
-        // as the data goes) or the profiles end after it, and the header's count stands only where the
-        // profiles found reach it.
+        // Cut short before its check, the file no longer has one: a profile is kept where the next one
+        // reads (as far as the data goes) or the profiles end after it, and the header's count stands only
+        // where the profiles found reach it. Cut inside the check, every profile before the mark is kept.
         {"cut at profile 0's start", good.substr(0, 8), none, "at byte 8: the data ends inside profile 0",
          -1},
         {"cut inside profile 0", good.substr(0, 100), none, "at byte 100: the data ends inside profile 0",
