@@ -1,6 +1,7 @@
 // How long a parse of the saved-games file takes at the largest size a load reads, where the search for
 // profiles past damage must try every byte: 16 MiB of zeros whose check lists CRC-32s no run carries,
-// and the worst file for the search, whose every byte carries a CRC-32 the check lists 1023 times.
+// the worst file for the search, whose every byte carries a CRC-32 the check lists 1023 times, and 16 MiB
+// of zeros with a damaged count and four marks, each of them a check the bytes may carry.
 
 #include "game/savegame/SaveGameList.h"
 #include "platform/os/DebugOutput.h"
@@ -40,5 +41,12 @@ void BM_SavedGamesSearchWorstFile(benchmark::State& state)
     Parse(state, bytes);
 }
 BENCHMARK(BM_SavedGamesSearchWorstFile)->Unit(benchmark::kMillisecond);
+
+void BM_SavedGamesSearchFourMarks(benchmark::State& state)
+{
+    static const std::string bytes = SearchWorstFiles::FourMarks();
+    Parse(state, bytes);
+}
+BENCHMARK(BM_SavedGamesSearchFourMarks)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,23 +1,33 @@
 // A saved-games file the game wrote, of two to six profiles, damaged at random: bits flipped, bytes
-// inserted or deleted, blocks zeroed, runs of the file copied over other places, the file cut short; one
-// to four of them an input. What the parse keeps of it is held to the reader's two promises:
-//   - no damaged profile kept: every profile kept is byte for byte one the game wrote, where its own
-//     CRC-32 proved it; where the damage zeroed that and what follows it proved it, where one damage was
-//     done (two may damage a profile and its CRC-32 alike); a file that shows no check proves lengths only;
-//   - no profile the damage left whole lost: every profile whose bytes stand whole before the check and
-//     whose CRC-32 stands whole where the check keeps it (the check found by its count or its mark, either
-//     whole in its place) is kept.
+// inserted or deleted, blocks zeroed, runs of the file copied over other places, a check's remains (a copy
+// of the file's own, or of another file's) written in, bytes garbled, the file cut short; one to eight of
+// them an input, each at any place or inside the check on purpose. What the parse keeps of it is held to
+// the reader's promises:
+//   - no damaged profile kept: every profile kept is byte for byte one the game wrote, but where the file
+//     shows no check (its lengths alone are proved), and where a cut took a profile's CRC-32 and other
+//     damage changed bytes inside it (which no reader can tell from a cut alone);
+//   - none lost that its CRC-32 proves: every profile whose bytes stand whole before the check and whose
+//     CRC-32 stands whole in what is left of the list (found by its count or mark in place from the file's
+//     end, or after the whole header and profiles from its start) is kept;
+//   - what a cut leaves is kept: a file whose bytes up to the mark's first stand whole, cut short inside
+//     its check or with its end zeroed from inside it, keeps every profile;
+//   - the lost count true or not known, never more than the file could hold, but where the damage changed
+//     the count it came from (the header's or the check's) as well.
 // A broken promise aborts with what broke it.
 //
 // Input: the profile count and a byte that varies their level counts, the number of damages, then for
-// each: its kind (low three bits: a flip, an insertion, a deletion, zeros, a copy twice, a cut twice; bit
-// 3: its place counted from the file's end), a 24-bit place, a 16-bit length and a 24-bit source place for
-// a copy; the bytes an insertion writes follow it.
+// each: its kind (low three bits: a flip, an insertion, a deletion, zeros, a copy, a check's remains, a
+// garble, a cut; bit 3: its place counted from the file's end; bit 4: its place counted inside the check;
+// bit 5: a check's remains inserted rather than written over), a 24-bit place, a 16-bit length and a
+// 24-bit source; the bytes an insertion or a garble writes follow it.
 
 #include "foundation/Archive.h"
+#include "foundation/Crc32.h"
 #include "fuzz/FuzzSupport.h"
 #include "game/savegame/ByteBufferStream.h"
+#include "game/savegame/ProfileLayout.h"
 #include "game/savegame/SaveGameList.h"
+#include "game/savegame/SavedGamesCheck.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +53,15 @@ public:
         }
         return value;
     }
+    std::string TakeBytes(std::size_t count)
+    {
+        std::string bytes;
+        for (; count > 0; --count)
+        {
+            bytes.push_back(static_cast<char>(Take(1)));
+        }
+        return bytes;
+    }
     bool AtEnd() const { return m_at >= m_size; }
 
 private:
@@ -59,6 +78,23 @@ std::string Written(CQuarrowSaveGame& profile)
         profile.Serialize(archive);
     }
     return stream.GetBytes();
+}
+
+std::uint32_t WordAt(std::string_view bytes, std::size_t offset)
+{
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        word = word << 8 | static_cast<unsigned char>(bytes[offset + i]);
+    }
+    return word;
+}
+
+// Where the zero bytes at the end of bytes start.
+std::size_t ZerosFrom(std::string_view bytes)
+{
+    const std::size_t last = bytes.find_last_not_of('\0');
+    return last == std::string_view::npos ? 0 : last + 1;
 }
 
 [[noreturn]] void Broken(const std::string& what)
@@ -101,10 +137,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         profiles.push_back(original.substr(checkAt, length));
         checkAt += length;
     }
+    const std::size_t checkLength = original.size() - checkAt;
+    // Another file's check: other CRC-32s, another count.
+    std::string secondCheck = original.substr(0, checkAt);
+    {
+        std::vector<std::uint32_t> others;
+        for (std::uint32_t i = 0; i < 1 + variety % 8; ++i)
+        {
+            others.push_back(BaseLib::Crc32(profiles[i % profiles.size()] + "other"));
+        }
+        SavedGamesCheck::Append(secondCheck, others);
+        secondCheck.erase(0, checkAt);
+    }
 
     // The damage.
     std::string damaged = original;
-    const int wanted = 1 + static_cast<int>(input.Take(1) % 4);
+    const int wanted = 1 + static_cast<int>(input.Take(1) % 8);
     int damages = 0;
     for (; damages < wanted && !input.AtEnd(); ++damages)
     {
@@ -112,9 +160,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint32_t place = input.Take(3);
         const std::uint32_t length = input.Take(2);
         const std::uint32_t source = input.Take(3);
-        const auto at = [&damaged, kind](std::uint32_t value) {
-            const std::size_t offset = value % (damaged.size() + 1);
-            return (kind & 8u) != 0 ? damaged.size() - offset : offset;
+        // Inside the check: counted from where it stands from the file's end.
+        const std::size_t base =
+            (kind & 16u) != 0 && damaged.size() >= checkLength ? damaged.size() - checkLength : 0;
+        const auto at = [&damaged, kind, base](std::uint32_t value) {
+            const std::size_t offset = value % (damaged.size() - base + 1);
+            return (kind & 8u) != 0 ? damaged.size() - offset : base + offset;
         };
         const std::size_t from = at(place);
         const std::size_t reach = damaged.size() - from;
@@ -126,15 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 damaged[from] = static_cast<char>(damaged[from] ^ (1 << (length % 8)));
             }
             break;
-        case 1: {
-            std::string inserted;
-            for (std::uint32_t n = length % 64 + 1; n > 0; --n)
-            {
-                inserted.push_back(static_cast<char>(input.Take(1)));
-            }
-            damaged.insert(from, inserted);
+        case 1:
+            damaged.insert(from, input.TakeBytes(length % 64 + 1));
             break;
-        }
         case 2:
             damaged.erase(from, std::min<std::size_t>(reach, length % 512 + 1));
             break;
@@ -142,12 +187,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             damaged.replace(from, std::min<std::size_t>(reach, length % 4096 + 1),
                             std::min<std::size_t>(reach, length % 4096 + 1), '\0');
             break;
-        case 4:
-        case 5: {
+        case 4: {
             // Over the bytes at from, lengthening the file where it runs past its end.
             const std::size_t sourceAt = source % (damaged.size() + 1);
             const std::string run = damaged.substr(sourceAt, length % 6000 + 1);
             damaged.replace(from, std::min(reach, run.size()), run);
+            break;
+        }
+        case 5: {
+            // The file's own check or another's, whole or a part of it.
+            const std::string& check = source % 2 == 0 ? original.substr(checkAt) : secondCheck;
+            const std::size_t start = length % 3 == 0 ? 0 : (source / 2) % check.size();
+            const std::string part = check.substr(start, length % 3 == 0 ? check.size() : length % 64 + 1);
+            if ((kind & 32u) != 0)
+            {
+                damaged.insert(from, part);
+            }
+            else
+            {
+                damaged.replace(from, std::min(reach, part.size()), part);
+            }
+            break;
+        }
+        case 6: {
+            const std::string garble = input.TakeBytes(length % 16 + 1);
+            damaged.replace(from, std::min(reach, garble.size()), garble);
             break;
         }
         default:
@@ -159,39 +223,83 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CSaveGameList::ParseFault fault;
     CSaveGameList::Parsed parsed;
     CSaveGameList::Parse(damaged, "input", fault, parsed);
-    std::vector<std::string> kept;
+    const auto kept = static_cast<std::int32_t>(parsed.saveGames.size());
+    std::vector<std::string> keptBytes;
     for (std::size_t k = 0; k < parsed.saveGames.size(); ++k)
     {
-        kept.push_back(Written(*parsed.saveGames[k]));
-        const bool wrote = std::find(profiles.begin(), profiles.end(), kept.back()) != profiles.end();
+        keptBytes.push_back(Written(*parsed.saveGames[k]));
+        const bool wrote = std::find(profiles.begin(), profiles.end(), keptBytes.back()) != profiles.end();
         const CSaveGameList::Proof proof = parsed.proofs[k];
-        if (!wrote && (proof == CSaveGameList::Proof::OwnCheck ||
-                       (proof == CSaveGameList::Proof::WhatFollows && damages == 1)))
+        if (!wrote && proof != CSaveGameList::Proof::NoCheck &&
+            !(proof == CSaveGameList::Proof::BeforeTheCut && damages > 1))
         {
             Broken("profile " + std::to_string(parsed.fileIndices[k]) + " was kept damaged, proved by " +
-                   (proof == CSaveGameList::Proof::OwnCheck ? "its own check" : "what follows it"));
+                   (proof == CSaveGameList::Proof::OwnCheck ? "its own check" : "standing before the cut"));
+        }
+    }
+    const auto isKept = [&keptBytes](const std::string& profile) {
+        return std::find(keptBytes.begin(), keptBytes.end(), profile) != keptBytes.end();
+    };
+
+    // The lost count.
+    if (parsed.total >= 0)
+    {
+        // As many whole profiles as the bytes hold, and one the data ends inside.
+        const std::size_t most = damaged.size() / ProfileLayout::ShortestLength() + 1;
+        if (parsed.total < kept || static_cast<std::size_t>(parsed.total) > most)
+        {
+            Broken("the file is said to hold " + std::to_string(parsed.total) + " profiles, " +
+                   std::to_string(kept) + " kept, in " + std::to_string(damaged.size()) + " bytes");
+        }
+        const bool fromDamagedCount =
+            damages > 1 &&
+            ((damaged.size() >= 8 && WordAt(damaged, 4) == static_cast<std::uint32_t>(parsed.total)) ||
+             (damaged.size() >= 8 &&
+              WordAt(damaged, damaged.size() - 8) == static_cast<std::uint32_t>(parsed.total)));
+        if (parsed.total != count && !fromDamagedCount)
+        {
+            Broken("the file is said to hold " + std::to_string(parsed.total) + " profiles, not " +
+                   std::to_string(count) + " (" + fault.reason + ")");
         }
     }
 
-    // Whether the original's bytes at offset stand at the same distance from the damaged file's end.
+    // What a cut inside the check leaves: every profile.
+    const std::string_view rest = damaged.size() > checkAt ? std::string_view(damaged).substr(checkAt) : "";
+    const std::size_t standing = ZerosFrom(rest);
+    if (damaged.compare(0, checkAt + 1, original, 0, checkAt + 1) == 0 && rest.size() <= checkLength &&
+        (rest.size() < checkLength || standing < rest.size()) &&
+        rest.substr(0, standing) == std::string_view(original).substr(checkAt, standing))
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (!isKept(profiles[static_cast<std::size_t>(i)]))
+            {
+                Broken("profile " + std::to_string(i) +
+                       " stands before a cut inside the check, yet it was lost (" + fault.reason + ")");
+            }
+        }
+    }
+
+    // Every profile whose bytes and CRC-32 stand whole where the reader finds them.
     const auto wholeFromTheEnd = [&](std::size_t offset, std::size_t length) {
         const std::size_t back = original.size() - offset;
         return damaged.size() >= back &&
                damaged.compare(damaged.size() - back, length, original, offset, length) == 0;
     };
-    if (!wholeFromTheEnd(original.size() - 8, 4) && !wholeFromTheEnd(checkAt, 4))
-    {
-        return 0;
-    }
+    const bool byTheEnd = wholeFromTheEnd(original.size() - 8, 4) || wholeFromTheEnd(checkAt, 4);
+    const bool byTheStart = damaged.compare(0, checkAt + 4, original, 0, checkAt + 4) == 0;
     const std::size_t back = original.size() - checkAt;
     const std::string_view beforeCheck =
         std::string_view(damaged).substr(0, damaged.size() >= back ? damaged.size() - back : 0);
     for (int i = 0; i < count; ++i)
     {
         const std::string& profile = profiles[static_cast<std::size_t>(i)];
-        if (wholeFromTheEnd(checkAt + 4 + 4 * static_cast<std::size_t>(i), 4) &&
-            beforeCheck.find(profile) != std::string_view::npos &&
-            std::find(kept.begin(), kept.end(), profile) == kept.end())
+        const std::size_t entry = checkAt + 4 + 4 * static_cast<std::size_t>(i);
+        const bool listedAtTheEnd =
+            byTheEnd && wholeFromTheEnd(entry, 4) && beforeCheck.find(profile) != std::string_view::npos;
+        const bool listedAtTheStart =
+            byTheStart && damaged.size() >= entry + 4 && damaged.compare(entry, 4, original, entry, 4) == 0;
+        if ((listedAtTheEnd || listedAtTheStart) && !isKept(profile))
         {
             Broken("profile " + std::to_string(i) +
                    " stands whole and its check lists it, yet it was lost (" + fault.reason + ")");

@@ -78,6 +78,7 @@ void CSavedGamesDamagedScreen::BindControls(UILib::CWindow& panel)
     m_keptLabel = HandleOf(FindControl(panel, "keptlabel", "CLabel"));
     m_lostCaption = HandleOf(FindControl(panel, "lostcaption", nullptr));
     m_lostLabel = HandleOf(FindControl(panel, "lostlabel", "CLabel"));
+    m_lostUnknownText = HandleOf(FindControl(panel, "lostunknowntext", nullptr));
     m_movedLabel = HandleOf(FindControl(panel, "movedlabel", nullptr));
     m_notMovedLabel = HandleOf(FindControl(panel, "notmovedlabel", nullptr));
     m_notKeptLabel = HandleOf(FindControl(panel, "notkeptlabel", nullptr));
@@ -119,11 +120,12 @@ void CSavedGamesDamagedScreen::ShowReport()
     SetVisible(m_keptCaption, damaged);
     SetVisible(m_keptLabel, damaged);
     SetLabelText(m_keptLabel, std::to_string(damage != nullptr ? damage->keptProfiles : 0));
-    // Where the file does not say how many profiles it held (its header is cut short, or it has no check
-    // and the profiles found do not agree with its header's count), the lost ones are not counted.
+    // Where the file does not say how many profiles it held (no whole check counts them, and its header's
+    // count is cut short or does not agree with the profiles found), the page says that is not known.
     const bool lostKnown = damaged && (damage == nullptr || damage->lostProfiles >= 0);
     SetVisible(m_lostCaption, lostKnown);
     SetVisible(m_lostLabel, lostKnown);
+    SetVisible(m_lostUnknownText, damaged && !lostKnown);
     SetLabelText(m_lostLabel, std::to_string(damage != nullptr ? std::max(damage->lostProfiles, 0) : 0));
     SetVisible(m_movedLabel, moved);
     SetVisible(m_notMovedLabel, damaged && !moved);

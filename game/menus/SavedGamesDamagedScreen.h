@@ -49,6 +49,7 @@ private:
     UILib::Handle m_keptLabel = 0;
     UILib::Handle m_lostCaption = 0;
     UILib::Handle m_lostLabel = 0;
+    UILib::Handle m_lostUnknownText = 0;
     UILib::Handle m_notKeptLabel = 0;
     UILib::Handle m_unreadableText = 0;
     UILib::Handle m_unwritableText = 0;

@@ -34,8 +34,6 @@ constexpr FaultWords Table[] = {
     {FileFault::OtherStandsInPlace, "profile {0} stands where profile {1} should"},
     {FileFault::OutOfPlace,
      "the run at byte {0} carries the CRC-32 of profile {1} out of its place; the one in its place is kept"},
-    {FileFault::NotFollowedByProof,
-     "profile {0}, whose CRC-32 the damage took, is followed by neither a profile nor the check's mark"},
     {FileFault::NotFound, "profile {0} cannot be found"},
     {FileFault::TooLarge, "the file is larger than {0} MiB"},
 };

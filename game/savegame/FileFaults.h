@@ -39,7 +39,6 @@ enum class FileFault
     OtherStandsInPlace,
     // {0}: where the run starts; {1}: the profile whose CRC-32 it carries.
     OutOfPlace,
-    NotFollowedByProof,
     NotFound,
     // {0}: the largest file read, in MiB.
     TooLarge,

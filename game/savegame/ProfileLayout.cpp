@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,16 +25,27 @@ struct Written
     };
     std::size_t size = 0;
     std::vector<Integer> integers;
-
-    // Where the one integer written with value went; a probe value written more than once asserts.
-    std::size_t OffsetOf(std::uint32_t value) const
-    {
-        const auto holds = [value](const Integer& integer) { return integer.value == value; };
-        const auto found = std::find_if(integers.begin(), integers.end(), holds);
-        assert(found != integers.end() && std::count_if(integers.begin(), integers.end(), holds) == 1);
-        return found->offset;
-    }
 };
+
+// The layout below is learned when first used; a Serialize that breaks what it takes for granted is an
+// error in every build, not a length that would be wrong.
+[[noreturn]] void Inconsistent(const std::string& what)
+{
+    throw std::logic_error("the saved-games profile layout: " + what);
+}
+
+// Where the one integer written with value went.
+std::size_t OffsetOf(const Written& written, std::uint32_t value)
+{
+    const auto holds = [value](const Written::Integer& integer) { return integer.value == value; };
+    const auto found = std::find_if(written.integers.begin(), written.integers.end(), holds);
+    if (found == written.integers.end() ||
+        std::count_if(written.integers.begin(), written.integers.end(), holds) != 1)
+    {
+        Inconsistent("the probe value " + std::to_string(value) + " is not written exactly once");
+    }
+    return found->offset;
+}
 
 // An archive that writes nowhere: it notes what was written.
 class CountingArchive : public BaseLib::CArchiveBinary
@@ -89,49 +101,101 @@ struct Layout
     // bytes and the records of the maps before move it.
     std::array<std::size_t, ProgressRecord::MapCount> levelCountAt = {};
     std::array<std::size_t, ProgressRecord::MapCount> recordSize = {};
+    // The most records a level count governs: what Serialize writes for the largest count.
+    std::array<std::int32_t, ProgressRecord::MapCount> mostRecords = {};
 };
+
+// The bytes the records a level count governs take on the map given.
+std::size_t RecordBytes(const Layout& layout, std::size_t map, std::int32_t count)
+{
+    return layout.recordSize[map] * static_cast<std::size_t>(std::clamp(count, 0, layout.mostRecords[map]));
+}
+
+// The bytes Serialize writes for the name length and level counts given, as the layout tells them.
+std::size_t LengthOf(const Layout& layout, std::size_t nameLength, const LevelCounts& counts)
+{
+    std::size_t length = layout.fixedLength + nameLength;
+    for (std::size_t map = 0; map < counts.size(); ++map)
+    {
+        length += RecordBytes(layout, map, counts[map]);
+    }
+    return length;
+}
 
 Layout Learn()
 {
     // A value no other integer of the probes holds.
     constexpr std::int32_t Probe = 7;
+    constexpr std::int32_t Largest = std::numeric_limits<std::int32_t>::max();
     Layout layout;
     const LevelCounts none = {};
     const Written bare = Write(0, none);
     layout.fixedLength = bare.size;
-    const Written named = Write(Probe, none);
-    assert(named.size == bare.size + Probe);
-    layout.nameLengthAt = named.OffsetOf(Probe);
+    layout.nameLengthAt = OffsetOf(Write(Probe, none), Probe);
     for (std::size_t map = 0; map < layout.levelCountAt.size(); ++map)
     {
         LevelCounts counts = none;
         counts[map] = Probe;
         const Written withRecords = Write(0, counts);
-        assert((withRecords.size - bare.size) % Probe == 0);
         layout.recordSize[map] = (withRecords.size - bare.size) / Probe;
-        layout.levelCountAt[map] = withRecords.OffsetOf(Probe);
+        layout.levelCountAt[map] = OffsetOf(withRecords, Probe);
+        counts[map] = Largest;
+        const std::size_t most = Write(0, counts).size - bare.size;
+        if (layout.recordSize[map] == 0 || most % layout.recordSize[map] != 0)
+        {
+            Inconsistent("map " + std::to_string(map) + "'s records are not of one size");
+        }
+        layout.mostRecords[map] = static_cast<std::int32_t>(most / layout.recordSize[map]);
     }
-    // The name comes first and each map's records before the next map's count: what LengthAt takes for
-    // granted, shown on a profile with all of them.
-    const LevelCounts mixed = {Probe, Probe + 1, Probe + 2, Probe + 3, Probe + 4};
-    const Written all = Write(1, mixed);
-    std::size_t moved = 1;
-    [[maybe_unused]] bool consistent = true;
-    for (std::size_t map = 0; map < mixed.size(); ++map)
+    // The name comes first and each map's records before the next map's count, and the length is what
+    // Serialize writes, for counts below, at and beyond the most records and negative ones: what LengthAt
+    // takes for granted, shown on profiles with all of them.
+    const auto mostOf = [&layout](std::size_t map) { return layout.mostRecords[map]; };
+    const LevelCounts probes[] = {
+        {Probe, Probe + 1, Probe + 2, Probe + 3, Probe + 4},
+        {mostOf(0), mostOf(1) + 1, -1, Largest, 0},
+        {0, -5, mostOf(2) - 1, 1, mostOf(4)},
+    };
+    for (const LevelCounts& counts : probes)
     {
-        consistent = consistent &&
-                     all.OffsetOf(static_cast<std::uint32_t>(mixed[map])) == layout.levelCountAt[map] + moved;
-        moved += layout.recordSize[map] * static_cast<std::size_t>(mixed[map]);
+        const std::size_t nameLength = &counts == &probes[0] ? 1 : CQuarrowSaveGame::MaxNameLength;
+        const Written all = Write(nameLength, counts);
+        std::size_t moved = nameLength;
+        for (std::size_t map = 0; map < counts.size(); ++map)
+        {
+            const std::size_t at = layout.levelCountAt[map] + moved;
+            if (&counts == &probes[0] && OffsetOf(all, static_cast<std::uint32_t>(counts[map])) != at)
+            {
+                Inconsistent("map " + std::to_string(map) +
+                             "'s level count moves other than by the records before it");
+            }
+            moved += RecordBytes(layout, map, counts[map]);
+        }
+        if (all.size != LengthOf(layout, nameLength, counts))
+        {
+            Inconsistent("a profile is " + std::to_string(all.size) + " bytes, not the " +
+                         std::to_string(LengthOf(layout, nameLength, counts)) + " its fields give");
+        }
     }
-    assert(consistent && all.size == layout.fixedLength + moved);
+    return layout;
+}
+
+const Layout& Learned()
+{
+    static const Layout layout = Learn();
     return layout;
 }
 
 } // namespace
 
+std::size_t ProfileLayout::ShortestLength()
+{
+    return Learned().fixedLength;
+}
+
 std::size_t ProfileLayout::LengthAt(std::string_view bytes, std::size_t start)
 {
-    static const Layout layout = Learn();
+    const Layout& layout = Learned();
     if (start > bytes.size())
     {
         return 0;
@@ -151,17 +215,16 @@ std::size_t ProfileLayout::LengthAt(std::string_view bytes, std::size_t start)
     {
         return 0;
     }
-    std::size_t moved = static_cast<std::size_t>(nameLength);
+    // As LengthOf, map by map: each count lies where the records before it end.
+    std::size_t length = layout.fixedLength + static_cast<std::size_t>(nameLength);
     for (std::size_t map = 0; map < layout.levelCountAt.size(); ++map)
     {
-        std::int32_t levelCount = 0;
-        if (!fieldAt(layout.levelCountAt[map] + moved, levelCount) || levelCount < 0)
+        std::int32_t count = 0;
+        if (!fieldAt(layout.levelCountAt[map] + length - layout.fixedLength, count) || count < 0)
         {
             return 0;
         }
-        moved +=
-            layout.recordSize[map] * static_cast<std::size_t>(std::min(levelCount, MapProgress::RecordCount));
+        length += RecordBytes(layout, map, count);
     }
-    const std::size_t length = layout.fixedLength + moved;
     return length <= profile.size() ? length : 0;
 }

@@ -46,11 +46,6 @@ RunRead ReadRun(std::string_view run)
     return read;
 }
 
-bool OnlyZeros(std::string_view bytes)
-{
-    return bytes.find_first_not_of('\0') == std::string_view::npos;
-}
-
 } // namespace
 
 // The CRC-32 of any run of the bytes at the cost of a few multiplications: the CRC-32 of every prefix is
@@ -113,8 +108,8 @@ private:
 };
 
 ProfileSearch::ProfileSearch(std::string_view content, const std::vector<std::uint32_t>& profileChecks,
-                             bool markWhole, FaultNotes& notes)
-    : m_content(content), m_checks(profileChecks), m_markWhole(markWhole), m_notes(notes),
+                             FaultNotes& notes)
+    : m_content(content), m_checks(profileChecks), m_notes(notes),
       m_runs(std::make_unique<RunChecks>(content)), m_listedLow(1u << 16, false),
       m_profiles(profileChecks.size())
 {
@@ -163,14 +158,7 @@ std::unique_ptr<CQuarrowSaveGame> ProfileSearch::Read(std::size_t start, std::si
     return std::move(read.saveGame);
 }
 
-bool ProfileSearch::ProfileReadsAt(std::size_t offset)
-{
-    const std::size_t length = ProfileLayout::LengthAt(m_content, offset);
-    return length != 0 && !OnlyZeros(m_content.substr(offset, length)) &&
-           ReadRun(m_content.substr(offset, length)).saveGame != nullptr;
-}
-
-void ProfileSearch::Take(std::int32_t index, std::size_t start, std::size_t length, bool inPlace, Proof proof,
+void ProfileSearch::Take(std::int32_t index, std::size_t start, std::size_t length, bool inPlace,
                          std::unique_ptr<CQuarrowSaveGame> saveGame)
 {
     Profile& slot = m_profiles[static_cast<std::size_t>(index)];
@@ -190,7 +178,6 @@ void ProfileSearch::Take(std::int32_t index, std::size_t start, std::size_t leng
     slot.start = start;
     slot.length = length;
     slot.inPlace = inPlace;
-    slot.proof = proof;
     SetPlace(start + length, index + 1);
 }
 
@@ -203,10 +190,8 @@ void ProfileSearch::NotePlace(std::size_t offset, std::int32_t placed, std::size
         m_notes.NoteBytesFollow(offset, m_content.size() - offset);
         return;
     }
-    // A profile found elsewhere already, or one whose CRC-32 the damage took (the next pass reads it), is
-    // not missing here.
-    if (m_profiles[static_cast<std::size_t>(placed)].saveGame ||
-        m_checks[static_cast<std::size_t>(placed)] == 0)
+    // A profile found elsewhere already is not missing here.
+    if (m_profiles[static_cast<std::size_t>(placed)].saveGame)
     {
         return;
     }
@@ -339,58 +324,16 @@ std::size_t ProfileSearch::TryRunAt(std::size_t at, bool firstPass)
         m_failedReadBytes += length;
         return 0;
     }
-    Take(index, at, length, inPlace, Proof::OwnCheck, std::move(saveGame));
+    Take(index, at, length, inPlace, std::move(saveGame));
     const auto next = m_places.upper_bound(inPlace ? at + length - 1 : at);
     m_nextPlace = next != m_places.end() ? next->first : NoPlace;
     return inPlace ? at + length : 0;
 }
 
-void ProfileSearch::ProveByWhatFollows()
-{
-    const auto count = static_cast<std::int32_t>(m_profiles.size());
-    std::size_t place = FirstPlace;
-    for (std::int32_t index = 0; index < count; ++index)
-    {
-        Profile& slot = m_profiles[static_cast<std::size_t>(index)];
-        if (slot.saveGame)
-        {
-            place = slot.start + slot.length;
-            continue;
-        }
-        const std::size_t length = place != NoPlace && m_checks[static_cast<std::size_t>(index)] == 0
-                                       ? ProfileLayout::LengthAt(m_content, place)
-                                       : 0;
-        // A run that carries a CRC-32 the check lists is another profile, not this one.
-        if (length == 0 || OnlyZeros(m_content.substr(place, length)) ||
-            m_carriers.contains(m_runs->Of(place, length)))
-        {
-            place = NoPlace;
-            continue;
-        }
-        std::unique_ptr<CQuarrowSaveGame> saveGame = Read(place, length, index);
-        const std::size_t end = place + length;
-        const Profile* next = index + 1 < count ? &m_profiles[static_cast<std::size_t>(index + 1)] : nullptr;
-        const bool followed = (next != nullptr && next->saveGame && next->start == end) ||
-                              (end < m_content.size() && ProfileReadsAt(end)) ||
-                              (end == m_content.size() && m_markWhole);
-        if (!saveGame || !followed)
-        {
-            if (saveGame)
-            {
-                m_notes.Note(place, FileFault::NotFollowedByProof, index);
-            }
-            place = NoPlace;
-            continue;
-        }
-        Take(index, place, length, true, Proof::WhatFollows, std::move(saveGame));
-        place = end;
-    }
-}
-
-void ProfileSearch::NoteMissing()
+void ProfileSearch::NoteMissing(std::size_t count)
 {
     std::size_t place = FirstPlace;
-    for (std::size_t index = 0; index < m_profiles.size(); ++index)
+    for (std::size_t index = 0; index < std::min(count, m_profiles.size()); ++index)
     {
         const Profile& slot = m_profiles[index];
         if (!slot.saveGame)
@@ -400,25 +343,4 @@ void ProfileSearch::NoteMissing()
         }
         place = slot.start + slot.length;
     }
-}
-
-std::int32_t ProfileSearch::CountProvedBy(Proof proof) const
-{
-    return static_cast<std::int32_t>(
-        std::count_if(m_profiles.begin(), m_profiles.end(), [proof](const Profile& profile) {
-            return profile.saveGame && profile.proof == proof;
-        }));
-}
-
-bool ProfileSearch::UnmatchedChecksAreZero() const
-{
-    for (std::size_t index = 0; index < m_profiles.size(); ++index)
-    {
-        if (m_checks[index] != 0 &&
-            !(m_profiles[index].saveGame && m_profiles[index].proof == Proof::OwnCheck))
-        {
-            return false;
-        }
-    }
-    return true;
 }

@@ -14,12 +14,10 @@ class FaultNotes;
 
 // The profiles of a saved-games file whose check lists their CRC-32s, found wherever the damage left them:
 // a profile whose place a damaged length or header hides, or that a copy or a swap moved, is found at any
-// byte where a run of its length and CRC-32 starts, the header's bytes included. Each pass is a function
-// of its own; a caller runs them in order:
+// byte where a run of its length and CRC-32 starts, the header's bytes included. A profile is proved by
+// its own CRC-32 alone. A caller runs the passes in order:
 //   FindListedRuns       every byte of the file: the runs that carry one of the check's CRC-32s and read
 //                        as a profile;
-//   ProveByWhatFollows   the profiles whose CRC-32 the damage took (four zero bytes in the check): each is
-//                        kept where it stands in its place and a profile or the check's mark follows it;
 //   NoteMissing          a note of the first profile not found.
 // Work is bounded on any file: each byte is tried twice at the most, for a few operations (a length from six
 // fields, a CRC-32 from two kept ones, a look-up); a profile is read whole at most twice (out of its
@@ -28,17 +26,6 @@ class FaultNotes;
 class ProfileSearch
 {
 public:
-    // How a profile found was proved to be the one the game wrote.
-    enum class Proof
-    {
-        None,
-        // Its CRC-32 is the one the check lists for it.
-        OwnCheck,
-        // Its CRC-32 was lost to the damage; it stands in its place, and a profile that reads, or the
-        // check's mark, follows it.
-        WhatFollows,
-    };
-
     struct Profile
     {
         // Null while not found.
@@ -47,13 +34,12 @@ public:
         std::size_t length = 0;
         // Where the profile belongs: right after the one before it (the first right after the header).
         bool inPlace = false;
-        Proof proof = Proof::None;
     };
 
     // content: the file's bytes up to the check's mark; profileChecks: the CRC-32s the check lists, one a
-    // profile in file order; markWhole: whether the mark stands where the profiles end. Both must outlive
-    // the search. Faults go to notes, which must outlive it too.
-    ProfileSearch(std::string_view content, const std::vector<std::uint32_t>& profileChecks, bool markWhole,
+    // profile in file order (a CRC-32 listed n times is n profiles, copies of one another). Both must
+    // outlive the search. Faults go to notes, which must outlive it too.
+    ProfileSearch(std::string_view content, const std::vector<std::uint32_t>& profileChecks,
                   FaultNotes& notes);
     ~ProfileSearch();
     ProfileSearch(const ProfileSearch&) = delete;
@@ -67,21 +53,12 @@ public:
     // carries a CRC-32 found already is a copy and is passed over. The pass goes past the bytes of a
     // profile found in its place, and tries them after it only while a profile is missing.
     void FindListedRuns();
-    // From the first profile on, along the profiles found: a profile not found whose CRC-32 in the check
-    // is zero bytes (the damage took it) is read where it belongs and kept where what follows it proves
-    // its length: the next profile found in its place, a run that reads whole as a profile (not zero
-    // bytes), or the end of the profiles with the check's mark whole. Leftovers (zeros, the remains of a
-    // check) prove nothing.
-    void ProveByWhatFollows();
-    // Notes the first profile not found.
-    void NoteMissing();
+    // Notes the first of the first count profiles not found.
+    void NoteMissing(std::size_t count);
 
     // One a CRC-32 the check lists, in file order.
     std::vector<Profile>& Profiles() { return m_profiles; }
-    std::int32_t CountProvedBy(Proof proof) const;
-    // Whether each CRC-32 of the check is either carried by a profile found or zero bytes: a check whose
-    // CRC-32s proved nothing is one only where the damage zeroed them.
-    bool UnmatchedChecksAreZero() const;
+    std::int32_t CountFound() const { return m_foundCount; }
 
 private:
     class RunChecks;
@@ -103,9 +80,7 @@ private:
     void SetPlace(std::size_t offset, std::int32_t index);
     // The run read as profile index; null, with a note, when it does not read as long as it is stored.
     std::unique_ptr<CQuarrowSaveGame> Read(std::size_t start, std::size_t length, std::int32_t index);
-    // Whether a profile that reads whole and is not only zero bytes starts at offset.
-    bool ProfileReadsAt(std::size_t offset);
-    void Take(std::int32_t index, std::size_t start, std::size_t length, bool inPlace, Proof proof,
+    void Take(std::int32_t index, std::size_t start, std::size_t length, bool inPlace,
               std::unique_ptr<CQuarrowSaveGame> saveGame);
     // Notes what stands where profile placed belongs, when it is not that profile.
     void NotePlace(std::size_t offset, std::int32_t placed, std::size_t length, const Carriers* carriers,
@@ -113,7 +88,6 @@ private:
 
     std::string_view m_content;
     const std::vector<std::uint32_t>& m_checks;
-    bool m_markWhole;
     FaultNotes& m_notes;
     std::unique_ptr<RunChecks> m_runs;
     std::unordered_map<std::uint32_t, Carriers> m_carriers;

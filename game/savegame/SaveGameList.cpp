@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace
 {
@@ -138,36 +139,123 @@ std::string CSaveGameList::WriteToBytes() const
     return bytes;
 }
 
+namespace
+{
+
+// The most profiles the bytes before contentEnd could hold, those kept (of keptBytes) among them.
+std::int32_t MostHeld(std::size_t contentEnd, std::size_t keptBytes, std::int32_t kept)
+{
+    const std::size_t rest = contentEnd > 8 + keptBytes ? contentEnd - 8 - keptBytes : 0;
+    return kept + static_cast<std::int32_t>(
+                      std::min<std::size_t>(rest / ProfileLayout::ShortestLength(), CSaveGameList::MaxCount));
+}
+
+} // namespace
+
+bool CSaveGameList::ParseCutShort(std::string_view bytes, const SavedGamesCheck& check, std::int32_t count,
+                                  FaultNotes& notes, Parsed& parsed)
+{
+    // The check the profiles chain to, cut short: a count and mark that happen to agree in what the cut
+    // left (a whole check of no profiles) make no difference, a check whose CRC-32 holds does.
+    if (check.chainMarkAt == 0 || check.chained != count || check.holds)
+    {
+        return false;
+    }
+    const std::size_t markAt = check.chainMarkAt;
+    std::vector<std::unique_ptr<CQuarrowSaveGame>> saveGames;
+    std::vector<std::uint32_t> crcs;
+    for (std::size_t at = 8; at < markAt;)
+    {
+        const std::size_t length = ProfileLayout::LengthAt(bytes, at);
+        const std::string_view run = bytes.substr(at, length);
+        CByteBufferStream stream{std::string(run)};
+        BaseLib::CArchiveBinaryStream archive(&stream, BaseLib::CArchive::ModeLoad);
+        auto saveGame = std::make_unique<CQuarrowSaveGame>();
+        if (saveGame->Serialize(archive) != ProgressRecord::ReadFault::None || archive.HasFailed() ||
+            !stream.IsAtEnd())
+        {
+            return false;
+        }
+        saveGames.push_back(std::move(saveGame));
+        crcs.push_back(BaseLib::Crc32(run));
+        at += length;
+    }
+    if (!SavedGamesCheck::CutShortOf(bytes, markAt, crcs))
+    {
+        return false;
+    }
+    notes.Note(markAt, FileFault::CheckCut);
+    const std::size_t proved = SavedGamesCheck::EntriesLeft(bytes, markAt, crcs.size());
+    for (std::size_t i = 0; i < saveGames.size(); ++i)
+    {
+        parsed.saveGames.push_back(std::move(saveGames[i]));
+        parsed.fileIndices.push_back(static_cast<std::int32_t>(i));
+        parsed.proofs.push_back(i < proved ? Proof::OwnCheck : Proof::BeforeTheCut);
+    }
+    parsed.checked = true;
+    parsed.total = count;
+    return true;
+}
+
 bool CSaveGameList::ParseWithCheck(std::string_view bytes, const SavedGamesCheck& check, std::int32_t count,
                                    FaultNotes& notes, Parsed& parsed)
 {
-    const auto listed = static_cast<std::int32_t>(check.profileChecks.size());
+    if (check.candidates.empty())
+    {
+        return false;
+    }
+    const SavedGamesCheck::Candidate& first = check.candidates.front();
+    const bool whole = first.found == SavedGamesCheck::Found::Whole;
+    const auto listed = static_cast<std::int32_t>(first.entries.size());
     if (count < 0 || count > MaxCount)
     {
         notes.Note(4, FileFault::CountOutside, count, MaxCount);
     }
-    else if (count != listed)
+    else if (whole && count != listed)
     {
         notes.Note(4, FileFault::CountDisagrees, count, listed);
     }
-    if (check.found == SavedGamesCheck::Found::ByMark)
+    switch (first.found)
     {
+    case SavedGamesCheck::Found::Whole:
+        break;
+    case SavedGamesCheck::Found::ByChain:
+        notes.Note(first.markAt, FileFault::CheckCut);
+        break;
+    case SavedGamesCheck::Found::ByMark:
         notes.Note(bytes.size() - 8, FileFault::CheckCountDamaged);
+        break;
+    case SavedGamesCheck::Found::ByCount:
+        notes.Note(first.markAt, FileFault::CheckMarkDamaged);
+        break;
     }
-    else if (check.found == SavedGamesCheck::Found::ByCount)
+    // Every place the check may stand is weighed in one search: the CRC-32s of the most trusted first, in
+    // its order, then those of the others it does not list as often (a CRC-32 listed n times is n copies).
+    std::vector<std::uint32_t> crcs;
+    std::unordered_map<std::uint32_t, std::int32_t> listedTimes;
+    std::size_t contentEnd = 0;
+    for (const SavedGamesCheck::Candidate& candidate : check.candidates)
     {
-        notes.Note(check.markAt, FileFault::CheckMarkDamaged);
+        std::unordered_map<std::uint32_t, std::int32_t> times;
+        for (const std::uint32_t crc : candidate.entries)
+        {
+            if (++times[crc] > listedTimes[crc])
+            {
+                ++listedTimes[crc];
+                crcs.push_back(crc);
+            }
+        }
+        contentEnd = std::max(contentEnd, candidate.markAt);
     }
-    ProfileSearch search(bytes.substr(0, check.markAt), check.profileChecks,
-                         check.found != SavedGamesCheck::Found::ByCount, notes);
+    ProfileSearch search(bytes.substr(0, contentEnd), crcs, notes);
     search.FindListedRuns();
-    search.ProveByWhatFollows();
-    search.NoteMissing();
-    // A check found by its mark or count alone is one where it proves a profile, or where the header
-    // counts as many profiles as it lists and the damage zeroed every CRC-32 that proves none.
-    if (check.found != SavedGamesCheck::Found::Whole &&
-        search.CountProvedBy(ProfileSearch::Proof::OwnCheck) == 0 &&
-        (count != listed || !search.UnmatchedChecksAreZero()))
+    search.NoteMissing(first.entries.size());
+    // A count alone that proves no profile is four bytes like any other: the file shows no check.
+    const bool markFound = std::any_of(check.candidates.begin(), check.candidates.end(),
+                                       [](const SavedGamesCheck::Candidate& candidate) {
+                                           return candidate.found != SavedGamesCheck::Found::ByCount;
+                                       });
+    if (!markFound && search.CountFound() == 0)
     {
         return false;
     }
@@ -176,17 +264,37 @@ bool CSaveGameList::ParseWithCheck(std::string_view bytes, const SavedGamesCheck
         notes.Note(0, FileFault::FileCheckFails);
     }
     parsed.checked = true;
-    parsed.total = listed;
     std::vector<ProfileSearch::Profile>& profiles = search.Profiles();
+    std::size_t keptBytes = 0;
+    bool keptPastTheList = false;
+    bool keptUnlisted = false;
     for (std::size_t i = 0; i < profiles.size(); ++i)
     {
         if (profiles[i].saveGame)
         {
+            const bool listedHere = i < first.entries.size();
+            keptPastTheList = keptPastTheList || (listedHere && static_cast<std::int32_t>(i) >= count);
+            keptUnlisted = keptUnlisted || !listedHere;
             parsed.saveGames.push_back(std::move(profiles[i].saveGame));
-            parsed.fileIndices.push_back(static_cast<std::int32_t>(i));
-            parsed.proofs.push_back(profiles[i].proof == ProfileSearch::Proof::OwnCheck ? Proof::OwnCheck
-                                                                                        : Proof::WhatFollows);
+            parsed.fileIndices.push_back(static_cast<std::int32_t>(listedHere ? i : MaxCount + i));
+            parsed.proofs.push_back(Proof::OwnCheck);
+            keptBytes += profiles[i].length;
         }
+    }
+    // How many the file held, from a whole source only: the whole check's count, where it lists every
+    // profile kept (one that does not is another file's check); else the header's where what was found
+    // agrees with it (every one it counts kept, the profiles chained from it to a check's place, or the
+    // count at the file's end the same).
+    const auto kept = static_cast<std::int32_t>(parsed.saveGames.size());
+    const std::int32_t most = MostHeld(contentEnd, keptBytes, kept);
+    if (whole && !keptUnlisted && listed >= kept && listed <= most)
+    {
+        parsed.total = listed;
+    }
+    else if (count >= kept && count <= most && !keptPastTheList &&
+             ((count == kept && count > 0) || check.chained == count || check.endCount == count))
+    {
+        parsed.total = count;
     }
     return true;
 }
@@ -203,20 +311,17 @@ bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName,
         bytes.size() >= 8 ? static_cast<std::int32_t>(BigEndianWordAt(bytes, 0)) : -1;
     const std::int32_t count = bytes.size() >= 8 ? static_cast<std::int32_t>(BigEndianWordAt(bytes, 4)) : -1;
     bool checked = false;
-    for (const SavedGamesCheck& check : SavedGamesCheck::Candidates(bytes, MaxCount))
+    const SavedGamesCheck check = SavedGamesCheck::Find(bytes, MaxCount);
+    if (!notes.Any())
     {
-        if (notes.Any() || check.found == SavedGamesCheck::Found::None)
-        {
-            break;
-        }
         FaultNotes checkedNotes;
         Parsed checkedParse;
-        if (ParseWithCheck(bytes, check, count, checkedNotes, checkedParse))
+        if (ParseCutShort(bytes, check, count, checkedNotes, checkedParse) ||
+            ParseWithCheck(bytes, check, count, checkedNotes, checkedParse))
         {
             notes = std::move(checkedNotes);
             parsed = std::move(checkedParse);
             checked = true;
-            break;
         }
     }
     if (!checked && !notes.Any())
@@ -225,11 +330,15 @@ bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName,
         parsed.saveGames = std::move(read.kept);
         parsed.fileIndices = std::move(read.fileIndices);
         parsed.proofs.assign(parsed.fileIndices.size(), Proof::NoCheck);
-        // How many the file held comes from what was found: the header's count only where the profiles
-        // found agree with it.
         parsed.headerCount = count;
         parsed.found = read.found;
-        parsed.total = count >= 0 && count <= MaxCount && read.found == count ? count : -1;
+        // How many the file held comes from what was found: the header's count only where the profiles
+        // found agree with it (as many as it counts, nothing but zeros or a mark after them, or the data
+        // ending inside the last of them), or the count at the file's end (a check's, the rest of it gone)
+        // says the same where the bytes could hold as many.
+        const bool endCountAgrees =
+            count == check.endCount && read.found <= count && count <= MostHeld(bytes.size(), 0, 0) + 1;
+        parsed.total = read.countAgrees || endCountAgrees ? count : -1;
     }
     const bool whole = !notes.Any();
     fault.offset = notes.Offset();
@@ -385,10 +494,11 @@ bool CSaveGameList::Load()
     m_CurrentIndex = kept == 0 ? -1 : parsed.current;
     const std::string movedTo = MoveAside(path);
     const std::int32_t lost = parsed.total >= kept ? parsed.total - kept : -1;
-    // Proved by their own checks, each; or where the damage took some of them, those by what follows.
-    const auto byWhatFollows =
-        static_cast<std::int32_t>(std::count(parsed.proofs.begin(), parsed.proofs.end(), Proof::WhatFollows));
-    const bool eachByOwnCheck = parsed.checked && byWhatFollows == 0;
+    // Proved by their own checks, each; or, in a file cut short inside its check, some by standing before
+    // the cut.
+    const auto beforeTheCut = static_cast<std::int32_t>(
+        std::count(parsed.proofs.begin(), parsed.proofs.end(), Proof::BeforeTheCut));
+    const bool eachByOwnCheck = parsed.checked && beforeTheCut == 0;
     std::string keptText = std::to_string(kept) + (kept == 1 ? " profile" : " profiles");
     if (eachByOwnCheck)
     {
@@ -396,8 +506,8 @@ bool CSaveGameList::Load()
     }
     else if (parsed.checked)
     {
-        keptText += " kept: " + std::to_string(kept - byWhatFollows) + " proved by their own check, " +
-                    std::to_string(byWhatFollows) + " whose check the damage took by what follows them";
+        keptText += " kept: " + std::to_string(kept - beforeTheCut) + " proved by their own check, " +
+                    std::to_string(beforeTheCut) + " before the cut that took their check";
     }
     else
     {
@@ -414,6 +524,10 @@ bool CSaveGameList::Load()
                     std::to_string(parsed.found) +
                     " were found: how many could not be found or read is "
                     "not known";
+    }
+    else if (lost < 0)
+    {
+        keptText += "; how many could not be found or read is not known";
     }
     LoadDamage damage;
     damage.checked = eachByOwnCheck;

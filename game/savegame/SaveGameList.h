@@ -22,13 +22,14 @@ struct SavedGamesCheck;
 //
 // The file is never left half-written: a save replaces it whole or not at all. A file that does not
 // parse or whose check fails is refused and moved aside whole, and the profiles kept are written in its
-// place at once. With a check (whole, or found by its mark or count where the other is damaged), every
-// profile whose own CRC-32 holds is kept wherever the damage left it (ProfileSearch), and a profile that
-// stands twice once; a profile whose CRC-32 the damage zeroed is kept only where it stands in its place
-// and what follows it proves its length. Without one (UncheckedProfiles), a profile is kept only where
-// what follows it proves its length: the next profile, or the end of the profiles; one followed by other
-// bytes (zeros, leftovers) may hold the damage and is not kept. A file that cannot be read is never
-// written over, nor is one this list has not read.
+// place at once. In a file that carries a check (whole, or any part of it found), a profile is kept only
+// where its own CRC-32 stands in what is left of the check's list (ProfileSearch), wherever the damage
+// moved it, and a profile that stands twice once; the one exception is a file cut short inside its check
+// (or its end zeroed from inside it), whose every profile before the cut is kept where the CRC-32s left
+// prove theirs and the profiles chain from the header to the mark. Without a check (UncheckedProfiles), a
+// profile is kept only where what follows it proves its length: the next profile, or the end of the
+// profiles; one followed by other bytes (zeros, leftovers) may hold the damage and is not kept. A file
+// that cannot be read is never written over, nor is one this list has not read.
 class CSaveGameList
 {
 public:
@@ -57,14 +58,13 @@ public:
         };
         Kind kind = Kind::Damaged;
         // Whether the file carried a check and each profile kept was proved by its own CRC-32 there; false
-        // for a file without one, or where the damage took the CRC-32s of some profiles kept, whose length
-        // the profile or the check's mark that follows each proved.
+        // for a file without one (each kept proved its length by what follows it), or one cut short inside
+        // its check where some kept were before the cut that took their CRC-32s.
         bool checked = false;
         std::int32_t keptProfiles = 0;
-        // The file's profiles that could not be found or read, or were read but not proved (by their own
-        // CRC-32, or their length by what follows them); -1 when how many the file held is not known: its
-        // header is cut short, or, without a check, the profiles found do not agree with its header's count
-        // (which may be damaged itself).
+        // The file's profiles that could not be found or read, or were read but not proved; -1 when how
+        // many the file held is not known: no whole check counts them, and its header's count is cut short
+        // or does not agree with the profiles found (it may be damaged itself).
         std::int32_t lostProfiles = -1;
         // The refused file's new path, absolute; empty when it could not be moved and stays as it was.
         std::string movedTo;
@@ -156,9 +156,10 @@ public:
     {
         // By its CRC-32 in the file's check.
         OwnCheck,
-        // Its CRC-32 was zeroed by the damage: by standing in its place with a profile, or the check's whole
-        // mark, right after it (what proves its length).
-        WhatFollows,
+        // The file was cut short inside its check (or its end zeroed from inside it) and took this
+        // profile's CRC-32: by standing before the cut, where the profiles chain from the header to the
+        // mark and every CRC-32 left proves its profile in its place.
+        BeforeTheCut,
         // The file shows no check: by the profile, or the end of the profiles, after it (its length only).
         NoCheck,
     };
@@ -166,15 +167,17 @@ public:
     struct Parsed
     {
         std::vector<std::unique_ptr<CQuarrowSaveGame>> saveGames;
-        // Each kept profile's index in the file, and how it was proved.
+        // Each kept profile's index in the file (past MaxCount for one whose CRC-32 only the remains of
+        // another check list), and how it was proved.
         std::vector<std::int32_t> fileIndices;
         std::vector<Proof> proofs;
         // The list's current index: the file's current profile where kept, else 0 (-1 with none kept).
         std::int32_t current = -1;
         // Whether a check was found.
         bool checked = false;
-        // The profiles the file holds: as its check counts them; without one, as its header does where
-        // the profiles found agree with it, else -1 (not known).
+        // The profiles the file holds, from a whole source only: as its whole check counts them; else as its
+        // header does where the profiles found agree with it; else -1 (not known). Never more than the
+        // bytes could hold.
         std::int32_t total = -1;
         // Without a check: the header's count, and the profiles found (each one read whole, read in part
         // or refused in the header's count, and each one read whole past it).
@@ -182,18 +185,21 @@ public:
         std::int32_t found = 0;
     };
     // The parse behind ParseBytes and Load, for a reader that wants what damaged bytes still hold: true
-    // with everything in parsed; false with the first fault and, in parsed, the profiles kept. A check is
-    // looked for whole, then by its mark, then by its count; a file none of them fits is read as one
-    // without a check. A current index outside the profiles of a whole non-empty file becomes 0, traced
-    // under sourceName.
+    // with everything in parsed; false with the first fault and, in parsed, the profiles kept. Every place
+    // a check may stand is weighed in one search (SavedGamesCheck); a file that shows no mark and whose
+    // count proves no profile is read as one without a check. A current index outside the profiles of a
+    // whole non-empty file becomes 0, traced under sourceName.
     static bool Parse(std::string_view bytes, const std::string& sourceName, ParseFault& fault,
                       Parsed& parsed);
 
 private:
-    // The profiles of a file with the check given (count: the header's; the check's own decides), searched
-    // for through ProfileSearch. False, with nothing in parsed, where the check was found by its mark or
-    // count alone and neither proves a profile nor lost its CRC-32s to zeros in a file whose header counts
-    // as many: such a check is taken for none.
+    // The profiles of a file cut short inside its check (or its end zeroed from inside it) whose profiles
+    // chain from the header (count) to the mark; false, with nothing in parsed, where the file is not so.
+    static bool ParseCutShort(std::string_view bytes, const SavedGamesCheck& check, std::int32_t count,
+                              FaultNotes& notes, Parsed& parsed);
+    // The profiles of a file with what is left of its check, searched for through ProfileSearch with the
+    // CRC-32s of every place the check may stand (count: the header's). False, with nothing in parsed,
+    // where no mark was found and the count's CRC-32s prove no profile: such a file shows no check.
     static bool ParseWithCheck(std::string_view bytes, const SavedGamesCheck& check, std::int32_t count,
                                FaultNotes& notes, Parsed& parsed);
     // Renames the refused file at path aside without replacing any file; the new name, or empty when it

@@ -8,35 +8,60 @@
 
 // The check a saved-games file carries after its profiles: the mark "QCHK", one CRC-32 a profile (of the
 // profile's stored bytes, in file order), their count, and last the CRC-32 of every byte before it (all
-// 32-bit big-endian). The CRC-32s stand at places counted from the file's end, so a damaged mark or count
-// hides none of them: either one tells where the list starts.
+// 32-bit big-endian). What damage left of it is found at every place it may stand, so that one search for
+// profiles weighs every CRC-32 that is left at once.
 struct SavedGamesCheck
 {
     static constexpr std::string_view Mark{"QCHK", 4};
 
     enum class Found
     {
-        // No check: a file from before saves carried one, or one whose end the damage took.
-        None,
         // The count, and the mark where the count puts it.
         Whole,
-        // The count is damaged; the mark stands where a count of 0 to maxCount puts it.
+        // The mark, or its first bytes where the file ends inside it (or zeros follow them to the end),
+        // where the profiles chained from the header end: the CRC-32s after it up to the file's end, one
+        // a profile chained.
+        ByChain,
+        // A mark where a count of 0 to the most a file holds puts it, the count damaged.
         ByMark,
-        // The mark is damaged; the count (1 to maxCount) tells where it was.
+        // The mark is damaged; the count (1 to the most) tells where it was.
         ByCount,
     };
 
-    Found found = Found::None;
-    // Where the mark stands: where the profiles end. The file's size when no check was found.
-    std::size_t markAt = 0;
-    std::vector<std::uint32_t> profileChecks;
-    // Whether the CRC-32 of the file holds.
+    // One place a check may stand, and the CRC-32s it lists there, one a profile in file order.
+    struct Candidate
+    {
+        Found found = Found::Whole;
+        // Where the mark stands: where the profiles end.
+        std::size_t markAt = 0;
+        std::vector<std::uint32_t> entries;
+    };
+
+    // The most trusted first: a whole check alone; else the check where the profiles chain to, every mark
+    // on the places counted from the end (the nearest the end first), and the one the count gives. Empty
+    // where the bytes show none of them.
+    std::vector<Candidate> candidates;
+    // With a whole check: whether the CRC-32 of the file holds.
     bool holds = false;
+    // How many profiles chain from the header (each starting where the one before ends, by the length it
+    // reads) to a mark, or where they reach none, to the last place a candidate gives; -1 where they
+    // reach no such place.
+    std::int32_t chained = -1;
+    // Where the profiles chained from the header reach a mark (or its first bytes), whole or not; 0 where
+    // they reach none.
+    std::size_t chainMarkAt = 0;
+    // The count the file's last 8 bytes start with where it lies in 1..the most a file holds; -1 else.
+    std::int32_t endCount = -1;
 
     // Appends the check of bytes (the header and the profiles) whose profiles have the CRC-32s given.
     static void Append(std::string& bytes, const std::vector<std::uint32_t>& profileChecks);
-    // What bytes may carry at their end, the most trusted first: a whole check; else those found by a mark
-    // (up to four, the nearest the end first), then the one found by its count. Each lies after a header of
-    // 8 bytes at least. None of them: a single entry with Found::None.
-    static std::vector<SavedGamesCheck> Candidates(std::string_view bytes, std::int32_t maxCount);
+    // What bytes carry of a check, after a header of 8 bytes at least.
+    static SavedGamesCheck Find(std::string_view bytes, std::int32_t maxCount);
+    // Whether what follows markAt is the check of the profiles with the CRC-32s given (the bytes before
+    // markAt are the header and those profiles), cut short or with its end zeroed from inside it: its
+    // first byte stands, and every byte up to where the zeros at the end start is the one it would have.
+    static bool CutShortOf(std::string_view bytes, std::size_t markAt,
+                           const std::vector<std::uint32_t>& profileChecks);
+    // How many whole CRC-32s the check cut short at markAt still lists, at the most count.
+    static std::size_t EntriesLeft(std::string_view bytes, std::size_t markAt, std::size_t count);
 };

@@ -38,8 +38,10 @@ UncheckedProfiles UncheckedProfiles::Read(std::string_view content, std::int32_t
         notes.Note(4, FileFault::CountOutside, count, maxCount);
     }
     std::vector<Profile> profiles;
-    // Whether the profiles end where the file's end or a check's mark follows the last one read whole.
+    // Whether the profiles end where the file's end or a check's mark follows the last one read whole, and
+    // whether bytes other than those follow the header's count of profiles.
     bool endReached = false;
+    bool bytesPastCount = false;
     CByteBufferStream stream{std::string(content)};
     BaseLib::CArchiveBinaryStream archive(&stream, BaseLib::CArchive::ModeLoad);
     stream.Seek(8);
@@ -52,6 +54,8 @@ UncheckedProfiles UncheckedProfiles::Read(std::string_view content, std::int32_t
         if (countValid && i == count && !rest.empty())
         {
             mark ? notes.Note(at, FileFault::CheckCut) : notes.NoteBytesFollow(at, rest.size());
+            // Zeros are no profile; anything else after the count's profiles may be one more.
+            bytesPastCount = !mark && rest.find_first_not_of('\0') != std::string_view::npos;
         }
         if (rest.empty() || mark)
         {
@@ -132,5 +136,6 @@ UncheckedProfiles UncheckedProfiles::Read(std::string_view content, std::int32_t
         }
     }
     result.found = static_cast<std::int32_t>(profiles.size());
+    result.countAgrees = countValid && result.found == count && !bytesPastCount;
     return result;
 }

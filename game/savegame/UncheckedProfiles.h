@@ -25,6 +25,10 @@ struct UncheckedProfiles
     // The profiles found: each one read whole, read in part or refused in the header's count, and each
     // one read whole past it.
     std::int32_t found = 0;
+    // Whether what was found agrees with the header's count: as many profiles as it counts, and after
+    // them the end of the data, zeros or a check's mark (or the data ends inside the last of them), not
+    // bytes that may be one more.
+    bool countAgrees = false;
 
     // content: the whole file (a check's mark ends the profiles where it follows one); count: the header's;
     // maxCount: the most a file holds. Faults go to notes.

@@ -670,7 +670,8 @@ std::string SavedGamesDamaged()
         "What the start tells the player when the saved games were damaged (the book's third page): "
         "how many profiles were kept, how many were lost and where the damaged file went. The screen fills "
         "in \"keptlabel\", \"lostlabel\" and \"pathlabel\", shows \"damagedtext\" where each profile kept "
-        "was proved by its own check or \"uncheckedtext\" where the file has no whole check, and "
+        "was proved by its own check or \"uncheckedtext\" where the file has no whole check, "
+        "\"lostunknowntext\" in place of the lost count where how many the file held is not known, and "
         "\"movedlabel\" or, when the file could not be moved, "
         "\"notmovedlabel\". When the saved games could not be read or cannot be written it shows "
         "\"unreadabletext\" or \"unwritabletext\" and \"wherelabel\" in place of the damage and the counts. "
@@ -690,6 +691,9 @@ std::string SavedGamesDamaged()
     TextLabel(layout, "lostcaption", kLeftInner, 392, kInnerWidth, 58,
               "Profiles that could not be found or read", kTextFont, kInk, "Center", true);
     TextLabel(layout, "lostlabel", kLeftInner, 448, kInnerWidth, 40, "0", kNumberFont, kInk);
+    TextLabel(layout, "lostunknowntext", kLeftInner, 392, kInnerWidth, 96,
+              "How many profiles could not be found or read is not known.", kTextFont, kInk, "Center", true,
+              nullptr, false);
     TextLabel(layout, "movedlabel", kRightInner, 110, kInnerWidth, 90,
               "The damaged file was kept for you as:", kTextFont, kInk, "Center", true);
     TextLabel(layout, "notmovedlabel", kRightInner, 110, kInnerWidth, 90,

@@ -254,8 +254,12 @@ void BuildMaterials(const XMesh& source, MaterialRecords& records)
                 break;
             case XEffectParam::Kind::Floats:
                 entry.Type = EffectDefaultType::Floats;
+                // An empty parameter has no bytes to copy (and its vectors no storage to copy from).
                 value.resize(param.floats.size() * 4);
-                std::memcpy(value.data(), param.floats.data(), value.size());
+                if (!value.empty())
+                {
+                    std::memcpy(value.data(), param.floats.data(), value.size());
+                }
                 break;
             case XEffectParam::Kind::DWord:
                 entry.Type = EffectDefaultType::Dword;

@@ -215,6 +215,14 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
     zeroedMark.replace(check - 300, good.size() - 8 - (check - 300), good.size() - 8 - (check - 300), '\0');
     std::string markChanged = good;
     markChanged[check + 1] = 'B';
+    // Cut inside the check, after the first CRC-32: the second and third profiles stand before the cut.
+    const std::string cutInTheCheck = good.substr(0, check + 8);
+    // Zeros over the second profile's CRC-32 and the check's count: only the CRC-32s prove profiles, and
+    // no whole source counts them.
+    std::string countAndCrcZeroed = good;
+    countAndCrcZeroed.replace(check + 8, 4, std::string(4, '\0'));
+    countAndCrcZeroed.replace(good.size() - 8, 4, std::string(4, '\0'));
+    countAndCrcZeroed.replace(4, 4, std::string("\0\0\0\x07", 4));
     const std::string computer = Platform::GetComputerName();
     const struct
     {
@@ -222,7 +230,7 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
         std::string bytes;
         std::vector<std::string> names; // the profiles after the start, and on disk
         const char* kept;               // as the page shows them
-        const char* lost;               // null: the page does not count them (the file does not say)
+        const char* lost;               // null: the page says how many is not known (the file does not say)
         bool checked; // each kept proved by its own check: the page says so, else "read before the damage"
     } rows[] = {
         {"a byte of the first profile's name changed", changed(8 + 5), {"Bob", "Cid"}, "2", "1", true},
@@ -266,6 +274,13 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
          "1",
          false},
         {"a byte of the check's mark changed", markChanged, {"Ann", "Bob", "Cid"}, "3", "0", true},
+        {"cut inside the check", cutInTheCheck, {"Ann", "Bob", "Cid"}, "3", "0", false},
+        {"the second CRC-32, the check's count and the header's count damaged",
+         countAndCrcZeroed,
+         {"Ann", "Cid"},
+         "2",
+         nullptr,
+         true},
     };
     for (const auto& row : rows)
     {
@@ -294,6 +309,9 @@ TEST(SavedGamesDamagedTest, TheNextPageTellsWhatWasKeptWhichIsOnDiskAndWaitsForI
         {
             EXPECT_EQ(PageWindow(*page, counted)->IsVisible(), row.lost != nullptr) << counted;
         }
+        EXPECT_EQ(PageWindow(*page, "lostunknowntext")->IsVisible(), row.lost == nullptr);
+        EXPECT_EQ(PageText(*page, "lostunknowntext"),
+                  "Wie viele Profile sich nicht finden oder lesen ließen, ist nicht bekannt.");
         EXPECT_EQ(PageWindow(*page, "damagedtext")->IsVisible(), row.checked);
         EXPECT_EQ(PageWindow(*page, "uncheckedtext")->IsVisible(), !row.checked);
         for (const char* hidden : {"notmovedlabel", "notkeptlabel", "unreadabletext", "unwritabletext",
@@ -446,7 +464,7 @@ TEST(SavedGamesDamagedTest, SavedGamesThatCannotBeReadOrWrittenAreToldAndLeftAsT
         EXPECT_EQ(PageWindow(*page, "notkeptlabel")->IsVisible(), unread);
         for (const char* hidden :
              {"damagedtext", "uncheckedtext", "keptcaption", "keptlabel", "lostcaption", "lostlabel",
-              "movedlabel", "notmovedlabel", "writtenlabel", "writtenpathlabel"})
+              "lostunknowntext", "movedlabel", "notmovedlabel", "writtenlabel", "writtenpathlabel"})
         {
             EXPECT_FALSE(PageWindow(*page, hidden)->IsVisible()) << hidden;
         }

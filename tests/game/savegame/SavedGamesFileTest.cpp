@@ -229,9 +229,9 @@ TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWri
          "at byte 0: the check of the file fails outside its profiles"},
         {"profile 1's check changed", Flipped(good, CheckStart + 8), first,
          "at byte 4878: the check of profile 1 fails"},
-        // Cut short, the file no longer has its check: a profile is kept where the next one reads (as far
-        // as the data goes) or the profiles end after it, and the header's count stands only where the
-        // profiles found reach it.
+        // Cut short before its check, the file no longer has one: a profile is kept where the next one
+        // reads (as far as the data goes) or the profiles end after it, and the header's count stands only
+        // where the profiles found reach it. Cut inside the check, every profile before the mark is kept.
         {"cut at profile 0's start", good.substr(0, 8), none, "at byte 8: the data ends inside profile 0",
          -1},
         {"cut inside profile 0", good.substr(0, 100), none, "at byte 100: the data ends inside profile 0",
@@ -255,8 +255,10 @@ TEST_F(SavedGamesFile, DamageKeepsEveryProfileProvedWholeMovesTheFileAsideAndWri
         {"zeros from profile 0's counters on", zeroedFrom(SecondProfile - 10), none,
          "at byte 4878: profile 1 is nothing but zero bytes; moved to savedgames.bin.damaged; 0 profiles "
          "read whole before the damage kept; 2 of the file's 2 could not be found or read\n"},
+        // Bytes other than zeros after the header's count of profiles may be one more: how many the file
+        // held is not known.
         {"leftovers after the last profile", good.substr(0, CheckStart) + good.substr(5000, 300), first,
-         "at byte 9758: 300 bytes follow the last profile"},
+         "at byte 9758: 300 bytes follow the last profile", -1},
         // The header's count is damage too: the profiles are read as far as they read, and the page is
         // not told a count the file does not prove.
         {"count 259 without a check", Patched(good.substr(0, CheckStart), 4, BigEndian(259)), both,
@@ -561,9 +563,9 @@ TEST_F(SavedGamesFile, ADamagedLengthHidesNoProfileWhoseCheckHolds)
 }
 
 // Damage that reaches the check or the header, or that puts a run carrying a profile's CRC-32 where the
-// profiles start, in files the game wrote: no profile it damaged is kept, and none it left whole is lost
-// where what is left of the check lists it or what follows it proves it. Each kept profile is compared
-// byte for byte with the one the game wrote, and the page's counts with what the file held.
+// profiles start, in files the game wrote: no profile it damaged is kept, none it left whole is lost where
+// what is left of the check lists it, and what a cut inside the check leaves is kept. Each kept profile is
+// compared byte for byte with the one the game wrote, and the page's counts with what the file held.
 TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNoneItLeftWhole)
 {
     // Profiles that differ in their names and progress, the last current.
@@ -579,8 +581,14 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
         }
         return list;
     };
+    const std::unique_ptr<CSaveGameList> three = written(3);
+    const std::unique_ptr<CSaveGameList> four = written(4);
+    const std::unique_ptr<CSaveGameList> five = written(5);
     const std::unique_ptr<CSaveGameList> six = written(6);
     const std::unique_ptr<CSaveGameList> many = written(300);
+    const std::string threeBytes = three->WriteToBytes();
+    const std::string fourBytes = four->WriteToBytes();
+    const std::string fiveBytes = five->WriteToBytes();
     const std::string sixBytes = six->WriteToBytes();
     const std::string manyBytes = many->WriteToBytes();
     // Where each profile of a file starts, and where its check does (the last entry).
@@ -592,6 +600,9 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
         }
         return at;
     };
+    const std::vector<std::size_t> threeAt = starts(threeBytes, 3);
+    const std::vector<std::size_t> fourAt = starts(fourBytes, 4);
+    const std::vector<std::size_t> fiveAt = starts(fiveBytes, 5);
     const std::vector<std::size_t> sixAt = starts(sixBytes, 6);
     const std::vector<std::size_t> manyAt = starts(manyBytes, 300);
     ASSERT_EQ(sixBytes.substr(sixAt[6], 4), "QCHK");
@@ -611,6 +622,12 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
     // The first bytes of profile 0 written over the end of profile 5 and the check, up to its count.
     const std::string copyOverTheCheck =
         Patched(sixBytes, sixAt[6] - 300, sixBytes.substr(8, sixBytes.size() - 8 - (sixAt[6] - 300)));
+    // A run of zeros from inside profile 1 written over the last 20 bytes of profile 5, the mark and the
+    // first two CRC-32s.
+    const std::size_t zerosInOne = profile(1).find(std::string(32, '\0'));
+    ASSERT_NE(zerosInOne, std::string::npos);
+    const std::string runOverTheMark =
+        Patched(sixBytes, sixAt[6] - 20, sixBytes.substr(sixAt[1] + zerosInOne, 32));
     // A profile of the least length (no name, no level in use) inserted where the profiles start, with four
     // of its cell state bytes chosen so that it carries the CRC-32 of profile 4.
     CSaveGameList shortest;
@@ -625,6 +642,10 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
     const std::string runAtTheStart =
         WithCrc(sixBytes.substr(0, 8) + leastBytes + sixBytes.substr(8), 8, leastBytes.size(),
                 8 + 22 + 5 + 4 + 40, BaseLib::Crc32(profile(4)));
+    // The three-profile file with its mark zeroed and a copy of its check before profile 2.
+    const std::string threeCheck = threeBytes.substr(threeAt[3]);
+    const std::string copyOfTheCheck =
+        Patched(threeBytes, threeAt[3], std::string(4, '\0')).insert(threeAt[2], threeCheck);
 
     const auto range = [](int from, int to) {
         std::vector<int> indices;
@@ -636,13 +657,16 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
     };
     enum class Proof
     {
-        // Each kept profile by its own CRC-32 in the check: the page says so.
+        // Each kept profile by its own CRC-32 in the check: the page says each was proved by its check.
         OwnCheck,
-        // Some by what follows them, where the damage zeroed their CRC-32s in the check.
-        SomeByWhatFollows,
-        // No check was found: every kept profile by what follows it.
+        // Some stand before a cut inside the check that took their CRC-32s: the page says they were read
+        // whole before the damage.
+        SomeBeforeTheCut,
+        // No check was found: every kept profile by what follows it, and the page says as above.
         NoCheck,
     };
+    // The page's words for each: the text over the counts, and the lost count or that it is not known.
+    constexpr std::int32_t NotKnown = -1;
     struct Row
     {
         std::string name;
@@ -651,18 +675,24 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
         std::vector<int> kept;
         std::int32_t lost;
         Proof proof = Proof::OwnCheck;
-        // With SomeByWhatFollows: how many.
-        std::int32_t byWhatFollows = 0;
+        // With SomeBeforeTheCut: how many.
+        std::int32_t beforeTheCut = 0;
     };
     const std::vector<int> allSix = range(0, 6);
+    const auto cutAfterTheMark = [&sixBytes, &sixAt](std::size_t bytes) {
+        return sixBytes.substr(0, sixAt[6] + bytes);
+    };
     const Row rows[] = {
+        // The check's count stands, its mark and every CRC-32 are zeros: a count that proves no profile is
+        // no check, and what follows each profile proves its length; the count at the end agrees with the
+        // header's.
         {"zeros from inside the last profile over the mark, stopping 8 bytes before the end",
-         zerosOverTheMark(sixBytes, sixAt[6], 8), six.get(), range(0, 5), 1, Proof::SomeByWhatFollows, 5},
+         zerosOverTheMark(sixBytes, sixAt[6], 8), six.get(), range(0, 5), 1, Proof::NoCheck},
+        // Two CRC-32s zeroed with the mark: their profiles are lost, whatever follows them.
         {"zeros from inside the last profile over the mark, stopping 24 bytes before the end",
-         zerosOverTheMark(sixBytes, sixAt[6], 24), six.get(), range(0, 5), 1, Proof::SomeByWhatFollows, 2},
+         zerosOverTheMark(sixBytes, sixAt[6], 24), six.get(), range(2, 5), 3},
         {"zeros from inside the last of 300 profiles over the mark, stopping 1000 bytes before the end",
-         zerosOverTheMark(manyBytes, manyAt[300], 1000), many.get(), range(0, 299), 1,
-         Proof::SomeByWhatFollows, 52},
+         zerosOverTheMark(manyBytes, manyAt[300], 1000), many.get(), range(52, 299), 53},
         // No CRC-32 is left and the mark is gone: the file reads as one without a check, where a profile
         // followed by one that holds what no profile can (the last, damaged) is not proved either.
         {"the head of profile 0 copied over the last profile's tail and the check", copyOverTheCheck,
@@ -675,6 +705,65 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
         {"a copy of profile 0 over the header", Patched(sixBytes, 0, profile(0)), six.get(), allSix, 0},
         {"a copy of profile 5 before the header", profile(5) + sixBytes, six.get(), allSix, 0},
         {"a run carrying profile 4's CRC-32 where the profiles start", runAtTheStart, six.get(), allSix, 0},
+        // What a cut inside the check leaves is kept: the CRC-32s left prove theirs in place, the profiles
+        // chain from the header to the mark.
+        {"cut 12 bytes after the mark", cutAfterTheMark(12), six.get(), allSix, 0, Proof::SomeBeforeTheCut,
+         4},
+        {"cut 16 bytes after the mark", cutAfterTheMark(16), six.get(), allSix, 0, Proof::SomeBeforeTheCut,
+         3},
+        {"cut 20 bytes after the mark", cutAfterTheMark(20), six.get(), allSix, 0, Proof::SomeBeforeTheCut,
+         2},
+        {"cut 28 bytes after the mark", cutAfterTheMark(28), six.get(), allSix, 0},
+        {"cut inside the check's count", cutAfterTheMark(4 + 24 + 2), six.get(), allSix, 0},
+        {"cut inside the mark", cutAfterTheMark(2), six.get(), allSix, 0, Proof::SomeBeforeTheCut, 6},
+        // What the cut left reads as a whole check of no profiles (its mark, then a count of 0): the
+        // profiles chain to it all the same.
+        {"the file cut 12 bytes after the mark and its CRC-32s zeroed",
+         Patched(cutAfterTheMark(12), sixAt[6] + 4, std::string(8, '\0')), six.get(), allSix, 0,
+         Proof::SomeBeforeTheCut, 6},
+        {"zeros from inside CRC-32 1 to the end",
+         Patched(fiveBytes, fiveBytes.size() - 21, std::string(21, '\0')), five.get(), range(0, 5), 0,
+         Proof::SomeBeforeTheCut, 4},
+        // Anything else keeps only what its CRC-32 proves.
+        {"zeros inside profile 3 and over its CRC-32",
+         Patched(Patched(sixBytes, sixAt[3] + 4, std::string(4, '\0')), sixAt[6] + 4 + 12,
+                 std::string(4, '\0')),
+         six.get(),
+         {0, 1, 2, 4, 5},
+         1},
+        {"a run of zeros from profile 1 over the last profile's end, the mark and two CRC-32s",
+         runOverTheMark, six.get(), range(2, 5), 3},
+        {"13 zero bytes over every CRC-32 of the list",
+         Patched(fourBytes, fourAt[4] + 4 + 1, std::string(13, '\0')),
+         four.get(),
+         {},
+         4},
+        {"13 zero bytes over CRC-32s 1 to 3 and the count",
+         Patched(fourBytes, fourAt[4] + 4 + 4, std::string(13, '\0')),
+         four.get(),
+         {0},
+         3},
+        {"the check's last 16 bytes written again", threeBytes + threeBytes.substr(threeBytes.size() - 16),
+         three.get(), range(0, 3), 0},
+        {"the mark zeroed and a copy of the check before profile 2", copyOfTheCheck, three.get(), range(0, 3),
+         0},
+        // Another file's whole check written over this one's from inside its first CRC-32: its count is not
+        // this file's, as it lists no profile kept; the profiles chain to the header's count.
+        {"another file's check written over the check from 9 bytes after the mark",
+         Patched(threeBytes, threeAt[3] + 9,
+                 "QCHK" + BigEndian(0x12345678) + BigEndian(0x9ABCDEF0) + BigEndian(2) + BigEndian(0)),
+         three.get(),
+         {0},
+         2},
+        {"a byte inserted before the last profile", std::string(sixBytes).insert(sixAt[5], 1, 'x'), six.get(),
+         allSix, 0},
+        // Four marks, none of which proves a profile: nothing is kept and how many the file held is not
+        // known.
+        {"16 MiB of zeros with four marks and a damaged count",
+         SearchWorstFiles::FourMarks(),
+         nullptr,
+         {},
+         NotKnown},
     };
     for (const Row& row : rows)
     {
@@ -701,15 +790,16 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
         const std::string how = row.proof == Proof::OwnCheck ? " kept, each proved by its own check"
                                 : row.proof == Proof::NoCheck
                                     ? " read whole before the damage kept"
-                                    : " kept: " + std::to_string(kept - row.byWhatFollows) +
-                                          " proved by their own check, " + std::to_string(row.byWhatFollows) +
-                                          " whose check the damage took by what follows them";
-        const std::string total = std::to_string(kept + row.lost);
+                                    : " kept: " + std::to_string(kept - row.beforeTheCut) +
+                                          " proved by their own check, " + std::to_string(row.beforeTheCut) +
+                                          " before the cut that took their check";
+        const std::string lost = row.lost > 0
+                                     ? "; " + std::to_string(row.lost) + " of the file's " +
+                                           std::to_string(kept + row.lost) + " could not be found or read\n"
+                                 : row.lost < 0 ? "; how many could not be found or read is not known\n"
+                                                : "\n";
         EXPECT_NE(trace.Text().find("; moved to savedgames.bin.damaged; " + std::to_string(kept) +
-                                    " profiles" + how +
-                                    (row.lost == 0 ? std::string("\n")
-                                                   : "; " + std::to_string(row.lost) + " of the file's " +
-                                                         total + " could not be found or read\n")),
+                                    (kept == 1 ? " profile" : " profiles") + how + lost),
                   std::string::npos)
             << trace.Text();
         if (HasFailure())

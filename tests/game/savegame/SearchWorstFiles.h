@@ -50,4 +50,17 @@ inline std::string WorstZeros()
     });
 }
 
+// Zeros whose check's count is damaged, with the mark "QCHK" at each of the four places a count of 1021
+// to 1024 puts it: four checks the bytes may carry, none of which proves a profile.
+inline std::string FourMarks()
+{
+    std::string bytes(CSaveGameList::MaxFileSize, '\0');
+    for (std::size_t listed = CSaveGameList::MaxCount - 3; listed <= CSaveGameList::MaxCount; ++listed)
+    {
+        bytes.replace(bytes.size() - 4 - 4 * listed - 8, 4, "QCHK");
+    }
+    bytes.replace(bytes.size() - 8, 4, BigEndian(0xFFFFFFFFu));
+    return bytes;
+}
+
 } // namespace SearchWorstFiles
