@@ -103,8 +103,10 @@ GameTesting::GameSettings ShippedSettings()
 }
 
 // Start-up to the main menu as a player goes: the language page where it is asked, the logo hurried. The
-// player has solved the basic levels before `openLevel`, so that it is open.
-std::unique_ptr<GameHarness> StartToMainMenu(const std::string& renderer, int openLevel)
+// player has solved the basic levels before `openLevel`, so that it is open. Null, with the benchmark
+// marked skipped, where the menu was not reached.
+std::unique_ptr<GameHarness> StartToMainMenu(benchmark::State& state, const std::string& renderer,
+                                             int openLevel)
 {
     GameTesting::GameSettings settings = ShippedSettings();
     settings.renderer = renderer;
@@ -119,6 +121,7 @@ std::unique_ptr<GameHarness> StartToMainMenu(const std::string& renderer, int op
     std::ofstream(game->Folder() / CSaveGameList::FileName, std::ios::binary) << list.WriteToBytes();
     if (!game->Start())
     {
+        state.SkipWithError("the main menu was not reached");
         return nullptr;
     }
     game->FocusWindow();
@@ -138,6 +141,7 @@ std::unique_ptr<GameHarness> StartToMainMenu(const std::string& renderer, int op
     }
     if (!PageReady(*game, "mainmenu"))
     {
+        state.SkipWithError("the main menu was not reached");
         return nullptr;
     }
     game->MouseMove(BaseLib::CPoint(1000, 20));
@@ -287,10 +291,9 @@ void BM_ShippedMainMenu(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::unique_ptr<GameHarness> game = StartToMainMenu("3d", 5);
+        std::unique_ptr<GameHarness> game = StartToMainMenu(state, "3d", 5);
         if (game == nullptr)
         {
-            state.SkipWithError("the main menu was not reached");
             return;
         }
         game->RunFrames(50);
@@ -358,10 +361,9 @@ void BM_ShippedPageTurns(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::unique_ptr<GameHarness> game = StartToMainMenu("3d", 5);
+        std::unique_ptr<GameHarness> game = StartToMainMenu(state, "3d", 5);
         if (game == nullptr)
         {
-            state.SkipWithError("the main menu was not reached");
             return;
         }
         game->RunFrames(50);
@@ -375,10 +377,9 @@ void BM_ShippedLevel(benchmark::State& state, const std::string& renderer)
     const int level = renderer == "2d" ? 12 : 5;
     for (auto _ : state)
     {
-        std::unique_ptr<GameHarness> game = StartToMainMenu(renderer, level);
+        std::unique_ptr<GameHarness> game = StartToMainMenu(state, renderer, level);
         if (game == nullptr)
         {
-            state.SkipWithError("the main menu was not reached");
             return;
         }
         if (!ToBasicLevel(*game, level))
@@ -501,10 +502,9 @@ void BM_ShippedLesson2D(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::unique_ptr<GameHarness> game = StartToMainMenu("2d", 5);
+        std::unique_ptr<GameHarness> game = StartToMainMenu(state, "2d", 5);
         if (game == nullptr)
         {
-            state.SkipWithError("the main menu was not reached");
             return;
         }
         if (!ToBasicLevel(*game, 5) || !PageTypedOut(state, *game))
