@@ -12,29 +12,50 @@ namespace Platform
 namespace
 {
 
-// The mark an injected focus event carries in its first datum, which SDL leaves zero in its own.
-constexpr Sint32 kInjectedFocusMark = 0x51F0C05;
+// The mark an injected event carries: a focus event in its first datum, which SDL leaves zero in its own,
+// a mouse event as its mouse (SDL's own are 0, or its touch mouse's all ones).
+constexpr Sint32 kInjectedMark = 0x51F0C05;
+constexpr Uint32 kInjectedMouse = static_cast<Uint32>(kInjectedMark);
 
-std::atomic<bool> g_keepInjectedFocus{false};
+std::atomic<bool> g_keepInjectedInput{false};
 
-// SDL's event filter while focus is kept: the system's focus events never reach the queue.
-int DropSystemFocus(void*, SDL_Event* event)
+// Whether the event is the system's own focus or mouse event, which kept injected input drops.
+bool SystemFocusOrMouse(const SDL_Event& event)
 {
-    const bool focus =
-        event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                                           event->window.event == SDL_WINDOWEVENT_FOCUS_LOST);
-    return focus && g_keepInjectedFocus.load() && event->window.data1 != kInjectedFocusMark ? 0 : 1;
+    switch (event.type)
+    {
+    case SDL_WINDOWEVENT:
+        return (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) &&
+               event.window.data1 != kInjectedMark;
+    case SDL_MOUSEMOTION:
+        return event.motion.which != kInjectedMouse;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return event.button.which != kInjectedMouse;
+    case SDL_MOUSEWHEEL:
+        return event.wheel.which != kInjectedMouse;
+    default:
+        return false;
+    }
+}
+
+// SDL's event filter while injected input is kept: the system's focus and mouse events never reach the
+// queue.
+int DropSystemInput(void*, SDL_Event* event)
+{
+    return g_keepInjectedInput.load() && SystemFocusOrMouse(*event) ? 0 : 1;
 }
 
 // SDL forgets its filter when its events stop (video quit) and empties its queue when one is set: the
-// filter is set once per start of SDL's events and stays, doing nothing while focus is not kept.
-void InstallFocusFilter()
+// filter is set once per start of SDL's events and stays, doing nothing while injected input is not kept.
+void InstallInputFilter()
 {
     SDL_EventFilter filter = nullptr;
     void* data = nullptr;
-    if (SDL_GetEventFilter(&filter, &data) == SDL_FALSE || filter != &DropSystemFocus)
+    if (SDL_GetEventFilter(&filter, &data) == SDL_FALSE || filter != &DropSystemInput)
     {
-        SDL_SetEventFilter(&DropSystemFocus, nullptr);
+        SDL_SetEventFilter(&DropSystemInput, nullptr);
     }
 }
 
@@ -106,6 +127,7 @@ bool InjectMouseMove(WindowHandle window, std::int32_t x, std::int32_t y, std::i
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
     event.motion.windowID = SDL_GetWindowID(sdl);
+    event.motion.which = kInjectedMouse;
     event.motion.x = x;
     event.motion.y = y;
     event.motion.xrel = relativeX;
@@ -124,6 +146,7 @@ bool InjectMouseButton(WindowHandle window, InjectedButton button, bool down, st
     SDL_Event event{};
     event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     event.button.windowID = SDL_GetWindowID(sdl);
+    event.button.which = kInjectedMouse;
     event.button.button = button == InjectedButton::Left     ? SDL_BUTTON_LEFT
                           : button == InjectedButton::Middle ? SDL_BUTTON_MIDDLE
                                                              : SDL_BUTTON_RIGHT;
@@ -144,6 +167,7 @@ bool InjectMouseWheel(WindowHandle window, std::int32_t notches, std::int32_t x,
     SDL_Event event{};
     event.type = SDL_MOUSEWHEEL;
     event.wheel.windowID = SDL_GetWindowID(sdl);
+    event.wheel.which = kInjectedMouse;
     event.wheel.y = notches;
     event.wheel.preciseY = static_cast<float>(notches);
     event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
@@ -158,20 +182,20 @@ bool InjectFocus(WindowHandle window, bool gained, bool asSystem)
     {
         Windows().focusRequested = nullptr;
     }
-    if (g_keepInjectedFocus.load())
+    if (g_keepInjectedInput.load())
     {
-        InstallFocusFilter();
+        InstallInputFilter();
     }
     return PushWindowEvent(window, gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST,
-                           kInjectedFocusMark);
+                           kInjectedMark);
 }
 
-void KeepInjectedFocus(bool keep)
+void KeepInjectedInput(bool keep)
 {
-    g_keepInjectedFocus.store(keep);
+    g_keepInjectedInput.store(keep);
     if (keep)
     {
-        InstallFocusFilter();
+        InstallInputFilter();
     }
 }
 

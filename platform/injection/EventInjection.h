@@ -38,12 +38,14 @@ bool InjectMouseWheel(WindowHandle window, std::int32_t notches, std::int32_t x,
 // unless asSystem is set: then it is treated as the system's own (a late answer to an earlier request
 // is ignored until the last shown window's focus arrives).
 bool InjectFocus(WindowHandle window, bool gained, bool asSystem = false);
-// While kept, the system's own focus events are dropped and only injected ones count: a test that shares
-// its display with other programs keeps the focus it injected, whichever window the display focuses next
-// (every program that shows a window takes the display's focus). Off by default. Keeping it the first
-// time after SDL's events started (and an injected focus after they started again) installs SDL's event
-// filter, which drops the events SDL has not handed out yet: keep it before showing windows.
-void KeepInjectedFocus(bool keep);
+// While kept, the system's own focus and mouse events are dropped and only injected ones count: a test
+// that shares its display with other programs keeps the focus it injected, whichever window the display
+// focuses next (every program that shows a window takes the display's focus), and the pointer it injected,
+// wherever the display's pointer goes (a window shown or closed under it moves it over this one). Off by
+// default. Keeping it the first time after SDL's events started (and an injected focus after they started
+// again) installs SDL's event filter, which drops the events SDL has not handed out yet: keep it before
+// showing windows.
+void KeepInjectedInput(bool keep);
 bool InjectExpose(WindowHandle window);
 bool InjectMinimise(WindowHandle window);
 bool InjectRestore(WindowHandle window);

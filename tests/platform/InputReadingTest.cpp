@@ -5,8 +5,10 @@
 #include "platform/input/InputDevices.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/os/KeyState.h"
+#include "platform/xtest/XDisplayDriver.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +18,10 @@ namespace
 
 using namespace Platform;
 using namespace Platform::Input;
+using WindowTest::Packed;
 using WindowTest::Pump;
+using WindowTest::Seen;
+using WindowTest::seen;
 
 // One shown, active window and the input object; devices made here are released at the end.
 class InputReading : public WindowTest::WindowFixture
@@ -38,7 +43,7 @@ protected:
 
     void TearDown() override
     {
-        KeepInjectedFocus(false);
+        KeepInjectedInput(false);
         for (Device* device : m_devices)
         {
             device->Release();
@@ -352,7 +357,7 @@ TEST_F(InputReading, AWindowThatKeepsItsInjectedFocusLosesNothingWhenTheDisplayF
         Pump();
     };
 
-    KeepInjectedFocus(true);
+    KeepInjectedInput(true);
     toOther();
     EXPECT_EQ(GetActiveWindow(), m_window);
     EXPECT_EQ(keyboard->GetDeviceState(256, keys), Ok);
@@ -368,10 +373,59 @@ TEST_F(InputReading, AWindowThatKeepsItsInjectedFocusLosesNothingWhenTheDisplayF
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    KeepInjectedFocus(false);
+    KeepInjectedInput(false);
     toOther();
     EXPECT_EQ(GetActiveWindow(), nullptr);
     EXPECT_EQ(keyboard->GetDeviceState(256, keys), InputLost);
+}
+
+TEST_F(InputReading, AWindowThatKeepsItsInjectedInputTakesNoMouseMoveOfTheDisplays)
+{
+    std::string error;
+    std::unique_ptr<XTest::XDisplayDriver> driver = XTest::XDisplayDriver::Connect(error);
+    ASSERT_NE(driver, nullptr) << error;
+    XTest::TopLevelWindow shown;
+    while (!driver->FindWindow("test", 0.5, shown))
+    {
+        Pump();
+    }
+    // The display's pointer moved over the window, as another program's window shown or closed under it
+    // moves it to the program's eyes.
+    const auto displayMove = [&](int x, int y) {
+        driver->MovePointer(shown.x + x, shown.y + y);
+        driver->Sync();
+    };
+    const auto moves = [] { return SeenOf({WM_MOUSEMOVE}); };
+
+    // Not kept: the display's move comes through, where the display put the pointer (waited for as long
+    // as it takes; ctest's time limit ends a wait that never ends).
+    seen.clear();
+    displayMove(40, 30);
+    for (Pump(); moves().empty(); Pump())
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(moves(), (std::vector<Seen>{{m_window, WM_MOUSEMOVE, 0, Packed(40, 30)}}));
+
+    // Kept: the display's pointer moves elsewhere between the injected press and release, and the window
+    // sees only what was injected, the release where the press was.
+    KeepInjectedInput(true);
+    seen.clear();
+    InjectMouseMove(m_window, 7, 9);
+    InjectMouseButton(m_window, InjectedButton::Left, true, 7, 9);
+    Pump();
+    displayMove(90, 70);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    for (Pump(); std::chrono::steady_clock::now() < until; Pump())
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    InjectMouseButton(m_window, InjectedButton::Left, false, 7, 9);
+    Pump();
+    EXPECT_EQ(SeenOf({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}),
+              (std::vector<Seen>{{m_window, WM_MOUSEMOVE, 0, Packed(7, 9)},
+                                 {m_window, WM_LBUTTONDOWN, MK_LBUTTON, Packed(7, 9)},
+                                 {m_window, WM_LBUTTONUP, 0, Packed(7, 9)}}));
 }
 
 } // namespace

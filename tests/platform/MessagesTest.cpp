@@ -7,6 +7,7 @@
 #include <functional>
 
 using namespace Platform;
+using WindowTest::Packed;
 using WindowTest::Pump;
 using WindowTest::Seen;
 using WindowTest::seen;
@@ -23,12 +24,6 @@ MessageSecond KeyBits(std::uint32_t scancode, bool up = false, bool repeat = fal
     bits |= repeat ? (1u << 30) : 0;
     bits |= up ? (1u << 31) : 0;
     return static_cast<MessageSecond>(bits);
-}
-
-MessageSecond Packed(int x, int y)
-{
-    return static_cast<MessageSecond>(static_cast<std::uint16_t>(x) |
-                                      (static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16));
 }
 
 struct InputCase

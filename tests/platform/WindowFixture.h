@@ -36,6 +36,13 @@ inline Platform::MessageResult Record(Platform::WindowHandle window, std::uint32
     return Platform::DefWindowProcA(window, message, first, second);
 }
 
+// A mouse message's client point as its second parameter carries it.
+inline Platform::MessageSecond Packed(int x, int y)
+{
+    return static_cast<Platform::MessageSecond>(
+        static_cast<std::uint16_t>(x) | (static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16));
+}
+
 inline std::ostream& operator<<(std::ostream& out, const Seen& s)
 {
     return out << "{msg 0x" << std::hex << s.message << ", first 0x" << s.first << ", second 0x"

@@ -257,10 +257,11 @@ void GameHarness::WriteConfig() const
     {
         m_counter = std::make_unique<Platform::CounterOverrideScope>(Platform::ReadCounter());
     }
-    // The game's focus is the one the test gives it (FocusWindow): other test programs show their windows
-    // on the same display, and each takes the display's focus; losing it would stop the game's input and
-    // drop it to the lowest priority.
-    Platform::KeepInjectedFocus(true);
+    // The game's focus and pointer are the ones the test gives it (FocusWindow, the mouse calls): other
+    // test programs show their windows on the same display, and each takes the display's focus (losing it
+    // would stop the game's input and drop it to the lowest priority) and, shown or closed under the
+    // display's pointer, moves the pointer over this window between a test's press and its release.
+    Platform::KeepInjectedInput(true);
     m_game = std::make_unique<HarnessGame>(*this);
     m_game->initialised = true;
     // The game binds its main thread to the first processor. Test programs run many games side by side,
@@ -304,7 +305,7 @@ void GameHarness::Finish()
     }
     m_game->Shutdown();
     m_game.reset();
-    Platform::KeepInjectedFocus(false);
+    Platform::KeepInjectedInput(false);
     // The application switched the window system's own cursors off for the process.
     UILib::SetSystemCursorsEnabled(true);
 }
