@@ -108,13 +108,13 @@ SavedGamesCheck SavedGamesCheck::Find(std::string_view bytes, std::int32_t maxCo
                                             [at](const Candidate& c) { return c.markAt == at; });
         // A whole check where they end stays the one; a whole one elsewhere (another file's written over
         // this one's end) stands first, with this one after it.
-        const bool whole = candidate != check.candidates.end() && candidate->found == Found::Whole;
+        const bool wholeHere = candidate != check.candidates.end() && candidate->found == Found::Whole;
         const bool mark = MarkOrItsStartAt(bytes, at, zerosFrom);
         if (mark)
         {
             check.chainMarkAt = at;
         }
-        if (!whole && mark)
+        if (!wholeHere && mark)
         {
             if (candidate != check.candidates.end())
             {
