@@ -1,4 +1,5 @@
 #include "Boards.h"
+#include "GridCheck.h"
 
 #include "puzzle/BlockGrid.h"
 #include "puzzle/MoveSet.h"
@@ -82,7 +83,7 @@ TEST(Block, StartValuesAndQuantisedPlacement)
     EXPECT_EQ(block->GetRect().right, std::floor((147.0f / 64 + 1.3f) * 64) / 64);
     EXPECT_EQ(block->GetRect().bottom, 0.5f);
     EXPECT_TRUE(puzzle.GetGrid().CellContains(3, 0, block));
-    EXPECT_TRUE(puzzle.GetGrid().CheckConsistency());
+    EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle));
 }
 
 TEST(Block, IdCounterIsRaisedByAnIdReadFromAFile)
@@ -150,6 +151,7 @@ TEST(BlockGrid, CellRangesRingAndOutsideCells)
                 << "rect left " << c.rect.left << " side " << d;
         }
         EXPECT_TRUE(grid.CheckConsistency());
+        EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle));
     }
 }
 
@@ -233,7 +235,7 @@ TEST(BlockGrid, RollBackTakesEveryCellBackInItsOrder)
     wide->RestoreRectOutsideGrid(CRectF(0, 0, 3, 1));
     ASSERT_TRUE(grid.RollBack());
     EXPECT_EQ(Entries(grid), before);
-    EXPECT_TRUE(grid.CheckConsistency());
+    EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle));
     EXPECT_FALSE(grid.OutsideCellContains(DirectionWest, wide));
 }
 
@@ -273,7 +275,7 @@ TEST(BlockGrid, AnUnnotedRestoreLeavesTheCellsAsANotedOneAndNoNote)
         }
         EXPECT_EQ(unnoted.GetGrid().OutsideCellContains(DirectionWest, b[0]),
                   noted.GetGrid().OutsideCellContains(DirectionWest, a[0]));
-        EXPECT_TRUE(unnoted.GetGrid().CheckConsistency());
+        EXPECT_TRUE(Boards::GridMatchesBlocks(unnoted));
     }
     EXPECT_TRUE(unnoted.GetRectChanges().empty());
     // The journal still holds every cell change: rolled back, the grid stands as at the clear.
@@ -393,7 +395,7 @@ TEST(BlockGrid, CheckConsistencySeesBlocksWhoseMovesUpdateAnotherGridOrNone)
     EXPECT_FALSE(grid.CheckConsistency());
     grid.RemoveBlock(&loose, CRectF(2, 2, 3, 3));
     EXPECT_TRUE(grid.CheckConsistency());
-    EXPECT_TRUE(other.GetGrid().CheckConsistency());
+    EXPECT_TRUE(Boards::GridMatchesBlocks(other));
 }
 
 TEST(BlockGrid, FindNearestInStripTakesTheFirstOfEqualGaps)

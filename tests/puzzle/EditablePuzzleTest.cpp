@@ -1,3 +1,5 @@
+#include "GridCheck.h"
+
 #include "puzzle/EditablePuzzle.h"
 
 #include "puzzle/Block.h"
@@ -65,7 +67,7 @@ void ExpectBorder(const CPuzzle& puzzle, const std::set<Cell>& exitCells)
                         r.bottom <= ring.bottom);
         }
     }
-    EXPECT_TRUE(puzzle.GetGrid().CheckConsistency());
+    EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle));
 }
 
 const CBlock* BlockAt(const CPuzzle& puzzle, float x, float y)
@@ -312,7 +314,7 @@ TEST(EditablePuzzle, PlaceMetaBlockOverAnOccupiedCellAddsNothing)
     EXPECT_FALSE(puzzle.PlaceMetaBlock(pair, 1, 2, false));
     EXPECT_EQ(puzzle.GetBlocks().size(), before);
     EXPECT_EQ(puzzle.GetGrid().GetCellCount(1, 2), 0);
-    EXPECT_TRUE(puzzle.GetGrid().CheckConsistency());
+    EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle));
 
     // A type the factory does not know places nothing and creates nothing.
     EXPECT_FALSE(puzzle.PlaceMetaBlock(Description({{"normal", ""}, {"sticky", ""}}), 0, 0, false));
@@ -325,7 +327,7 @@ TEST(EditablePuzzle, PlaceMetaBlockOverAnOccupiedCellAddsNothing)
     EXPECT_TRUE(puzzle.PlaceMetaBlock(Description({{"bridge", ""}}), 2, 2, false));
     EXPECT_EQ(puzzle.GetBlocks().size(), before + 3);
     EXPECT_EQ(BlockAt(puzzle, 4, 2)->GetNeighbour(DirectionWest), BlockAt(puzzle, 3, 2));
-    EXPECT_TRUE(puzzle.GetGrid().CheckConsistency());
+    EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle));
 }
 
 TEST(EditablePuzzle, PlaceMetaBlockVerticalWithFlexPartSqueezesItAndLinksNorth)
@@ -367,7 +369,7 @@ TEST(EditablePuzzle, DeleteBlockTakesItsWholePiece)
     ASSERT_EQ(ShownBlocks(puzzle).size(), 1u);
     EXPECT_EQ(ShownBlocks(puzzle)[0]->GetKind(), KindPlayer);
     EXPECT_EQ(puzzle.GetMinSolveMoves(), -1);
-    EXPECT_TRUE(puzzle.GetGrid().CheckConsistency());
+    EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle));
     EXPECT_EQ(puzzle.GetGrid().GetCellCount(2, 1), 0);
 
     puzzle.SetMinSolveMoves(6);
@@ -482,6 +484,6 @@ TEST_F(EditablePuzzleFiles, EditedPuzzleSavedAndLoadedIsTheSame)
         EXPECT_EQ(loaded.GetNumExits(), 2);
         EXPECT_EQ(loaded.GetExit(1), (PuzzleExit{DirectionWest, 2}));
         EXPECT_EQ(loaded.GetBlocks().size(), puzzle.GetBlocks().size());
-        EXPECT_TRUE(loaded.GetGrid().CheckConsistency());
+        EXPECT_TRUE(Boards::GridMatchesBlocks(loaded));
     }
 }

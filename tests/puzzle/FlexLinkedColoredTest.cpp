@@ -1,4 +1,5 @@
 #include "Boards.h"
+#include "GridCheck.h"
 
 #include "puzzle/ColoredBlock.h"
 #include "puzzle/FlexBlock.h"
@@ -81,7 +82,7 @@ TEST(Flex, ADragSqueezesItAgainstAWallAndItGrowsBackAfterRelease)
             springBack();
             EXPECT_EQ(flex->GetRect(), CRectF(2, 1, 3, 2));
         }
-        EXPECT_TRUE(puzzle.GetGrid().CheckConsistency());
+        EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle));
     }
 }
 
@@ -361,7 +362,7 @@ TEST(Flex, ABlockLetGoWhileItSqueezesAFlexibleBlockSettlesOnWholeCells)
                             << where << ", undone";
                         EXPECT_EQ(line.puzzle.GetMoveCount(), 0) << where << ", undone";
                     }
-                    EXPECT_TRUE(line.puzzle.GetGrid().CheckConsistency()) << where;
+                    EXPECT_TRUE(Boards::GridMatchesBlocks(line.puzzle)) << where;
                 }
             }
         }

@@ -1,4 +1,5 @@
 #include "Boards.h"
+#include "GridCheck.h"
 
 #include "puzzle/BridgeBlock.h"
 #include "puzzle/LevelSolvedTriggerBlock.h"
@@ -87,7 +88,7 @@ TEST(Kinds, BlocksPassOverBridgesAndBridgesStopAtEachOther)
     EXPECT_EQ(pushed->Move(DirectionEast, 5.0f, 1000), 3.5f);
     EXPECT_EQ(pushed->GetRect().right, other->GetRect().left);
     EXPECT_EQ(plain->GetRect().left, 2.0f);
-    EXPECT_TRUE(puzzle.GetGrid().CheckConsistency());
+    EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle));
 }
 
 TEST(Kinds, PullingMagnetsInOneColumnMeetInStepsOfAQuarterLessASixteenth)

@@ -1,4 +1,5 @@
 #include "Boards.h"
+#include "GridCheck.h"
 
 #include "puzzle/LevelSolvedTriggerBlock.h"
 #include "puzzle/PlayerBlock.h"
@@ -162,7 +163,7 @@ TEST(Play, UndoAndRedoRestoreTheBoardAndTheCount)
     // A redone board is at rest: the next step commits nothing more.
     board.Rest();
     EXPECT_EQ(board.puzzle.GetMoveCount(), 2);
-    EXPECT_TRUE(board.puzzle.GetGrid().CheckConsistency());
+    EXPECT_TRUE(Boards::GridMatchesBlocks(board.puzzle));
 }
 
 TEST(Play, RestartWithoutKeepingUndoEmptiesTheHistory)
@@ -239,7 +240,7 @@ TEST(Play, UndoAndRedoAreIgnoredWhileABlockIsHeld)
         board.puzzle.ReleaseBlock(board.a->GetId());
         board.Rest();
         EXPECT_FALSE(board.a->GetRect().Intersects(board.b->GetRect()));
-        EXPECT_TRUE(board.puzzle.GetGrid().CheckConsistency());
+        EXPECT_TRUE(Boards::GridMatchesBlocks(board.puzzle));
         // Once let go, undo works again and takes back a's move.
         ASSERT_TRUE(board.puzzle.CanUndo());
         board.puzzle.Undo();

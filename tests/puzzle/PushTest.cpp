@@ -1,4 +1,5 @@
 #include "Boards.h"
+#include "GridCheck.h"
 
 #include "puzzle/WallBlock.h"
 
@@ -61,7 +62,7 @@ TEST(Push, ChainsStopAtTheWallAndEveryBlockMovesTheSameDistance)
         EXPECT_EQ(board.mover->GetRect().left, c.moverLeft) << c.name;
         EXPECT_EQ(board.plain->GetRect().left, c.plainLeft) << c.name;
         EXPECT_EQ(board.wall->GetRect(), CRectF(4, 1, 5, 2)) << c.name;
-        EXPECT_TRUE(board.puzzle.GetGrid().CheckConsistency()) << c.name;
+        EXPECT_TRUE(Boards::GridMatchesBlocks(board.puzzle)) << c.name;
     }
 }
 
@@ -112,7 +113,7 @@ TEST(Push, LinkedBlocksMoveTogetherAndPushTogether)
     EXPECT_EQ(plain->GetRect().left, 5.0f);
     // Linked west-east, neither may move along y.
     EXPECT_EQ(west->Move(DirectionSouth, 1.0f, 1000), 0.0f);
-    EXPECT_TRUE(puzzle.GetGrid().CheckConsistency());
+    EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle));
 }
 
 TEST(Push, BlocksThatAreNotSolidArePassedOver)
@@ -143,7 +144,7 @@ TEST(Push, AStripReachingBeyondTheRingFindsBlocksInTheOutsideCell)
     EXPECT_EQ(mover->Move(DirectionEast, 10.0f, 1000), 3.0f);
     EXPECT_EQ(mover->GetRect().left, 5.0f);
     EXPECT_TRUE(puzzle.GetGrid().OutsideCellContains(DirectionEast, mover));
-    EXPECT_TRUE(puzzle.GetGrid().CheckConsistency());
+    EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle));
 }
 
 TEST(Push, ABlockBetweenRowsPushesWhatItMeetsInBothRows)
@@ -159,7 +160,7 @@ TEST(Push, ABlockBetweenRowsPushesWhatItMeetsInBothRows)
     EXPECT_EQ(upper->GetRect(), CRectF(3, 1, 4, 2));
     EXPECT_EQ(lower->GetRect(), CRectF(3, 2, 4, 3));
     EXPECT_FALSE(mover->GetRect().Intersects(lower->GetRect()));
-    EXPECT_TRUE(puzzle.GetGrid().CheckConsistency());
+    EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle));
 }
 
 TEST(Push, ABlockBetweenRowsStopsAtAWallInEitherRow)
@@ -202,7 +203,7 @@ TEST(Glide, SnapsTowardTheNearerWholeCell)
             EXPECT_EQ(block->GetRect().left, expected) << c.name;
             EXPECT_EQ(block->GetRect().top, c.top) << c.name;
         }
-        EXPECT_TRUE(puzzle.GetGrid().CheckConsistency()) << c.name;
+        EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle)) << c.name;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Boards.h"
+#include "GridCheck.h"
 
 #include "puzzle/BlockFactory.h"
 #include "puzzle/ColoredBlock.h"
@@ -132,7 +133,7 @@ void ExpectSamePuzzle(const CPuzzle& loaded, const CPuzzle& saved)
             EXPECT_EQ(NeighbourId(a, d), NeighbourId(b, d)) << i << " side " << d;
         }
     }
-    EXPECT_TRUE(loaded.GetGrid().CheckConsistency());
+    EXPECT_TRUE(Boards::GridMatchesBlocks(loaded));
 }
 
 std::string ReadGolden(const char* name)
@@ -389,7 +390,7 @@ TEST_F(PuzzleFiles, IdsThatWouldOverflowTheCounterAreRefused)
             Platform::DebugOutputCapture capture;
             const bool loaded = asXml ? puzzle.LoadXml(PathOf(name)) : puzzle.LoadBinary(PathOf(name));
             EXPECT_EQ(loaded, c.accepted);
-            EXPECT_TRUE(puzzle.GetGrid().CheckConsistency());
+            EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle));
             if (c.accepted)
             {
                 ASSERT_EQ(puzzle.GetBlocks().size(), 2u);
@@ -523,7 +524,7 @@ TEST_F(PuzzleFiles, BadBinaryFilesAnswerFalseWithoutACrash)
         CPuzzle puzzle;
         EXPECT_FALSE(puzzle.LoadBinary(PathOf("short.blvl"))) << length;
         EXPECT_TRUE(puzzle.GetBlocks().empty()) << length;
-        EXPECT_TRUE(puzzle.GetGrid().CheckConsistency());
+        EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle));
     }
 
     // A garbage block count.
@@ -573,7 +574,7 @@ TEST_F(PuzzleFiles, BlocksStackedOverTheWholeBoardAreRefused)
         EXPECT_FALSE(xml ? puzzle.LoadXml(PathOf(name)) : puzzle.LoadBinary(PathOf(name))) << name;
         EXPECT_NE(capture.Text().find(name), std::string::npos) << capture.Text();
         EXPECT_TRUE(puzzle.GetBlocks().empty()) << name;
-        EXPECT_TRUE(puzzle.GetGrid().CheckConsistency()) << name;
+        EXPECT_TRUE(Boards::GridMatchesBlocks(puzzle)) << name;
     }
 
     // A real board covered once, walls and all, loads.
@@ -763,7 +764,7 @@ TEST_F(PuzzleFiles, DamagedFilesNeverCrashTheLoader)
             TestPuzzle puzzle;
             const bool loaded =
                 xml ? puzzle.LoadXml(PathOf("damaged")) : puzzle.LoadBinary(PathOf("damaged"));
-            ASSERT_TRUE(puzzle.GetGrid().CheckConsistency()) << name << " round " << round;
+            ASSERT_TRUE(Boards::GridMatchesBlocks(puzzle)) << name << " round " << round;
             if (!loaded)
             {
                 EXPECT_TRUE(xml || puzzle.GetBlocks().empty()) << name << " round " << round;

@@ -1,4 +1,5 @@
 #include "Boards.h"
+#include "GridCheck.h"
 
 #include "puzzle/BridgeBlock.h"
 #include "puzzle/ColoredBlock.h"
@@ -213,7 +214,7 @@ TEST(RandomMoves, GridStaysConsistentAndEveryCoordinateStaysOnSixtyFourths)
         for (int i = 0; i < 800; ++i, ++moves)
         {
             board.RandomMove(random, false);
-            ASSERT_TRUE(board.puzzle.GetGrid().CheckConsistency()) << "seed " << seed << " move " << i;
+            ASSERT_TRUE(Boards::GridMatchesBlocks(board.puzzle)) << "seed " << seed << " move " << i;
             ASSERT_TRUE(GridMatchesRecount(board.puzzle)) << "seed " << seed << " move " << i;
             ASSERT_TRUE(AllOnSixtyFourths(board.puzzle)) << "seed " << seed << " move " << i;
             ASSERT_TRUE(board.WallsInPlace()) << "seed " << seed << " move " << i;
@@ -235,7 +236,7 @@ TEST(RandomMoves, WholeCellMovesNeverLeaveSolidBlocksOverlapping)
         for (int i = 0; i < 800; ++i)
         {
             board.RandomMove(random, true);
-            ASSERT_TRUE(board.puzzle.GetGrid().CheckConsistency()) << "seed " << seed << " move " << i;
+            ASSERT_TRUE(Boards::GridMatchesBlocks(board.puzzle)) << "seed " << seed << " move " << i;
             ASSERT_TRUE(GridMatchesRecount(board.puzzle)) << "seed " << seed << " move " << i;
             ASSERT_TRUE(board.WallsInPlace()) << "seed " << seed << " move " << i;
             ASSERT_FALSE(AnySolidOverlap(board.puzzle)) << "seed " << seed << " move " << i;
@@ -399,7 +400,7 @@ TEST(RandomMoves, EveryKindKeepsTheGridAndTheQuantaThroughPlay)
         for (int i = 0; i < 150; ++i, ++drags)
         {
             restless += board.RandomDrag(random) ? 0 : 1;
-            ASSERT_TRUE(board.puzzle.GetGrid().CheckConsistency()) << "seed " << seed << " drag " << i;
+            ASSERT_TRUE(Boards::GridMatchesBlocks(board.puzzle)) << "seed " << seed << " drag " << i;
             ASSERT_TRUE(GridMatchesRecount(board.puzzle)) << "seed " << seed << " drag " << i;
             ASSERT_TRUE(AllOnSixtyFourths(board.puzzle)) << "seed " << seed << " drag " << i;
             ASSERT_TRUE(board.FlexSizesInRange()) << "seed " << seed << " drag " << i;
