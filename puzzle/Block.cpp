@@ -327,11 +327,6 @@ void CBlock::SnapToGrid(int32_t limit)
             return;
         }
     }
-    // A flexible block's own glide squeezes nothing: it would squeeze itself against what stops it, or
-    // another one that squeezes it back.
-    MoveContext& context = CurrentMoveContext();
-    const bool outerGlide = context.glide;
-    context.glide = GetKind() != KindFlex;
     if (fx < 0.5f)
     {
         Move(DirectionWest, std::min(fx, SnapSpeed), limit);
@@ -348,12 +343,83 @@ void CBlock::SnapToGrid(int32_t limit)
     {
         Move(DirectionSouth, std::min(1.0f - fy, SnapSpeed), limit);
     }
-    context.glide = outerGlide;
+}
+
+bool CBlock::SettleToward(BlockDirection d, float whole)
+{
+    MoveSet plan;
+    if (PlanMove(d, whole, SettleLimit, plan) < whole)
+    {
+        return false;
+    }
+    for (size_t i = 0; i < plan.Size(); ++i)
+    {
+        // A block standing on a whole cell stays there (a spring may be squeezed toward it, its own
+        // corner kept), and no block of this piece is squeezed.
+        const CBlock* block = plan[i].block;
+        const BaseLib::CRectF& to = plan[i].rect;
+        const BaseLib::CRectF& now = block->m_rect;
+        if (block->m_onWholeCell && (to.left != now.left || to.top != now.top))
+        {
+            return false;
+        }
+        if (LinkSetContains(block) &&
+            (to.right - to.left < now.right - now.left || to.bottom - to.top < now.bottom - now.top))
+        {
+            return false;
+        }
+    }
+    return Move(d, std::min(whole, SnapSpeed), SettleLimit) > 0.0f;
+}
+
+bool CBlock::Settle()
+{
+    if (m_onWholeCell)
+    {
+        return false;
+    }
+    const int32_t selected = m_puzzle != nullptr ? m_puzzle->GetSelectedBlockId() : -1;
+    for (const CBlock* block : m_linkSet)
+    {
+        if (block->m_id == selected || block->m_onWholeCell)
+        {
+            return false;
+        }
+    }
+    bool moved = false;
+    const float fx = CellFraction(m_rect.left);
+    if (fx != 0.0f)
+    {
+        const bool west = fx < 0.5f;
+        const float nearer = west ? fx : 1.0f - fx;
+        moved |= SettleToward(west ? DirectionWest : DirectionEast, nearer) ||
+                 SettleToward(west ? DirectionEast : DirectionWest, 1.0f - nearer);
+    }
+    const float fy = CellFraction(m_rect.top);
+    if (fy != 0.0f)
+    {
+        const bool north = fy < 0.5f;
+        const float nearer = north ? fy : 1.0f - fy;
+        moved |= SettleToward(north ? DirectionNorth : DirectionSouth, nearer) ||
+                 SettleToward(north ? DirectionSouth : DirectionNorth, 1.0f - nearer);
+    }
+    return moved;
 }
 
 // ---- the push rule ----
 
 float CBlock::Move(BlockDirection d, float distance, int32_t limit)
+{
+    MoveSet set;
+    const float r = PlanMove(d, distance, limit, set);
+    if (r > 0.0f)
+    {
+        set.Apply();
+    }
+    return r;
+}
+
+float CBlock::PlanMove(BlockDirection d, float distance, int32_t limit, MoveSet& set)
 {
     const float q = QuantiseDistance(distance);
     if (!(q > 0.0f))
@@ -366,7 +432,6 @@ float CBlock::Move(BlockDirection d, float distance, int32_t limit)
     context.direction = d;
     context.limit = limit;
 
-    MoveSet set;
     const float r = ComputeMove(d, q, limit, set);
     if (!(r > 0.0f))
     {
@@ -380,7 +445,6 @@ float CBlock::Move(BlockDirection d, float distance, int32_t limit)
         set.Clear();
         ComputeMove(d, r, limit, set);
     }
-    set.Apply();
     return r;
 }
 
@@ -442,7 +506,7 @@ float CBlock::ComputeMove(BlockDirection d, float distance, int32_t limit, MoveS
             {
                 break;
             }
-            if (limit < 2 && !(met->GivesWayToAGlide() && CurrentMoveContext().glide))
+            if (limit < 2)
             {
                 distance = gap;
             }

@@ -67,9 +67,6 @@ public:
     virtual bool IsMovable() const { return true; }
     // True when the player may select and drag the block.
     virtual bool IsGrabbable() const { return true; }
-    // True for a block that a glide to whole cells may squeeze: one too weak to push a block back itself,
-    // so that a block let go while squeezing it can still reach its nearest whole cell.
-    virtual bool GivesWayToAGlide() const { return false; }
     // Whether the views draw the block: all but walls and exits, the same answer as IsMovable.
     bool IsShown() const { return IsMovable(); }
     // Fills the "block" element: "type" and "id" attributes; "pos" and "size" (exact coordinates),
@@ -97,6 +94,10 @@ public:
     // pushes and drags along; `limit` is the strength of the move (below 1 nothing moves, 1 pushes
     // nothing, below 1000 the held piece cannot move). Returns the distance moved, 0 when nothing moved.
     virtual float Move(BlockDirection d, float distance, int32_t limit);
+    // Move without the moving: sets the move context, runs the push rule and, where the chain goes less
+    // far than asked, runs it again at that distance, so that `set` (empty on entry) holds every block
+    // of the chain at its target. Returns the distance Move would go.
+    float PlanMove(BlockDirection d, float distance, int32_t limit, MoveSet& set);
     // How far this block and what it drags along can go toward d, at most `distance`; records the target
     // rectangles in the set. The base is the push rule.
     virtual float ComputeMove(BlockDirection d, float distance, int32_t limit, MoveSet& set);
@@ -178,9 +179,15 @@ public:
 
     // Glides a block standing between cells toward the nearer whole cell by at most 12/64 per axis, x
     // first, unless its piece holds the held block or a block of the piece stands on a whole cell. With
-    // limit 1 it pushes nothing, but squeezes what GivesWayToAGlide: a weak flexible block does not push
-    // it back, so without that a block let go while squeezing one would rest between cells.
+    // limit 1 it pushes nothing.
     void SnapToGrid(int32_t limit);
+    // The settle of a block that a drag left between cells once the board is at rest (the puzzle calls
+    // it): on each axis, x first, one glide step toward the nearer whole cell when the whole way there is
+    // free at SettleLimit, else toward the other whole cell when that way is. A way is not free where it
+    // would move a block off the whole cell it stands on, or squeeze a block of this block's own piece
+    // (its spring would push the piece straight back). The piece conditions are the glide's. True when
+    // the block moved.
+    bool Settle();
 
     // Reads a "block" element (its "type" was read by the puzzle to create this block): the id (raising
     // the id counter), position and size (quantised), priority, model name, and links to the neighbours
@@ -226,6 +233,8 @@ private:
         return IsWholeNumber(r.left) && IsWholeNumber(r.top);
     }
     void CollectPiece(CBlock* block);
+    // One settle step toward d when the whole way of `whole` cells there is free (Settle).
+    bool SettleToward(BlockDirection d, float whole);
     // Links this block to the puzzle's blocks with the ids north, south, west, east (ids of no block
     // are ignored).
     void LinkReadNeighbours(const int32_t ids[4]);
@@ -248,6 +257,10 @@ private:
     int32_t m_stateIndex = -1;
 };
 
+// The strength of a settle (CBlock::Settle): it pushes, and squeezes a weak flexible block (strength 1)
+// but neither a strong one (5) nor a magnet its partner holds (10).
+constexpr int32_t SettleLimit = 2;
+
 // The move in progress on this thread: set by Move (and by the flexible kind while it springs back) and
 // read by the linked kind. Each thread has its own, so solver threads never see the main thread's move.
 struct MoveContext
@@ -260,9 +273,6 @@ struct MoveContext
     bool groupMove = false;
     // The neighbour that a springing flexible block pins in place, or null.
     CBlock* springingBlock = nullptr;
-    // A glide to whole cells of a block other than a flexible one is being computed: it squeezes what
-    // GivesWayToAGlide.
-    bool glide = false;
 };
 
 MoveContext& CurrentMoveContext();

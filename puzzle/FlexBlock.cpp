@@ -18,8 +18,7 @@ CFlexBlock::CFlexBlock(CPuzzle* puzzle, int32_t weak)
 
 float CFlexBlock::GetGivableExtent(BlockDirection d, int32_t limit) const
 {
-    if (!CanMoveAlong(d) || limit < 1 ||
-        (limit <= m_strength && !(GivesWayToAGlide() && CurrentMoveContext().glide)))
+    if (!CanMoveAlong(d) || limit <= m_strength)
     {
         return 0.0f;
     }

@@ -20,8 +20,6 @@ public:
     int32_t GetKind() const override { return KindFlex; }
     const char* GetTypeName() const override { return m_weak != 0 ? "weakflex" : "flex"; }
     bool IsGrabbable() const override { return false; }
-    // The weak kind: its spring-back, with strength 1, pushes nothing.
-    bool GivesWayToAGlide() const override { return m_strength < 2; }
     // The glide, then the spring-back toward one cell on each axis where the block is not one cell long.
     void Update(double dt) override;
     float ComputeMove(BlockDirection d, float distance, int32_t limit, MoveSet& set) override;
@@ -30,8 +28,7 @@ public:
     int32_t IsWeak() const { return m_weak; }
     int32_t GetStrength() const { return m_strength; }
     bool IsSpringing() const { return m_springing; }
-    // How much the block can give way along d under the limit: 0 unless the limit is above its strength
-    // or the move is a glide that the block gives way to.
+    // How much the block can give way along d under the limit: 0 unless the limit is above its strength.
     float GetGivableExtent(BlockDirection d, int32_t limit) const;
     // How far the block is squeezed along d's axis: 1 minus its extent there.
     float GetCompression(BlockDirection d) const;

@@ -163,6 +163,7 @@ void CPuzzle::DragBlock(int32_t id, float x, float y)
 void CPuzzle::Restart(bool keepUndo)
 {
     const int32_t moveCount = m_moveCount;
+    m_letGoBlockId = -1;
     Restore(m_start);
     if (!keepUndo)
     {
@@ -194,6 +195,7 @@ void CPuzzle::Undo()
     {
         return;
     }
+    m_letGoBlockId = -1;
     while (m_redo.size() >= MaxHistory)
     {
         m_redo.pop_front();
@@ -218,6 +220,7 @@ void CPuzzle::Redo()
     {
         return;
     }
+    m_letGoBlockId = -1;
     const int32_t moveCount = m_moveCount;
     Restore(m_redo.back());
     m_redo.pop_back();
@@ -249,6 +252,17 @@ void CPuzzle::Update(double dt)
             {
                 m_moving = true;
             }
+        }
+    }
+
+    // Glides stop at the first block in their way, so what the drag left between cells may come to rest
+    // there, squeezing a weak spring it cannot push back: once nothing else moves, it settles.
+    if (!m_moving && m_selectedBlockId == -1 && m_letGoBlockId != -1 && !m_timeFrozen)
+    {
+        m_moving = SettleLetGo();
+        if (!m_moving)
+        {
+            m_letGoBlockId = -1;
         }
     }
 
@@ -319,6 +333,23 @@ void CPuzzle::Update(double dt)
     PushUndo(m_moveCount);
     m_redo.clear();
     ++m_moveCount;
+}
+
+bool CPuzzle::SettleLetGo()
+{
+    CBlock* letGo = FindBlockById(m_letGoBlockId);
+    if (letGo != nullptr && letGo->HasMoved() && letGo->Settle())
+    {
+        return true;
+    }
+    for (CBlock* block : m_blocks)
+    {
+        if (block != letGo && block->HasMoved() && block->Settle())
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- snapshots ----

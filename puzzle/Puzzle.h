@@ -42,7 +42,8 @@ public:
     CPuzzle(const CPuzzle&) = delete;
     CPuzzle& operator=(const CPuzzle&) = delete;
 
-    // One world step: every block's own update, then the commit of a move once the board is at rest.
+    // One world step: every block's own update; after a let go, once that moves nothing, the settle of
+    // a block the drag left between cells; then the commit of a move once the board is at rest.
     virtual void Update(double dt);
 
     int32_t GetWidth() const { return m_width; }
@@ -74,12 +75,14 @@ public:
     // Moves the held block so that its top-left corner goes toward (x, y): along x first, then along y
     // by the difference measured before the x move, each pushing with limit 1000. Other ids are ignored.
     void DragBlock(int32_t id, float x, float y);
-    // Lets go of the block when it is the held one.
+    // Lets go of the block when it is the held one. What the drag moved then glides to whole cells, and
+    // settles where the glides come to rest between cells (Update).
     void ReleaseBlock(int32_t id)
     {
         if (id == m_selectedBlockId)
         {
             m_selectedBlockId = -1;
+            m_letGoBlockId = id;
         }
     }
     // Puts every block back at the start; the move count becomes 0 and the redo history is emptied.
@@ -204,12 +207,17 @@ protected:
     void Restore(const PuzzleSnapshot& snapshot);
     void StoreAllPrevious();
     bool AnyMoved() const;
+    // One settle step of the first block that can make one: the block let go, then every other block
+    // moved since the last commit, in list order (CBlock::Settle). True when a block moved.
+    bool SettleLetGo();
 
     std::vector<CBlock*> m_blocks;
     BlockGrid m_grid;
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_selectedBlockId = -1;
+    // The block let go last, until the board comes to rest after it; -1 when none.
+    int32_t m_letGoBlockId = -1;
     int32_t m_moveCount = 0;
     bool m_solved = false;
     bool m_moving = false;
