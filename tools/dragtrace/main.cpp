@@ -1,0 +1,311 @@
+// Plays random drags at a person's pace on puzzle boards and prints where every block rests after each
+// one, so that two builds of the puzzle rules can be compared line by line (scripts/drag-differential).
+//
+//   quarrow-dragtrace [--sequences N] [--length K] [--generated N] [PUZZLE_FILE...]
+//
+// Each puzzle file that holds a flexible block, and N generated boards with springs, play N sequences of
+// K actions from their start: a drag of a random grabbable block toward a random side, 1/16 of a cell a
+// world step for 1/16 to 2 1/2 cells (so it is let go between cells as often as on one), the let go and
+// the steps until the board rests; or an undo or a redo. The choices follow from the seeds alone, never
+// from the board, so two builds play the same actions. One line an action:
+//
+//   <board>#<sequence>.<action> <what was done> => moves <count> | <block>:<left>,<top>,<right>,<bottom> ...
+//
+// Blocks are numbered in the board's order; walls and exits, which never move, are left out. A line
+// "<board> blocks <block>:<type name>..." first names each board's blocks, with "-<block>" and "|<block>"
+// for a link to the east and to the south.
+
+#include "puzzle/Block.h"
+#include "puzzle/FlexBlock.h"
+#include "puzzle/ObstacleBlock.h"
+#include "puzzle/PlayerBlock.h"
+#include "puzzle/Puzzle.h"
+#include "puzzle/WallBlock.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr float Pace = 1.0f / 16.0f;
+constexpr int MaxStepsToRest = 600;
+
+bool StepUntilRest(CPuzzle& puzzle)
+{
+    for (int step = 0; step < MaxStepsToRest; ++step)
+    {
+        puzzle.Update(0.02);
+        if (!puzzle.IsMoving())
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Places(const CPuzzle& puzzle)
+{
+    std::string text;
+    char item[160];
+    const std::vector<CBlock*>& blocks = puzzle.GetBlocks();
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        if (!blocks[i]->IsMovable())
+        {
+            continue;
+        }
+        const BaseLib::CRectF& r = blocks[i]->GetRect();
+        std::snprintf(item, sizeof item, " %zu:%g,%g,%g,%g", i, r.left, r.top, r.right, r.bottom);
+        text += item;
+    }
+    return text;
+}
+
+// A random board of w x h cells inside a ring of walls: plain and player blocks, weak and strong
+// springs, obstacles and walls, and plain blocks linked to a spring beside them.
+void Generate(CPuzzle& puzzle, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    const int w = 4 + static_cast<int>(random() % 4);
+    const int h = 3 + static_cast<int>(random() % 4);
+    puzzle.ResizeBoard(w + 2, h + 2);
+    std::vector<CBlock*> cells(static_cast<size_t>((w + 2) * (h + 2)), nullptr);
+    auto place = [&](CBlock* block, int x, int y) {
+        block->MoveTo(BaseLib::CRectF(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + 1),
+                                      static_cast<float>(y + 1)));
+        puzzle.AddBlock(block);
+        cells[static_cast<size_t>(y * (w + 2) + x)] = block;
+        return block;
+    };
+    for (int y = 0; y < h + 2; ++y)
+    {
+        for (int x = 0; x < w + 2; ++x)
+        {
+            if (x == 0 || y == 0 || x == w + 1 || y == h + 1)
+            {
+                place(new CWallBlock(&puzzle), x, y);
+                continue;
+            }
+            switch (random() % 12)
+            {
+            case 0:
+            case 1:
+                place(new CBlock(&puzzle), x, y);
+                break;
+            case 2:
+                place(new CPlayerBlock(&puzzle), x, y);
+                break;
+            case 3:
+            case 4:
+                place(new CFlexBlock(&puzzle, 1), x, y);
+                break;
+            case 5:
+                place(new CFlexBlock(&puzzle, 0), x, y);
+                break;
+            case 6:
+                place(new CObstacleBlock(&puzzle), x, y);
+                break;
+            case 7:
+                if (random() % 3 == 0)
+                {
+                    place(new CWallBlock(&puzzle), x, y);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    // Some plain blocks linked to a spring on their east or south.
+    for (int y = 1; y <= h; ++y)
+    {
+        for (int x = 1; x <= w; ++x)
+        {
+            CBlock* block = cells[static_cast<size_t>(y * (w + 2) + x)];
+            if (block == nullptr || block->GetKind() != KindNormal || random() % 2 != 0)
+            {
+                continue;
+            }
+            const bool east = random() % 2 == 0;
+            CBlock* other = cells[static_cast<size_t>((y + (east ? 0 : 1)) * (w + 2) + x + (east ? 1 : 0))];
+            if (other != nullptr && other->GetKind() == KindFlex)
+            {
+                block->SetNeighbour(east ? DirectionEast : DirectionSouth, other);
+            }
+        }
+    }
+    puzzle.TakeStartSnapshot();
+}
+
+bool HoldsAFlexibleBlock(const CPuzzle& puzzle)
+{
+    for (const CBlock* block : puzzle.GetBlocks())
+    {
+        if (block->GetKind() == KindFlex)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Play(CPuzzle& puzzle, const std::string& name, uint32_t seed, int sequences, int length)
+{
+    std::vector<CBlock*> grabbable;
+    for (CBlock* block : puzzle.GetBlocks())
+    {
+        if (block->IsGrabbable() && block->IsMovable())
+        {
+            grabbable.push_back(block);
+        }
+    }
+    if (grabbable.empty())
+    {
+        return;
+    }
+    // The board's blocks by their kinds, and the links between them.
+    std::string kinds;
+    const std::vector<CBlock*>& blocks = puzzle.GetBlocks();
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        if (blocks[i]->IsMovable())
+        {
+            kinds += " " + std::to_string(i) + ":" + blocks[i]->GetTypeName();
+            for (BlockDirection d : {DirectionSouth, DirectionEast})
+            {
+                for (size_t j = 0; j < blocks.size(); ++j)
+                {
+                    if (blocks[i]->GetNeighbour(d) == blocks[j])
+                    {
+                        kinds += (d == DirectionSouth ? "|" : "-") + std::to_string(j);
+                    }
+                }
+            }
+        }
+    }
+    std::printf("%s blocks%s\n", name.c_str(), kinds.c_str());
+    static const char* const sides[] = {"north", "south", "west", "east"};
+    for (int sequence = 0; sequence < sequences; ++sequence)
+    {
+        puzzle.Restart(false);
+        StepUntilRest(puzzle);
+        std::mt19937 random(seed * 7919u + static_cast<uint32_t>(sequence));
+        for (int action = 0; action < length; ++action)
+        {
+            const uint32_t kind = random() % 10;
+            const size_t which = random() % grabbable.size();
+            const BlockDirection d = static_cast<BlockDirection>(random() % 4);
+            const int sixteenths = 1 + static_cast<int>(random() % 40);
+            char what[96];
+            if (kind == 0)
+            {
+                puzzle.Undo();
+                std::snprintf(what, sizeof what, "undo");
+            }
+            else if (kind == 1)
+            {
+                puzzle.Redo();
+                std::snprintf(what, sizeof what, "redo");
+            }
+            else
+            {
+                CBlock* block = grabbable[which];
+                size_t index = 0;
+                while (puzzle.GetBlocks()[index] != block)
+                {
+                    ++index;
+                }
+                std::snprintf(what, sizeof what, "drag %zu %s %d/16", index, sides[d], sixteenths);
+                puzzle.SelectBlock(block->GetId());
+                const BaseLib::CRectF from = block->GetRect();
+                const float dx = d == DirectionEast ? 1.0f : d == DirectionWest ? -1.0f : 0.0f;
+                const float dy = d == DirectionSouth ? 1.0f : d == DirectionNorth ? -1.0f : 0.0f;
+                for (int k = 1; k <= sixteenths; ++k)
+                {
+                    const float done = static_cast<float>(k) * Pace;
+                    puzzle.DragBlock(block->GetId(), from.left + dx * done, from.top + dy * done);
+                    puzzle.Update(0.02);
+                }
+                puzzle.ReleaseBlock(block->GetId());
+            }
+            const bool rest = StepUntilRest(puzzle);
+            std::printf("%s#%d.%d %s =>%s moves %d |%s\n", name.c_str(), sequence, action, what,
+                        rest ? "" : " still moving,", puzzle.GetMoveCount(), Places(puzzle).c_str());
+        }
+    }
+}
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: quarrow-dragtrace [--sequences N] [--length K] [--generated N] [PUZZLE_FILE...]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int sequences = 20;
+    int length = 8;
+    int generated = 0;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i)
+    {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--sequences") == 0 && hasValue)
+        {
+            sequences = std::atoi(argv[++i]);
+        }
+        else if (std::strcmp(argv[i], "--length") == 0 && hasValue)
+        {
+            length = std::atoi(argv[++i]);
+        }
+        else if (std::strcmp(argv[i], "--generated") == 0 && hasValue)
+        {
+            generated = std::atoi(argv[++i]);
+        }
+        else if (argv[i][0] == '-')
+        {
+            return Usage();
+        }
+        else
+        {
+            files.emplace_back(argv[i]);
+        }
+    }
+    if (sequences < 1 || length < 1 || generated < 0)
+    {
+        return Usage();
+    }
+    uint32_t seed = 1;
+    for (const std::string& file : files)
+    {
+        auto puzzle = std::make_unique<CPuzzle>();
+        const bool xml = file.size() >= 4 && file.compare(file.size() - 4, 4, ".xml") == 0;
+        if (!(xml ? puzzle->LoadXml(file) : puzzle->LoadBinary(file)))
+        {
+            std::fprintf(stderr, "quarrow-dragtrace: cannot load \"%s\"\n", file.c_str());
+            return 1;
+        }
+        if (HoldsAFlexibleBlock(*puzzle))
+        {
+            Play(*puzzle, file, seed, sequences, length);
+        }
+        ++seed;
+    }
+    for (int i = 0; i < generated; ++i)
+    {
+        auto puzzle = std::make_unique<CPuzzle>();
+        Generate(*puzzle, 1000u + static_cast<uint32_t>(i));
+        Play(*puzzle, "generated-" + std::to_string(i), 1000u + static_cast<uint32_t>(i), sequences, length);
+    }
+    return 0;
+}
