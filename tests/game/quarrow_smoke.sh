@@ -33,7 +33,11 @@ await() {
     local what=$1
     shift
     until "$@"; do
-        kill -0 "$pid" 2>/dev/null || fail "the game ended on its own before $what"
+        # The game may end between the test above and this one: then what it waited for may have come.
+        if ! kill -0 "$pid" 2>/dev/null; then
+            "$@" && break
+            fail "the game ended on its own before $what"
+        fi
         if (( SECONDS > limit )); then
             kill -KILL "$pid"
             fail "no $what after $SECONDS seconds"
