@@ -130,6 +130,10 @@ void CBlock::ChangeRect(const BaseLib::CRectF& rect)
     {
         m_puzzle->GetGrid().MoveBlock(this, old, rect);
         m_puzzle->NoteRectChange(this);
+        if (!m_onWholeCell)
+        {
+            m_puzzle->NoteMovedBetweenCells();
+        }
     }
     m_movedThisStep = true;
 }

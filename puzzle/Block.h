@@ -94,10 +94,6 @@ public:
     // pushes and drags along; `limit` is the strength of the move (below 1 nothing moves, 1 pushes
     // nothing, below 1000 the held piece cannot move). Returns the distance moved, 0 when nothing moved.
     virtual float Move(BlockDirection d, float distance, int32_t limit);
-    // Move without the moving: sets the move context, runs the push rule and, where the chain goes less
-    // far than asked, runs it again at that distance, so that `set` (empty on entry) holds every block
-    // of the chain at its target. Returns the distance Move would go.
-    float PlanMove(BlockDirection d, float distance, int32_t limit, MoveSet& set);
     // How far this block and what it drags along can go toward d, at most `distance`; records the target
     // rectangles in the set. The base is the push rule.
     virtual float ComputeMove(BlockDirection d, float distance, int32_t limit, MoveSet& set);
@@ -233,6 +229,12 @@ private:
         return IsWholeNumber(r.left) && IsWholeNumber(r.top);
     }
     void CollectPiece(CBlock* block);
+    // Move without the moving: sets the move context, runs the push rule and, where the chain goes less
+    // far than asked, runs it again at that distance, so that `set` (empty on entry) holds every block
+    // of the chain at its target. Returns the distance Move would go. Expanded in Move, which every
+    // search trial calls.
+    [[gnu::always_inline]] inline float PlanMove(BlockDirection d, float distance, int32_t limit,
+                                                 MoveSet& set);
     // One settle step toward d when the whole way of `whole` cells there is free (Settle).
     bool SettleToward(BlockDirection d, float whole);
     // Links this block to the puzzle's blocks with the ids north, south, west, east (ids of no block

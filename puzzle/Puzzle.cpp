@@ -255,8 +255,8 @@ void CPuzzle::Update(double dt)
         }
     }
 
-    // Glides stop at the first block in their way, so what the drag left between cells may come to rest
-    // there, squeezing a weak spring it cannot push back: once nothing else moves, it settles.
+    // Glides push nothing, so what a drag left between cells may come to rest there against what it
+    // cannot push (a weak spring is too weak to push it back): once nothing else moves, it settles.
     if (!m_moving && m_selectedBlockId == -1 && m_letGoBlockId != -1 && !m_timeFrozen)
     {
         m_moving = SettleLetGo();
@@ -337,6 +337,11 @@ void CPuzzle::Update(double dt)
 
 bool CPuzzle::SettleLetGo()
 {
+    // A search's whole-cell moves never leave a block between cells: nothing to look at.
+    if (!m_movedBetweenCells)
+    {
+        return false;
+    }
     CBlock* letGo = FindBlockById(m_letGoBlockId);
     if (letGo != nullptr && letGo->HasMoved() && letGo->Settle())
     {
@@ -349,6 +354,7 @@ bool CPuzzle::SettleLetGo()
             return true;
         }
     }
+    m_movedBetweenCells = false;
     return false;
 }
 

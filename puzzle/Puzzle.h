@@ -156,6 +156,8 @@ public:
             m_rectChangesOverflowed = true;
         }
     }
+    // Called by a block whose move left it between cells: the next settle looks for what to settle.
+    void NoteMovedBetweenCells() { m_movedBetweenCells = true; }
     // The blocks noted since the last clear; incomplete when overflowed.
     const std::vector<CBlock*>& GetRectChanges() const { return m_rectChanges; }
     bool RectChangesOverflowed() const { return m_rectChangesOverflowed; }
@@ -218,6 +220,8 @@ protected:
     int32_t m_selectedBlockId = -1;
     // The block let go last, until the board comes to rest after it; -1 when none.
     int32_t m_letGoBlockId = -1;
+    // A block moved to a place between cells since the last settle that found nothing to do.
+    bool m_movedBetweenCells = false;
     int32_t m_moveCount = 0;
     bool m_solved = false;
     bool m_moving = false;
