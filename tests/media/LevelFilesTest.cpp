@@ -242,8 +242,9 @@ void Settle(CPuzzle& puzzle, const std::string& where)
 }
 
 // Plays the level's replay on the puzzle model a move at a time as the world hands a player's commands
-// over: grab, drag and steps until nothing moves, let go and steps until rest.
-void PlayReplay(CPuzzle& puzzle, const std::string& level)
+// over: grab, drag and steps until nothing moves, let go and steps until rest. At a person's pace each
+// drag goes instead toward its target 1/16 of a cell a world step, x first, as a slow hand on the mouse.
+void PlayReplay(CPuzzle& puzzle, const std::string& level, bool personsPace = false)
 {
     const std::string replay = GameTesting::ReplayFileOf(level).string();
     int grabs = 0;
@@ -260,6 +261,22 @@ void PlayReplay(CPuzzle& puzzle, const std::string& level)
             EXPECT_EQ(command.block, puzzle.GetSelectedBlockId()) << line;
             break;
         case GameTesting::ReplayCommand::Drag:
+            if (personsPace)
+            {
+                const CBlock* block = puzzle.FindBlockById(command.block);
+                float x = block->GetRect().left;
+                float y = block->GetRect().top;
+                auto toward = [](float from, float to) {
+                    return from < to ? std::min(to, from + 0.0625f) : std::max(to, from - 0.0625f);
+                };
+                while (x != command.x || y != command.y)
+                {
+                    x = toward(x, command.x);
+                    y = x == command.x ? toward(y, command.y) : y;
+                    puzzle.DragBlock(command.block, x, y);
+                    puzzle.Update(0.02);
+                }
+            }
             puzzle.DragBlock(command.block, command.x, command.y);
             Settle(puzzle, replay);
             break;
@@ -285,7 +302,8 @@ class ListedLevelTest : public testing::TestWithParam<ListedLevel>
 
 // The level loads, every name it uses resolves as the world's resource defaults look for it (so loading
 // changes none), the solver finds its stored shortest solution, which is also its par, within the
-// content's budget, and its replay solves it with three stars.
+// content's budget, and its replay solves it with three stars, where the level holds a spring also with
+// every drag at a person's pace.
 TEST_P(ListedLevelTest, LoadsResolvesSolvesAtParWithinBudgetAndReplays)
 {
     const ListedLevel& level = GetParam();
@@ -332,6 +350,14 @@ TEST_P(ListedLevelTest, LoadsResolvesSolvesAtParWithinBudgetAndReplays)
     const std::unique_ptr<CEditablePuzzle> play = Load(level.file);
     ASSERT_NE(nullptr, play);
     PlayReplay(*play, level.file);
+    if (std::any_of(play->GetBlocks().begin(), play->GetBlocks().end(),
+                    [](const CBlock* block) { return block->GetKind() == KindFlex; }))
+    {
+        SCOPED_TRACE("at a person's pace");
+        const std::unique_ptr<CEditablePuzzle> slow = Load(level.file);
+        ASSERT_NE(nullptr, slow);
+        PlayReplay(*slow, level.file, true);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Listed, ListedLevelTest, testing::ValuesIn(AllListedLevels()),
