@@ -289,7 +289,8 @@ TEST_F(TutorialUndoInputTest, UndoRedoAndRestartTakeTheLessonBackAndForthWithThe
 }
 
 // A step passes once its move is made and let go, never in the middle of a drag: on basic 9, 10 and 11 and
-// jungle 1 and 2, on both boards at 640 x 480, each marked block is dragged at a person's pace, cell by cell
+// jungle 1, 2 and 4 (whose last step pushes a weak spring ahead along the row and squeezes it flat at the
+// row's end), on both boards at 640 x 480, each marked block is dragged at a person's pace, cell by cell
 // across the cell its step's wait reads, and stays in the hand until it is let go. Let go a cell short of
 // the marker's distance, the arrow stays and the step waits; the last cell dragged on, the next page comes,
 // and where the lesson leaves moves to the player, a page after the last arrow says what is left.
@@ -301,7 +302,8 @@ TEST_F(TutorialUndoInputTest, AStepPassesOnlyOnceItsBlockIsLetGoWhereThePageAsks
          {"basic10", {0, 9, 0, 0}},
          {"basic11", {0, 10, 0, 0}},
          {"jungle01", {1, 0, 0, 0}},
-         {"jungle02", {1, 1, 0, 0}}},
+         {"jungle02", {1, 1, 0, 0}},
+         {"jungle04", {1, 3, 0, 0}}},
         [&](const std::string&, LessonPlay& play) {
             CQuarrowSequencePlayer& player = play.Player();
             const CEditablePuzzle& puzzle = play.Puzzle();
