@@ -4,6 +4,9 @@
 // the window included, the same in every case: (80 dirty − 8 dirty) / 72 is a tile's upload). Each case
 // counts the tiles uploaded and the heap blocks allocated per Render and the scene around it, the
 // present left out (which must stay 0 while nothing is uploaded). UploadTiles times the uploads alone.
+// TurnPage changes what 8 tiles show every frame as a menu's page turn does, so that their opaque areas move
+// and the canvas plans its cover again each frame; it counts the uploads, the plans and the heap blocks
+// allocated per Render (the painting left out).
 // Needs a display (run under xvfb-run -a).
 #include "bench/BenchEngine.h"
 #include "bench/HeapCounter.h"
@@ -96,6 +99,72 @@ void UploadTiles(benchmark::State& state)
 }
 BENCHMARK(UploadTiles)->Unit(benchmark::kMicrosecond);
 
+// 8 tiles (spread over the canvas) opaque but for a clear strip 16 pixels wide that moves on every frame.
+void TurnPage(benchmark::State& state)
+{
+    Engine& engine = TheEngine();
+    GameLib::CQenUILibCanvas* canvas = engine.canvas;
+    constexpr std::int32_t kTiles = 8;
+    constexpr std::int32_t kStrip = 16;
+    const std::int32_t count = canvas->GetColumns() * canvas->GetRows();
+    const BaseLib::CColor opaque(200, 180, 120, 255);
+    const BaseLib::CColor clear(0, 0, 0, 0);
+    int frames = 0;
+    const auto paint = [&] {
+        canvas->BeginDraw();
+        for (std::int32_t i = 0; i < kTiles; ++i)
+        {
+            const std::int32_t tile = i * count / kTiles;
+            const std::int32_t x = (tile % canvas->GetColumns()) * 128;
+            const std::int32_t y = (tile / canvas->GetColumns()) * 128;
+            const std::int32_t before = x + (frames + 6) % 7 * kStrip;
+            const std::int32_t strip = x + frames % 7 * kStrip;
+            if (frames == 0)
+            {
+                canvas->FillRect(x, y, x + 128, y + 128, opaque);
+            }
+            canvas->FillRect(before, y, before + kStrip, y + 128, opaque);
+            canvas->FillRect(strip, y, strip + kStrip, y + 128, clear);
+        }
+        canvas->EndDraw(true);
+        ++frames;
+    };
+    std::int64_t allocations = 0;
+    const auto frame = [&] {
+        paint();
+        const std::int64_t before = BenchHeap::Allocations();
+        engine.device->BeginScene();
+        canvas->Render(nullptr);
+        engine.device->EndScene();
+        allocations += BenchHeap::Allocations() - before;
+        engine.device->Present(nullptr, nullptr, nullptr, nullptr);
+    };
+    // A few frames first: the strip once round, the lists grown to what a plan needs.
+    for (int i = 0; i < 8; ++i)
+    {
+        frame();
+    }
+
+    const std::uint64_t uploads = canvas->GetUploadCount();
+    const std::uint64_t plans = canvas->GetVertexFillCount();
+    allocations = 0;
+    for (auto _ : state)
+    {
+        frame();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["uploads/render"] = static_cast<double>(canvas->GetUploadCount() - uploads) / iterations;
+    state.counters["plans/render"] = static_cast<double>(canvas->GetVertexFillCount() - plans) / iterations;
+    state.counters["allocations/render"] = static_cast<double>(allocations) / iterations;
+
+    // The canvas as the other rows paint it.
+    canvas->BeginDraw();
+    canvas->Clear(BaseLib::CColor(40, 80, 160, 200));
+    canvas->EndDraw(true);
+    canvas->UploadDirtyTiles();
+}
+
 BENCHMARK(RenderCanvas)->ArgName("dirty tiles")->Arg(0)->Arg(8)->Arg(80)->Unit(benchmark::kMillisecond);
+BENCHMARK(TurnPage)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -34,13 +34,6 @@ void CRectList::AppendUnchecked(const CRect& rect)
     m_rects[index] = rect;
 }
 
-void CRectList::RemoveAt(std::uint32_t index)
-{
-    const std::uint32_t last = m_rects.GetCount() - 1;
-    m_rects[index] = m_rects[last];
-    m_rects.SetSize(last);
-}
-
 void CRectList::AddRect(const CRect& rect)
 {
     if (rect.IsEmpty())
@@ -119,47 +112,53 @@ void CRectList::Append(const CRectList& other)
 
 void CRectList::MergeAdjacent()
 {
-    if (m_rects.GetCount() < 2)
+    if (m_rects.GetCount() >= 2)
     {
-        return;
+        m_rects.SetSize(MergeSharedEdges(m_rects.GetData(), m_rects.GetCount()));
     }
-    bool merged = true;
+}
+
+std::uint32_t MergeSharedEdges(CRect* rects, std::uint32_t count)
+{
+    const auto removeAt = [&](std::uint32_t index) { rects[index] = rects[--count]; };
+    bool merged = count >= 2;
     while (merged)
     {
         merged = false;
         // Horizontal pass: a rectangle with the same top and bottom starting at A's right joins A.
-        for (std::uint32_t i = 0; i < m_rects.GetCount(); ++i)
+        for (std::uint32_t i = 0; i < count; ++i)
         {
-            for (std::uint32_t j = 0; j < m_rects.GetCount(); ++j)
+            for (std::uint32_t j = 0; j < count; ++j)
             {
-                const CRect& a = m_rects[i];
-                const CRect& b = m_rects[j];
+                const CRect& a = rects[i];
+                const CRect& b = rects[j];
                 if (j != i && b.top == a.top && b.bottom == a.bottom && b.left == a.right)
                 {
-                    m_rects[i].right = b.right;
-                    RemoveAt(j);
+                    rects[i].right = b.right;
+                    removeAt(j);
                     merged = true;
                     break;
                 }
             }
         }
         // Vertical pass: a rectangle with the same left and right starting at A's bottom joins A.
-        for (std::uint32_t i = 0; i < m_rects.GetCount(); ++i)
+        for (std::uint32_t i = 0; i < count; ++i)
         {
-            for (std::uint32_t j = 0; j < m_rects.GetCount(); ++j)
+            for (std::uint32_t j = 0; j < count; ++j)
             {
-                const CRect& a = m_rects[i];
-                const CRect& b = m_rects[j];
+                const CRect& a = rects[i];
+                const CRect& b = rects[j];
                 if (j != i && b.left == a.left && b.right == a.right && b.top == a.bottom)
                 {
-                    m_rects[i].bottom = b.bottom;
-                    RemoveAt(j);
+                    rects[i].bottom = b.bottom;
+                    removeAt(j);
                     merged = true;
                     break;
                 }
             }
         }
     }
+    return count;
 }
 
 bool CRectList::PopBack(CRect& rect)

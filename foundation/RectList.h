@@ -42,9 +42,12 @@ public:
 
 private:
     void AppendUnchecked(const CRect& rect);
-    void RemoveAt(std::uint32_t index);
 
     UILib::CRectArray m_rects;
 };
+
+// Joins the rectangles of rects[0, count) that share a whole edge, sweeping until a sweep merges nothing;
+// a rectangle merged away is replaced by the last one. Returns the count left.
+std::uint32_t MergeSharedEdges(CRect* rects, std::uint32_t count);
 
 } // namespace BaseLib

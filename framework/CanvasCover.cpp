@@ -1,5 +1,7 @@
 #include "framework/CanvasCover.h"
 
+#include "foundation/RectList.h"
+
 #include <algorithm>
 #include <bit>
 #include <utility>
@@ -259,11 +261,46 @@ TexelOpacity COpacityReader::Read(const void* texels, std::int32_t pitch, std::i
     return result;
 }
 
+namespace
+{
+
+// Takes hole out of the rectangles: each one it overlaps is replaced by its pieces outside it, gathered
+// in scratch and copied back, so that each list keeps its own storage.
+void TakeOut(std::vector<BaseLib::CRect>& rects, const BaseLib::CRect& hole,
+             std::vector<BaseLib::CRect>& scratch)
+{
+    if (hole.IsEmpty())
+    {
+        return;
+    }
+    scratch.clear();
+    for (const BaseLib::CRect& held : rects)
+    {
+        if (held.Intersects(hole))
+        {
+            BaseLib::ForEachPieceOutside(held, hole,
+                                         [&](const BaseLib::CRect& piece) { scratch.push_back(piece); });
+        }
+        else
+        {
+            scratch.push_back(held);
+        }
+    }
+    rects.assign(scratch.begin(), scratch.end());
+}
+
+void MergeSharedEdges(std::vector<BaseLib::CRect>& rects)
+{
+    rects.resize(BaseLib::MergeSharedEdges(rects.data(), static_cast<std::uint32_t>(rects.size())));
+}
+
+} // namespace
+
 void PlanCoverRects(const std::vector<CanvasTile>& tiles, const std::vector<BaseLib::CRect>& hidden,
                     BaseLib::CPoint origin, CoverRects& out)
 {
-    out.opaque.Clear();
-    out.bands.Clear();
+    out.opaque.clear();
+    out.bands.clear();
     for (const CanvasTile& tile : tiles)
     {
         if (!tile.shows)
@@ -273,26 +310,26 @@ void PlanCoverRects(const std::vector<CanvasTile>& tiles, const std::vector<Base
         const BaseLib::CRect whole(tile.left, tile.top, tile.right, tile.bottom);
         if (tile.opaqueArea.IsEmpty())
         {
-            out.bands.PushBack(whole);
+            out.bands.push_back(whole);
             continue;
         }
-        out.opaque.PushBack(tile.opaqueArea);
+        out.opaque.push_back(tile.opaqueArea);
         std::uint8_t bit = 1;
         BaseLib::ForEachPieceOutside(whole, tile.opaqueArea, [&](const BaseLib::CRect& band) {
             if ((tile.bandsShowing & bit) != 0)
             {
-                out.bands.PushBack(band);
+                out.bands.push_back(band);
             }
             bit = static_cast<std::uint8_t>(bit << 1);
         });
     }
-    out.opaque.MergeAdjacent();
-    out.bands.MergeAdjacent();
-    for (BaseLib::CRectList* rects : {&out.opaque, &out.bands})
+    MergeSharedEdges(out.opaque);
+    MergeSharedEdges(out.bands);
+    for (std::vector<BaseLib::CRect>* rects : {&out.opaque, &out.bands})
     {
         for (const BaseLib::CRect& screen : hidden)
         {
-            rects->RemoveRect(Moved(screen, -origin.x, -origin.y));
+            TakeOut(*rects, Moved(screen, -origin.x, -origin.y), out.scratch);
         }
     }
 }

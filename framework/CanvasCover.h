@@ -2,7 +2,6 @@
 
 #include "foundation/Point.h"
 #include "foundation/Rect.h"
-#include "foundation/RectList.h"
 
 #include <cstdint>
 #include <vector>
@@ -87,17 +86,20 @@ struct CanvasTile
     std::uint8_t bandsShowing = 0;
 };
 
-// The rectangles a canvas draws its tiles with (canvas pixels).
+// The rectangles a canvas draws its tiles with (canvas pixels), none overlapping another.
 struct CoverRects
 {
-    BaseLib::CRectList opaque; // drawn without blending where that is exact
-    BaseLib::CRectList bands;  // the rest that shows
+    std::vector<BaseLib::CRect> opaque; // drawn without blending where that is exact
+    std::vector<BaseLib::CRect> bands;  // the rest that shows
+    // PlanCoverRects' own: the pieces left where a hidden rectangle is taken out.
+    std::vector<BaseLib::CRect> scratch;
 };
 
 // The opaque rectangles of the tiles that show and the bands that show (a tile without an opaque
 // rectangle: the whole tile), each kind joined where two share an edge, less the hidden rectangles, which
 // are given in screen pixels with the canvas's pixel (0, 0) at origin. Fills out, which it empties first;
-// its lists keep their storage between calls.
+// its lists keep their storage between calls, so a plan that needs no more rectangles than an earlier one
+// allocates nothing.
 void PlanCoverRects(const std::vector<CanvasTile>& tiles, const std::vector<BaseLib::CRect>& hidden,
                     BaseLib::CPoint origin, CoverRects& out);
 

@@ -455,7 +455,7 @@ void CQenUILibCanvas::FillVertexBuffer()
     m_cutOffset = m_cut ? WholePixelOffset() : BaseLib::CPoint();
     PlanCoverRects(m_tiles, m_cut ? m_hidden : nothingHidden, m_cutOffset, m_cover);
     const std::uint32_t quads =
-        static_cast<std::uint32_t>(m_tiles.size()) + m_cover.opaque.GetCount() + m_cover.bands.GetCount();
+        static_cast<std::uint32_t>(m_tiles.size() + m_cover.opaque.size() + m_cover.bands.size());
     if (quads > m_quadCapacity)
     {
         // Cut into more pieces than the buffers hold: larger ones, within 16-bit indices; else uncut.
@@ -502,11 +502,11 @@ void CQenUILibCanvas::WriteQuads()
     {
         quad(BaseLib::CRect(tile.left, tile.top, tile.right, tile.bottom));
     }
-    for (const BaseLib::CRectList* rects : {&m_cover.opaque, &m_cover.bands})
+    for (const std::vector<BaseLib::CRect>* rects : {&m_cover.opaque, &m_cover.bands})
     {
-        for (std::uint32_t i = 0; i < rects->GetCount(); ++i)
+        for (const BaseLib::CRect& rect : *rects)
         {
-            quad((*rects)[i]);
+            quad(rect);
         }
     }
     m_vertexBuffer->Unlock();
@@ -728,9 +728,9 @@ CanvasDraws CQenUILibCanvas::PlanDraws() const
         return draws;
     }
     const auto tiles = static_cast<std::uint32_t>(m_tiles.size());
-    const std::uint32_t opaqueCount = m_cover.opaque.GetCount();
+    const auto opaqueCount = static_cast<std::uint32_t>(m_cover.opaque.size());
     const CanvasQuads opaque{tiles, opaqueCount};
-    const CanvasQuads bands{tiles + opaqueCount, m_cover.bands.GetCount()};
+    const CanvasQuads bands{tiles + opaqueCount, static_cast<std::uint32_t>(m_cover.bands.size())};
     const CanvasQuads showing{tiles, opaqueCount + bands.count};
     if (m_vertexShader != nullptr && (m_brightness == 0 || (m_brightness == 255 && m_transparency == 0)))
     {

@@ -14,6 +14,19 @@ bool IsLayoutWhiteSpace(char byte)
     return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n';
 }
 
+// Whether a line must not start at position: a mark that French sets after a blank (":", ";", "!", "?",
+// "»") stays on the line of the word before it.
+bool StaysWithWordBefore(const char* bytes, std::int32_t position, std::int32_t length)
+{
+    if (position <= 0 || position >= length || bytes[position - 1] != ' ')
+    {
+        return false;
+    }
+    const char c = bytes[position];
+    return c == ':' || c == ';' || c == '!' || c == '?' ||
+           (c == '\xC2' && position + 1 < length && bytes[position + 1] == '\xBB');
+}
+
 std::int32_t WidthOf(CFont& font, const BaseLib::CString& text, std::int32_t start, std::int32_t end)
 {
     return font.GetTextWidth(text.Mid(start, end - start));
@@ -74,10 +87,15 @@ std::int32_t CTextLines::FindWrapEnd(const BaseLib::CString& text, std::int32_t 
                                      CFont& font) const
 {
     const std::int32_t length = text.GetLength();
+    const char* bytes = text;
     std::int32_t end = start;
     for (std::int32_t next = start; next < length;)
     {
         next = SkipWord(text, next);
+        while (StaysWithWordBefore(bytes, next, length))
+        {
+            next = SkipWord(text, next);
+        }
         if (WidthOf(font, text, start, next) > width)
         {
             break;
@@ -87,7 +105,6 @@ std::int32_t CTextLines::FindWrapEnd(const BaseLib::CString& text, std::int32_t 
     if (end == start)
     {
         // Not even the first word fits: whole characters, one at a time, while they fit.
-        const char* bytes = text;
         for (std::int32_t next = start; next < length;)
         {
             next += TextCharLength(bytes + next);

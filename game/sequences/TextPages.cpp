@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstddef>
+#include <span>
 
 namespace
 {
@@ -73,6 +75,14 @@ std::vector<std::size_t> SentenceStarts(std::string_view text)
             {
                 end += mark;
             }
+            // A closing quote set after a blank, as French sets it, ends the sentence too.
+            for (std::size_t quote = end; quote < text.size() && text[quote] == ' ';)
+            {
+                if (text.substr(++quote).starts_with("\xC2\xBB"))
+                {
+                    end = quote + 2;
+                }
+            }
             if (end < text.size() && !IsBlank(text[end]))
             {
                 at = end;
@@ -122,7 +132,9 @@ public:
             }
             // Longer than a page: cut into parts that start pages of their own. Its last part shares its
             // page with the sentences that fit after it.
-            for (const std::size_t cut : SentenceCuts(sentence, end))
+            const bool last = i + 1 == starts.size();
+            for (const std::size_t cut :
+                 SentenceCuts(sentence, end, std::span(starts).subspan(last ? starts.size() : i + 2), last))
             {
                 Close(cut);
             }
@@ -138,79 +150,158 @@ public:
     }
 
 private:
-    // Where the parts of a sentence longer than a page start, after its first. The cuts are chosen, in this
-    // order of weight: as few parts as hold the sentence; no part of a lone line where pages hold three
-    // lines or more, unless the part is a whole clause; as many cuts as can be after a clause's mark (",",
-    // ";", ":" or a dash), each part then laid out from its own start; line counts as even as can be, the
-    // longer first. Where no clause's mark serves, the cuts fall at the sentence's line ends.
-    std::vector<std::size_t> SentenceCuts(std::size_t sentence, std::size_t end) const
+    // A place a part of a sentence may start at, after its first: a clause's start, or a line start
+    // inside a clause longer than a page. The weaker the mark before it, the higher: 0 after ";" or ":",
+    // 1 after "," or a dash, 2 at a line end.
+    struct Cut
     {
-        const std::vector<std::size_t> lineStarts = LineStartsOf(sentence, end);
-        const std::vector<std::size_t> clauses = ClauseStarts(sentence, end);
-        std::vector<std::size_t> at = lineStarts;
-        at.insert(at.end(), clauses.begin(), clauses.end());
-        std::sort(at.begin() + 1, at.end());
-        at.erase(std::unique(at.begin(), at.end()), at.end());
-        at.push_back(end);
-        const auto isClause = [&](std::size_t i) {
-            return i == 0 || i + 1 == at.size() || std::binary_search(clauses.begin(), clauses.end(), at[i]);
-        };
+        std::size_t at;
+        int weakness;
+        // A part must start here: the clause after it is longer than a page, or this is one of its line
+        // starts.
+        bool forced;
+    };
 
-        // The best cuts of the sentence up to each candidate: a cost compared in order of weight, and the
-        // candidate the last part starts at.
+    // Where the parts of a sentence longer than a page start, after its first. A clause longer than a
+    // page starts a page and is cut at its line ends (laid out from its own start) into parts of line
+    // counts as even as can be, the longer first; the last of them may share its page with the clauses
+    // after it. Between clauses the cuts are chosen, in this order of weight: as few parts as hold the
+    // sentence; as many of the sentences after it as fit its last part's page; no part of a few words (a lone
+    // fragment); the stronger marks (";" or ":" before "," or a dash); no part before a cut whose last line
+    // holds a lone word; line counts as even as can be, the longer first.
+    std::vector<std::size_t> SentenceCuts(std::size_t sentence, std::size_t end,
+                                          std::span<const std::size_t> laterStarts, bool last) const
+    {
+        std::vector<Cut> cuts = {{sentence, 0, true}};
+        const std::vector<Cut> clauses = ClauseStarts(sentence, end);
+        for (std::size_t k = 0; k <= clauses.size(); ++k)
+        {
+            const std::size_t from = k == 0 ? sentence : clauses[k - 1].at;
+            const std::size_t to = k < clauses.size() ? clauses[k].at : end;
+            if (k > 0)
+            {
+                cuts.push_back(clauses[k - 1]);
+            }
+            const std::vector<std::size_t> lines = LineStartsOf(from, to);
+            if (lines.size() <= m_lines)
+            {
+                continue;
+            }
+            cuts.back().forced = true;
+            // Parts of even line counts, the longer first.
+            const std::size_t parts = (lines.size() + m_lines - 1) / m_lines;
+            std::size_t line = 0;
+            for (std::size_t part = 0; part + 1 < parts; ++part)
+            {
+                line += lines.size() / parts + (part < lines.size() % parts ? 1 : 0);
+                cuts.push_back({lines[line], 2, true});
+            }
+            // The clause after a long one starts a page only where it must.
+        }
+        cuts.push_back({end, 0, true});
+
+        // The best cuts of the sentence up to each place: a cost compared in order of weight, and the
+        // place the last part starts at.
         struct Way
         {
-            std::array<std::size_t, 4> cost{};
+            std::array<std::size_t, 6> cost{};
             std::size_t from = 0;
             bool reached = false;
         };
-        std::vector<Way> best(at.size());
+        std::vector<Way> best(cuts.size());
         best[0].reached = true;
-        for (std::size_t j = 1; j < at.size(); ++j)
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i)
         {
-            for (std::size_t i = 0; i < j; ++i)
+            if (!best[i].reached)
             {
-                if (!best[i].reached)
+                continue;
+            }
+            // A part grows clause by clause until it is longer than a page or meets a place a part must
+            // start at; so each start lays out no more than a page and a clause.
+            for (std::size_t j = i + 1; j < cuts.size(); ++j)
+            {
+                const std::vector<std::size_t> lines = LineStartsOf(cuts[i].at, cuts[j].at);
+                if (lines.size() > m_lines)
                 {
-                    continue;
+                    break;
                 }
-                const std::size_t lines = LineCount(at[i], at[j]);
-                if (lines > m_lines)
-                {
-                    continue;
-                }
-                const bool wholeClause = isClause(i) && isClause(j);
-                std::array<std::size_t, 4> cost = best[i].cost;
+                // The part ends at a cut, not at the sentence's end.
+                const bool cut = j + 1 < cuts.size();
+                std::array<std::size_t, 6> cost = best[i].cost;
                 cost[0] += 1;
-                cost[1] += lines == 1 && m_lines >= 3 && !wholeClause ? 1 : 0;
-                cost[2] += isClause(j) ? 0 : 1;
-                cost[3] += lines * lines;
+                cost[1] += cut || last ? 0 : m_text.size() - FollowingThatFit(cuts[i].at, laterStarts);
+                cost[2] += WordCount(cuts[i].at, cuts[j].at) <= kFragmentWords ? 1 : 0;
+                cost[3] += cut ? static_cast<std::size_t>(cuts[j].weakness) : 0;
+                cost[4] += cut && lines.size() > 1 && WordCount(lines.back(), cuts[j].at) == 1 ? 1 : 0;
+                cost[5] += lines.size() * lines.size();
                 // On a tie the later start wins: the longer parts come first.
                 if (!best[j].reached || cost <= best[j].cost)
                 {
                     best[j] = {cost, i, true};
                 }
+                if (cuts[j].forced)
+                {
+                    break;
+                }
             }
         }
+        std::vector<std::size_t> starts;
         if (!best.back().reached)
         {
-            // Unreachable while each line is a part of its own; should a layout say otherwise, a line a part.
-            return {lineStarts.begin() + 1, lineStarts.end()};
+            // Unreachable while a clause's line ends cut it into parts that fit; should a layout say
+            // otherwise, a line a part.
+            const std::vector<std::size_t> lines = LineStartsOf(sentence, end);
+            return lines.empty() ? lines : std::vector<std::size_t>(lines.begin() + 1, lines.end());
         }
-        std::vector<std::size_t> cuts;
         for (std::size_t j = best.back().from; j != 0; j = best[j].from)
         {
-            cuts.push_back(at[j]);
+            starts.push_back(cuts[j].at);
         }
-        std::reverse(cuts.begin(), cuts.end());
-        return cuts;
+        std::reverse(starts.begin(), starts.end());
+        return starts;
+    }
+
+    // How many of the sentences after a last part starting at begin fit its page with it (laterStarts:
+    // where those after the first of them start): the more, the fewer pages the text after it may take.
+    std::size_t FollowingThatFit(std::size_t begin, std::span<const std::size_t> laterStarts) const
+    {
+        std::size_t fit = 0;
+        while (fit <= laterStarts.size() &&
+               LineCount(begin, fit < laterStarts.size() ? laterStarts[fit] : m_text.size()) <= m_lines)
+        {
+            ++fit;
+        }
+        return fit;
+    }
+
+    // The words of text [begin, end): runs of characters between blanks that hold a letter or a digit.
+    std::size_t WordCount(std::size_t begin, std::size_t end) const
+    {
+        std::size_t words = 0;
+        bool counted = false;
+        for (std::size_t at = begin; at < end; ++at)
+        {
+            const auto c = static_cast<unsigned char>(m_text[at]);
+            if (IsBlank(m_text[at]))
+            {
+                counted = false;
+            }
+            // A letter or digit of ASCII, or the lead byte of an accented Latin letter ("É", "Œ").
+            else if (!counted && (std::isalnum(c) != 0 || c == 0xC3 || c == 0xC5))
+            {
+                counted = true;
+                ++words;
+            }
+        }
+        return words;
     }
 
     // Where the clauses inside text [begin, end) start: after the blanks that follow a ",", ";" or ":" (a
-    // blank before it, as French sets it, stays with the clause before) or a dash between blanks.
-    std::vector<std::size_t> ClauseStarts(std::size_t begin, std::size_t end) const
+    // blank before it, as French sets it, stays with the clause before) or a dash between blanks; with
+    // the weakness of the mark before each.
+    std::vector<Cut> ClauseStarts(std::size_t begin, std::size_t end) const
     {
-        std::vector<std::size_t> starts;
+        std::vector<Cut> starts;
         for (std::size_t at = begin; at < end; ++at)
         {
             std::size_t mark = 0;
@@ -232,7 +323,7 @@ private:
             const std::size_t next = SkipBlanks(m_text, at + mark);
             if (next < end)
             {
-                starts.push_back(next);
+                starts.push_back({next, c == ';' || c == ':' ? 0 : 1, false});
             }
         }
         return starts;
@@ -263,6 +354,9 @@ private:
         }
         return starts;
     }
+
+    // A part of a sentence of no more words than this is a lone fragment.
+    static constexpr std::size_t kFragmentWords = 3;
 
     std::size_t LineCount(std::size_t begin, std::size_t end) const
     {

@@ -212,13 +212,8 @@ CanvasTile Tile(const CRect& area, bool shows, const CRect& opaque, std::uint8_t
     return tile;
 }
 
-std::vector<CRect> Sorted(const BaseLib::CRectList& list)
+std::vector<CRect> Sorted(std::vector<CRect> rects)
 {
-    std::vector<CRect> rects;
-    for (std::uint32_t i = 0; i < list.GetCount(); ++i)
-    {
-        rects.push_back(list[i]);
-    }
     std::sort(rects.begin(), rects.end(), [](const CRect& a, const CRect& b) {
         return std::tie(a.top, a.left, a.bottom, a.right) < std::tie(b.top, b.left, b.bottom, b.right);
     });
@@ -272,6 +267,34 @@ TEST(CoverRects, OpaqueRectanglesAndShowingBandsJoinedLessWhatIsHidden)
         EXPECT_EQ(c.opaque, Sorted(out.opaque)) << c.what;
         EXPECT_EQ(c.bands, Sorted(out.bands)) << c.what;
     }
+}
+
+// A canvas plans its cover again whenever a tile's content changes (every frame of a page turn): its lists
+// keep their storage, so a plan with no more rectangles than one before allocates nothing.
+TEST(CoverRects, APlanAgainKeepsTheListsStorage)
+{
+    std::vector<CanvasTile> tiles;
+    for (std::int32_t i = 0; i < 40; ++i)
+    {
+        const CRect area(i * 128, 0, i * 128 + 128, 128);
+        // Every other tile without an opaque rectangle, so that no two tiles' rectangles join.
+        tiles.push_back(
+            Tile(area, true, i % 2 == 0 ? CRect(area.left + 10, 10, area.right - 10, 118) : CRect(), 0b1111));
+    }
+    const std::vector<CRect> hidden = {CRect(0, 50, 5000, 60)};
+    GameLib::CoverRects out;
+    GameLib::PlanCoverRects(tiles, hidden, {}, out);
+    ASSERT_FALSE(out.opaque.empty());
+    const std::vector<const CRect*> storage = {out.opaque.data(), out.bands.data(), out.scratch.data()};
+    for (CanvasTile& tile : tiles)
+    {
+        if (!tile.opaqueArea.IsEmpty())
+        {
+            tile.opaqueArea.left += 20; // the page moved on
+        }
+    }
+    GameLib::PlanCoverRects(tiles, hidden, {}, out);
+    EXPECT_EQ(storage, (std::vector<const CRect*>{out.opaque.data(), out.bands.data(), out.scratch.data()}));
 }
 
 } // namespace

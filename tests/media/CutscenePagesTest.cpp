@@ -279,10 +279,17 @@ class LessonPagingTest : public MediaTesting::WindowSystemFixture
 {
 };
 
-// Lesson texts cut into pages by the tutorial box at its width in a window of 640 x 480 (434 pixels, the
-// room left of the HUD) and of 1024 x 768 (806), in its font: whole sentences on a page where they fit
-// what is left of it, a sentence longer than a page cut after a clause's mark where that serves, else at
-// line ends into parts as even as can be. Pages are compared with blanks for their line breaks.
+// The tutorial box's width in a window of 640 x 480 (the room left of the 2D board's HUD) and of
+// 1024 x 768, as the screen sizes it.
+constexpr std::int32_t kBoxAt640 = 422;
+constexpr std::int32_t kBoxAt1024 = 806;
+
+// Lesson texts cut into pages by the tutorial box at its width in a window of 640 x 480 (362 pixels of
+// text) and of 1024 x 768, in its font: whole sentences on a page where they fit what is left of it, a
+// sentence longer than a page cut after a clause's mark, the stronger first, with no lone fragment and no
+// lone word on a page's last line where another cut needs no more pages; a clause longer than a page cut
+// at its line ends into parts as even as can be, each from a page's top. Pages are compared with blanks
+// for their line breaks.
 TEST_F(LessonPagingTest, ALessonTextIsCutIntoPagesAtSentenceEndsWhereASentenceFits)
 {
     system->GetBitmapFactory()->AddSearchPath(aliases.ResolvePath("interface>").c_str());
@@ -307,27 +314,54 @@ TEST_F(LessonPagingTest, ALessonTextIsCutIntoPagesAtSentenceEndsWhereASentenceFi
         // Its first sentence of four lines cut after its colon, not inside "... driven away from a" |
         // "partner ...", the clause after it three lines; the second sentence then starts a page.
         {"swamp 2, 640 x 480",
-         434,
+         kBoxAt640,
          swamp2,
          {"These are pushing magnets:", "a magnet is driven away from a partner in the line it slides along.",
           "Here only the upright magnet is held."}},
-        {"swamp 2, 1024 x 768", 806, swamp2, {swamp2}},
+        {"swamp 2, 1024 x 768", kBoxAt1024, swamp2, {swamp2}},
         // Its second sentence does not fit what the first leaves and starts a page of its own (not
-        // "... des Bretts. Bring ihn" | "auf den Ausgang: ..."); at the text's full width the last
-        // sentence fits one page.
+        // "... des Bretts. Bring ihn" | "auf den Ausgang: ..."), four lines cut at its colon; at the text's
+        // full width the last sentence fits one page.
         {"basic 1 in German, 640 x 480",
-         434,
+         kBoxAt640,
          basic1German,
          {"Willkommen! Dein Block steht am linken Rand des Bretts.",
-          "Bring ihn auf den Ausgang: die Lücke im rechten Rand, am Ende seiner Reihe.",
+          "Bring ihn auf den Ausgang:", "die Lücke im rechten Rand, am Ende seiner Reihe.",
           "Pack einen Block mit der Maus, halte die Taste gedrückt und zieh."}},
         {"basic 1 in German, 1024 x 768",
-         806,
+         kBoxAt1024,
          basic1German,
          {"Willkommen! Dein Block steht am linken Rand des Bretts. Bring ihn auf den Ausgang: die Lücke im "
           "rechten Rand, am Ende seiner Reihe.",
           "Pack einen Block mit der Maus, halte die Taste gedrückt und zieh."}},
+        // Its four lines before the colon two and two, not three and one.
+        {"basic 7, 640 x 480",
+         kBoxAt640,
+         "The upright bar on the right and the bar in the bottom row are pulling magnets: when one comes "
+         "into the other's line, the other slides up to it.",
+         {"The upright bar on the right and the bar in the", "bottom row are pulling magnets:",
+          "when one comes into the other's line, the other slides up to it."}},
+        // At the colon, not the last comma before "by one cell.".
+        {"basic 3, 640 x 480",
+         kBoxAt640,
+         "So the short bar cannot go right. Make room on its left first: drag the upright bar there down, "
+         "south, by one cell.",
+         {"So the short bar cannot go right.",
+          "Make room on its left first:", "drag the upright bar there down, south, by one cell."}},
+        {"basic 4, 640 x 480",
+         kBoxAt640,
+         "Well done! Every puzzle is solved this way: make room, then bring your block to the exit.",
+         {"Well done!", "Every puzzle is solved this way:", "make room, then bring your block to the exit."}},
+        // No lone "row," on the first page's last line.
+        {"basic 2, 640 x 480",
+         kBoxAt640,
+         "Your block stands on the left edge, in the third row, and its exit is at the right end of that "
+         "row.",
+         {"Your block stands on the left edge,",
+          "in the third row, and its exit is at the right end of that row."}},
     };
+    box->SetSize(kBoxAt640, box->GetSize().cy);
+    EXPECT_EQ(box->GetTextLabel()->GetSize().cx, 362);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -347,6 +381,76 @@ TEST_F(LessonPagingTest, ALessonTextIsCutIntoPagesAtSentenceEndsWhereASentenceFi
             }
         }
         EXPECT_EQ(pages, c.pages);
+    }
+    box->Delete();
+}
+
+// Every lesson text in every language, cut into pages at every width the tutorial box takes from its
+// narrowest to its width at 640 x 480: no line and no page begins with a mark that French sets after a
+// blank (":", ";", "!", "?", "»").
+TEST_F(LessonPagingTest, NoLineOrPageBeginsWithASpacedMarkAtAnyWidthOfTheBox)
+{
+    system->GetBitmapFactory()->AddSearchPath(aliases.ResolvePath("interface>").c_str());
+    auto* box = new CDialogBox(1);
+    root->AddChild(box->GetHandle());
+    box->SetOrientation(1);
+    const fs::path lessons = kMedia / "sequences" / "tutorial";
+    std::vector<std::string> texts;
+    for (const auto& folder : fs::recursive_directory_iterator(lessons))
+    {
+        TiXmlDocument document;
+        if (folder.path().extension() != ".xml" ||
+            !document.LoadFile(folder.path().string().c_str(), TIXML_ENCODING_UTF8))
+        {
+            continue;
+        }
+        for (const TiXmlElement* scene = document.RootElement()->FirstChildElement("scene"); scene != nullptr;
+             scene = scene->NextSiblingElement("scene"))
+        {
+            const TiXmlElement* body = scene->FirstChildElement("script");
+            for (const TiXmlElement* action = body != nullptr ? body->FirstChildElement("dialogtextsequence")
+                                                              : nullptr;
+                 action != nullptr; action = action->NextSiblingElement("dialogtextsequence"))
+            {
+                texts.push_back(CQuarrowSequencePlayer::DialogText(action));
+            }
+        }
+    }
+    ASSERT_GE(texts.size(), 200u);
+    const auto spaced = [](std::string_view line) {
+        for (const std::string_view mark : {":", ";", "!", "?", "\xC2\xBB"})
+        {
+            if (line.starts_with(mark))
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    int faults = 0;
+    for (std::int32_t width = 240; width <= kBoxAt640 && faults < 10; width += 2)
+    {
+        box->SetSize(width, box->GetSize().cy);
+        for (const std::string& text : texts)
+        {
+            std::string paged = text;
+            box->WrapPages(paged, 3);
+            std::size_t start = 0;
+            for (std::size_t at = 0; at <= paged.size(); ++at)
+            {
+                if (at < paged.size() && paged[at] != '\n' && paged[at] != CDialogBox::kPageBreak)
+                {
+                    continue;
+                }
+                const std::string_view line = std::string_view(paged).substr(start, at - start);
+                if (spaced(line))
+                {
+                    ++faults;
+                    ADD_FAILURE() << "at " << width << " px a line begins \"" << line << "\" in: " << text;
+                }
+                start = at + 1;
+            }
+        }
     }
     box->Delete();
 }

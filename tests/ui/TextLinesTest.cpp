@@ -67,6 +67,14 @@ TEST(TextLines, LayoutTable)
         {"ab cd\nef gh", 200, true, {0, 6, 11}}, // line feeds end lines inside the width too
         {tenE, 45, true, {0, 8, 16, 20}},        // four é per line: never inside a character
         {"aa bb", 30, false, {0, 5}},
+        // A mark set after a blank stays with the word before it: the line breaks before that word.
+        {"aa bb :", 50, true, {0, 3, 7}},
+        {"aa bb ; cc", 70, true, {0, 3, 10}},
+        {"aa bb !", 60, true, {0, 3, 7}},
+        {"aa bb ?", 60, true, {0, 3, 7}},
+        {"aa bb \xC2\xBB", 60, true, {0, 3, 8}},
+        {"aa : bb ! cc", 50, true, {0, 5, 10, 12}},
+        {"aa\n: bb", 30, true, {0, 3, 5, 7}}, // after a line feed a mark starts its line
     };
     for (const Case& c : cases)
     {

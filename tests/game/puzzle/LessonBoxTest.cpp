@@ -7,6 +7,7 @@
 #include "ui/controls/Button.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -214,6 +215,79 @@ bool EndsClause(std::string_view text)
            text.ends_with("\xE2\x80\x93") || text.ends_with("\xE2\x80\x94");
 }
 
+// The words of a text: runs of characters between blanks that hold a letter or a digit.
+std::size_t WordCount(std::string_view text)
+{
+    std::size_t words = 0;
+    bool counted = false;
+    for (const char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == ' ' || c == '\n')
+        {
+            counted = false;
+        }
+        else if (!counted && (std::isalnum(byte) != 0 || byte == 0xC3 || byte == 0xC5))
+        {
+            counted = true;
+            ++words;
+        }
+    }
+    return words;
+}
+
+// How weak the mark a part of a sentence ends at is: 0 for ";" or ":", 1 for "," or a dash, 2 for none
+// (a line's end).
+int Weakness(std::string_view part)
+{
+    while (part.ends_with(" ") || part.ends_with("\n"))
+    {
+        part.remove_suffix(1);
+    }
+    if (part.ends_with(";") || part.ends_with(":"))
+    {
+        return 0;
+    }
+    return EndsClause(part) ? 1 : 2;
+}
+
+// Where the text could be cut after a mark stronger than weakness: after the blank that follows a ";" or
+// ":" (and a "," or a dash where weakness is 2).
+std::vector<std::size_t> StrongerCuts(std::string_view text, int weakness)
+{
+    std::vector<std::size_t> cuts;
+    for (std::size_t at = 1; at + 1 < text.size(); ++at)
+    {
+        if (text[at] != ' ')
+        {
+            continue;
+        }
+        const int mark = Weakness(text.substr(0, at));
+        if (mark < weakness && mark < 2)
+        {
+            cuts.push_back(at + 1);
+        }
+    }
+    return cuts;
+}
+
+// The spaced marks of French that no line may begin with.
+bool BeginsWithSpacedMark(std::string_view line)
+{
+    while (line.starts_with(" "))
+    {
+        line.remove_prefix(1);
+    }
+    for (const std::string_view mark : {":", ";", "!", "?", "\xC2\xBB"})
+    {
+        if (line.starts_with(mark))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A sentence cut across pages so far: the line counts of its parts and whether each page before its last
 // part ended after a clause's mark; empty while no page ends inside a sentence.
 struct CutSentence
@@ -222,13 +296,65 @@ struct CutSentence
     std::vector<bool> atClause;
     // Its words so far, its lines joined by blanks.
     std::string text;
+    // The words of each part, its lines joined by blanks.
+    std::vector<std::string> partTexts;
+    // The words after it on its last part's page.
+    std::string rest;
 };
 
+// What is wrong with where a sentence was cut, given the words of its parts and those after it on its last
+// part's page: two neighbouring parts that fit one page together (a page more than the sentence needs),
+// unless the second is the first part of a clause longer than a page, which starts a page; a
+// part of three words or fewer (a lone fragment) where moving one of its cuts to another mark leaves none
+// and each page still holds what it holds; a cut after a weaker mark (or at a line's end) where one after a
+// stronger mark between its neighbouring cuts gives parts that fit their pages and no lone fragment.
+std::string CutFaults(const CDialogBox& dialog, const std::vector<std::string>& parts,
+                      const std::string& rest)
+{
+    // Whether a part fits its page; the last part with the sentences after it on its page.
+    const auto fitsAsLast = [&](const std::string& part, bool last) {
+        std::string wrapped = last && !rest.empty() ? part + " " + rest : part;
+        dialog.WrapText(wrapped);
+        return std::count(wrapped.begin(), wrapped.end(), '\n') < 3;
+    };
+    std::string faults;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+    {
+        const bool last = i + 2 == parts.size();
+        const std::string both = parts[i] + " " + parts[i + 1];
+        // A clause longer than a page starts one: its first part, cut at a line's end, stands alone.
+        const bool clauseStart = !last && Weakness(parts[i + 1]) == 2;
+        if (!clauseStart && fitsAsLast(both, last))
+        {
+            faults += "the parts \"" + parts[i] + "\" | \"" + parts[i + 1] + "\" fit one page\n";
+            continue;
+        }
+        const int weakness = Weakness(parts[i]);
+        const bool fragment = WordCount(parts[i]) <= 3 || WordCount(parts[i + 1]) <= 3;
+        // Every other place between the neighbouring cuts after a mark, and after a stronger one.
+        for (const std::size_t at : StrongerCuts(both, fragment ? 3 : weakness))
+        {
+            const std::string first = both.substr(0, at - 1);
+            const std::string second = both.substr(at);
+            if (at - 1 == parts[i].size() || WordCount(first) <= 3 || WordCount(second) <= 3 ||
+                !fitsAsLast(first, false) || !fitsAsLast(second, last))
+            {
+                continue;
+            }
+            faults += "the cut \"" + parts[i] + "\" | \"" + parts[i + 1] + "\" where \"" + first + "\" | \"" +
+                      second + "\" serves" + (fragment ? " with no lone fragment" : " at a stronger mark") +
+                      "\n";
+            break;
+        }
+    }
+    return faults;
+}
+
 // What is wrong with the typed page in the box, one line each: lines that leave the text label or stand
-// below it, more than three lines, a page that ends inside a sentence that began after another on it (a
-// sentence that does not fit what is left of a box starts the next), or a sentence cut into more parts
-// than three-line pages need, or, where a cut falls inside a clause, into parts on either side of it whose
-// line counts differ by more than one or of which one is a lone line.
+// below it, more than three lines, a line that begins with a spaced mark, a page that ends inside a
+// sentence that began after another on it (a sentence that does not fit what is left of a box starts the
+// next), a sentence cut, where a cut falls inside a clause, into parts on either side of it whose line
+// counts differ by more than one or of which one is a lone line, and what CutFaults finds in its cuts.
 std::string PageFaults(const CDialogBox& dialog, CutSentence& sentence)
 {
     std::vector<std::int32_t>& cut = sentence.parts;
@@ -255,11 +381,17 @@ std::string PageFaults(const CDialogBox& dialog, CutSentence& sentence)
                       std::to_string(width) + " px wide of " + std::to_string(label.GetSize().cx) + "\n";
         }
         firstEnd = firstEnd < 0 && EndsASentence(static_cast<const char*>(words)) ? line : firstEnd;
+        if (BeginsWithSpacedMark(static_cast<const char*>(words)))
+        {
+            faults +=
+                "the line \"" + std::string(static_cast<const char*>(words)) + "\" begins with a mark\n";
+        }
     }
     const bool endsInside = !EndsSentence(static_cast<const char*>(label.GetText()));
     // The words of the sentence cut across pages that stand on this page: every line up to the one it ends
     // in.
     const auto gather = [&](std::int32_t upTo) {
+        std::string part;
         for (std::int32_t line = 0; line < upTo; ++line)
         {
             std::string words = static_cast<const char*>(label.GetTextLine(line));
@@ -272,6 +404,27 @@ std::string PageFaults(const CDialogBox& dialog, CutSentence& sentence)
                 words.pop_back();
             }
             sentence.text += (sentence.text.empty() ? "" : " ") + words;
+            part += (part.empty() ? "" : " ") + words;
+        }
+        sentence.partTexts.push_back(part);
+        // The words after the sentence's end on its page.
+        sentence.rest.clear();
+        for (std::int32_t line = std::max(firstEnd, 0); firstEnd >= 0 && line < lines; ++line)
+        {
+            std::string words = static_cast<const char*>(label.GetTextLine(line));
+            words.erase(0, line == firstEnd ? SentenceEndIn(words) : 0);
+            while (!words.empty() && (words.back() == ' ' || words.back() == '\n'))
+            {
+                words.pop_back();
+            }
+            while (!words.empty() && words.front() == ' ')
+            {
+                words.erase(0, 1);
+            }
+            if (!words.empty())
+            {
+                sentence.rest += (sentence.rest.empty() ? "" : " ") + words;
+            }
         }
     };
     if (!cut.empty())
@@ -284,11 +437,6 @@ std::string PageFaults(const CDialogBox& dialog, CutSentence& sentence)
         }
         else
         {
-            // The pages the sentence needs: its lines laid out whole by the box, three to a page.
-            std::string whole = sentence.text;
-            dialog.WrapText(whole);
-            const std::int32_t total =
-                static_cast<std::int32_t>(std::count(whole.begin(), whole.end(), '\n')) + 1;
             // The parts on either side of a cut inside a clause differ by one line at most, and neither is
             // a lone line.
             bool uneven = false;
@@ -297,16 +445,16 @@ std::string PageFaults(const CDialogBox& dialog, CutSentence& sentence)
                 uneven = uneven || (!sentence.atClause[part] && (std::abs(cut[part] - cut[part + 1]) > 1 ||
                                                                  cut[part] == 1 || cut[part + 1] == 1));
             }
-            if (uneven || cut.size() > static_cast<std::size_t>((total + 2) / 3))
+            if (uneven)
             {
-                faults += "a sentence of " + std::to_string(total) + " lines (\"" + sentence.text +
-                          "\") cut into parts of";
+                faults += "the sentence \"" + sentence.text + "\" cut inside a clause into parts of";
                 for (const std::int32_t part : cut)
                 {
                     faults += " " + std::to_string(part);
                 }
                 faults += " lines\n";
             }
+            faults += CutFaults(dialog, sentence.partTexts, sentence.rest);
             sentence = {};
         }
     }
@@ -350,10 +498,11 @@ class LessonPagesTest : public BoardAtRestFixture<std::tuple<Window, GameTesting
 // typed out and continued as soon as continue is offered, the replay's moves made while the controls are
 // on and no page shows. On every page the box lies inside the window and leaves in sight the middles of
 // the cells of the player's blocks, of the exits and of the step's marked cells (those the window shows),
-// and the page's lines fit the box: at most three, none wider than its text; a page ends inside a
-// sentence only when the sentence began at its top (or on the page before), and a sentence cut across
-// pages is cut into as few parts as hold it; where a cut falls inside a clause, the parts on either side
-// of it differ by one line at most (so neither is a lone line). A page with a fault is written as
+// and the page's lines fit the box: at most three, none wider than its text, none beginning with a spaced
+// mark; a page ends inside a sentence only when the sentence began at its top (or on the page before); a
+// sentence cut across pages has no two neighbouring parts that fit one page, no lone fragment and no
+// weaker mark where another cut serves; where a cut falls inside a clause, the parts on either side of it
+// differ by one line at most (so neither is a lone line). A page with a fault is written as
 // lesson_page_<lesson>_<language>_<view>_<width>x<height>_<page>.png, and so is every page of swamp 2 in
 // English and of basic 1 in German in the smallest window.
 TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightAndFitsItsBox)

@@ -137,14 +137,14 @@ TEST(TextPagesTest, PagesHoldWholeSentencesWhereTheyFitAndCutLongerOnesAtClauses
          3,
          "The short bar in your row touches the top of the board, so it cannot go up.",
          {"The short bar in your row touches the top of the board,", "so it cannot go up."}},
-        {"basic 6's sentence of six lines at 640 x 480 after a short one: 3 + 3 at a line end on pages of "
-         "their own, as its clauses would need three pages, not 2 + 2 + 2 from the short one's page",
+        {"a sentence after a short one whose clauses fit no two pages: a page a clause, not a cut inside "
+         "'it gives way' | 'to the lightest push' to save one",
          25,
          3,
          "Look closely. The small block in the top right corner is a weak spring: it gives way to the "
          "lightest push, and a block can squeeze it flat.",
-         {"Look closely.", "The small block in the top right corner is a weak spring: it gives way",
-          "to the lightest push, and a block can squeeze it flat."}},
+         {"Look closely.", "The small block in the top right corner is a weak spring:",
+          "it gives way to the lightest push,", "and a block can squeeze it flat."}},
         {"four lines where four fit: one page",
          20,
          4,
@@ -187,12 +187,138 @@ TEST(TextPagesTest, PagesHoldWholeSentencesWhereTheyFitAndCutLongerOnesAtClauses
          "one\ntwo\nthree\nfour\nfive\nsix\nseven",
          {"one\ntwo\nthree", "four\nfive\nsix", "seven"}},
         {"a blank text has no page", 20, 3, " \n  ", {}},
+        {"a closing quote set after a blank ends its sentence: no page begins with it",
+         20,
+         3,
+         "\xC2\xAB Bravo, tu as fini le niveau. \xC2\xBB Tire maintenant la barre vers le bas, au sud.",
+         {"\xC2\xAB Bravo, tu as fini le niveau. \xC2\xBB", "Tire maintenant la barre vers le bas, au sud."}},
+        {"no lone fragment where another cut needs no more pages, before a lone word on a line",
+         24,
+         3,
+         "Drag the upright bar on the far right there down, south, by one cell.",
+         {"Drag the upright bar on the far right there down,", "south, by one cell."}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(BreakIntoPages(c.text, c.lines, MonospacedBox(c.width)), c.pages);
     }
+}
+
+// The lessons' own sentences at the game's 640 x 480 box (362 pixels of text): each case's width in
+// characters breaks the sentence into the lines the game's font gives it there, written in the comment.
+TEST(TextPagesTest, LessonSentencesAtTheSmallestWindowAreCutWhereAReaderWould)
+{
+    struct Case
+    {
+        const char* name;
+        std::size_t width;
+        std::string text;
+        std::vector<std::string> pages;
+    };
+    const Case cases[] = {
+        // "Make room on its left / first: drag the upright / bar there down, south," | "by one cell."
+        {"basic 3: at the colon, not at the last comma before a lone 'by one cell.'",
+         24,
+         "So the short bar cannot go right. Make room on its left first: drag the upright bar there down, "
+         "south, by one cell.",
+         {"So the short bar cannot go right.",
+          "Make room on its left first:", "drag the upright bar there down, south, by one cell."}},
+        // "The upright bar on the / right and the bar in the / bottom row are pulling / magnets: when one
+        // comes / into the other's line, the / other slides up to it."
+        {"basic 7: the four lines before the colon two and two, each from a page's top, 'pulling magnets' "
+         "on one page",
+         26,
+         "The upright bar on the right and the bar in the bottom row are pulling magnets: when one comes "
+         "into the other's line, the other slides up to it.",
+         {"The upright bar on the right and the bar in the", "bottom row are pulling magnets:",
+          "when one comes into the other's line, the other slides up to it."}},
+        // "Well done!" | "Every puzzle is solved / this way: make room," | "then bring your block to / the
+        // exit."
+        {"basic 4: at the colon, not the comma, for the same pages",
+         24,
+         "Well done! Every puzzle is solved this way: make room, then bring your block to the exit.",
+         {"Well done!", "Every puzzle is solved this way:", "make room, then bring your block to the exit."}},
+        // "Your block stands on the / left edge, in the third / row," | "and its exit is at the / right end
+        // of that row."
+        {"basic 2: no lone 'row,' on a page's last line where the first comma needs no more pages",
+         24,
+         "Your block stands on the left edge, in the third row, and its exit is at the right end of that "
+         "row.",
+         {"Your block stands on the left edge,",
+          "in the third row, and its exit is at the right end of that row."}},
+        // "Now drag the bar of / three in the middle row / right, east," | "as far as it goes, out of / your
+        // column."
+        {"basic 6: no comma keeps 'as far as it goes' with its instruction on two pages; the cut that "
+         "leaves no lone word on a line",
+         24,
+         "Now drag the bar of three in the middle row right, east, as far as it goes, out of your column.",
+         {"Now drag the bar of three in the middle row right, east,",
+          "as far as it goes, out of your column."}},
+        // "Jetzt kennst du den / Dschungel: Leisten, / Brücken, Hindernisse und / Federn."
+        {"jungle 4 in German: at the comma, where the colon's last part would leave the next sentence no "
+         "room "
+         "on its page",
+         25,
+         "Jetzt kennst du den Dschungel: Leisten, Br\xC3\xBC"
+         "cken, Hindernisse und Federn. Die Karte h\xC3\xA4"
+         "lt noch viele R\xC3\xA4tsel bereit.",
+         {"Jetzt kennst du den Dschungel: Leisten,",
+          "Br\xC3\xBC"
+          "cken, Hindernisse und Federn. Die Karte h\xC3\xA4lt noch viele R\xC3\xA4tsel bereit."}},
+        // "Le petit bloc dans le coin / en haut à droite est un / ressort faible :" | ...
+        {"basic 6 in French: the clause ends after its spaced colon, which stays with it",
+         26,
+         "Le petit bloc dans le coin en haut \xC3\xA0 droite est un ressort faible : il c\xC3\xA8"
+         "de \xC3\xA0 "
+         "la moindre pouss\xC3\xA9"
+         "e, et un bloc peut l'\xC3\xA9"
+         "craser \xC3\xA0 plat.",
+         {"Le petit bloc dans le coin en haut \xC3\xA0 droite est un ressort faible :",
+          "il c\xC3\xA8"
+          "de \xC3\xA0 la moindre pouss\xC3\xA9"
+          "e, et un bloc peut l'\xC3\xA9"
+          "craser \xC3\xA0 plat."}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BreakIntoPages(c.text, 3, MonospacedBox(c.width)), c.pages);
+    }
+}
+
+// A sentence of many short clauses: the search for its cuts lays out no more than a page and a clause from
+// each place a part may start, so twice the clauses cost about twice the layout, and every page holds
+// three lines at most with no word lost.
+TEST(TextPagesTest, TheCutSearchGrowsAPartNoLongerThanAPage)
+{
+    const auto paged = [](std::size_t clauses, std::size_t& laidOut) {
+        std::string text;
+        for (std::size_t i = 0; i < clauses; ++i)
+        {
+            text += i + 1 < clauses ? "ab, " : "ab.";
+        }
+        laidOut = 0;
+        const LineStarts box = MonospacedBox(20);
+        const LineStarts counting = [&](std::string_view part) {
+            laidOut += part.size();
+            return box(part);
+        };
+        const std::vector<std::string> pages = BreakIntoPages(text, 3, counting);
+        std::string joined;
+        for (const std::string& page : pages)
+        {
+            EXPECT_LE(box(page).size(), 3u) << page;
+            joined += (joined.empty() ? "" : " ") + page;
+        }
+        EXPECT_EQ(joined, text);
+        return pages.size();
+    };
+    std::size_t small = 0;
+    std::size_t large = 0;
+    EXPECT_EQ(paged(400, small), 27u);
+    EXPECT_EQ(paged(800, large), 54u);
+    EXPECT_LT(static_cast<double>(large), 2.5 * static_cast<double>(small));
 }
 
 } // namespace
