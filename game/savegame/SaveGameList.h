@@ -12,6 +12,10 @@
 
 class FaultNotes;
 struct SavedGamesCheck;
+namespace LostCount
+{
+struct Evidence;
+}
 
 // The player profiles, one of them current, and their file "savedgames.bin": the current index and the
 // count (32-bit big-endian, -1 for no current profile), then the profiles in list order, then the check
@@ -175,9 +179,8 @@ public:
         std::int32_t current = -1;
         // Whether a check was found.
         bool checked = false;
-        // The profiles the file holds, from a whole source only: as its whole check counts them; else as its
-        // header does where the profiles found agree with it; else -1 (not known). Never more than the
-        // bytes could hold.
+        // The profiles the file held, from a source the damage did not touch (LostCount); -1 where not
+        // known. Never fewer than those kept, never more than the bytes could hold.
         std::int32_t total = -1;
         // Without a check: the header's count, and the profiles found (each one read whole, read in part
         // or refused in the header's count, and each one read whole past it).
@@ -193,15 +196,32 @@ public:
                       Parsed& parsed);
 
 private:
-    // The profiles of a file cut short inside its check (or its end zeroed from inside it) whose profiles
-    // chain from the header (count) to the mark; false, with nothing in parsed, where the file is not so.
-    static bool ParseCutShort(std::string_view bytes, const SavedGamesCheck& check, std::int32_t count,
-                              FaultNotes& notes, Parsed& parsed);
+    // The profiles of a file cut short inside its check at markAt (or its end zeroed from inside it), whose
+    // profiles chain from the header to the mark, as many as it counts; the first proved of them keep their
+    // CRC-32s. False, with nothing in parsed, where one of them does not read.
+    static bool ParseCutShort(std::string_view bytes, std::size_t markAt, std::size_t proved,
+                              FaultNotes& notes, Parsed& parsed, LostCount::Evidence& evidence);
     // The profiles of a file with what is left of its check, searched for through ProfileSearch with the
     // CRC-32s of every place the check may stand (count: the header's). False, with nothing in parsed,
-    // where no mark was found and the count's CRC-32s prove no profile: such a file shows no check.
+    // where no mark was found and the count's CRC-32s prove no profile: such a file shows no check. What
+    // decides how many profiles the file held goes to evidence.
     static bool ParseWithCheck(std::string_view bytes, const SavedGamesCheck& check, std::int32_t count,
-                               FaultNotes& notes, Parsed& parsed);
+                               FaultNotes& notes, Parsed& parsed, LostCount::Evidence& evidence);
+    // The whole file at path into bytes: read, missing (nothing at all is there), unreadable (with why), or
+    // above MaxFileSize (not read).
+    struct FileRead
+    {
+        enum class Result
+        {
+            Read,
+            Missing,
+            Unreadable,
+            TooLarge,
+        };
+        Result result = Result::Read;
+        std::string reason;
+    };
+    static FileRead ReadWhole(const std::string& path, std::string& bytes);
     // Renames the refused file at path aside without replacing any file; the new name, or empty when it
     // stays where it is.
     static std::string MoveAside(const std::string& path);
