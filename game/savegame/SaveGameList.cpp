@@ -495,9 +495,6 @@ bool CSaveGameList::Load()
     Platform::RemoveStaleReplacements(path);
     Platform::RemoveStaleProbes();
 
-    std::error_code error;
-    LoadDamage damage;
-    damage.path = std::filesystem::absolute(path, error).string();
     std::string bytes;
     const FileRead read = ReadWhole(path, bytes);
     if (read.result == FileRead::Result::Missing)
@@ -511,35 +508,45 @@ bool CSaveGameList::Load()
         BaseLib::DebugOutput(
             "Saved games: %s cannot be read (%s); it is left as it is and never written over\n", path.c_str(),
             read.reason.c_str());
-        damage.kind = LoadDamage::Kind::Unreadable;
-        m_LoadDamage = std::move(damage);
+        std::error_code error;
+        m_LoadDamage.emplace();
+        m_LoadDamage->kind = LoadDamage::Kind::Unreadable;
+        m_LoadDamage->path = std::filesystem::absolute(path, error).string();
         return false;
     }
     ParseFault fault{MaxFileSize, DescribeFileFault(FileFault::TooLarge, std::to_string(MaxFileSize >> 20))};
     Parsed parsed;
-    if (read.result == FileRead::Result::Read && Parse(bytes, path, fault, parsed))
+    if (read.result == FileRead::Result::TooLarge || !Parse(bytes, path, fault, parsed))
     {
-        if (!parsed.checked)
-        {
-            BaseLib::DebugOutput(
-                "Saved games: %s carries no check of its content (it was written before saves "
-                "had one); it gets one at the next save\n",
-                path.c_str());
-        }
-        m_SaveGames = std::move(parsed.saveGames);
-        m_CurrentIndex = parsed.current;
-        m_OwnedPath = path;
-        return true;
+        KeepWhatIsLeft(path, fault, parsed);
+        return false;
     }
+    if (!parsed.checked)
+    {
+        BaseLib::DebugOutput(
+            "Saved games: %s carries no check of its content (it was written before saves had "
+            "one); it gets one at the next save\n",
+            path.c_str());
+    }
+    m_SaveGames = std::move(parsed.saveGames);
+    m_CurrentIndex = parsed.current;
+    m_OwnedPath = path;
+    return true;
+}
 
-    // Damage: the profiles kept stay, the file goes aside whole for the player to keep.
-    const std::string keptText = KeptText(parsed);
+void CSaveGameList::KeepWhatIsLeft(const std::string& path, const ParseFault& fault, Parsed& parsed)
+{
+    // The profiles kept stay, the file goes aside whole for the player to keep.
+    std::error_code error;
+    LoadDamage damage;
+    damage.path = std::filesystem::absolute(path, error).string();
     damage.keptProfiles = static_cast<std::int32_t>(parsed.saveGames.size());
     damage.lostProfiles = parsed.total >= damage.keptProfiles ? parsed.total - damage.keptProfiles : -1;
     // Proved by their own checks, each; or, in a file cut short inside its check, some by standing before
     // the cut.
     damage.checked =
         parsed.checked && std::count(parsed.proofs.begin(), parsed.proofs.end(), Proof::BeforeTheCut) == 0;
+    const std::string keptText = KeptText(parsed);
     m_SaveGames = std::move(parsed.saveGames);
     m_CurrentIndex = m_SaveGames.empty() ? -1 : parsed.current;
     const std::string movedTo = MoveAside(path);
@@ -549,7 +556,7 @@ bool CSaveGameList::Load()
             "Saved games: %s refused at byte %zu: %s; it could not be renamed and stays as it is; %s\n",
             path.c_str(), fault.offset, fault.reason.c_str(), keptText.c_str());
         m_LoadDamage = std::move(damage);
-        return false;
+        return;
     }
     BaseLib::DebugOutput("Saved games: %s refused at byte %zu: %s; moved to %s; %s\n", path.c_str(),
                          fault.offset, fault.reason.c_str(), movedTo.c_str(), keptText.c_str());
@@ -559,7 +566,6 @@ bool CSaveGameList::Load()
     // told was kept is on disk whatever happens next.
     m_OwnedPath = path;
     Save();
-    return false;
 }
 
 const CSaveGameList::SaveFault* CSaveGameList::TakeUntoldSaveFault()

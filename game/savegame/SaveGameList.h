@@ -222,6 +222,9 @@ private:
         std::string reason;
     };
     static FileRead ReadWhole(const std::string& path, std::string& bytes);
+    // After a damaged file at path was parsed: the list takes the profiles kept, the file goes aside, the
+    // damage is traced and stands in GetLoadDamage, and the profiles kept are saved in its place.
+    void KeepWhatIsLeft(const std::string& path, const ParseFault& fault, Parsed& parsed);
     // Renames the refused file at path aside without replacing any file; the new name, or empty when it
     // stays where it is.
     static std::string MoveAside(const std::string& path);
