@@ -20,7 +20,8 @@ enum class Source
     HeaderMeetsTheEnd,
     // The header's count where every profile it counts is kept.
     HeaderAllKept,
-    // The header's count where the count at the file's end (a check's, its list lost) is the same.
+    // The header's count where the count at the file's end (a check's, whole or not) is the same: two
+    // counts at the file's two ends that one damage cannot both make.
     HeaderAsTheEnd,
 };
 
@@ -43,7 +44,8 @@ struct Evidence
     // or where a check begins: its mark, the place its count gives, or zeros to the file's end that start
     // past the header's count.
     bool headerMeetsTheEnd = false;
-    // The count the file's last 8 bytes start with, where it lies in 1..the most a file holds; -1 else.
+    // The count the file's last 8 bytes start with (a whole check's too), where it lies in 1..the most a
+    // file holds; -1 else.
     std::int32_t endCount = -1;
 };
 

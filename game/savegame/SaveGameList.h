@@ -28,12 +28,12 @@ struct Evidence;
 // parse or whose check fails is refused and moved aside whole, and the profiles kept are written in its
 // place at once. In a file that carries a check (whole, or any part of it found), a profile is kept only
 // where its own CRC-32 stands in what is left of the check's list (ProfileSearch), wherever the damage
-// moved it, and a profile that stands twice once; the one exception is a file cut short inside its check
-// (or its end zeroed from inside it), whose every profile before the cut is kept where the CRC-32s left
-// prove theirs and the profiles chain from the header to the mark. Without a check (UncheckedProfiles), a
-// profile is kept only where what follows it proves its length: the next profile, or the end of the
-// profiles; one followed by other bytes (zeros, leftovers) may hold the damage and is not kept. A file
-// that cannot be read is never written over, nor is one this list has not read.
+// moved it, a profile that stands twice once and no two sharing a byte; the one exception is a file cut
+// short inside its check (or its end zeroed from inside it), whose every profile before the cut is kept
+// where the CRC-32s left prove theirs and the profiles chain from the header to the mark. Without a check
+// (UncheckedProfiles), a profile is kept only where what follows it proves its length: the next profile,
+// or the end of the profiles; one followed by other bytes (zeros, leftovers) may hold the damage and is not
+// kept. A file that cannot be read is never written over, nor is one this list has not read.
 class CSaveGameList
 {
 public:
@@ -67,8 +67,7 @@ public:
         bool checked = false;
         std::int32_t keptProfiles = 0;
         // The file's profiles that could not be found or read, or were read but not proved; -1 when how
-        // many the file held is not known: no whole check counts them, and its header's count is cut short
-        // or does not agree with the profiles found (it may be damaged itself).
+        // many the file held is not known: no source the damage cannot have made says it (LostCount).
         std::int32_t lostProfiles = -1;
         // The refused file's new path, absolute; empty when it could not be moved and stays as it was.
         std::string movedTo;

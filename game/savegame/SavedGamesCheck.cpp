@@ -132,10 +132,13 @@ SavedGamesCheck SavedGamesCheck::Find(std::string_view bytes, std::int32_t maxCo
             check.candidates.push_back(listAt(Found::ByMark, markFor(listed)));
         }
     }
-    if (!whole && count > 0 && count <= maxCount && markFor(static_cast<std::size_t>(count)) != 0)
+    if (count > 0 && count <= maxCount && markFor(static_cast<std::size_t>(count)) != 0)
     {
         check.endCount = count;
-        check.candidates.push_back(listAt(Found::ByCount, markFor(static_cast<std::size_t>(count))));
+        if (!whole)
+        {
+            check.candidates.push_back(listAt(Found::ByCount, markFor(static_cast<std::size_t>(count))));
+        }
     }
     // The profiles chained from the header: how many reach the last place a candidate gives, or a mark (or
     // where the file ends inside one), which ends them.

@@ -55,7 +55,8 @@ struct SavedGamesCheck
     // reads) to a mark, or where they reach none, to the last place a candidate gives; -1 where they
     // reach no such place.
     std::int32_t chained = -1;
-    // The count the file's last 8 bytes start with where it lies in 1..the most a file holds; -1 else.
+    // The count the file's last 8 bytes start with (a whole check's too) where it lies in 1..the most a file
+    // holds and the bytes before it could hold its list; -1 else.
     std::int32_t endCount = -1;
 
     // Appends the check of bytes (the header and the profiles) whose profiles have the CRC-32s given.
