@@ -509,9 +509,10 @@ bool CSaveGameList::Load()
             "Saved games: %s cannot be read (%s); it is left as it is and never written over\n", path.c_str(),
             read.reason.c_str());
         std::error_code error;
-        m_LoadDamage.emplace();
-        m_LoadDamage->kind = LoadDamage::Kind::Unreadable;
-        m_LoadDamage->path = std::filesystem::absolute(path, error).string();
+        LoadDamage damage;
+        damage.kind = LoadDamage::Kind::Unreadable;
+        damage.path = std::filesystem::absolute(path, error).string();
+        m_LoadDamage = std::move(damage);
         return false;
     }
     ParseFault fault{MaxFileSize, DescribeFileFault(FileFault::TooLarge, std::to_string(MaxFileSize >> 20))};
