@@ -4,9 +4,10 @@
 // them an input, each at any place or inside the check on purpose. What the parse keeps of it is held to
 // the reader's promises:
 //   - no damaged profile kept: every profile kept is byte for byte one the game wrote, but for the
-//     README's limit of damage that took the check's CRC-32 of a profile together with other damage inside
-//     that profile's bytes: with two damages or more, a profile proved by its length alone (no check found)
-//     or by standing before a cut whose own CRC-32 the file no longer holds;
+//     README's limit of damage that took a profile's CRC-32 together with other damage inside that
+//     profile's bytes: with two damages or more, a profile proved by its length alone (no check found), or
+//     by standing before a cut whose CRC-32 the cut took (the check stands as the game wrote it up to the
+//     cut or the zeros at the file's end, and ends before that profile's);
 //   - none lost that its CRC-32 proves: every profile whose bytes stand whole before the check (or over
 //     its mark, where the mark is damaged) and whose CRC-32 stands whole in what is left of the list (found
 //     by its count or mark in place from the file's end, or after the whole header and profiles from its
@@ -29,7 +30,6 @@
 #include "foundation/Archive.h"
 #include "foundation/Crc32.h"
 #include "fuzz/FuzzSupport.h"
-#include "game/savegame/ArchiveWords.h"
 #include "game/savegame/ByteBufferStream.h"
 #include "game/savegame/ProfileLayout.h"
 #include "game/savegame/SaveGameList.h"
@@ -84,13 +84,6 @@ std::string Written(CQuarrowSaveGame& profile)
         profile.Serialize(archive);
     }
     return stream.GetBytes();
-}
-
-std::string BigEndianWord(std::uint32_t word)
-{
-    std::string bytes;
-    AppendBigEndianWord(bytes, word);
-    return bytes;
 }
 
 std::uint32_t WordAt(std::string_view bytes, std::size_t offset)
@@ -237,6 +230,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CSaveGameList::Parsed parsed;
     CSaveGameList::Parse(damaged, "input", fault, parsed);
     const auto kept = static_cast<std::int32_t>(parsed.saveGames.size());
+    // Where the check stands after the profiles kept, chained from the header, and how many of its bytes,
+    // from its mark's first, stand as the game wrote them before the file's end or the zeros at its end.
+    std::size_t chainEnd = 8;
+    for (std::int32_t k = 0; k < kept && chainEnd <= damaged.size(); ++k)
+    {
+        const std::size_t length = CSaveGameList::ProfileLength(damaged, chainEnd);
+        chainEnd = length == 0 ? damaged.size() + 1 : chainEnd + length;
+    }
+    const std::string_view afterChain =
+        chainEnd <= damaged.size() ? std::string_view(damaged).substr(chainEnd) : std::string_view();
+    const std::size_t checkStanding = ZerosFrom(afterChain);
+    const bool checkCut =
+        checkStanding > 0 && afterChain.size() <= checkLength &&
+        (afterChain.size() < checkLength || checkStanding < afterChain.size()) &&
+        afterChain.substr(0, checkStanding) == std::string_view(original).substr(checkAt, checkStanding);
     std::vector<std::string> keptBytes;
     std::size_t keptLength = 0;
     for (std::size_t k = 0; k < parsed.saveGames.size(); ++k)
@@ -245,14 +253,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         keptLength += keptBytes.back().size();
         const bool wrote = std::find(profiles.begin(), profiles.end(), keptBytes.back()) != profiles.end();
         const CSaveGameList::Proof proof = parsed.proofs[k];
-        // The README's limit: the damage took the profile's CRC-32 (no check found, or a cut after it), and
-        // other damage changed bytes inside it.
+        // The README's limit: the damage took the profile's CRC-32 (the whole check lost, or the check cut
+        // or zeroed before it, as the game wrote it up to there) and changed bytes inside it.
         const std::int32_t index = parsed.fileIndices[k];
-        const bool crcTaken =
-            proof == CSaveGameList::Proof::NoCheck ||
-            (proof == CSaveGameList::Proof::BeforeTheCut && index < count &&
-             damaged.find(BigEndianWord(BaseLib::Crc32(profiles[static_cast<std::size_t>(index)]))) ==
-                 std::string::npos);
+        const bool crcTaken = proof == CSaveGameList::Proof::NoCheck ||
+                              (proof == CSaveGameList::Proof::BeforeTheCut && checkCut &&
+                               4 + 4 * static_cast<std::size_t>(index) + 4 > checkStanding);
         if (!wrote && !(crcTaken && damages > 1))
         {
             Broken("profile " + std::to_string(index) + " was kept damaged, proved by " +
