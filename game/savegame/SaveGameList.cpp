@@ -349,17 +349,17 @@ bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName,
     {
         FaultNotes checkedNotes;
         Parsed checkedParse;
-        // The cut check the profiles chain to is read as that, where they read; else it proves nothing, and
-        // every other place the check may stand is searched.
+        // The cut check the profiles chain to, where it is weighed first, is read as that where they read;
+        // else every other place the check may stand is searched (the cut check is a reading of the chain,
+        // no list of its own).
         const bool cut =
             !check.candidates.empty() && check.candidates.front().found == SavedGamesCheck::Found::Cut;
         checked = cut && ParseCutShort(bytes, check.candidates.front().markAt,
                                        check.candidates.front().entries.size(), checkedNotes, checkedParse,
                                        evidence);
-        if (cut && !checked)
-        {
-            check.candidates.erase(check.candidates.begin());
-        }
+        std::erase_if(check.candidates, [](const SavedGamesCheck::Candidate& candidate) {
+            return candidate.found == SavedGamesCheck::Found::Cut;
+        });
         checked = checked || ParseWithCheck(bytes, check, count, checkedNotes, checkedParse, evidence);
         if (checked)
         {
