@@ -4,10 +4,10 @@
 // them an input, each at any place or inside the check on purpose. What the parse keeps of it is held to
 // the reader's promises:
 //   - no damaged profile kept: every profile kept is byte for byte one the game wrote, but for the
-//     README's limit of damage that took a profile's CRC-32 together with other damage inside that
-//     profile's bytes: with two damages or more, a profile proved by its length alone (no check found), or
-//     by standing before a cut whose CRC-32 the cut took (the check stands as the game wrote it up to the
-//     cut or the zeros at the file's end, and ends before that profile's);
+//     README's limit of damage that took a profile's CRC-32 and also changed bytes inside that profile: a
+//     profile proved by its length alone (no check found: one run copied over a profile's end and the
+//     check can do both), or by standing before a cut that took its CRC-32 (the check stands as the game
+//     wrote it up to the cut or the zeros at the file's end, and ends before that profile's);
 //   - none lost that its CRC-32 proves: every profile whose bytes stand whole before the check (or over
 //     its mark, where the mark is damaged) and whose CRC-32 stands whole in what is left of the list (found
 //     by its count or mark in place from the file's end, or after the whole header and profiles from its
@@ -259,7 +259,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool crcTaken = proof == CSaveGameList::Proof::NoCheck ||
                               (proof == CSaveGameList::Proof::BeforeTheCut && checkCut &&
                                4 + 4 * static_cast<std::size_t>(index) + 4 > checkStanding);
-        if (!wrote && !(crcTaken && damages > 1))
+        if (!wrote && !crcTaken)
         {
             Broken("profile " + std::to_string(index) + " was kept damaged, proved by " +
                    (proof == CSaveGameList::Proof::OwnCheck       ? "its own check"
