@@ -1,7 +1,8 @@
 // How long a parse of the saved-games file takes at the largest size a load reads, where the search for
 // profiles past damage must try every byte: 16 MiB of zeros whose check lists CRC-32s no run carries,
-// the worst file for the search, whose every byte carries a CRC-32 the check lists 1023 times, and 16 MiB
-// of zeros with a damaged count and four marks, each of them a check the bytes may carry.
+// the worst file for the search, whose every byte carries a CRC-32 the check lists 1023 times, 16 MiB of
+// zeros with a damaged count and four marks, each of them a check the bytes may carry, and 16 MiB of zeros
+// with a mark on each of the 1025 places a count puts one.
 
 #include "game/savegame/SaveGameList.h"
 #include "platform/os/DebugOutput.h"
@@ -48,5 +49,12 @@ void BM_SavedGamesSearchFourMarks(benchmark::State& state)
     Parse(state, bytes);
 }
 BENCHMARK(BM_SavedGamesSearchFourMarks)->Unit(benchmark::kMillisecond);
+
+void BM_SavedGamesSearchMarksEverywhere(benchmark::State& state)
+{
+    static const std::string bytes = SearchWorstFiles::MarksEverywhere();
+    Parse(state, bytes);
+}
+BENCHMARK(BM_SavedGamesSearchMarksEverywhere)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,16 +3,22 @@
 // of the file's own, or of another file's) written in, bytes garbled, the file cut short; one to eight of
 // them an input, each at any place or inside the check on purpose. What the parse keeps of it is held to
 // the reader's promises:
-//   - no damaged profile kept: every profile kept is byte for byte one the game wrote, but where the file
-//     shows no check (its lengths alone are proved), and where a cut took a profile's CRC-32 and other
-//     damage changed bytes inside it (which no reader can tell from a cut alone);
-//   - none lost that its CRC-32 proves: every profile whose bytes stand whole before the check and whose
-//     CRC-32 stands whole in what is left of the list (found by its count or mark in place from the file's
-//     end, or after the whole header and profiles from its start) is kept;
+//   - no damaged profile kept: every profile kept is byte for byte one the game wrote, but for the
+//     README's limit of damage that took a profile's CRC-32 and also changed bytes inside that profile: a
+//     profile proved by its length alone (no check found: one run copied over a profile's end and the
+//     check can do both), or by standing before a cut that took its CRC-32 (the check stands as the game
+//     wrote it up to the cut or the zeros at the file's end, and ends before that profile's);
+//   - none lost that its CRC-32 proves: every profile whose bytes stand whole before the check (or over
+//     its mark, where the mark is damaged) and whose CRC-32 stands whole in what is left of the list (found
+//     by its count or mark in place from the file's end, or after the whole header and profiles from its
+//     start) is kept;
 //   - what a cut leaves is kept: a file whose bytes up to the mark's first stand whole, cut short inside
 //     its check or with its end zeroed from inside it, keeps every profile;
-//   - the lost count true or not known, never more than the file could hold, but where the damage changed
-//     the count it came from (the header's or the check's) as well.
+//   - no more kept than the bytes hold: kept profiles share no byte but a junction of three at the most;
+//   - the lost count true or not known, never more than the file could hold, but for the README's limit
+//     of damage that changed the count it came from (the header's or the check's) as well.
+// The README's third limit, a run whose CRC-32 equals a listed word by chance, is not excused: random
+// damage meets it about once in four billion runs that carry a listed CRC-32's low bits.
 // A broken promise aborts with what broke it.
 //
 // Input: the profile count and a byte that varies their level counts, the number of damages, then for
@@ -224,18 +230,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CSaveGameList::Parsed parsed;
     CSaveGameList::Parse(damaged, "input", fault, parsed);
     const auto kept = static_cast<std::int32_t>(parsed.saveGames.size());
+    // Where the check stands after the profiles kept, chained from the header, and how many of its bytes,
+    // from its mark's first, stand as the game wrote them before the file's end or the zeros at its end.
+    std::size_t chainEnd = 8;
+    for (std::int32_t k = 0; k < kept && chainEnd <= damaged.size(); ++k)
+    {
+        const std::size_t length = CSaveGameList::ProfileLength(damaged, chainEnd);
+        chainEnd = length == 0 ? damaged.size() + 1 : chainEnd + length;
+    }
+    const std::string_view afterChain =
+        chainEnd <= damaged.size() ? std::string_view(damaged).substr(chainEnd) : std::string_view();
+    const std::size_t checkStanding = ZerosFrom(afterChain);
+    const bool checkCut =
+        checkStanding > 0 && afterChain.size() <= checkLength &&
+        (afterChain.size() < checkLength || checkStanding < afterChain.size()) &&
+        afterChain.substr(0, checkStanding) == std::string_view(original).substr(checkAt, checkStanding);
     std::vector<std::string> keptBytes;
+    std::size_t keptLength = 0;
     for (std::size_t k = 0; k < parsed.saveGames.size(); ++k)
     {
         keptBytes.push_back(Written(*parsed.saveGames[k]));
+        keptLength += keptBytes.back().size();
         const bool wrote = std::find(profiles.begin(), profiles.end(), keptBytes.back()) != profiles.end();
         const CSaveGameList::Proof proof = parsed.proofs[k];
-        if (!wrote && proof != CSaveGameList::Proof::NoCheck &&
-            !(proof == CSaveGameList::Proof::BeforeTheCut && damages > 1))
+        // The README's limit: the damage took the profile's CRC-32 (the whole check lost, or the check cut
+        // or zeroed before it, as the game wrote it up to there) and changed bytes inside it.
+        const std::int32_t index = parsed.fileIndices[k];
+        const bool crcTaken = proof == CSaveGameList::Proof::NoCheck ||
+                              (proof == CSaveGameList::Proof::BeforeTheCut && checkCut &&
+                               4 + 4 * static_cast<std::size_t>(index) + 4 > checkStanding);
+        if (!wrote && !crcTaken)
         {
-            Broken("profile " + std::to_string(parsed.fileIndices[k]) + " was kept damaged, proved by " +
-                   (proof == CSaveGameList::Proof::OwnCheck ? "its own check" : "standing before the cut"));
+            Broken("profile " + std::to_string(index) + " was kept damaged, proved by " +
+                   (proof == CSaveGameList::Proof::OwnCheck       ? "its own check"
+                    : proof == CSaveGameList::Proof::BeforeTheCut ? "standing before the cut"
+                                                                  : "its length alone"));
         }
+    }
+    // Kept profiles share no byte but junctions of three zeros at the most.
+    if (kept > 0 && keptLength > damaged.size() - 8 + 3 * static_cast<std::size_t>(kept - 1))
+    {
+        Broken(std::to_string(kept) + " profiles of " + std::to_string(keptLength) +
+               " bytes kept from a file of " + std::to_string(damaged.size()));
     }
     const auto isKept = [&keptBytes](const std::string& profile) {
         return std::find(keptBytes.begin(), keptBytes.end(), profile) != keptBytes.end();
@@ -286,15 +322,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return damaged.size() >= back &&
                damaged.compare(damaged.size() - back, length, original, offset, length) == 0;
     };
-    const bool byTheEnd = wholeFromTheEnd(original.size() - 8, 4) || wholeFromTheEnd(checkAt, 4);
+    const bool markWhole = wholeFromTheEnd(checkAt, 4);
+    const bool byTheEnd = wholeFromTheEnd(original.size() - 8, 4) || markWhole;
     const bool byTheStart = damaged.compare(0, checkAt + 4, original, 0, checkAt + 4) == 0;
-    const std::size_t back = original.size() - checkAt;
-    const std::string_view beforeCheck =
-        std::string_view(damaged).substr(0, damaged.size() >= back ? damaged.size() - back : 0);
     for (int i = 0; i < count; ++i)
     {
         const std::string& profile = profiles[static_cast<std::size_t>(i)];
         const std::size_t entry = checkAt + 4 + 4 * static_cast<std::size_t>(i);
+        // Where the mark is damaged, a profile may stand over it and the list's first CRC-32s, up to its own.
+        const std::size_t back = original.size() - (markWhole ? checkAt : entry);
+        const std::string_view beforeCheck =
+            std::string_view(damaged).substr(0, damaged.size() >= back ? damaged.size() - back : 0);
         const bool listedAtTheEnd =
             byTheEnd && wholeFromTheEnd(entry, 4) && beforeCheck.find(profile) != std::string_view::npos;
         const bool listedAtTheStart =

@@ -34,6 +34,8 @@ constexpr FaultWords Table[] = {
     {FileFault::OtherStandsInPlace, "profile {0} stands where profile {1} should"},
     {FileFault::OutOfPlace,
      "the run at byte {0} carries the CRC-32 of profile {1} out of its place; the one in its place is kept"},
+    {FileFault::SharesBytes, "the run at byte {0} carries the CRC-32 of profile {1} but shares bytes with "
+                             "profile {2}, which is kept"},
     {FileFault::NotFound, "profile {0} cannot be found"},
     {FileFault::TooLarge, "the file is larger than {0} MiB"},
 };

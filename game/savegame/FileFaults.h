@@ -39,6 +39,8 @@ enum class FileFault
     OtherStandsInPlace,
     // {0}: where the run starts; {1}: the profile whose CRC-32 it carries.
     OutOfPlace,
+    // {0}, {1} as above; {2}: the profile kept whose bytes it shares.
+    SharesBytes,
     NotFound,
     // {0}: the largest file read, in MiB.
     TooLarge,

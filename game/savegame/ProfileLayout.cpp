@@ -73,6 +73,34 @@ private:
     Written& m_written;
 };
 
+// An archive that reads from nowhere: it answers every integer with Filled and every run of bytes with a
+// pattern whose 32-bit words hold a value every field takes (no zero byte in a name's two bytes, a best time
+// and a counter in range), so that a profile read through it has every field filled, a field added
+// tomorrow too.
+class FillingArchive : public BaseLib::CArchiveBinary
+{
+public:
+    static constexpr std::int32_t Filled = 2;
+
+    FillingArchive() : CArchiveBinary(ModeLoad) {}
+
+    using CArchiveBinary::Serialize;
+    void Serialize(std::int32_t& value) override { value = Filled; }
+    void Serialize(std::uint32_t& value) override { value = Filled; }
+
+protected:
+    void PutBytes(const void*, std::uint32_t) override {}
+    std::uint32_t GetBytes(void* buffer, std::uint32_t count) override
+    {
+        constexpr unsigned char Pattern[4] = {0x2A, 0x01, 0x00, 0x00};
+        for (std::uint32_t i = 0; i < count; ++i)
+        {
+            static_cast<unsigned char*>(buffer)[i] = Pattern[i % 4];
+        }
+        return count;
+    }
+};
+
 using LevelCounts = std::array<std::int32_t, ProgressRecord::MapCount>;
 
 // A profile with the name length and level counts given and nothing else that a probe value could be
@@ -176,6 +204,30 @@ Layout Learn()
             Inconsistent("a profile is " + std::to_string(all.size) + " bytes, not the " +
                          std::to_string(LengthOf(layout, nameLength, counts)) + " its fields give");
         }
+    }
+    // The probes start from a profile's defaults, where a field that is empty by default (a list, a text)
+    // adds nothing: a profile with every field filled, read through an archive that fills whatever it is
+    // asked for, shows it.
+    CQuarrowSaveGame filled;
+    FillingArchive filling;
+    if (filled.Serialize(filling) != ProgressRecord::ReadFault::None || filling.HasFailed())
+    {
+        Inconsistent("a profile with every field filled does not read");
+    }
+    LevelCounts filledCounts = {};
+    for (std::size_t map = 0; map < filledCounts.size(); ++map)
+    {
+        filledCounts[map] = filled.GetProgress().GetMapProgress(static_cast<int>(map)).GetLevelCount();
+    }
+    Written written;
+    CountingArchive counting(written);
+    filled.Serialize(counting);
+    if (written.size != LengthOf(layout, filled.GetName().size(), filledCounts))
+    {
+        Inconsistent("a profile with every field filled is " + std::to_string(written.size) +
+                     " bytes, not the " +
+                     std::to_string(LengthOf(layout, filled.GetName().size(), filledCounts)) +
+                     " its name length and level counts give");
     }
     return layout;
 }

@@ -8,8 +8,9 @@
 // few profiles into an archive that only counts, so that what Serialize writes decides it alone: a field
 // added to a profile moves the counts and lengthens every profile here too, and the most records a level
 // count governs is the number Serialize writes for the largest one. Where Serialize breaks what the
-// layout takes for granted (the name first, each map's records after its count, records of one size), the
-// first use throws std::logic_error in every build.
+// layout takes for granted (the name first, each map's records after its count, records of one size, no
+// other field whose length varies: shown on a profile read with every field filled), the first use throws
+// std::logic_error in every build.
 namespace ProfileLayout
 {
 

@@ -16,6 +16,8 @@ namespace
 // The profiles follow a header of two 32-bit fields.
 constexpr std::size_t FirstPlace = 8;
 constexpr std::size_t NoPlace = std::numeric_limits<std::size_t>::max();
+// The most bytes two profiles found may share: zeros fewer than a name length's four.
+constexpr std::size_t JunctionMost = 3;
 
 // A run of bytes read as a profile through CQuarrowSaveGame::Serialize: the profile when it reads exactly
 // as long as the run, else null with what stopped it.
@@ -172,6 +174,10 @@ void ProfileSearch::Take(std::int32_t index, std::size_t start, std::size_t leng
             m_places.erase(end);
         }
     }
+    if (inPlace)
+    {
+        m_inPlaceRuns.emplace(start, index);
+    }
     m_inPlaceCount += (inPlace ? 1 : 0) - (slot.saveGame && slot.inPlace ? 1 : 0);
     m_foundCount += slot.saveGame ? 0 : 1;
     slot.saveGame = std::move(saveGame);
@@ -232,13 +238,12 @@ void ProfileSearch::FindListedRuns()
         const std::size_t end = TryRunAt(m_scanAt, true);
         if (end != 0)
         {
-            passedOver.emplace_back(m_scanAt + 1, end);
+            passedOver.emplace_back(std::max(m_scanAt + 1, end - JunctionMost), end);
             m_scanAt = end - 1;
         }
     }
-    // A profile may start inside one in its place where damage moved it onto bytes both share (a byte
-    // deleted from zeros at the end of the one before): while one is missing, the bytes gone past are tried
-    // too, once.
+    // A profile may start inside the last bytes of one in its place where damage moved it onto bytes both
+    // share (zeros deleted at the end of the one before): while one is missing, they are tried too, once.
     for (const auto& [from, to] : passedOver)
     {
         m_zerosEnd = ZerosEnd(from);
@@ -246,6 +251,67 @@ void ProfileSearch::FindListedRuns()
         {
             TryRunAt(m_scanAt, false);
         }
+    }
+    DropSharedRuns();
+}
+
+std::int32_t ProfileSearch::SharesWith(const std::map<std::size_t, std::int32_t>& runs, std::size_t start,
+                                       std::size_t length) const
+{
+    const std::size_t end = start + length;
+    // The runs that start before this one ends, the latest first: where one ends before this one starts, so
+    // do all before it.
+    for (auto run = runs.lower_bound(end); run != runs.begin();)
+    {
+        --run;
+        const Profile& other = m_profiles[static_cast<std::size_t>(run->second)];
+        const std::size_t otherEnd = other.start + other.length;
+        if (otherEnd <= start)
+        {
+            return -1;
+        }
+        const std::size_t from = std::max(start, other.start);
+        const std::size_t to = std::min(end, otherEnd);
+        const bool junction =
+            to - from <= JunctionMost &&
+            m_content.substr(from, to - from).find_first_not_of('\0') == std::string_view::npos;
+        if (!junction)
+        {
+            return run->second;
+        }
+    }
+    return -1;
+}
+
+void ProfileSearch::DropSharedRuns()
+{
+    // Those in place first (they share no byte), then the others from the file's start.
+    std::vector<std::int32_t> found;
+    for (std::size_t i = 0; i < m_profiles.size(); ++i)
+    {
+        if (m_profiles[i].saveGame)
+        {
+            found.push_back(static_cast<std::int32_t>(i));
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [this](std::int32_t a, std::int32_t b) {
+        const Profile& first = m_profiles[static_cast<std::size_t>(a)];
+        const Profile& second = m_profiles[static_cast<std::size_t>(b)];
+        return first.inPlace != second.inPlace ? first.inPlace : first.start < second.start;
+    });
+    std::map<std::size_t, std::int32_t> kept;
+    for (const std::int32_t index : found)
+    {
+        Profile& profile = m_profiles[static_cast<std::size_t>(index)];
+        const std::int32_t other = SharesWith(kept, profile.start, profile.length);
+        if (other >= 0)
+        {
+            m_notes.Note(profile.start, FileFault::SharesBytes, profile.start, index, other);
+            profile.saveGame.reset();
+            --m_foundCount;
+            continue;
+        }
+        kept.emplace(profile.start, index);
     }
 }
 
@@ -313,7 +379,9 @@ std::size_t ProfileSearch::TryRunAt(std::size_t at, bool firstPass)
     // Runs that carry a listed CRC-32 and do not read are designed, or the game wrote a value it now
     // refuses: they may lie over a profile's start once, but their reading is held to a pass over the
     // bytes, and past it to runs that do not start inside one that did not read.
-    if (index < 0 || (at < m_failedReadEnd && m_failedReadBytes >= m_content.size()))
+    // Nor do they share bytes with a profile found in its place, which stays.
+    if (index < 0 || (at < m_failedReadEnd && m_failedReadBytes >= m_content.size()) ||
+        SharesWith(m_inPlaceRuns, at, length) >= 0)
     {
         return 0;
     }

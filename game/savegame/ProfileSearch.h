@@ -15,7 +15,9 @@ class FaultNotes;
 // The profiles of a saved-games file whose check lists their CRC-32s, found wherever the damage left them:
 // a profile whose place a damaged length or header hides, or that a copy or a swap moved, is found at any
 // byte where a run of its length and CRC-32 starts, the header's bytes included. A profile is proved by
-// its own CRC-32 alone. A caller runs the passes in order:
+// its own CRC-32 alone. No two profiles found share a byte, but for a junction: fewer bytes than a name
+// length, all zeros, that end one and start the next (zeros deleted at a profile's end make its run end on
+// the next one's first). A caller runs the passes in order:
 //   FindListedRuns       every byte of the file: the runs that carry one of the check's CRC-32s and read
 //                        as a profile;
 //   NoteMissing          a note of the first profile not found.
@@ -50,8 +52,10 @@ public:
     // that one's CRC-32, else the first not found yet that carries it (copies of one profile share a
     // CRC-32). A run found out of its place gives way to one that carries the same CRC-32 in that profile's
     // place (a run that only matches by chance or by design cannot take a profile's place). A run that
-    // carries a CRC-32 found already is a copy and is passed over. The pass goes past the bytes of a
-    // profile found in its place, and tries them after it only while a profile is missing.
+    // carries a CRC-32 found already is a copy and is passed over, and so is one that shares bytes with a
+    // profile found in its place. The pass goes past the bytes of a profile found in its place, and tries
+    // its last bytes (a junction) after it only while a profile is missing. Last, of runs found out of
+    // place that share bytes, the one nearest the file's start is kept.
     void FindListedRuns();
     // Notes the first of the first count profiles not found.
     void NoteMissing(std::size_t count);
@@ -85,6 +89,12 @@ private:
     // Notes what stands where profile placed belongs, when it is not that profile.
     void NotePlace(std::size_t offset, std::int32_t placed, std::size_t length, const Carriers* carriers,
                    std::int32_t taken);
+    // The profile of runs (by start) with which the run at start shares more than a junction; -1 for none.
+    // The runs share no more than junctions with one another.
+    std::int32_t SharesWith(const std::map<std::size_t, std::int32_t>& runs, std::size_t start,
+                            std::size_t length) const;
+    // Drops the runs found out of place that share bytes with one in place or one nearer the file's start.
+    void DropSharedRuns();
 
     std::string_view m_content;
     const std::vector<std::uint32_t>& m_checks;
@@ -99,6 +109,8 @@ private:
     // Where each profile's place starts, as far as the profiles before it are found, and the first place
     // the pass over the bytes has not reached yet.
     std::map<std::size_t, std::int32_t> m_places;
+    // The profiles found in their place, by where they start.
+    std::map<std::size_t, std::int32_t> m_inPlaceRuns;
     std::size_t m_scanAt = 0;
     // Where the zero bytes at the pass's byte end (ZerosEnd).
     std::size_t m_zerosEnd = 0;

@@ -6,6 +6,7 @@
 #include "game/savegame/ArchiveWords.h"
 #include "game/savegame/ByteBufferStream.h"
 #include "game/savegame/FileFaults.h"
+#include "game/savegame/LostCount.h"
 #include "game/savegame/ProfileLayout.h"
 #include "game/savegame/ProfileSearch.h"
 #include "game/savegame/SavedGamesCheck.h"
@@ -150,25 +151,55 @@ std::int32_t MostHeld(std::size_t contentEnd, std::size_t keptBytes, std::int32_
                       std::min<std::size_t>(rest / ProfileLayout::ShortestLength(), CSaveGameList::MaxCount));
 }
 
+// What the page's trace says was kept and lost.
+std::string KeptText(const CSaveGameList::Parsed& parsed)
+{
+    const auto kept = static_cast<std::int32_t>(parsed.saveGames.size());
+    const auto beforeTheCut = static_cast<std::int32_t>(
+        std::count(parsed.proofs.begin(), parsed.proofs.end(), CSaveGameList::Proof::BeforeTheCut));
+    std::string text = std::to_string(kept) + (kept == 1 ? " profile" : " profiles");
+    if (parsed.checked && beforeTheCut == 0)
+    {
+        text += " kept, each proved by its own check";
+    }
+    else if (parsed.checked)
+    {
+        text += " kept: " + std::to_string(kept - beforeTheCut) + " proved by their own check, " +
+                std::to_string(beforeTheCut) + " before the cut that took their check";
+    }
+    else
+    {
+        text += " read whole before the damage kept";
+    }
+    const std::int32_t lost = parsed.total >= kept ? parsed.total - kept : -1;
+    if (lost > 0)
+    {
+        text += "; " + std::to_string(lost) + " of the file's " + std::to_string(parsed.total) +
+                " could not be found or read";
+    }
+    else if (lost < 0 && parsed.headerCount.has_value())
+    {
+        text += "; its header counts " + std::to_string(*parsed.headerCount) + ", " +
+                std::to_string(parsed.found) +
+                " were found: how many could not be found or read is not known";
+    }
+    else if (lost < 0)
+    {
+        text += "; how many could not be found or read is not known";
+    }
+    return text;
+}
+
 } // namespace
 
-bool CSaveGameList::ParseCutShort(std::string_view bytes, const SavedGamesCheck& check, std::int32_t count,
-                                  FaultNotes& notes, Parsed& parsed)
+bool CSaveGameList::ParseCutShort(std::string_view bytes, std::size_t markAt, std::size_t proved,
+                                  FaultNotes& notes, Parsed& parsed, LostCount::Evidence& evidence)
 {
-    // The check the profiles chain to, cut short: a count and mark that happen to agree in what the cut
-    // left (a whole check of no profiles) make no difference, a check whose CRC-32 holds does.
-    if (check.chainMarkAt == 0 || check.chained != count || check.holds)
-    {
-        return false;
-    }
-    const std::size_t markAt = check.chainMarkAt;
     std::vector<std::unique_ptr<CQuarrowSaveGame>> saveGames;
-    std::vector<std::uint32_t> crcs;
     for (std::size_t at = 8; at < markAt;)
     {
         const std::size_t length = ProfileLayout::LengthAt(bytes, at);
-        const std::string_view run = bytes.substr(at, length);
-        CByteBufferStream stream{std::string(run)};
+        CByteBufferStream stream{std::string(bytes.substr(at, length))};
         BaseLib::CArchiveBinaryStream archive(&stream, BaseLib::CArchive::ModeLoad);
         auto saveGame = std::make_unique<CQuarrowSaveGame>();
         if (saveGame->Serialize(archive) != ProgressRecord::ReadFault::None || archive.HasFailed() ||
@@ -177,15 +208,9 @@ bool CSaveGameList::ParseCutShort(std::string_view bytes, const SavedGamesCheck&
             return false;
         }
         saveGames.push_back(std::move(saveGame));
-        crcs.push_back(BaseLib::Crc32(run));
         at += length;
     }
-    if (!SavedGamesCheck::CutShortOf(bytes, markAt, crcs))
-    {
-        return false;
-    }
     notes.Note(markAt, FileFault::CheckCut);
-    const std::size_t proved = SavedGamesCheck::EntriesLeft(bytes, markAt, crcs.size());
     for (std::size_t i = 0; i < saveGames.size(); ++i)
     {
         parsed.saveGames.push_back(std::move(saveGames[i]));
@@ -193,12 +218,15 @@ bool CSaveGameList::ParseCutShort(std::string_view bytes, const SavedGamesCheck&
         parsed.proofs.push_back(i < proved ? Proof::OwnCheck : Proof::BeforeTheCut);
     }
     parsed.checked = true;
-    parsed.total = count;
+    // The profiles chain from the header, as many as it counts, to the check's mark.
+    evidence.kept = static_cast<std::int32_t>(parsed.saveGames.size());
+    evidence.mostHeld = evidence.kept;
+    evidence.headerMeetsTheEnd = true;
     return true;
 }
 
 bool CSaveGameList::ParseWithCheck(std::string_view bytes, const SavedGamesCheck& check, std::int32_t count,
-                                   FaultNotes& notes, Parsed& parsed)
+                                   FaultNotes& notes, Parsed& parsed, LostCount::Evidence& evidence)
 {
     if (check.candidates.empty())
     {
@@ -218,6 +246,7 @@ bool CSaveGameList::ParseWithCheck(std::string_view bytes, const SavedGamesCheck
     switch (first.found)
     {
     case SavedGamesCheck::Found::Whole:
+    case SavedGamesCheck::Found::Cut:
         break;
     case SavedGamesCheck::Found::ByChain:
         notes.Note(first.markAt, FileFault::CheckCut);
@@ -231,9 +260,12 @@ bool CSaveGameList::ParseWithCheck(std::string_view bytes, const SavedGamesCheck
     }
     // Every place the check may stand is weighed in one search: the CRC-32s of the most trusted first, in
     // its order, then those of the others it does not list as often (a CRC-32 listed n times is n copies).
+    // Where a check's mark is damaged, a profile may have been moved over it and the list's first CRC-32s
+    // and still be proved by its own further on: the search runs up to the count there.
     std::vector<std::uint32_t> crcs;
     std::unordered_map<std::uint32_t, std::int32_t> listedTimes;
     std::size_t contentEnd = 0;
+    std::size_t searchEnd = 0;
     for (const SavedGamesCheck::Candidate& candidate : check.candidates)
     {
         std::unordered_map<std::uint32_t, std::int32_t> times;
@@ -246,8 +278,11 @@ bool CSaveGameList::ParseWithCheck(std::string_view bytes, const SavedGamesCheck
             }
         }
         contentEnd = std::max(contentEnd, candidate.markAt);
+        searchEnd =
+            std::max(searchEnd, candidate.found == SavedGamesCheck::Found::ByCount ? bytes.size() - 8
+                                                                                   : candidate.markAt);
     }
-    ProfileSearch search(bytes.substr(0, contentEnd), crcs, notes);
+    ProfileSearch search(bytes.substr(0, searchEnd), crcs, notes);
     search.FindListedRuns();
     search.NoteMissing(first.entries.size());
     // A count alone that proves no profile is four bytes like any other: the file shows no check.
@@ -259,21 +294,21 @@ bool CSaveGameList::ParseWithCheck(std::string_view bytes, const SavedGamesCheck
     {
         return false;
     }
-    if (!notes.Any() && !check.holds)
+    if (!notes.Any() && !first.holds)
     {
         notes.Note(0, FileFault::FileCheckFails);
     }
     parsed.checked = true;
     std::vector<ProfileSearch::Profile>& profiles = search.Profiles();
     std::size_t keptBytes = 0;
-    bool keptPastTheList = false;
+    bool keptPastTheCount = false;
     bool keptUnlisted = false;
     for (std::size_t i = 0; i < profiles.size(); ++i)
     {
         if (profiles[i].saveGame)
         {
             const bool listedHere = i < first.entries.size();
-            keptPastTheList = keptPastTheList || (listedHere && static_cast<std::int32_t>(i) >= count);
+            keptPastTheCount = keptPastTheCount || (listedHere && static_cast<std::int32_t>(i) >= count);
             keptUnlisted = keptUnlisted || !listedHere;
             parsed.saveGames.push_back(std::move(profiles[i].saveGame));
             parsed.fileIndices.push_back(static_cast<std::int32_t>(listedHere ? i : MaxCount + i));
@@ -281,21 +316,16 @@ bool CSaveGameList::ParseWithCheck(std::string_view bytes, const SavedGamesCheck
             keptBytes += profiles[i].length;
         }
     }
-    // How many the file held, from a whole source only: the whole check's count, where it lists every
-    // profile kept (one that does not is another file's check); else the header's where what was found
-    // agrees with it (every one it counts kept, the profiles chained from it to a check's place, or the
-    // count at the file's end the same).
-    const auto kept = static_cast<std::int32_t>(parsed.saveGames.size());
-    const std::int32_t most = MostHeld(contentEnd, keptBytes, kept);
-    if (whole && !keptUnlisted && listed >= kept && listed <= most)
+    evidence.kept = static_cast<std::int32_t>(parsed.saveGames.size());
+    evidence.mostHeld = MostHeld(contentEnd, keptBytes, evidence.kept);
+    if (whole)
     {
-        parsed.total = listed;
+        evidence.wholeCheck = listed;
+        evidence.wholeCheckHolds = first.holds;
+        evidence.wholeCheckListsEveryKept = !keptUnlisted;
     }
-    else if (count >= kept && count <= most && !keptPastTheList &&
-             ((count == kept && count > 0) || check.chained == count || check.endCount == count))
-    {
-        parsed.total = count;
-    }
+    evidence.foundPastHeader = keptPastTheCount;
+    evidence.headerMeetsTheEnd = check.chained == count;
     return true;
 }
 
@@ -310,18 +340,31 @@ bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName,
     const std::int32_t current =
         bytes.size() >= 8 ? static_cast<std::int32_t>(BigEndianWordAt(bytes, 0)) : -1;
     const std::int32_t count = bytes.size() >= 8 ? static_cast<std::int32_t>(BigEndianWordAt(bytes, 4)) : -1;
+    SavedGamesCheck check = SavedGamesCheck::Find(bytes, MaxCount);
+    LostCount::Evidence evidence;
+    evidence.header = count >= 0 && count <= MaxCount ? count : -1;
+    evidence.endCount = check.endCount;
     bool checked = false;
-    const SavedGamesCheck check = SavedGamesCheck::Find(bytes, MaxCount);
     if (!notes.Any())
     {
         FaultNotes checkedNotes;
         Parsed checkedParse;
-        if (ParseCutShort(bytes, check, count, checkedNotes, checkedParse) ||
-            ParseWithCheck(bytes, check, count, checkedNotes, checkedParse))
+        // The cut check the profiles chain to, where it is weighed first, is read as that where they read;
+        // else every other place the check may stand is searched (the cut check is a reading of the chain,
+        // no list of its own).
+        const bool cut =
+            !check.candidates.empty() && check.candidates.front().found == SavedGamesCheck::Found::Cut;
+        checked = cut && ParseCutShort(bytes, check.candidates.front().markAt,
+                                       check.candidates.front().entries.size(), checkedNotes, checkedParse,
+                                       evidence);
+        std::erase_if(check.candidates, [](const SavedGamesCheck::Candidate& candidate) {
+            return candidate.found == SavedGamesCheck::Found::Cut;
+        });
+        checked = checked || ParseWithCheck(bytes, check, count, checkedNotes, checkedParse, evidence);
+        if (checked)
         {
             notes = std::move(checkedNotes);
             parsed = std::move(checkedParse);
-            checked = true;
         }
     }
     if (!checked && !notes.Any())
@@ -332,14 +375,13 @@ bool CSaveGameList::Parse(std::string_view bytes, const std::string& sourceName,
         parsed.proofs.assign(parsed.fileIndices.size(), Proof::NoCheck);
         parsed.headerCount = count;
         parsed.found = read.found;
-        // How many the file held comes from what was found: the header's count only where the profiles
-        // found agree with it (as many as it counts, nothing but zeros or a mark after them, or the data
-        // ending inside the last of them), or the count at the file's end (a check's, the rest of it gone)
-        // says the same where the bytes could hold as many.
-        const bool endCountAgrees =
-            count == check.endCount && read.found <= count && count <= MostHeld(bytes.size(), 0, 0) + 1;
-        parsed.total = read.countAgrees || endCountAgrees ? count : -1;
+        evidence.kept = static_cast<std::int32_t>(parsed.saveGames.size());
+        // As many whole profiles as the bytes hold, and one the data ends inside.
+        evidence.mostHeld = MostHeld(bytes.size(), 0, 0) + 1;
+        evidence.foundPastHeader = read.found > count;
+        evidence.headerMeetsTheEnd = read.countAgrees;
     }
+    parsed.total = LostCount::ProfilesHeld(evidence).held;
     const bool whole = !notes.Any();
     fault.offset = notes.Offset();
     fault.reason = notes.Reason();
@@ -409,6 +451,40 @@ std::string CSaveGameList::MoveAside(const std::string& path)
     return std::string();
 }
 
+CSaveGameList::FileRead CSaveGameList::ReadWhole(const std::string& path, std::string& bytes)
+{
+    std::ifstream file;
+    errno = 0;
+    if (!Platform::OpenFileStream(file, path, std::ios::in | std::ios::binary))
+    {
+        const int reason = errno;
+        // Only a path where nothing is (not even a dangling link) counts as no file; anything else that
+        // does not open, such as a folder on the way that may not be searched, is unreadable.
+        if (!PathExists(path))
+        {
+            return {FileRead::Result::Missing, ""};
+        }
+        return {FileRead::Result::Unreadable, Platform::IsFolder(path) ? std::string("it is a folder")
+                                              : reason != 0            ? std::string(std::strerror(reason))
+                                                                       : std::string("it does not open")};
+    }
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size < 0 || static_cast<std::uint64_t>(size) > MaxFileSize)
+    {
+        return {FileRead::Result::TooLarge, ""};
+    }
+    errno = 0;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad())
+    {
+        const int reason = errno;
+        return {FileRead::Result::Unreadable, reason != 0 ? std::strerror(reason) : "a read error"};
+    }
+    return {FileRead::Result::Read, ""};
+}
+
 bool CSaveGameList::Load()
 {
     const std::string path =
@@ -419,128 +495,69 @@ bool CSaveGameList::Load()
     Platform::RemoveStaleReplacements(path);
     Platform::RemoveStaleProbes();
 
-    std::error_code error;
-    const std::string absolutePath = std::filesystem::absolute(path, error).string();
-    // Something is there that cannot be read: it stays as it is, and as this list never read it, no save
-    // writes over it.
-    const auto unreadable = [&](const std::string& reason) {
-        BaseLib::DebugOutput("Saved games: %s cannot be read (%s); it is left as it is and never written "
-                             "over\n",
-                             path.c_str(), reason.c_str());
+    std::string bytes;
+    const FileRead read = ReadWhole(path, bytes);
+    if (read.result == FileRead::Result::Missing)
+    {
+        m_OwnedPath = path;
+        return false;
+    }
+    if (read.result == FileRead::Result::Unreadable)
+    {
+        // It stays as it is, and as this list never read it, no save writes over it.
+        BaseLib::DebugOutput(
+            "Saved games: %s cannot be read (%s); it is left as it is and never written over\n", path.c_str(),
+            read.reason.c_str());
+        std::error_code error;
         LoadDamage damage;
         damage.kind = LoadDamage::Kind::Unreadable;
-        damage.path = absolutePath;
+        damage.path = std::filesystem::absolute(path, error).string();
         m_LoadDamage = std::move(damage);
         return false;
-    };
-
-    std::ifstream file;
-    errno = 0;
-    if (!Platform::OpenFileStream(file, path, std::ios::in | std::ios::binary))
-    {
-        const int reason = errno;
-        // Only a path where nothing is (not even a dangling link) counts as no file; anything else that
-        // does not open, such as a folder on the way that may not be searched, is unreadable.
-        if (!PathExists(path))
-        {
-            m_OwnedPath = path;
-            return false;
-        }
-        return unreadable(Platform::IsFolder(path) ? std::string("it is a folder")
-                          : reason != 0            ? std::string(std::strerror(reason))
-                                                   : std::string("it does not open"));
     }
-
-    std::string bytes;
-    ParseFault fault;
+    ParseFault fault{MaxFileSize, DescribeFileFault(FileFault::TooLarge, std::to_string(MaxFileSize >> 20))};
     Parsed parsed;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (size < 0 || static_cast<std::uint64_t>(size) > MaxFileSize)
+    if (read.result == FileRead::Result::TooLarge || !Parse(bytes, path, fault, parsed))
     {
-        fault.offset = MaxFileSize;
-        fault.reason = DescribeFileFault(FileFault::TooLarge, std::to_string(MaxFileSize >> 20));
+        KeepWhatIsLeft(path, fault, parsed);
+        return false;
     }
-    else
+    if (!parsed.checked)
     {
-        errno = 0;
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (file.bad())
-        {
-            const int reason = errno;
-            return unreadable(reason != 0 ? std::strerror(reason) : "a read error");
-        }
-        file.close();
-        if (Parse(bytes, path, fault, parsed))
-        {
-            if (!parsed.checked)
-            {
-                BaseLib::DebugOutput("Saved games: %s carries no check of its content (it was written before "
-                                     "saves had one); it gets one at the next save\n",
-                                     path.c_str());
-            }
-            m_SaveGames = std::move(parsed.saveGames);
-            m_CurrentIndex = parsed.current;
-            m_OwnedPath = path;
-            return true;
-        }
+        BaseLib::DebugOutput(
+            "Saved games: %s carries no check of its content (it was written before saves had "
+            "one); it gets one at the next save\n",
+            path.c_str());
     }
-    file.close();
-
-    // Damage: the profiles kept stay, the file goes aside whole for the player to keep.
-    const auto kept = static_cast<std::int32_t>(parsed.saveGames.size());
     m_SaveGames = std::move(parsed.saveGames);
-    m_CurrentIndex = kept == 0 ? -1 : parsed.current;
-    const std::string movedTo = MoveAside(path);
-    const std::int32_t lost = parsed.total >= kept ? parsed.total - kept : -1;
+    m_CurrentIndex = parsed.current;
+    m_OwnedPath = path;
+    return true;
+}
+
+void CSaveGameList::KeepWhatIsLeft(const std::string& path, const ParseFault& fault, Parsed& parsed)
+{
+    // The profiles kept stay, the file goes aside whole for the player to keep.
+    std::error_code error;
+    LoadDamage damage;
+    damage.path = std::filesystem::absolute(path, error).string();
+    damage.keptProfiles = static_cast<std::int32_t>(parsed.saveGames.size());
+    damage.lostProfiles = parsed.total >= damage.keptProfiles ? parsed.total - damage.keptProfiles : -1;
     // Proved by their own checks, each; or, in a file cut short inside its check, some by standing before
     // the cut.
-    const auto beforeTheCut = static_cast<std::int32_t>(
-        std::count(parsed.proofs.begin(), parsed.proofs.end(), Proof::BeforeTheCut));
-    const bool eachByOwnCheck = parsed.checked && beforeTheCut == 0;
-    std::string keptText = std::to_string(kept) + (kept == 1 ? " profile" : " profiles");
-    if (eachByOwnCheck)
-    {
-        keptText += " kept, each proved by its own check";
-    }
-    else if (parsed.checked)
-    {
-        keptText += " kept: " + std::to_string(kept - beforeTheCut) + " proved by their own check, " +
-                    std::to_string(beforeTheCut) + " before the cut that took their check";
-    }
-    else
-    {
-        keptText += " read whole before the damage kept";
-    }
-    if (lost > 0)
-    {
-        keptText += "; " + std::to_string(lost) + " of the file's " + std::to_string(parsed.total) +
-                    " could not be found or read";
-    }
-    else if (lost < 0 && parsed.headerCount.has_value())
-    {
-        keptText += "; its header counts " + std::to_string(*parsed.headerCount) + ", " +
-                    std::to_string(parsed.found) +
-                    " were found: how many could not be found or read is "
-                    "not known";
-    }
-    else if (lost < 0)
-    {
-        keptText += "; how many could not be found or read is not known";
-    }
-    LoadDamage damage;
-    damage.checked = eachByOwnCheck;
-    damage.keptProfiles = kept;
-    damage.lostProfiles = lost;
-    damage.path = absolutePath;
+    damage.checked =
+        parsed.checked && std::count(parsed.proofs.begin(), parsed.proofs.end(), Proof::BeforeTheCut) == 0;
+    const std::string keptText = KeptText(parsed);
+    m_SaveGames = std::move(parsed.saveGames);
+    m_CurrentIndex = m_SaveGames.empty() ? -1 : parsed.current;
+    const std::string movedTo = MoveAside(path);
     if (movedTo.empty())
     {
         BaseLib::DebugOutput(
             "Saved games: %s refused at byte %zu: %s; it could not be renamed and stays as it is; %s\n",
             path.c_str(), fault.offset, fault.reason.c_str(), keptText.c_str());
         m_LoadDamage = std::move(damage);
-        return false;
+        return;
     }
     BaseLib::DebugOutput("Saved games: %s refused at byte %zu: %s; moved to %s; %s\n", path.c_str(),
                          fault.offset, fault.reason.c_str(), movedTo.c_str(), keptText.c_str());
@@ -550,7 +567,6 @@ bool CSaveGameList::Load()
     // told was kept is on disk whatever happens next.
     m_OwnedPath = path;
     Save();
-    return false;
 }
 
 const CSaveGameList::SaveFault* CSaveGameList::TakeUntoldSaveFault()

@@ -12,6 +12,10 @@
 
 class FaultNotes;
 struct SavedGamesCheck;
+namespace LostCount
+{
+struct Evidence;
+}
 
 // The player profiles, one of them current, and their file "savedgames.bin": the current index and the
 // count (32-bit big-endian, -1 for no current profile), then the profiles in list order, then the check
@@ -24,12 +28,12 @@ struct SavedGamesCheck;
 // parse or whose check fails is refused and moved aside whole, and the profiles kept are written in its
 // place at once. In a file that carries a check (whole, or any part of it found), a profile is kept only
 // where its own CRC-32 stands in what is left of the check's list (ProfileSearch), wherever the damage
-// moved it, and a profile that stands twice once; the one exception is a file cut short inside its check
-// (or its end zeroed from inside it), whose every profile before the cut is kept where the CRC-32s left
-// prove theirs and the profiles chain from the header to the mark. Without a check (UncheckedProfiles), a
-// profile is kept only where what follows it proves its length: the next profile, or the end of the
-// profiles; one followed by other bytes (zeros, leftovers) may hold the damage and is not kept. A file
-// that cannot be read is never written over, nor is one this list has not read.
+// moved it, a profile that stands twice once and no two sharing a byte; the one exception is a file cut
+// short inside its check (or its end zeroed from inside it), whose every profile before the cut is kept
+// where the CRC-32s left prove theirs and the profiles chain from the header to the mark. Without a check
+// (UncheckedProfiles), a profile is kept only where what follows it proves its length: the next profile,
+// or the end of the profiles; one followed by other bytes (zeros, leftovers) may hold the damage and is not
+// kept. A file that cannot be read is never written over, nor is one this list has not read.
 class CSaveGameList
 {
 public:
@@ -63,8 +67,7 @@ public:
         bool checked = false;
         std::int32_t keptProfiles = 0;
         // The file's profiles that could not be found or read, or were read but not proved; -1 when how
-        // many the file held is not known: no whole check counts them, and its header's count is cut short
-        // or does not agree with the profiles found (it may be damaged itself).
+        // many the file held is not known: no source the damage cannot have made says it (LostCount).
         std::int32_t lostProfiles = -1;
         // The refused file's new path, absolute; empty when it could not be moved and stays as it was.
         std::string movedTo;
@@ -175,9 +178,8 @@ public:
         std::int32_t current = -1;
         // Whether a check was found.
         bool checked = false;
-        // The profiles the file holds, from a whole source only: as its whole check counts them; else as its
-        // header does where the profiles found agree with it; else -1 (not known). Never more than the
-        // bytes could hold.
+        // The profiles the file held, from a source the damage did not touch (LostCount); -1 where not
+        // known. Never fewer than those kept, never more than the bytes could hold.
         std::int32_t total = -1;
         // Without a check: the header's count, and the profiles found (each one read whole, read in part
         // or refused in the header's count, and each one read whole past it).
@@ -193,15 +195,35 @@ public:
                       Parsed& parsed);
 
 private:
-    // The profiles of a file cut short inside its check (or its end zeroed from inside it) whose profiles
-    // chain from the header (count) to the mark; false, with nothing in parsed, where the file is not so.
-    static bool ParseCutShort(std::string_view bytes, const SavedGamesCheck& check, std::int32_t count,
-                              FaultNotes& notes, Parsed& parsed);
+    // The profiles of a file cut short inside its check at markAt (or its end zeroed from inside it), whose
+    // profiles chain from the header to the mark, as many as it counts; the first proved of them keep their
+    // CRC-32s. False, with nothing in parsed, where one of them does not read.
+    static bool ParseCutShort(std::string_view bytes, std::size_t markAt, std::size_t proved,
+                              FaultNotes& notes, Parsed& parsed, LostCount::Evidence& evidence);
     // The profiles of a file with what is left of its check, searched for through ProfileSearch with the
     // CRC-32s of every place the check may stand (count: the header's). False, with nothing in parsed,
-    // where no mark was found and the count's CRC-32s prove no profile: such a file shows no check.
+    // where no mark was found and the count's CRC-32s prove no profile: such a file shows no check. What
+    // decides how many profiles the file held goes to evidence.
     static bool ParseWithCheck(std::string_view bytes, const SavedGamesCheck& check, std::int32_t count,
-                               FaultNotes& notes, Parsed& parsed);
+                               FaultNotes& notes, Parsed& parsed, LostCount::Evidence& evidence);
+    // The whole file at path into bytes: read, missing (nothing at all is there), unreadable (with why), or
+    // above MaxFileSize (not read).
+    struct FileRead
+    {
+        enum class Result
+        {
+            Read,
+            Missing,
+            Unreadable,
+            TooLarge,
+        };
+        Result result = Result::Read;
+        std::string reason;
+    };
+    static FileRead ReadWhole(const std::string& path, std::string& bytes);
+    // After a damaged file at path was parsed: the list takes the profiles kept, the file goes aside, the
+    // damage is traced and stands in GetLoadDamage, and the profiles kept are saved in its place.
+    void KeepWhatIsLeft(const std::string& path, const ParseFault& fault, Parsed& parsed);
     // Renames the refused file at path aside without replacing any file; the new name, or empty when it
     // stays where it is.
     static std::string MoveAside(const std::string& path);

@@ -18,6 +18,10 @@ struct SavedGamesCheck
     {
         // The count, and the mark where the count puts it.
         Whole,
+        // The check the profiles chained from the header (as many as it counts) end at, cut short or its
+        // end zeroed from inside it: from its mark's first byte, every byte left is the one it would have.
+        // Its CRC-32s are those the cut left whole.
+        Cut,
         // The mark, or its first bytes where the file ends inside it (or zeros follow them to the end),
         // where the profiles chained from the header end: the CRC-32s after it up to the file's end, one
         // a profile chained.
@@ -35,33 +39,28 @@ struct SavedGamesCheck
         // Where the mark stands: where the profiles end.
         std::size_t markAt = 0;
         std::vector<std::uint32_t> entries;
+        // A whole check only: whether the CRC-32 of the file holds.
+        bool holds = false;
+
+        // Where the candidate stands among the others, as one value, the lowest weighed first: by kind (a
+        // whole check whose file CRC-32 holds; the cut check the profiles chain to; a whole check that
+        // fails; the mark the profiles chain to; a mark a count puts; the count's place), then the nearest
+        // the file's end first.
+        std::uint64_t Order() const;
     };
 
-    // The most trusted first: a whole check alone; else the check where the profiles chain to, every mark
-    // on the places counted from the end (the nearest the end first), and the one the count gives. Empty
-    // where the bytes show none of them.
+    // In the order of Candidate::Order; empty where the bytes show no check.
     std::vector<Candidate> candidates;
-    // With a whole check: whether the CRC-32 of the file holds.
-    bool holds = false;
     // How many profiles chain from the header (each starting where the one before ends, by the length it
     // reads) to a mark, or where they reach none, to the last place a candidate gives; -1 where they
     // reach no such place.
     std::int32_t chained = -1;
-    // Where the profiles chained from the header reach a mark (or its first bytes), whole or not; 0 where
-    // they reach none.
-    std::size_t chainMarkAt = 0;
-    // The count the file's last 8 bytes start with where it lies in 1..the most a file holds; -1 else.
+    // The count the file's last 8 bytes start with (a whole check's too) where it lies in 1..the most a file
+    // holds and the bytes before it could hold its list; -1 else.
     std::int32_t endCount = -1;
 
     // Appends the check of bytes (the header and the profiles) whose profiles have the CRC-32s given.
     static void Append(std::string& bytes, const std::vector<std::uint32_t>& profileChecks);
     // What bytes carry of a check, after a header of 8 bytes at least.
     static SavedGamesCheck Find(std::string_view bytes, std::int32_t maxCount);
-    // Whether what follows markAt is the check of the profiles with the CRC-32s given (the bytes before
-    // markAt are the header and those profiles), cut short or with its end zeroed from inside it: its
-    // first byte stands, and every byte up to where the zeros at the end start is the one it would have.
-    static bool CutShortOf(std::string_view bytes, std::size_t markAt,
-                           const std::vector<std::uint32_t>& profileChecks);
-    // How many whole CRC-32s the check cut short at markAt still lists, at the most count.
-    static std::size_t EntriesLeft(std::string_view bytes, std::size_t markAt, std::size_t count);
 };

@@ -39,9 +39,9 @@ UncheckedProfiles UncheckedProfiles::Read(std::string_view content, std::int32_t
     }
     std::vector<Profile> profiles;
     // Whether the profiles end where the file's end or a check's mark follows the last one read whole, and
-    // whether bytes other than those follow the header's count of profiles.
+    // whether what follows the header's count of profiles leaves the count in doubt.
     bool endReached = false;
-    bool bytesPastCount = false;
+    bool countInDoubt = false;
     CByteBufferStream stream{std::string(content)};
     BaseLib::CArchiveBinaryStream archive(&stream, BaseLib::CArchive::ModeLoad);
     stream.Seek(8);
@@ -54,8 +54,12 @@ UncheckedProfiles UncheckedProfiles::Read(std::string_view content, std::int32_t
         if (countValid && i == count && !rest.empty())
         {
             mark ? notes.Note(at, FileFault::CheckCut) : notes.NoteBytesFollow(at, rest.size());
-            // Zeros are no profile; anything else after the count's profiles may be one more.
-            bytesPastCount = !mark && rest.find_first_not_of('\0') != std::string_view::npos;
+            // Anything but zeros after the count's profiles may be one more. Zeros are no profile, but where
+            // they reach back over the count itself (a count of 0), they may have made it.
+            const std::size_t lastByte = content.find_last_not_of('\0');
+            const bool zerosOverCount = lastByte == std::string_view::npos || lastByte < 7;
+            countInDoubt =
+                !mark && (rest.find_first_not_of('\0') != std::string_view::npos || zerosOverCount);
         }
         if (rest.empty() || mark)
         {
@@ -104,8 +108,10 @@ UncheckedProfiles UncheckedProfiles::Read(std::string_view content, std::int32_t
                 end = static_cast<std::size_t>(stream.Tell());
             }
         }
+        // Fewer bytes than a name length are what a cut left of the next profile, whatever they hold.
         const std::string_view bytes = content.substr(at, end - at);
-        if (profile.read != ReadAs::Refused && bytes.find_first_not_of('\0') == std::string_view::npos)
+        if (profile.read != ReadAs::Refused && bytes.size() >= 4 &&
+            bytes.find_first_not_of('\0') == std::string_view::npos)
         {
             profile.read = ReadAs::Refused;
             notes.Note(at, FileFault::NothingButZeros, i);
@@ -136,6 +142,6 @@ UncheckedProfiles UncheckedProfiles::Read(std::string_view content, std::int32_t
         }
     }
     result.found = static_cast<std::int32_t>(profiles.size());
-    result.countAgrees = countValid && result.found == count && !bytesPastCount;
+    result.countAgrees = countValid && result.found == count && !countInDoubt;
     return result;
 }

@@ -26,8 +26,8 @@ struct UncheckedProfiles
     // one read whole past it.
     std::int32_t found = 0;
     // Whether what was found agrees with the header's count: as many profiles as it counts, and after
-    // them the end of the data, zeros or a check's mark (or the data ends inside the last of them), not
-    // bytes that may be one more.
+    // them the end of the data or a check's mark (or the data ends inside the last of them), or zeros that
+    // start past the count (zeros over the count too may have made it); not bytes that may be one more.
     bool countAgrees = false;
 
     // content: the whole file (a check's mark ends the profiles where it follows one); count: the header's;

@@ -3,6 +3,7 @@
 #include "foundation/Archive.h"
 #include "foundation/Crc32.h"
 #include "game/savegame/ByteBufferStream.h"
+#include "game/savegame/SavedGamesCheck.h"
 #include "platform/os/DebugOutput.h"
 #include "platform/os/Files.h"
 #include "tests/game/savegame/SavedGamesFolder.h"
@@ -647,6 +648,22 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
     const std::string copyOfTheCheck =
         Patched(threeBytes, threeAt[3], std::string(4, '\0')).insert(threeAt[2], threeCheck);
 
+    // The last profile of a file moved later by the bytes given, over the first bytes of its check (the
+    // file's length kept).
+    const auto lastMoved = [](const std::string& bytes, const std::vector<std::size_t>& at, std::size_t by) {
+        const std::size_t last = at[at.size() - 2];
+        return Patched(bytes, last + by, bytes.substr(last, at.back() - last));
+    };
+    // The profile zero bytes read as, which files of zeros hold where their check lists it.
+    CSaveGameList zeroProfile;
+    {
+        const std::string zeros(CSaveGameList::ProfileLength(std::string(1 << 16, '\0'), 0), '\0');
+        std::string bytes = BigEndian(0) + BigEndian(1) + zeros;
+        SavedGamesCheck::Append(bytes, {BaseLib::Crc32(zeros)});
+        CSaveGameList::ParseFault fault;
+        ASSERT_TRUE(zeroProfile.ParseBytes(bytes, "", fault)) << fault.reason;
+    }
+
     const auto range = [](int from, int to) {
         std::vector<int> indices;
         for (int i = from; i < to; ++i)
@@ -757,6 +774,53 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
          2},
         {"a byte inserted before the last profile", std::string(sixBytes).insert(sixAt[5], 1, 'x'), six.get(),
          allSix, 0},
+        // A header's count that the zeros at the file's end cover says nothing: they may have made it.
+        {"every byte zeroed",
+         std::string(threeBytes.size(), '\0'),
+         three.get(),
+         {},
+         NotKnown,
+         Proof::NoCheck},
+        {"zeros from byte 4 to the end",
+         Patched(threeBytes, 4, std::string(threeBytes.size() - 4, '\0')),
+         three.get(),
+         {},
+         NotKnown,
+         Proof::NoCheck},
+        {"zeros from byte 7 to the end",
+         Patched(threeBytes, 7, std::string(threeBytes.size() - 7, '\0')),
+         three.get(),
+         {},
+         NotKnown,
+         Proof::NoCheck},
+        // What a cut leaves of a profile's name length is the cut's, not a damaged profile.
+        {"cut 2 bytes past profile 0's end",
+         sixBytes.substr(0, sixAt[1] + 2),
+         six.get(),
+         {0},
+         NotKnown,
+         Proof::NoCheck},
+        {"cut 3 bytes past profile 1's end",
+         threeBytes.substr(0, threeAt[2] + 3),
+         three.get(),
+         {0, 1},
+         1,
+         Proof::NoCheck},
+        // A profile moved over the check's damaged mark, and the first CRC-32s of its list, is proved by its
+        // own further on.
+        {"the last profile moved 3 bytes later, over the mark", lastMoved(sixBytes, sixAt, 3), six.get(),
+         allSix, 0},
+        {"the last profile moved 6 bytes later, over the mark and CRC-32 0", lastMoved(sixBytes, sixAt, 6),
+         six.get(), range(1, 6), 1},
+        // A whole check whose own CRC-32 fails and that proves no profile says nothing.
+        {"3 MiB of zeros with the mark at every place a count puts it and an end count of 1024",
+         SearchWorstFiles::MarksEverywhere(3u << 20),
+         nullptr,
+         {},
+         NotKnown},
+        // Profiles kept share no byte, so no more are kept than the bytes hold: the check's count says more.
+        {"1 MiB of zeros whose check lists the zero profile's CRC-32 1023 times",
+         SearchWorstFiles::ZerosListedTooOften(), &zeroProfile, std::vector<int>(493, 0), NotKnown},
         // Four marks, none of which proves a profile: nothing is kept and how many the file held is not
         // known.
         {"16 MiB of zeros with four marks and a damaged count",
@@ -793,15 +857,23 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
                                     : " kept: " + std::to_string(kept - row.beforeTheCut) +
                                           " proved by their own check, " + std::to_string(row.beforeTheCut) +
                                           " before the cut that took their check";
-        const std::string lost = row.lost > 0
-                                     ? "; " + std::to_string(row.lost) + " of the file's " +
-                                           std::to_string(kept + row.lost) + " could not be found or read\n"
-                                 : row.lost < 0 ? "; how many could not be found or read is not known\n"
-                                                : "\n";
-        EXPECT_NE(trace.Text().find("; moved to savedgames.bin.damaged; " + std::to_string(kept) +
-                                    (kept == 1 ? " profile" : " profiles") + how + lost),
+        // Without a check, the words before "how many" name the header's count and the profiles found.
+        const std::string lost =
+            row.lost > 0 ? "; " + std::to_string(row.lost) + " of the file's " +
+                               std::to_string(kept + row.lost) + " could not be found or read\n"
+            : row.lost < 0 ? (row.proof == Proof::NoCheck ? "; its header counts " : "; ")
+                           : "\n";
+        const std::string traced = trace.Text();
+        EXPECT_NE(traced.find("; moved to savedgames.bin.damaged; " + std::to_string(kept) +
+                              (kept == 1 ? " profile" : " profiles") + how + lost),
                   std::string::npos)
-            << trace.Text();
+            << traced;
+        if (row.lost < 0)
+        {
+            const std::string notKnown = "how many could not be found or read is not known\n";
+            EXPECT_EQ(traced.substr(traced.size() - std::min(traced.size(), notKnown.size())), notKnown)
+                << traced;
+        }
         if (HasFailure())
         {
             break;
@@ -810,7 +882,8 @@ TEST_F(SavedGamesFile, DamageToTheCheckOrHeaderKeepsNoDamagedProfileAndLosesNone
 }
 
 // The search past damage finds a profile by the length it reads from the name length and level counts
-// alone; that length is what Serialize writes, with every field at its least and its most.
+// alone; that length is what Serialize writes, with every field at its least and its most, and on a profile
+// with every field filled.
 TEST_F(SavedGamesFile, TheSearchsProfileLengthIsWhatSerializeWrites)
 {
     const auto withLevelCounts = [](const std::string& name, std::initializer_list<std::int32_t> counts) {
@@ -824,6 +897,39 @@ TEST_F(SavedGamesFile, TheSearchsProfileLengthIsWhatSerializeWrites)
         return profile;
     };
     const std::int32_t most = 0x7FFFFFFF;
+    // A profile played far: a name, its options changed, every level of every map solved and rated, every
+    // cell state set, the figure placed and every counter in use.
+    const auto filled = [] {
+        auto profile = std::make_unique<CQuarrowSaveGame>();
+        profile->SetName("Filled in full");
+        profile->GetOptions() = {0, 0, 0.5f};
+        ProgressRecord& progress = profile->GetProgress();
+        progress.SetCurrentMap(3);
+        progress.SetFigurePosition(12.5f, 7.25f);
+        for (int map = 0; map < ProgressRecord::MapCount; ++map)
+        {
+            MapProgress& block = progress.GetMapProgress(map);
+            block.SetLevelCount(MapProgress::RecordCount);
+            block.SetOpen(true);
+            for (int cell = 0; cell < MapProgress::CellCount; ++cell)
+            {
+                block.SetCellState(cell, static_cast<std::uint32_t>(0x7F - cell % 64));
+            }
+            for (int level = 0; level < MapProgress::RecordCount; ++level)
+            {
+                LevelRecord& record = block.GetLevelRecord(level);
+                record.SetSolved(100 + level);
+                record.RaiseRating(1 + level % 3);
+                record.SetBestValue(30 + level);
+                record.IncrementPlayCount();
+            }
+        }
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            progress.SetKeyCount(kind, 4 + kind);
+        }
+        return profile;
+    };
     const struct
     {
         const char* name;
@@ -838,6 +944,7 @@ TEST_F(SavedGamesFile, TheSearchsProfileLengthIsWhatSerializeWrites)
          withLevelCounts("Ann", {-1, -7, -1, -1, std::numeric_limits<std::int32_t>::min()})},
         {"level counts about the record count", withLevelCounts("Bertholdinger", {255, 256, 257, 1, 0})},
         {"as reset", withLevelCounts("Cid", {})},
+        {"every field filled", filled()},
     };
     for (const auto& row : rows)
     {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-// Saved-games files of the largest size a load reads, for the search for profiles past damage: zero bytes
-// up to a check that lists 1024 CRC-32s. Zero bytes read as a profile (no name, no level in use) at every
-// byte, so each byte is a place the search must try.
+// Saved-games files of the largest size a load reads (and a few smaller), for the search for profiles past
+// damage: zero bytes up to a check that lists up to 1024 CRC-32s. Zero bytes read as a profile (no name, no
+// level in use) at every byte, so each byte is a place the search must try.
 namespace SearchWorstFiles
 {
 
@@ -18,18 +18,27 @@ inline std::string BigEndian(std::uint32_t value)
             static_cast<char>(value)};
 }
 
-// Zeros with a check that lists the CRC-32 given by listed(i) for profile i.
-template <typename Listed> std::string ZerosListing(Listed listed)
+// size bytes of zeros ending in a check (its CRC-32 holding) that lists count CRC-32s, listed(i) for
+// profile i.
+template <typename Listed>
+std::string ZerosListing(Listed listed, std::uint32_t count = CSaveGameList::MaxCount,
+                         std::size_t size = CSaveGameList::MaxFileSize)
 {
-    constexpr std::uint32_t Count = CSaveGameList::MaxCount;
-    std::string bytes(CSaveGameList::MaxFileSize - 4 - 4 * Count - 8, '\0');
+    std::string bytes(size - 4 - 4 * count - 8, '\0');
     bytes += "QCHK";
-    for (std::uint32_t i = 0; i < Count; ++i)
+    for (std::uint32_t i = 0; i < count; ++i)
     {
         bytes += BigEndian(listed(i));
     }
-    bytes += BigEndian(Count);
+    bytes += BigEndian(count);
     return bytes + BigEndian(BaseLib::Crc32(bytes));
+}
+
+// The CRC-32 of the profile zero bytes read as (no name, no level in use).
+inline std::uint32_t ZeroProfileCrc()
+{
+    const std::string zeros(64 * 1024, '\0');
+    return BaseLib::Crc32(std::string_view(zeros).substr(0, CSaveGameList::ProfileLength(zeros, 0)));
 }
 
 // The CRC-32s of profiles no run of zeros carries.
@@ -42,12 +51,18 @@ inline std::string PlainZeros()
 // profiles, and one more that no run carries, so that the search never ends early.
 inline std::string WorstZeros()
 {
-    const std::string zeros(64 * 1024, '\0');
-    const std::uint32_t zeroProfile =
-        BaseLib::Crc32(std::string_view(zeros).substr(0, CSaveGameList::ProfileLength(zeros, 0)));
+    const std::uint32_t zeroProfile = ZeroProfileCrc();
     return ZerosListing([zeroProfile](std::uint32_t i) {
         return i + 1 < CSaveGameList::MaxCount ? zeroProfile : 0x12345678u;
     });
+}
+
+// 1 MiB of zeros whose check lists the profile zeros read as 1023 times: the bytes hold 493 of them.
+inline std::string ZerosListedTooOften()
+{
+    const std::uint32_t zeroProfile = ZeroProfileCrc();
+    return ZerosListing([zeroProfile](std::uint32_t) { return zeroProfile; }, CSaveGameList::MaxCount - 1,
+                        std::size_t{1} << 20);
 }
 
 // Zeros whose check's count is damaged, with the mark "QCHK" at each of the four places a count of 1021
@@ -60,6 +75,20 @@ inline std::string FourMarks()
         bytes.replace(bytes.size() - 4 - 4 * listed - 8, 4, "QCHK");
     }
     bytes.replace(bytes.size() - 8, 4, BigEndian(0xFFFFFFFFu));
+    return bytes;
+}
+
+// size bytes of zeros with the mark "QCHK" on each of the 1025 places a count can put it and an end count
+// of 1024: a whole check of 1024 CRC-32s (each the mark's bytes) whose own CRC-32 fails and that proves no
+// profile, and 1024 more marks.
+inline std::string MarksEverywhere(std::size_t size = CSaveGameList::MaxFileSize)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t listed = 0; listed <= CSaveGameList::MaxCount; ++listed)
+    {
+        bytes.replace(bytes.size() - 4 - 4 * listed - 8, 4, "QCHK");
+    }
+    bytes.replace(bytes.size() - 8, 4, BigEndian(CSaveGameList::MaxCount));
     return bytes;
 }
 
