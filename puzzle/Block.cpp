@@ -390,24 +390,23 @@ bool CBlock::Settle()
             return false;
         }
     }
-    bool moved = false;
-    const float fx = CellFraction(m_rect.left);
-    if (fx != 0.0f)
+    // Both axes, x first, as the glide does.
+    const bool alongX = SettleAlong(CellFraction(m_rect.left), DirectionWest, DirectionEast);
+    const bool alongY = SettleAlong(CellFraction(m_rect.top), DirectionNorth, DirectionSouth);
+    return alongX || alongY;
+}
+
+bool CBlock::SettleAlong(float fraction, BlockDirection back, BlockDirection on)
+{
+    if (fraction == 0.0f)
     {
-        const bool west = fx < 0.5f;
-        const float nearer = west ? fx : 1.0f - fx;
-        moved |= SettleToward(west ? DirectionWest : DirectionEast, nearer) ||
-                 SettleToward(west ? DirectionEast : DirectionWest, 1.0f - nearer);
+        return false;
     }
-    const float fy = CellFraction(m_rect.top);
-    if (fy != 0.0f)
-    {
-        const bool north = fy < 0.5f;
-        const float nearer = north ? fy : 1.0f - fy;
-        moved |= SettleToward(north ? DirectionNorth : DirectionSouth, nearer) ||
-                 SettleToward(north ? DirectionSouth : DirectionNorth, 1.0f - nearer);
-    }
-    return moved;
+    // Exactly half a cell goes on, as the glide does.
+    const bool nearerBack = fraction < 0.5f;
+    const float nearer = nearerBack ? fraction : 1.0f - fraction;
+    return SettleToward(nearerBack ? back : on, nearer) ||
+           SettleToward(nearerBack ? on : back, 1.0f - nearer);
 }
 
 // ---- the push rule ----

@@ -235,6 +235,9 @@ private:
     // search trial calls.
     [[gnu::always_inline]] inline float PlanMove(BlockDirection d, float distance, int32_t limit,
                                                  MoveSet& set);
+    // Settle on one axis, whose fraction past the whole cell is `fraction`: toward the nearer of the
+    // whole cells on the `back` and `on` sides, else toward the other.
+    bool SettleAlong(float fraction, BlockDirection back, BlockDirection on);
     // One settle step toward d when the whole way of `whole` cells there is free (Settle).
     bool SettleToward(BlockDirection d, float whole);
     // Links this block to the puzzle's blocks with the ids north, south, west, east (ids of no block
