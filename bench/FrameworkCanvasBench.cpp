@@ -32,6 +32,19 @@ struct Engine : BenchSupport::Engine
         canvas->EndDraw(true);
     }
 
+    // Renders the canvas in a scene and presents the frame; returns the heap blocks allocated by the
+    // scene and Render (the present left out).
+    std::int64_t RenderFrame()
+    {
+        const std::int64_t before = BenchHeap::Allocations();
+        device->BeginScene();
+        canvas->Render(nullptr);
+        device->EndScene();
+        const std::int64_t allocated = BenchHeap::Allocations() - before;
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        return allocated;
+    }
+
     GameLib::CQenUILibCanvas* canvas = nullptr;
 };
 
@@ -61,11 +74,7 @@ void RenderCanvas(benchmark::State& state)
     const auto frame = [&] {
         const std::int64_t before = BenchHeap::Allocations();
         markDirty();
-        engine.device->BeginScene();
-        canvas->Render(nullptr);
-        engine.device->EndScene();
-        allocations += BenchHeap::Allocations() - before;
-        engine.device->Present(nullptr, nullptr, nullptr, nullptr);
+        allocations += BenchHeap::Allocations() - before + engine.RenderFrame();
     };
     // One frame first: the tiles uploaded once, the programs the device makes compiled.
     frame();
@@ -132,12 +141,7 @@ void TurnPage(benchmark::State& state)
     std::int64_t allocations = 0;
     const auto frame = [&] {
         paint();
-        const std::int64_t before = BenchHeap::Allocations();
-        engine.device->BeginScene();
-        canvas->Render(nullptr);
-        engine.device->EndScene();
-        allocations += BenchHeap::Allocations() - before;
-        engine.device->Present(nullptr, nullptr, nullptr, nullptr);
+        allocations += engine.RenderFrame();
     };
     // A few frames first: the strip once round, the lists grown to what a plan needs.
     for (int i = 0; i < 8; ++i)

@@ -309,6 +309,19 @@ void CBlock::Update(double /*dt*/)
     }
 }
 
+bool CBlock::PieceMayGlide() const
+{
+    const int32_t selected = m_puzzle != nullptr ? m_puzzle->GetSelectedBlockId() : -1;
+    for (const CBlock* block : m_linkSet)
+    {
+        if (block->m_id == selected || block->m_onWholeCell)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 void CBlock::SnapToGrid(int32_t limit)
 {
     // The fraction past the whole cell, also for a block west of or above the board: there the C library
@@ -319,17 +332,9 @@ void CBlock::SnapToGrid(int32_t limit)
     }
     const float fx = CellFraction(m_rect.left);
     const float fy = CellFraction(m_rect.top);
-    const int32_t selected = m_puzzle != nullptr ? m_puzzle->GetSelectedBlockId() : -1;
-    for (const CBlock* block : m_linkSet)
+    if (!PieceMayGlide())
     {
-        if (block->m_id == selected)
-        {
-            return;
-        }
-        if (block->m_onWholeCell)
-        {
-            return;
-        }
+        return;
     }
     if (fx < 0.5f)
     {
@@ -378,17 +383,9 @@ bool CBlock::SettleToward(BlockDirection d, float whole)
 
 bool CBlock::Settle()
 {
-    if (m_onWholeCell)
+    if (m_onWholeCell || !PieceMayGlide())
     {
         return false;
-    }
-    const int32_t selected = m_puzzle != nullptr ? m_puzzle->GetSelectedBlockId() : -1;
-    for (const CBlock* block : m_linkSet)
-    {
-        if (block->m_id == selected || block->m_onWholeCell)
-        {
-            return false;
-        }
     }
     // Both axes, x first, as the glide does.
     const bool alongX = SettleAlong(CellFraction(m_rect.left), DirectionWest, DirectionEast);

@@ -229,6 +229,8 @@ private:
         return IsWholeNumber(r.left) && IsWholeNumber(r.top);
     }
     void CollectPiece(CBlock* block);
+    // No block of the piece is held or stands on a whole cell: the glide and the settle may move it.
+    bool PieceMayGlide() const;
     // Move without the moving: sets the move context, runs the push rule and, where the chain goes less
     // far than asked, runs it again at that distance, so that `set` (empty on entry) holds every block
     // of the chain at its target. Returns the distance Move would go. Expanded in Move, which every
