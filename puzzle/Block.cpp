@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -311,6 +312,12 @@ void CBlock::Update(double /*dt*/)
 
 bool CBlock::PieceMayGlide() const
 {
+    // Nothing glides while a settle is under way: a glide could turn back what the settle moves, through
+    // a push, a link or a linked group.
+    if (m_puzzle != nullptr && m_puzzle->GetSettlingBlockId() != -1)
+    {
+        return false;
+    }
     const int32_t selected = m_puzzle != nullptr ? m_puzzle->GetSelectedBlockId() : -1;
     for (const CBlock* block : m_linkSet)
     {
@@ -354,7 +361,17 @@ void CBlock::SnapToGrid(int32_t limit)
     }
 }
 
-bool CBlock::SettleToward(BlockDirection d, float whole)
+float CBlock::WayToWholeCell(BlockDirection d) const
+{
+    const float fraction = CellFraction(IsHorizontal(d) ? m_rect.left : m_rect.top);
+    if (fraction == 0.0f)
+    {
+        return 0.0f;
+    }
+    return d == DirectionWest || d == DirectionNorth ? fraction : 1.0f - fraction;
+}
+
+bool CBlock::SettleWayIsFree(BlockDirection d, float whole)
 {
     MoveSet plan;
     if (PlanMove(d, whole, SettleLimit, plan) < whole)
@@ -363,47 +380,100 @@ bool CBlock::SettleToward(BlockDirection d, float whole)
     }
     for (size_t i = 0; i < plan.Size(); ++i)
     {
-        // A block standing on a whole cell stays there (a spring may be squeezed toward it, its own
-        // corner kept), and no block of this piece is squeezed.
         const CBlock* block = plan[i].block;
         const BaseLib::CRectF& to = plan[i].rect;
         const BaseLib::CRectF& now = block->m_rect;
-        if (block->m_onWholeCell && (to.left != now.left || to.top != now.top))
-        {
-            return false;
-        }
         if (LinkSetContains(block) &&
             (to.right - to.left < now.right - now.left || to.bottom - to.top < now.bottom - now.top))
         {
+            // Its spring would push the piece straight back.
+            return false;
+        }
+        if (block->HoldsItsPlace() && !SameRect(to, now))
+        {
             return false;
         }
     }
-    return Move(d, std::min(whole, SnapSpeed), SettleLimit) > 0.0f;
+    // Nor does any block go over another: a flattened one, which lies in no strip that the push rule
+    // searches, or one it already overlaps. The other would spring back or stand on its far side.
+    for (const CBlock* other : m_puzzle->GetBlocks())
+    {
+        if (!other->m_solid || plan.Contains(other))
+        {
+            continue;
+        }
+        const BaseLib::CRectF& o = other->m_rect;
+        for (size_t i = 0; i < plan.Size(); ++i)
+        {
+            const BaseLib::CRectF& now = plan[i].block->m_rect;
+            const BaseLib::CRectF& to = plan[i].rect;
+            const BaseLib::CRectF swept(std::min(now.left, to.left), std::min(now.top, to.top),
+                                        std::max(now.right, to.right), std::max(now.bottom, to.bottom));
+            const bool acrossX = o.left < swept.right && swept.left < o.right;
+            const bool acrossY = o.top < swept.bottom && swept.top < o.bottom;
+            const bool flatX = o.left == o.right && o.left > swept.left && o.left < swept.right;
+            const bool flatY = o.top == o.bottom && o.top > swept.top && o.top < swept.bottom;
+            if ((acrossX || flatX) && (acrossY || flatY))
+            {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
-bool CBlock::Settle()
+namespace
 {
-    if (m_onWholeCell || !PieceMayGlide())
+
+// Marks the moves of a settle on this thread while it lives.
+class SettleMoves
+{
+public:
+    SettleMoves() { CurrentMoveContext().settle = true; }
+    ~SettleMoves() { CurrentMoveContext().settle = false; }
+    SettleMoves(const SettleMoves&) = delete;
+    SettleMoves& operator=(const SettleMoves&) = delete;
+};
+
+} // namespace
+
+BlockDirection CBlock::StartSettle()
+{
+    if (m_onWholeCell)
     {
-        return false;
+        return DirectionNone;
     }
-    // Both axes, x first, as the glide does.
-    const bool alongX = SettleAlong(CellFraction(m_rect.left), DirectionWest, DirectionEast);
-    const bool alongY = SettleAlong(CellFraction(m_rect.top), DirectionNorth, DirectionSouth);
-    return alongX || alongY;
+    const SettleMoves settle;
+    // x first, as the glide does; exactly half a cell goes on, as the glide does.
+    for (const auto& [back, on] :
+         {std::pair{DirectionWest, DirectionEast}, std::pair{DirectionNorth, DirectionSouth}})
+    {
+        const float toBack = WayToWholeCell(back);
+        if (toBack == 0.0f)
+        {
+            continue;
+        }
+        const float toOn = 1.0f - toBack;
+        const BlockDirection nearer = toBack < 0.5f ? back : on;
+        const BlockDirection other = nearer == back ? on : back;
+        for (BlockDirection d : {nearer, other})
+        {
+            const float whole = d == back ? toBack : toOn;
+            if (SettleWayIsFree(d, whole) && Move(d, std::min(whole, SnapSpeed), SettleLimit) > 0.0f)
+            {
+                return d;
+            }
+        }
+    }
+    return DirectionNone;
 }
 
-bool CBlock::SettleAlong(float fraction, BlockDirection back, BlockDirection on)
+bool CBlock::ContinueSettle(BlockDirection d)
 {
-    if (fraction == 0.0f)
-    {
-        return false;
-    }
-    // Exactly half a cell goes on, as the glide does.
-    const bool nearerBack = fraction < 0.5f;
-    const float nearer = nearerBack ? fraction : 1.0f - fraction;
-    return SettleToward(nearerBack ? back : on, nearer) ||
-           SettleToward(nearerBack ? on : back, 1.0f - nearer);
+    const SettleMoves settle;
+    const float whole = WayToWholeCell(d);
+    return whole > 0.0f && SettleWayIsFree(d, whole) &&
+           Move(d, std::min(whole, SnapSpeed), SettleLimit) > 0.0f;
 }
 
 // ---- the push rule ----
@@ -467,9 +537,20 @@ float CBlock::ComputeMove(BlockDirection d, float distance, int32_t limit, MoveS
     {
         return 0.0f;
     }
-    if (limit < 1000 && IsSelected())
+    if (limit < 1000)
     {
-        return 0.0f;
+        if (IsSelected())
+        {
+            return 0.0f;
+        }
+        // A settle moves no block off a whole coordinate: one with a side on a whole coordinate of d's axis
+        // does not give way (a spring there may still be squeezed).
+        if (limit == SettleLimit && CurrentMoveContext().settle &&
+            (IsHorizontal(d) ? IsWholeNumber(m_rect.left) || IsWholeNumber(m_rect.right)
+                             : IsWholeNumber(m_rect.top) || IsWholeNumber(m_rect.bottom)))
+        {
+            return 0.0f;
+        }
     }
     if (set.Contains(this))
     {

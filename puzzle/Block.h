@@ -177,13 +177,23 @@ public:
     // first, unless its piece holds the held block or a block of the piece stands on a whole cell. With
     // limit 1 it pushes nothing.
     void SnapToGrid(int32_t limit);
-    // The settle of a block that a drag left between cells once the board is at rest (the puzzle calls
-    // it): on each axis, x first, one glide step toward the nearer whole cell when the whole way there is
-    // free at SettleLimit, else toward the other whole cell when that way is. A way is not free where it
-    // would move a block off the whole cell it stands on, or squeeze a block of this block's own piece
-    // (its spring would push the piece straight back). The piece conditions are the glide's. True when
-    // the block moved.
-    bool Settle();
+    // The settle, which the puzzle runs once the board is at rest after a let go, takes a block that the
+    // drag left between cells to a whole cell, one axis at a time, x first: to the nearer whole cell when
+    // the whole way there is free, else to the other when that way is, else nowhere. A way is free when the
+    // block and all it pushes can go the whole way at SettleLimit: no block with a side on a whole coordinate
+    // of the axis gives way to it (a spring there is squeezed instead, unless both its sides are whole), and
+    // on the way no block of this piece is squeezed, none that HoldsItsPlace moves, and none goes over a
+    // block it does not push (a flattened one, or one it already overlaps).
+    //
+    // StartSettle chooses the way and makes its first step, a glide step (12/64) long; it answers the way,
+    // or DirectionNone when there is none. ContinueSettle makes the next step of a way chosen: false once
+    // the block stands whole on that axis or the way is no longer free. While a settle is under way nothing
+    // glides (the puzzle keeps the settling block), so nothing turns the block back halfway.
+    BlockDirection StartSettle();
+    bool ContinueSettle(BlockDirection d);
+    // True while the block's own rule holds it where it stands: the settle moves it nowhere. The base holds
+    // nothing.
+    virtual bool HoldsItsPlace() const { return false; }
 
     // Reads a "block" element (its "type" was read by the puzzle to create this block): the id (raising
     // the id counter), position and size (quantised), priority, model name, and links to the neighbours
@@ -229,7 +239,8 @@ private:
         return IsWholeNumber(r.left) && IsWholeNumber(r.top);
     }
     void CollectPiece(CBlock* block);
-    // No block of the piece is held or stands on a whole cell: the glide and the settle may move it.
+    // No settle is under way and no block of the piece is held or stands on a whole cell: the glide may
+    // move it.
     bool PieceMayGlide() const;
     // Move without the moving: sets the move context, runs the push rule and, where the chain goes less
     // far than asked, runs it again at that distance, so that `set` (empty on entry) holds every block
@@ -237,11 +248,10 @@ private:
     // search trial calls.
     [[gnu::always_inline]] inline float PlanMove(BlockDirection d, float distance, int32_t limit,
                                                  MoveSet& set);
-    // Settle on one axis, whose fraction past the whole cell is `fraction`: toward the nearer of the
-    // whole cells on the `back` and `on` sides, else toward the other.
-    bool SettleAlong(float fraction, BlockDirection back, BlockDirection on);
-    // One settle step toward d when the whole way of `whole` cells there is free (Settle).
-    bool SettleToward(BlockDirection d, float whole);
+    // The way from here to the whole cell toward d on d's axis: 0 when the block stands whole there.
+    float WayToWholeCell(BlockDirection d) const;
+    // Whether the settle's way toward d, `whole` cells long, is free (StartSettle).
+    bool SettleWayIsFree(BlockDirection d, float whole);
     // Links this block to the puzzle's blocks with the ids north, south, west, east (ids of no block
     // are ignored).
     void LinkReadNeighbours(const int32_t ids[4]);
@@ -264,8 +274,8 @@ private:
     int32_t m_stateIndex = -1;
 };
 
-// The strength of a settle (CBlock::Settle): it pushes, and squeezes a weak flexible block (strength 1)
-// but neither a strong one (5) nor a magnet its partner holds (10).
+// The strength of a settle (CBlock::StartSettle): it pushes, and squeezes a weak flexible block (strength 1)
+// but not a strong one (5).
 constexpr int32_t SettleLimit = 2;
 
 // The move in progress on this thread: set by Move (and by the flexible kind while it springs back) and
@@ -280,6 +290,8 @@ struct MoveContext
     bool groupMove = false;
     // The neighbour that a springing flexible block pins in place, or null.
     CBlock* springingBlock = nullptr;
+    // A settle's move is being computed or made: no block standing whole on its axis gives way to it.
+    bool settle = false;
 };
 
 MoveContext& CurrentMoveContext();

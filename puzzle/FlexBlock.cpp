@@ -22,7 +22,16 @@ float CFlexBlock::GetGivableExtent(BlockDirection d, int32_t limit) const
     {
         return 0.0f;
     }
-    return IsHorizontal(d) ? GetWidth() : GetHeight();
+    const BaseLib::CRectF& rect = GetRect();
+    const bool horizontal = IsHorizontal(d);
+    // A settle squeezes no spring that stands whole on its cell, from either side.
+    if (limit == SettleLimit && CurrentMoveContext().settle &&
+        IsWholeNumber(horizontal ? rect.left : rect.top) &&
+        IsWholeNumber(horizontal ? rect.right : rect.bottom))
+    {
+        return 0.0f;
+    }
+    return horizontal ? GetWidth() : GetHeight();
 }
 
 float CFlexBlock::GetCompression(BlockDirection d) const

@@ -28,7 +28,8 @@ public:
     int32_t IsWeak() const { return m_weak; }
     int32_t GetStrength() const { return m_strength; }
     bool IsSpringing() const { return m_springing; }
-    // How much the block can give way along d under the limit: 0 unless the limit is above its strength.
+    // How much the block can give way along d under the limit: 0 unless the limit is above its strength,
+    // and 0 to a settle while both its sides along d's axis stand on whole coordinates.
     float GetGivableExtent(BlockDirection d, int32_t limit) const;
     // How far the block is squeezed along d's axis: 1 minus its extent there.
     float GetCompression(BlockDirection d) const;

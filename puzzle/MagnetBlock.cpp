@@ -130,6 +130,13 @@ void CMagnetBlock::Update(double)
     }
 }
 
+bool CMagnetBlock::HoldsItsPlace() const
+{
+    BlockDirection pull = DirectionNone;
+    float distance = 0.0f;
+    return FindPull(pull, distance);
+}
+
 float CMagnetBlock::ComputeMove(BlockDirection d, float distance, int32_t limit, MoveSet& set)
 {
     if (distance == 0.0f || !CanMoveAlong(d))

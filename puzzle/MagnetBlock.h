@@ -26,6 +26,8 @@ public:
     void Update(double dt) override;
     // Up to limit 10 a magnet is not moved away from the partner that pulls it.
     float ComputeMove(BlockDirection d, float distance, int32_t limit, MoveSet& set) override;
+    // A partner pulls or pushes it: it rests where that leaves it.
+    bool HoldsItsPlace() const override;
 
     int32_t GetMode() const { return m_mode; }
     const std::vector<CMagnetBlock*>& GetPartners() const { return m_partners; }

@@ -163,7 +163,7 @@ void CPuzzle::DragBlock(int32_t id, float x, float y)
 void CPuzzle::Restart(bool keepUndo)
 {
     const int32_t moveCount = m_moveCount;
-    m_letGoBlockId = -1;
+    ForgetLetGo();
     Restore(m_start);
     if (!keepUndo)
     {
@@ -195,7 +195,7 @@ void CPuzzle::Undo()
     {
         return;
     }
-    m_letGoBlockId = -1;
+    ForgetLetGo();
     while (m_redo.size() >= MaxHistory)
     {
         m_redo.pop_front();
@@ -220,7 +220,7 @@ void CPuzzle::Redo()
     {
         return;
     }
-    m_letGoBlockId = -1;
+    ForgetLetGo();
     const int32_t moveCount = m_moveCount;
     Restore(m_redo.back());
     m_redo.pop_back();
@@ -262,7 +262,7 @@ void CPuzzle::Update(double dt)
         m_moving = SettleLetGo();
         if (!m_moving)
         {
-            m_letGoBlockId = -1;
+            ForgetLetGo();
         }
     }
 
@@ -275,6 +275,7 @@ void CPuzzle::Update(double dt)
             // step from here on (the counter is not reset by the revert).
             if (++m_stuckCounter > MaxStuckSteps)
             {
+                m_settlingBlockId = -1;
                 for (CBlock* block : m_blocks)
                 {
                     if (block->HasMoved())
@@ -342,15 +343,28 @@ bool CPuzzle::SettleLetGo()
     {
         return false;
     }
-    CBlock* letGo = FindBlockById(m_letGoBlockId);
-    if (letGo != nullptr && letGo->HasMoved() && letGo->Settle())
+    if (m_settlingBlockId != -1)
     {
-        return true;
-    }
-    for (CBlock* block : m_blocks)
-    {
-        if (block != letGo && block->HasMoved() && block->Settle())
+        CBlock* settling = FindBlockById(m_settlingBlockId);
+        if (settling != nullptr && settling->ContinueSettle(m_settlingWay))
         {
+            return true;
+        }
+        m_settlingBlockId = -1;
+    }
+    CBlock* letGo = FindBlockById(m_letGoBlockId);
+    for (size_t i = 0; i <= m_blocks.size(); ++i)
+    {
+        CBlock* block = i == 0 ? letGo : m_blocks[i - 1];
+        if (block == nullptr || (i > 0 && block == letGo) || !block->HasMoved())
+        {
+            continue;
+        }
+        const BlockDirection way = block->StartSettle();
+        if (way != DirectionNone)
+        {
+            m_settlingBlockId = block->GetId();
+            m_settlingWay = way;
             return true;
         }
     }

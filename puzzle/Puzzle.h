@@ -98,6 +98,9 @@ public:
     // ---- state ----
 
     int32_t GetSelectedBlockId() const { return m_selectedBlockId; }
+    // The block the settle takes to a whole cell, from the step that chose its way until it stands there;
+    // -1 when none. Its piece does not glide meanwhile.
+    int32_t GetSettlingBlockId() const { return m_settlingBlockId; }
     int32_t GetMoveCount() const { return m_moveCount; }
     // Replaces the move count (a developer command marks a level solved with a count of its own).
     void SetMoveCount(int32_t moves) { m_moveCount = moves; }
@@ -209,9 +212,16 @@ protected:
     void Restore(const PuzzleSnapshot& snapshot);
     void StoreAllPrevious();
     bool AnyMoved() const;
-    // One settle step of the first block that can make one: the block let go, then every other block
-    // moved since the last commit, in list order (CBlock::Settle). True when a block moved.
+    // One step of the settle: the next step of the way under way; else the first step of the first block
+    // that has a way, the block let go first, then every other block moved since the last commit, in list
+    // order (CBlock::StartSettle). True when a block moved.
     bool SettleLetGo();
+    // The let go and its settle are over: after the board came to rest, and before a command moves blocks.
+    void ForgetLetGo()
+    {
+        m_letGoBlockId = -1;
+        m_settlingBlockId = -1;
+    }
 
     std::vector<CBlock*> m_blocks;
     BlockGrid m_grid;
@@ -220,6 +230,9 @@ protected:
     int32_t m_selectedBlockId = -1;
     // The block let go last, until the board comes to rest after it; -1 when none.
     int32_t m_letGoBlockId = -1;
+    // The settle under way (GetSettlingBlockId) and the way it goes.
+    int32_t m_settlingBlockId = -1;
+    BlockDirection m_settlingWay = DirectionNone;
     // A block moved to a place between cells since the last settle that found nothing to do.
     bool m_movedBetweenCells = false;
     int32_t m_moveCount = 0;

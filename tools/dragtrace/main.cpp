@@ -3,25 +3,33 @@
 //
 //   quarrow-dragtrace [--sequences N] [--length K] [--generated N] [PUZZLE_FILE...]
 //
-// Each puzzle file that holds a flexible block, and N generated boards with springs, play N sequences of
-// K actions from their start: a drag of a random grabbable block toward a random side, 1/16 of a cell a
-// world step for 1/16 to 2 1/2 cells (so it is let go between cells as often as on one), the let go and
-// the steps until the board rests; or an undo or a redo. The choices follow from the seeds alone, never
-// from the board, so two builds play the same actions. One line an action:
+// Each puzzle file, and N generated boards holding every kind of block, play N sequences of K actions
+// from their start, once at 1/16 of a cell a world step and once at 1/2: a drag of a random grabbable
+// block toward a random side for 1/16 to 2 1/2 cells (so it is let go between cells as often as on one),
+// the let go and the steps until the board rests; or an undo or a redo. The choices follow from the seeds
+// alone, never from the board, so two builds play the same actions. One line an action:
 //
-//   <board>#<sequence>.<action> <what was done> => moves <count> | <block>:<left>,<top>,<right>,<bottom> ...
+//   <board>@<pace>#<sequence>.<action> <what was done> => <end> moves <count> |
+//   <block>:<left>,<top>,<right>,<bottom> ...
 //
-// Blocks are numbered in the board's order; walls and exits, which never move, are left out. A line
-// "<board> blocks <block>:<type name>..." first names each board's blocks, with "-<block>" and "|<block>"
-// for a link to the east and to the south.
+// <end> is "rest" for a board that came to rest, "reverted" where it came to rest only after more world
+// steps in motion than the puzzle allows with nothing held (the stuck rule put the blocks back), and
+// "moving" for one still in motion after 600 steps. Blocks are numbered in the board's order; walls and
+// exits, which never move, are left out. A line "<board> blocks <block>:<type name>..." first names each
+// board's blocks, with "-<block>" and "|<block>" for a link to the east and to the south.
 
 #include "puzzle/Block.h"
+#include "puzzle/BridgeBlock.h"
+#include "puzzle/ColoredBlock.h"
 #include "puzzle/FlexBlock.h"
+#include "puzzle/LinkedBlock.h"
+#include "puzzle/MagnetBlock.h"
 #include "puzzle/ObstacleBlock.h"
 #include "puzzle/PlayerBlock.h"
 #include "puzzle/Puzzle.h"
 #include "puzzle/WallBlock.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,25 +37,27 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
 
-constexpr float Pace = 1.0f / 16.0f;
 constexpr int MaxStepsToRest = 600;
 
-bool StepUntilRest(CPuzzle& puzzle)
+// How a board ended after an action (the line's <end>).
+const char* StepUntilRest(CPuzzle& puzzle)
 {
-    for (int step = 0; step < MaxStepsToRest; ++step)
+    for (int step = 1; step <= MaxStepsToRest; ++step)
     {
         puzzle.Update(0.02);
         if (!puzzle.IsMoving())
         {
-            return true;
+            // The stuck rule puts the blocks back at the step in motion past its count.
+            return step - 1 > CPuzzle::MaxStuckSteps ? "reverted" : "rest";
         }
     }
-    return false;
+    return "moving";
 }
 
 std::string Places(const CPuzzle& puzzle)
@@ -68,8 +78,9 @@ std::string Places(const CPuzzle& puzzle)
     return text;
 }
 
-// A random board of w x h cells inside a ring of walls: plain and player blocks, weak and strong
-// springs, obstacles and walls, and plain blocks linked to a spring beside them.
+// A random board of w x h cells inside a ring of walls with an opening or two: every kind of block that
+// moves (plain and player blocks, weak and strong springs, magnets of both modes, linked blocks, bridges,
+// coloured blocks), obstacles and walls, and pieces of two blocks linked along a row or a column.
 void Generate(CPuzzle& puzzle, uint32_t seed)
 {
     std::mt19937 random(seed);
@@ -84,35 +95,70 @@ void Generate(CPuzzle& puzzle, uint32_t seed)
         cells[static_cast<size_t>(y * (w + 2) + x)] = block;
         return block;
     };
+    // Openings in the ring, away from the corners, through which blocks leave the board.
+    const int openings = static_cast<int>(random() % 3);
+    std::vector<std::pair<int, int>> open;
+    for (int i = 0; i < openings; ++i)
+    {
+        const bool vertical = random() % 2 == 0;
+        const bool far = random() % 2 == 0;
+        const int along = 1 + static_cast<int>(random() % static_cast<uint32_t>(vertical ? h : w));
+        open.emplace_back(vertical ? (far ? w + 1 : 0) : along, vertical ? along : (far ? h + 1 : 0));
+    }
     for (int y = 0; y < h + 2; ++y)
     {
         for (int x = 0; x < w + 2; ++x)
         {
             if (x == 0 || y == 0 || x == w + 1 || y == h + 1)
             {
-                place(new CWallBlock(&puzzle), x, y);
+                bool isOpen = false;
+                for (const auto& [ox, oy] : open)
+                {
+                    isOpen = isOpen || (ox == x && oy == y);
+                }
+                if (!isOpen)
+                {
+                    place(new CWallBlock(&puzzle), x, y);
+                }
                 continue;
             }
-            switch (random() % 12)
+            switch (random() % 20)
             {
             case 0:
             case 1:
-                place(new CBlock(&puzzle), x, y);
-                break;
             case 2:
-                place(new CPlayerBlock(&puzzle), x, y);
+                place(new CBlock(&puzzle), x, y);
                 break;
             case 3:
             case 4:
-                place(new CFlexBlock(&puzzle, 1), x, y);
+                place(new CPlayerBlock(&puzzle), x, y);
                 break;
             case 5:
-                place(new CFlexBlock(&puzzle, 0), x, y);
-                break;
             case 6:
-                place(new CObstacleBlock(&puzzle), x, y);
+                place(new CFlexBlock(&puzzle, 1), x, y);
                 break;
             case 7:
+                place(new CFlexBlock(&puzzle, 0), x, y);
+                break;
+            case 8:
+                place(new CMagnetBlock(&puzzle, CMagnetBlock::ModePulling), x, y);
+                break;
+            case 9:
+                place(new CMagnetBlock(&puzzle, CMagnetBlock::ModePushing), x, y);
+                break;
+            case 10:
+                place(new CLinkedBlock(&puzzle), x, y);
+                break;
+            case 11:
+                place(new CBridgeBlock(&puzzle), x, y);
+                break;
+            case 12:
+                place(new CColoredBlock(&puzzle, static_cast<int32_t>(random() % 7)), x, y);
+                break;
+            case 13:
+                place(new CObstacleBlock(&puzzle), x, y);
+                break;
+            case 14:
                 if (random() % 3 == 0)
                 {
                     place(new CWallBlock(&puzzle), x, y);
@@ -123,37 +169,28 @@ void Generate(CPuzzle& puzzle, uint32_t seed)
             }
         }
     }
-    // Some plain blocks linked to a spring on their east or south.
+    // Some blocks linked to a block on their east or south into a piece of two.
     for (int y = 1; y <= h; ++y)
     {
         for (int x = 1; x <= w; ++x)
         {
             CBlock* block = cells[static_cast<size_t>(y * (w + 2) + x)];
-            if (block == nullptr || block->GetKind() != KindNormal || random() % 2 != 0)
+            if (block == nullptr || !block->IsMovable() || random() % 4 != 0)
             {
                 continue;
             }
             const bool east = random() % 2 == 0;
             CBlock* other = cells[static_cast<size_t>((y + (east ? 0 : 1)) * (w + 2) + x + (east ? 1 : 0))];
-            if (other != nullptr && other->GetKind() == KindFlex)
+            if (other != nullptr && other->IsMovable() && block->GetNeighbour(DirectionWest) == nullptr &&
+                block->GetNeighbour(DirectionNorth) == nullptr &&
+                other->GetNeighbour(DirectionEast) == nullptr &&
+                other->GetNeighbour(DirectionSouth) == nullptr)
             {
                 block->SetNeighbour(east ? DirectionEast : DirectionSouth, other);
             }
         }
     }
     puzzle.TakeStartSnapshot();
-}
-
-bool HoldsAFlexibleBlock(const CPuzzle& puzzle)
-{
-    for (const CBlock* block : puzzle.GetBlocks())
-    {
-        if (block->GetKind() == KindFlex)
-        {
-            return true;
-        }
-    }
-    return false;
 }
 
 void Play(CPuzzle& puzzle, const std::string& name, uint32_t seed, int sequences, int length)
@@ -192,52 +229,57 @@ void Play(CPuzzle& puzzle, const std::string& name, uint32_t seed, int sequences
     }
     std::printf("%s blocks%s\n", name.c_str(), kinds.c_str());
     static const char* const sides[] = {"north", "south", "west", "east"};
-    for (int sequence = 0; sequence < sequences; ++sequence)
+    for (const int sixteenthsAStep : {1, 8})
     {
-        puzzle.Restart(false);
-        StepUntilRest(puzzle);
-        std::mt19937 random(seed * 7919u + static_cast<uint32_t>(sequence));
-        for (int action = 0; action < length; ++action)
+        const float pace = static_cast<float>(sixteenthsAStep) / 16.0f;
+        for (int sequence = 0; sequence < sequences; ++sequence)
         {
-            const uint32_t kind = random() % 10;
-            const size_t which = random() % grabbable.size();
-            const BlockDirection d = static_cast<BlockDirection>(random() % 4);
-            const int sixteenths = 1 + static_cast<int>(random() % 40);
-            char what[96];
-            if (kind == 0)
+            puzzle.Restart(false);
+            StepUntilRest(puzzle);
+            std::mt19937 random(seed * 7919u + static_cast<uint32_t>(sequence));
+            for (int action = 0; action < length; ++action)
             {
-                puzzle.Undo();
-                std::snprintf(what, sizeof what, "undo");
-            }
-            else if (kind == 1)
-            {
-                puzzle.Redo();
-                std::snprintf(what, sizeof what, "redo");
-            }
-            else
-            {
-                CBlock* block = grabbable[which];
-                size_t index = 0;
-                while (puzzle.GetBlocks()[index] != block)
+                const uint32_t kind = random() % 10;
+                const size_t which = random() % grabbable.size();
+                const BlockDirection d = static_cast<BlockDirection>(random() % 4);
+                const int sixteenths = 1 + static_cast<int>(random() % 40);
+                char what[96];
+                if (kind == 0)
                 {
-                    ++index;
+                    puzzle.Undo();
+                    std::snprintf(what, sizeof what, "undo");
                 }
-                std::snprintf(what, sizeof what, "drag %zu %s %d/16", index, sides[d], sixteenths);
-                puzzle.SelectBlock(block->GetId());
-                const BaseLib::CRectF from = block->GetRect();
-                const float dx = d == DirectionEast ? 1.0f : d == DirectionWest ? -1.0f : 0.0f;
-                const float dy = d == DirectionSouth ? 1.0f : d == DirectionNorth ? -1.0f : 0.0f;
-                for (int k = 1; k <= sixteenths; ++k)
+                else if (kind == 1)
                 {
-                    const float done = static_cast<float>(k) * Pace;
-                    puzzle.DragBlock(block->GetId(), from.left + dx * done, from.top + dy * done);
-                    puzzle.Update(0.02);
+                    puzzle.Redo();
+                    std::snprintf(what, sizeof what, "redo");
                 }
-                puzzle.ReleaseBlock(block->GetId());
+                else
+                {
+                    CBlock* block = grabbable[which];
+                    size_t index = 0;
+                    while (puzzle.GetBlocks()[index] != block)
+                    {
+                        ++index;
+                    }
+                    std::snprintf(what, sizeof what, "drag %zu %s %d/16", index, sides[d], sixteenths);
+                    puzzle.SelectBlock(block->GetId());
+                    const BaseLib::CRectF from = block->GetRect();
+                    const float dx = d == DirectionEast ? 1.0f : d == DirectionWest ? -1.0f : 0.0f;
+                    const float dy = d == DirectionSouth ? 1.0f : d == DirectionNorth ? -1.0f : 0.0f;
+                    const float travel = static_cast<float>(sixteenths) / 16.0f;
+                    for (float done = 0.0f; done < travel;)
+                    {
+                        done = std::min(travel, done + pace);
+                        puzzle.DragBlock(block->GetId(), from.left + dx * done, from.top + dy * done);
+                        puzzle.Update(0.02);
+                    }
+                    puzzle.ReleaseBlock(block->GetId());
+                }
+                const char* end = StepUntilRest(puzzle);
+                std::printf("%s@%d/16#%d.%d %s => %s moves %d |%s\n", name.c_str(), sixteenthsAStep, sequence,
+                            action, what, end, puzzle.GetMoveCount(), Places(puzzle).c_str());
             }
-            const bool rest = StepUntilRest(puzzle);
-            std::printf("%s#%d.%d %s =>%s moves %d |%s\n", name.c_str(), sequence, action, what,
-                        rest ? "" : " still moving,", puzzle.GetMoveCount(), Places(puzzle).c_str());
         }
     }
 }
@@ -295,10 +337,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "quarrow-dragtrace: cannot load \"%s\"\n", file.c_str());
             return 1;
         }
-        if (HoldsAFlexibleBlock(*puzzle))
-        {
-            Play(*puzzle, file, seed, sequences, length);
-        }
+        Play(*puzzle, file, seed, sequences, length);
         ++seed;
     }
     for (int i = 0; i < generated; ++i)
