@@ -480,8 +480,14 @@ bool CBlock::ContinueSettle(BlockDirection d)
 
 float CBlock::Move(BlockDirection d, float distance, int32_t limit)
 {
+    // A move of nothing (a glide on an axis where the block stands whole) borrows no set.
+    const float q = QuantiseDistance(distance);
+    if (!(q > 0.0f))
+    {
+        return 0.0f;
+    }
     MoveSet set;
-    const float r = PlanMove(d, distance, limit, set);
+    const float r = PlanQuantisedMove(d, q, limit, set);
     if (r > 0.0f)
     {
         set.Apply();
@@ -492,10 +498,11 @@ float CBlock::Move(BlockDirection d, float distance, int32_t limit)
 float CBlock::PlanMove(BlockDirection d, float distance, int32_t limit, MoveSet& set)
 {
     const float q = QuantiseDistance(distance);
-    if (!(q > 0.0f))
-    {
-        return 0.0f;
-    }
+    return q > 0.0f ? PlanQuantisedMove(d, q, limit, set) : 0.0f;
+}
+
+float CBlock::PlanQuantisedMove(BlockDirection d, float q, int32_t limit, MoveSet& set)
+{
     MoveContext& context = CurrentMoveContext();
     context.block = this;
     context.distance = q;

@@ -244,10 +244,12 @@ private:
     bool PieceMayGlide() const;
     // Move without the moving: sets the move context, runs the push rule and, where the chain goes less
     // far than asked, runs it again at that distance, so that `set` (empty on entry) holds every block
-    // of the chain at its target. Returns the distance Move would go. Expanded in Move, which every
-    // search trial calls.
-    [[gnu::always_inline]] inline float PlanMove(BlockDirection d, float distance, int32_t limit,
-                                                 MoveSet& set);
+    // of the chain at its target. Returns the distance Move would go.
+    float PlanMove(BlockDirection d, float distance, int32_t limit, MoveSet& set);
+    // PlanMove of a distance already quantised and above 0. Expanded in Move, which every search trial
+    // calls.
+    [[gnu::always_inline]] inline float PlanQuantisedMove(BlockDirection d, float q, int32_t limit,
+                                                          MoveSet& set);
     // The way from here to the whole cell toward d on d's axis: 0 when the block stands whole there.
     float WayToWholeCell(BlockDirection d) const;
     // Whether the settle's way toward d, `whole` cells long, is free (StartSettle).

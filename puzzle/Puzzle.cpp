@@ -256,8 +256,9 @@ void CPuzzle::Update(double dt)
     }
 
     // Glides push nothing, so what a drag left between cells may come to rest there against what it
-    // cannot push (a weak spring is too weak to push it back): once nothing else moves, it settles.
-    if (!m_moving && m_selectedBlockId == -1 && m_letGoBlockId != -1 && !m_timeFrozen)
+    // cannot push (a weak spring is too weak to push it back): once nothing else moves, it settles. A
+    // search's whole-cell moves leave no block between cells, and its steps pay one test for this.
+    if (m_movedBetweenCells && !m_moving && m_selectedBlockId == -1 && m_letGoBlockId != -1 && !m_timeFrozen)
     {
         m_moving = SettleLetGo();
         if (!m_moving)
@@ -338,11 +339,6 @@ void CPuzzle::Update(double dt)
 
 bool CPuzzle::SettleLetGo()
 {
-    // A search's whole-cell moves never leave a block between cells: nothing to look at.
-    if (!m_movedBetweenCells)
-    {
-        return false;
-    }
     if (m_settlingBlockId != -1)
     {
         CBlock* settling = FindBlockById(m_settlingBlockId);
