@@ -383,11 +383,21 @@ bool CBlock::SettleWayIsFree(BlockDirection d, float whole)
         const CBlock* block = plan[i].block;
         const BaseLib::CRectF& to = plan[i].rect;
         const BaseLib::CRectF& now = block->m_rect;
-        if (LinkSetContains(block) &&
-            (to.right - to.left < now.right - now.left || to.bottom - to.top < now.bottom - now.top))
+        if (to.right - to.left < now.right - now.left || to.bottom - to.top < now.bottom - now.top)
         {
-            // Its spring would push the piece straight back.
-            return false;
+            // A spring squeezed while its piece moves with the settle (this block's own piece, a piece
+            // pushed or a linked group) would push that piece straight back.
+            if (LinkSetContains(block))
+            {
+                return false;
+            }
+            for (const CBlock* linked : block->m_linkSet)
+            {
+                if (linked != block && plan.Contains(linked))
+                {
+                    return false;
+                }
+            }
         }
         if (block->HoldsItsPlace() && !SameRect(to, now))
         {
@@ -419,7 +429,32 @@ bool CBlock::SettleWayIsFree(BlockDirection d, float whole)
             }
         }
     }
-    return true;
+    return !SetsAnythingGoing(plan);
+}
+
+bool CBlock::SetsAnythingGoing(const MoveSet& set)
+{
+    thread_local std::vector<BlockState> before;
+    before.clear();
+    for (size_t i = 0; i < set.Size(); ++i)
+    {
+        before.push_back(set[i].block->GetState());
+        set[i].block->RestoreRectUnnoted(set[i].rect);
+    }
+    bool going = false;
+    for (CBlock* block : m_puzzle->GetBlocks())
+    {
+        if (block->MightMoveOnForever())
+        {
+            going = true;
+            break;
+        }
+    }
+    for (const BlockState& place : before)
+    {
+        place.block->RestoreRectUnnoted(place.rect);
+    }
+    return going;
 }
 
 namespace
@@ -437,7 +472,7 @@ public:
 
 } // namespace
 
-BlockDirection CBlock::StartSettle()
+BlockDirection CBlock::StartSettle(bool leaveX, bool leaveY)
 {
     if (m_onWholeCell)
     {
@@ -449,7 +484,7 @@ BlockDirection CBlock::StartSettle()
          {std::pair{DirectionWest, DirectionEast}, std::pair{DirectionNorth, DirectionSouth}})
     {
         const float toBack = WayToWholeCell(back);
-        if (toBack == 0.0f)
+        if (toBack == 0.0f || (back == DirectionWest ? leaveX : leaveY))
         {
             continue;
         }
@@ -459,7 +494,7 @@ BlockDirection CBlock::StartSettle()
         for (BlockDirection d : {nearer, other})
         {
             const float whole = d == back ? toBack : toOn;
-            if (SettleWayIsFree(d, whole) && Move(d, std::min(whole, SnapSpeed), SettleLimit) > 0.0f)
+            if (SettleStep(d, whole))
             {
                 return d;
             }
@@ -472,8 +507,23 @@ bool CBlock::ContinueSettle(BlockDirection d)
 {
     const SettleMoves settle;
     const float whole = WayToWholeCell(d);
-    return whole > 0.0f && SettleWayIsFree(d, whole) &&
-           Move(d, std::min(whole, SnapSpeed), SettleLimit) > 0.0f;
+    return whole > 0.0f && SettleStep(d, whole);
+}
+
+bool CBlock::SettleStep(BlockDirection d, float whole)
+{
+    if (!SettleWayIsFree(d, whole))
+    {
+        return false;
+    }
+    // The whole way sets nothing going; a step of it may still free what the block holds back.
+    MoveSet step;
+    if (!(PlanMove(d, std::min(whole, SnapSpeed), SettleLimit, step) > 0.0f) || SetsAnythingGoing(step))
+    {
+        return false;
+    }
+    step.Apply();
+    return true;
 }
 
 // ---- the push rule ----

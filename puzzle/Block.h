@@ -182,18 +182,25 @@ public:
     // the whole way there is free, else to the other when that way is, else nowhere. A way is free when the
     // block and all it pushes can go the whole way at SettleLimit: no block with a side on a whole coordinate
     // of the axis gives way to it (a spring there is squeezed instead, unless both its sides are whole), and
-    // on the way no block of this piece is squeezed, none that HoldsItsPlace moves, and none goes over a
-    // block it does not push (a flattened one, or one it already overlaps).
+    // on the way no spring is squeezed while a block of its piece moves, none that HoldsItsPlace moves, and
+    // none goes over a block it does not push (a flattened one, or one it already overlaps).
     //
-    // StartSettle chooses the way and makes its first step, a glide step (12/64) long; it answers the way,
-    // or DirectionNone when there is none. ContinueSettle makes the next step of a way chosen: false once
-    // the block stands whole on that axis or the way is no longer free. While a settle is under way nothing
-    // glides (the puzzle keeps the settling block), so nothing turns the block back halfway.
-    BlockDirection StartSettle();
+    // Nor is a way free that would set going, at its end or at a step of it, a block that might never stop
+    // (MightMoveOnForever): a block that holds back a pushing magnet stays where it holds it.
+    //
+    // StartSettle chooses the way, on an axis not left to the block, and makes its first step, a glide step
+    // (12/64) long; it answers the way, or DirectionNone when there is none. ContinueSettle makes the next
+    // step of a way chosen: false once the block stands whole on that axis or the way is no longer free.
+    // While a settle is under way nothing glides (the puzzle keeps the settling block), so nothing turns the
+    // block back halfway.
+    BlockDirection StartSettle(bool leaveX, bool leaveY);
     bool ContinueSettle(BlockDirection d);
     // True while the block's own rule holds it where it stands: the settle moves it nowhere. The base holds
     // nothing.
     virtual bool HoldsItsPlace() const { return false; }
+    // True when the block's own rule would move it in the next step with nothing to stop it for sure (a
+    // pushing magnet): no settle step sets such a block going. The base never moves on its own.
+    virtual bool MightMoveOnForever() { return false; }
 
     // Reads a "block" element (its "type" was read by the puzzle to create this block): the id (raising
     // the id counter), position and size (quantised), priority, model name, and links to the neighbours
@@ -210,6 +217,10 @@ public:
     static int32_t GetIdCounter();
 
 protected:
+    // Move without the moving: sets the move context, runs the push rule and, where the chain goes less
+    // far than asked, runs it again at that distance, so that `set` (empty on entry) holds every block
+    // of the chain at its target. Returns the distance Move would go.
+    float PlanMove(BlockDirection d, float distance, int32_t limit, MoveSet& set);
     void SetCanMoveX(bool can) { m_canMoveX = can; }
     void SetCanMoveY(bool can) { m_canMoveY = can; }
     void SetSolid(bool solid) { m_solid = solid; }
@@ -242,10 +253,6 @@ private:
     // No settle is under way and no block of the piece is held or stands on a whole cell: the glide may
     // move it.
     bool PieceMayGlide() const;
-    // Move without the moving: sets the move context, runs the push rule and, where the chain goes less
-    // far than asked, runs it again at that distance, so that `set` (empty on entry) holds every block
-    // of the chain at its target. Returns the distance Move would go.
-    float PlanMove(BlockDirection d, float distance, int32_t limit, MoveSet& set);
     // PlanMove of a distance already quantised and above 0. Expanded in Move, which every search trial
     // calls.
     [[gnu::always_inline]] inline float PlanQuantisedMove(BlockDirection d, float q, int32_t limit,
@@ -254,6 +261,12 @@ private:
     float WayToWholeCell(BlockDirection d) const;
     // Whether the settle's way toward d, `whole` cells long, is free (StartSettle).
     bool SettleWayIsFree(BlockDirection d, float whole);
+    // One glide step of the settle toward d when the way, `whole` cells long, is free and the step sets
+    // nothing going. True when the block moved.
+    bool SettleStep(BlockDirection d, float whole);
+    // Whether putting every block of the set at its target would leave some block that MightMoveOnForever;
+    // the blocks are put back.
+    bool SetsAnythingGoing(const MoveSet& set);
     // Links this block to the puzzle's blocks with the ids north, south, west, east (ids of no block
     // are ignored).
     void LinkReadNeighbours(const int32_t ids[4]);

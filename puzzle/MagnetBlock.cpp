@@ -35,10 +35,9 @@ void CMagnetBlock::RebuildLinks()
     }
 }
 
-bool CMagnetBlock::FindPull(BlockDirection& direction, float& distance) const
+BaseLib::CRectF CMagnetBlock::SearchBand() const
 {
-    const BaseLib::CRectF& rect = GetRect();
-    BaseLib::CRectF band = rect;
+    BaseLib::CRectF band = GetRect();
     if (CanMoveX())
     {
         band.left -= MagnetBand;
@@ -49,6 +48,13 @@ bool CMagnetBlock::FindPull(BlockDirection& direction, float& distance) const
         band.top -= MagnetBand;
         band.bottom += MagnetBand;
     }
+    return band;
+}
+
+bool CMagnetBlock::FindPull(BlockDirection& direction, float& distance) const
+{
+    const BaseLib::CRectF& rect = GetRect();
+    const BaseLib::CRectF band = SearchBand();
     float best = std::numeric_limits<float>::max();
     BlockDirection found = DirectionNone;
     for (const CMagnetBlock* partner : m_partners)
@@ -132,9 +138,28 @@ void CMagnetBlock::Update(double)
 
 bool CMagnetBlock::HoldsItsPlace() const
 {
-    BlockDirection pull = DirectionNone;
+    // Also a magnet that partners on both sides hold in balance: moved, it may find a pull.
+    const BaseLib::CRectF band = SearchBand();
+    for (const CMagnetBlock* partner : m_partners)
+    {
+        if (partner->GetRect().Intersects(band))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMagnetBlock::MightMoveOnForever()
+{
+    BlockDirection direction = DirectionNone;
     float distance = 0.0f;
-    return FindPull(pull, distance);
+    if (m_mode != ModePushing || !FindPull(direction, distance))
+    {
+        return false;
+    }
+    MoveSet probe;
+    return PlanMove(direction, std::min(distance, MagnetSpeed), Strength, probe) > 0.0f;
 }
 
 float CMagnetBlock::ComputeMove(BlockDirection d, float distance, int32_t limit, MoveSet& set)

@@ -26,8 +26,12 @@ public:
     void Update(double dt) override;
     // Up to limit 10 a magnet is not moved away from the partner that pulls it.
     float ComputeMove(BlockDirection d, float distance, int32_t limit, MoveSet& set) override;
-    // A partner pulls or pushes it: it rests where that leaves it.
+    // A partner stands in its search band (pulling or pushing it, or holding it in balance with another):
+    // it rests where that leaves it.
     bool HoldsItsPlace() const override;
+    // A pushing magnet that its partner would move in the next step: pushed away, it stops only where
+    // something stops it, and off the board nothing does.
+    bool MightMoveOnForever() override;
 
     int32_t GetMode() const { return m_mode; }
     const std::vector<CMagnetBlock*>& GetPartners() const { return m_partners; }
@@ -38,6 +42,9 @@ public:
     bool FindPull(BlockDirection& direction, float& distance) const;
 
 private:
+    // The rect widened along each axis the magnet moves on: where it looks for partners.
+    BaseLib::CRectF SearchBand() const;
+
     int32_t m_mode;
     std::vector<CMagnetBlock*> m_partners;
 };

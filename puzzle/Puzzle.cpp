@@ -346,6 +346,13 @@ bool CPuzzle::SettleLetGo()
         {
             return true;
         }
+        // A way that closed before its whole cell is not tried again in this let go: the block rests.
+        const bool alongX = IsHorizontal(m_settlingWay);
+        if (settling != nullptr &&
+            !IsWholeNumber(alongX ? settling->GetRect().left : settling->GetRect().top))
+        {
+            m_settlesLeft.emplace_back(m_settlingBlockId, alongX);
+        }
         m_settlingBlockId = -1;
     }
     CBlock* letGo = FindBlockById(m_letGoBlockId);
@@ -356,7 +363,16 @@ bool CPuzzle::SettleLetGo()
         {
             continue;
         }
-        const BlockDirection way = block->StartSettle();
+        bool leaveX = false;
+        bool leaveY = false;
+        for (const auto& [id, alongX] : m_settlesLeft)
+        {
+            if (id == block->GetId())
+            {
+                (alongX ? leaveX : leaveY) = true;
+            }
+        }
+        const BlockDirection way = block->StartSettle(leaveX, leaveY);
         if (way != DirectionNone)
         {
             m_settlingBlockId = block->GetId();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CBlock;
@@ -221,6 +222,7 @@ protected:
     {
         m_letGoBlockId = -1;
         m_settlingBlockId = -1;
+        m_settlesLeft.clear();
     }
 
     std::vector<CBlock*> m_blocks;
@@ -233,6 +235,8 @@ protected:
     // The settle under way (GetSettlingBlockId) and the way it goes.
     int32_t m_settlingBlockId = -1;
     BlockDirection m_settlingWay = DirectionNone;
+    // The blocks and axes (true for x) whose settle this let go gave up halfway.
+    std::vector<std::pair<int32_t, bool>> m_settlesLeft;
     // A block moved to a place between cells since the last settle that found nothing to do.
     bool m_movedBetweenCells = false;
     int32_t m_moveCount = 0;

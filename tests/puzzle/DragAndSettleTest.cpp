@@ -26,10 +26,10 @@ namespace
 
 // A board of rows of cells that run toward d, each written as it reads toward d: one token a cell, "."
 // empty, "A" the block the player drags, "n" a plain block, "P" a player block, "W" a weak spring, "F" a
-// strong spring, "m" a pulling magnet, "l" a linked block, "|" a wall; a token's "+0.75" places its block
-// that much further along the row; cells joined by "-" in one token are linked along the row ("A-W").
-// A board of one line holds it in the middle one of three rows, so every direction gives the same board
-// turned (the other rows run beside it, the first on the west of a line running south).
+// strong spring, "m" and "M" a pulling and a pushing magnet, "l" a linked block, "|" a wall; a token's
+// "+0.75" places its block that much further along the row; cells joined by "-" in one token are linked along
+// the row ("A-W"). A board of one line holds it in the middle one of three rows, so every direction gives the
+// same board turned (the other rows run beside it, the first on the west of a line running south).
 struct Line
 {
     CPuzzle puzzle;
@@ -132,6 +132,9 @@ struct Line
             break;
         case 'm':
             block = Place<CMagnetBlock>(puzzle, r.left, r.top, 1.0f, 1.0f, CMagnetBlock::ModePulling);
+            break;
+        case 'M':
+            block = Place<CMagnetBlock>(puzzle, r.left, r.top, 1.0f, 1.0f, CMagnetBlock::ModePushing);
             break;
         case 'l':
             block = Place<CLinkedBlock>(puzzle, r.left, r.top);
@@ -408,6 +411,15 @@ TEST(DragAndSettle, EveryLetGoComesToRestAtOnceWithItsMoveKept)
         {{"| . . n W A n . |"}, {{0, {2.0f}}, {3, {-0.85f}}}, "n 4-5, W 6-6, A 5-6, n 6-7", 2},
         // A player piece holding a spring: it settles with its spring stretched back to a cell.
         {{"| . A-W W-P W |"}, {{0, {2.7f}}, {3, {-0.54f, 0.37f}}}, "A 3-4, W 4-5, W 5-6, P 6-7, W 7-7", 2},
+        // A pushing magnet held back by the block let go: the way that would free it is refused (pushed on,
+        // a magnet stops only where something stops it, and off the board nothing does), and the block goes
+        // back over it.
+        {{"| | | | |", "| W A . |", "| . M . |", "| . . . |", "| . M . |", "| | | | |"},
+         {{1, {-0.7f}}},
+         "W 1-2, A 2-3, M 2-3, M 2-3",
+         0,
+         nullptr,
+         {DirectionWest, DirectionEast}},
         // A linked group with a strong spring between its blocks.
         {{"| . l F l . . |"}, {{0, {1.1f}}}, "l 3-4, F 4-5, l 5-6", 1},
         {{"| . l F l . . |"}, {{0, {1.6f}}}, "l 4-5, F 5-6, l 6-7", 1},
@@ -440,6 +452,12 @@ TEST(DragAndSettle, EveryLetGoComesToRestAtOnceWithItsMoveKept)
                 EXPECT_EQ(line.Places(), places) << where;
                 EXPECT_EQ(line.puzzle.GetMoveCount(), row.moves) << where;
                 EXPECT_TRUE(GridMatchesBlocks(line.puzzle)) << where;
+                if (row.moves == movesBefore)
+                {
+                    // Everything went back where the grab found it.
+                    EXPECT_EQ(line.Places(), before) << where;
+                    continue;
+                }
                 ASSERT_EQ(row.moves, movesBefore + 1) << where << ": the last grab is a move of its own";
                 line.puzzle.Undo();
                 EXPECT_TRUE(StepUntilRest(line.puzzle, 60)) << where << ", undone";

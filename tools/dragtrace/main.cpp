@@ -3,11 +3,12 @@
 //
 //   quarrow-dragtrace [--sequences N] [--length K] [--generated N] [PUZZLE_FILE...]
 //
-// Each puzzle file, and N generated boards holding every kind of block, play N sequences of K actions
-// from their start, once at 1/16 of a cell a world step and once at 1/2: a drag of a random grabbable
-// block toward a random side for 1/16 to 2 1/2 cells (so it is let go between cells as often as on one),
-// the let go and the steps until the board rests; or an undo or a redo. The choices follow from the seeds
-// alone, never from the board, so two builds play the same actions. One line an action:
+// Each puzzle file, and N generated boards holding every kind of block, play N sequences of K actions,
+// each on the board fresh from its file or its seed, once at 1/16 of a cell a world step and once at 1/2:
+// a drag of a random grabbable block toward a random side for 1/16 to 2 1/2 cells (so it is let go between
+// cells as often as on one), the let go and the steps until the board rests; or an undo or a redo. The
+// choices follow from the seeds alone, never from the board, so two builds play the same actions. One
+// line an action:
 //
 //   <board>@<pace>#<sequence>.<action> <what was done> => <end> moves <count> |
 //   <block>:<left>,<top>,<right>,<bottom> ...
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -193,14 +195,20 @@ void Generate(CPuzzle& puzzle, uint32_t seed)
     puzzle.TakeStartSnapshot();
 }
 
-void Play(CPuzzle& puzzle, const std::string& name, uint32_t seed, int sequences, int length)
+// Plays the board that `make` builds: each sequence on a board of its own, fresh from the start, so that
+// nothing a sequence leaves in the puzzle (its histories, a board still moving) reaches the next one.
+void Play(const std::function<std::unique_ptr<CPuzzle>()>& make, const std::string& name, uint32_t seed,
+          int sequences, int length)
 {
-    std::vector<CBlock*> grabbable;
-    for (CBlock* block : puzzle.GetBlocks())
+    // The grabbable blocks by their places in the board's list, the same on every board it builds.
+    std::vector<size_t> grabbable;
+    const std::unique_ptr<CPuzzle> first = make();
+    const std::vector<CBlock*>& blocks = first->GetBlocks();
+    for (size_t i = 0; i < blocks.size(); ++i)
     {
-        if (block->IsGrabbable() && block->IsMovable())
+        if (blocks[i]->IsGrabbable() && blocks[i]->IsMovable())
         {
-            grabbable.push_back(block);
+            grabbable.push_back(i);
         }
     }
     if (grabbable.empty())
@@ -209,7 +217,6 @@ void Play(CPuzzle& puzzle, const std::string& name, uint32_t seed, int sequences
     }
     // The board's blocks by their kinds, and the links between them.
     std::string kinds;
-    const std::vector<CBlock*>& blocks = puzzle.GetBlocks();
     for (size_t i = 0; i < blocks.size(); ++i)
     {
         if (blocks[i]->IsMovable())
@@ -234,7 +241,8 @@ void Play(CPuzzle& puzzle, const std::string& name, uint32_t seed, int sequences
         const float pace = static_cast<float>(sixteenthsAStep) / 16.0f;
         for (int sequence = 0; sequence < sequences; ++sequence)
         {
-            puzzle.Restart(false);
+            const std::unique_ptr<CPuzzle> board = make();
+            CPuzzle& puzzle = *board;
             StepUntilRest(puzzle);
             std::mt19937 random(seed * 7919u + static_cast<uint32_t>(sequence));
             for (int action = 0; action < length; ++action)
@@ -256,12 +264,8 @@ void Play(CPuzzle& puzzle, const std::string& name, uint32_t seed, int sequences
                 }
                 else
                 {
-                    CBlock* block = grabbable[which];
-                    size_t index = 0;
-                    while (puzzle.GetBlocks()[index] != block)
-                    {
-                        ++index;
-                    }
+                    const size_t index = grabbable[which];
+                    CBlock* block = puzzle.GetBlocks()[index];
                     std::snprintf(what, sizeof what, "drag %zu %s %d/16", index, sides[d], sixteenths);
                     puzzle.SelectBlock(block->GetId());
                     const BaseLib::CRectF from = block->GetRect();
@@ -330,21 +334,32 @@ int main(int argc, char** argv)
     uint32_t seed = 1;
     for (const std::string& file : files)
     {
-        auto puzzle = std::make_unique<CPuzzle>();
         const bool xml = file.size() >= 4 && file.compare(file.size() - 4, 4, ".xml") == 0;
-        if (!(xml ? puzzle->LoadXml(file) : puzzle->LoadBinary(file)))
+        const auto load = [&file, xml]() {
+            auto puzzle = std::make_unique<CPuzzle>();
+            if (!(xml ? puzzle->LoadXml(file) : puzzle->LoadBinary(file)))
+            {
+                return std::unique_ptr<CPuzzle>();
+            }
+            return puzzle;
+        };
+        if (!load())
         {
             std::fprintf(stderr, "quarrow-dragtrace: cannot load \"%s\"\n", file.c_str());
             return 1;
         }
-        Play(*puzzle, file, seed, sequences, length);
+        Play(load, file, seed, sequences, length);
         ++seed;
     }
     for (int i = 0; i < generated; ++i)
     {
-        auto puzzle = std::make_unique<CPuzzle>();
-        Generate(*puzzle, 1000u + static_cast<uint32_t>(i));
-        Play(*puzzle, "generated-" + std::to_string(i), 1000u + static_cast<uint32_t>(i), sequences, length);
+        const uint32_t boardSeed = 1000u + static_cast<uint32_t>(i);
+        const auto generate = [boardSeed]() {
+            auto puzzle = std::make_unique<CPuzzle>();
+            Generate(*puzzle, boardSeed);
+            return puzzle;
+        };
+        Play(generate, "generated-" + std::to_string(i), boardSeed, sequences, length);
     }
     return 0;
 }
