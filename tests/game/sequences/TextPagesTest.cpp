@@ -224,14 +224,13 @@ TEST(TextPagesTest, LessonSentencesAtTheSmallestWindowAreCutWhereAReaderWould)
          "south, by one cell.",
          {"So the short bar cannot go right.",
           "Make room on its left first:", "drag the upright bar there down, south, by one cell."}},
-        // "The upright bar on the / right and the bar in the / bottom row are pulling / magnets: when one
-        // comes / into the other's line, the / other slides up to it."
-        {"basic 7: the four lines before the colon two and two, each from a page's top, 'pulling magnets' "
-         "on one page",
-         26,
-         "The upright bar on the right and the bar in the bottom row are pulling magnets: when one comes "
-         "into the other's line, the other slides up to it.",
-         {"The upright bar on the right and the bar in the", "bottom row are pulling magnets:",
+        // "The right upright bar / and the bottom bar are / pulling magnets:" | "when one comes into the /
+        // other's line, the other / slides up to it."
+        {"basic 7: at its colon, the bars it names on one page",
+         24,
+         "The right upright bar and the bottom bar are pulling magnets: when one comes into the other's "
+         "line, the other slides up to it.",
+         {"The right upright bar and the bottom bar are pulling magnets:",
           "when one comes into the other's line, the other slides up to it."}},
         // "Well done!" | "Every puzzle is solved / this way: make room," | "then bring your block to / the
         // exit."
@@ -247,14 +246,11 @@ TEST(TextPagesTest, LessonSentencesAtTheSmallestWindowAreCutWhereAReaderWould)
          "row.",
          {"Your block stands on the left edge,",
           "in the third row, and its exit is at the right end of that row."}},
-        // "Now drag the bar of / three in the middle row / right, east," | "as far as it goes, out of / your
-        // column."
-        {"basic 6: no comma keeps 'as far as it goes' with its instruction on two pages; the cut that "
-         "leaves no lone word on a line",
+        // "Now drag the middle bar / of three right, east, as / far as it goes." | "It leaves your column."
+        {"basic 6: the instruction with its direction and distance a sentence of its own, on its own page",
          24,
-         "Now drag the bar of three in the middle row right, east, as far as it goes, out of your column.",
-         {"Now drag the bar of three in the middle row right, east,",
-          "as far as it goes, out of your column."}},
+         "Now drag the middle bar of three right, east, as far as it goes. It leaves your column.",
+         {"Now drag the middle bar of three right, east, as far as it goes.", "It leaves your column."}},
         // "Jetzt kennst du den / Dschungel: Leisten, / Brücken, Hindernisse und / Federn."
         {"jungle 4 in German: at the comma, where the colon's last part would leave the next sentence no "
          "room "
