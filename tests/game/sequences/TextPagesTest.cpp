@@ -111,13 +111,29 @@ TEST(TextPagesTest, PagesHoldWholeSentencesWhereTheyFitAndCutLongerOnesAtClauses
          "page comes up.",
          {"Drag the long bar down to the bottom edge of the board,",
           "then hold it there and wait until the next page comes up."}},
-        {"seven lines in pages of three: 3 + 2 + 2",
+        {"seven lines in pages of three: 3 + 2 + 2, the last cut before 'until the', not after it",
          20,
          3,
          "Drag the long bar down to the bottom edge of the board, then hold it there and wait until the next "
          "page of the lesson comes.",
-         {"Drag the long bar down to the bottom edge of the board,", "then hold it there and wait until the",
-          "next page of the lesson comes."}},
+         {"Drag the long bar down to the bottom edge of the board,", "then hold it there and wait",
+          "until the next page of the lesson comes."}},
+        {"a clause longer than a page cut at a line ending 'and the' (\"Drag the upright bar / on the right "
+         "and the / bar in the bottom / row down.\"): the cut moves before them",
+         20,
+         3,
+         "Drag the upright bar on the right and the bar in the bottom row down.",
+         {"Drag the upright bar on the right", "and the bar in the bottom row down."}},
+        {"a cut at a line ending 'along the' stays where moving it would leave the next part more lines than "
+         "a page (\"... / posts and along the\" | \"narrow corridor that / runs beside a single / wall of "
+         "the "
+         "board.\")",
+         20,
+         3,
+         "Push the long bar up past both the little posts and along the narrow corridor that runs beside a "
+         "single wall of the board.",
+         {"Push the long bar up past both the little posts and along the",
+          "narrow corridor that runs beside a single wall of the board."}},
         {"jungle 1's first text at 640 x 480 (about 25 characters a line): the greeting alone, the next "
          "sentence (four lines) cut at its comma, the one after the script's line break (five lines) on a "
          "page of its own, cut at its colon, not from '... of its row. Grab a block with the' nor at "
