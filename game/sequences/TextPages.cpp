@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstddef>
 #include <span>
+#include <string>
 
 namespace
 {
@@ -13,6 +14,32 @@ bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+// The words a part cut inside a clause does not end on, in lower case and between blanks: the articles,
+// prepositions, conjunctions and possessives of the lessons' languages. A word of one language that is
+// another's noun or verb ("sur", "son") is never one a reader wants a page to end on either.
+constexpr std::string_view kPhraseOpeners[] = {
+    // English
+    " a an the of in on at to into onto by for from with along over under below above beside between "
+    "beyond through and or but so as if when while until that than where my your its his her their "
+    "our ",
+    // German
+    " der die das den dem des ein eine einen einem einer eines im am auf aus bei beim mit nach von "
+    "vom zu zum zur \u00FCber unter vor hinter neben zwischen durch f\u00FCr gegen ohne bis "
+    "und oder aber denn wenn als dass weil solange mein meine dein deine deinem deinen deiner deines "
+    "sein seine seinem seinen seiner seines ihr ihre ihrem ihren ihrer ihres ",
+    // French
+    " le la les un une du de au aux \u00E0 en dans sur sous par pour vers avec sans entre contre "
+    "jusqu'\u00E0 jusqu'au et ou mais car que qui quand si comme mon ma mes ton ta tes son sa ses "
+    "notre votre leur leurs ",
+    // Spanish
+    " el los las una unos unas al del con por para sobre bajo hacia hasta desde sin y e o u pero "
+    "cuando como mientras porque mi mis tu tus su sus ",
+    // Italian
+    " il lo i gli uno di da tra fra dello della dei degli delle allo alla ai agli alle dal dallo "
+    "dalla dai nel nello nella nei negli nelle sul sullo sulla che se finch\u00E9 mentre mio mia "
+    "tuo tua tuoi tue suo sua suoi sue ",
+};
 
 // The length of the mark that ends a sentence at text[at] ("." "!" "?" or the ellipsis), 0 for none.
 std::size_t EndMarkAt(std::string_view text, std::size_t at)
@@ -164,11 +191,12 @@ private:
 
     // Where the parts of a sentence longer than a page start, after its first. A clause longer than a
     // page starts a page and is cut at its line ends (laid out from its own start) into parts of line
-    // counts as even as can be, the longer first; the last of them may share its page with the clauses
-    // after it. Between clauses the cuts are chosen, in this order of weight: as few parts as hold the
-    // sentence; as many of the sentences after it as fit its last part's page; no part of a few words (a lone
-    // fragment); the stronger marks (";" or ":" before "," or a dash); no part before a cut whose last line
-    // holds a lone word; line counts as even as can be, the longer first.
+    // counts as even as can be, the longer first, each cut moved before the words that open a phrase at
+    // its line's end where the part after it still fits a page; the last of them may share its page with
+    // the clauses after it. Between clauses the cuts are chosen, in this order of weight: as few parts as
+    // hold the sentence; as many of the sentences after it as fit its last part's page; no part of a few
+    // words (a lone fragment); the stronger marks (";" or ":" before "," or a dash); no part before a cut
+    // whose last line holds a lone word; line counts as even as can be, the longer first.
     std::vector<std::size_t> SentenceCuts(std::size_t sentence, std::size_t end,
                                           std::span<const std::size_t> laterStarts, bool last) const
     {
@@ -188,13 +216,25 @@ private:
                 continue;
             }
             cuts.back().forced = true;
-            // Parts of even line counts, the longer first.
+            // Parts of even line counts, the longer first. A cut whose line ends on words that open a
+            // phrase moves before them where the part after it still fits a page.
             const std::size_t parts = (lines.size() + m_lines - 1) / m_lines;
-            std::size_t line = 0;
-            for (std::size_t part = 0; part + 1 < parts; ++part)
+            std::vector<std::size_t> partLines;
+            for (std::size_t part = 0, line = 0; part + 1 < parts; ++part)
             {
                 line += lines.size() / parts + (part < lines.size() % parts ? 1 : 0);
-                cuts.push_back({lines[line], 2, true});
+                partLines.push_back(line);
+            }
+            for (std::size_t part = 0; part < partLines.size(); ++part)
+            {
+                const std::size_t line = partLines[part];
+                const std::size_t next = part + 1 < partLines.size() ? lines[partLines[part + 1]] : to;
+                std::size_t at = BeforePhraseOpeners(lines[line - 1], lines[line]);
+                if (at == lines[line - 1] || LineCount(at, next) > m_lines)
+                {
+                    at = lines[line];
+                }
+                cuts.push_back({at, 2, true});
             }
             // The clause after a long one starts a page only where it must.
         }
@@ -272,6 +312,35 @@ private:
             ++fit;
         }
         return fit;
+    }
+
+    // Where the run of words that open a phrase (kPhraseOpeners) ending text [begin, end) starts: the
+    // start of its first word, or end where the text ends on another word or a mark.
+    std::size_t BeforePhraseOpeners(std::size_t begin, std::size_t end) const
+    {
+        std::size_t at = Trimmed(begin, end).second;
+        while (at > begin)
+        {
+            std::size_t word = at;
+            while (word > begin && !IsBlank(m_text[word - 1]))
+            {
+                --word;
+            }
+            // Between blanks, as the list holds it.
+            std::string lower = " " + std::string(m_text.substr(word, at - word)) + " ";
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+                return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            });
+            if (std::none_of(
+                    std::begin(kPhraseOpeners), std::end(kPhraseOpeners),
+                    [&](std::string_view words) { return words.find(lower) != std::string_view::npos; }))
+            {
+                break;
+            }
+            end = word;
+            at = Trimmed(begin, word).second;
+        }
+        return end;
     }
 
     // The words of text [begin, end): runs of characters between blanks that hold a letter or a digit.

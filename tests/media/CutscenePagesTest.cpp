@@ -287,8 +287,7 @@ constexpr std::int32_t kBoxAt1024 = 806;
 // Lesson texts cut into pages by the tutorial box at its width in a window of 640 x 480 (362 pixels of
 // text) and of 1024 x 768, in its font: whole sentences on a page where they fit what is left of it, a
 // sentence longer than a page cut after a clause's mark, the stronger first, with no lone fragment and no
-// lone word on a page's last line where another cut needs no more pages; a clause longer than a page cut
-// at its line ends into parts as even as can be, each from a page's top. Pages are compared with blanks
+// lone word on a page's last line where another cut needs no more pages. Pages are compared with blanks
 // for their line breaks.
 TEST_F(LessonPagingTest, ALessonTextIsCutIntoPagesAtSentenceEndsWhereASentenceFits)
 {
@@ -334,12 +333,12 @@ TEST_F(LessonPagingTest, ALessonTextIsCutIntoPagesAtSentenceEndsWhereASentenceFi
          {"Willkommen! Dein Block steht am linken Rand des Bretts. Bring ihn auf den Ausgang: die Lücke im "
           "rechten Rand, am Ende seiner Reihe.",
           "Pack einen Block mit der Maus, halte die Taste gedrückt und zieh."}},
-        // Its four lines before the colon two and two, not three and one.
+        // At its colon, the three lines before it on one page.
         {"basic 7, 640 x 480",
          kBoxAt640,
-         "The upright bar on the right and the bar in the bottom row are pulling magnets: when one comes "
-         "into the other's line, the other slides up to it.",
-         {"The upright bar on the right and the bar in the", "bottom row are pulling magnets:",
+         "The right upright bar and the bottom bar are pulling magnets: when one comes into the other's "
+         "line, the other slides up to it.",
+         {"The right upright bar and the bottom bar are pulling magnets:",
           "when one comes into the other's line, the other slides up to it."}},
         // At the colon, not the last comma before "by one cell.".
         {"basic 3, 640 x 480",

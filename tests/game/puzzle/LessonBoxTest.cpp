@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <numbers>
 #include <numeric>
+#include <regex>
+#include <stdexcept>
 #include <string_view>
 
 namespace
@@ -350,12 +352,147 @@ std::string CutFaults(const CDialogBox& dialog, const std::vector<std::string>& 
     return faults;
 }
 
+// How a language's pages are read, written by hand for each language of the lessons: the words a box may
+// not end on inside a sentence (its articles, prepositions, conjunctions and possessives, in lower case and
+// between blanks), the verb that opens a step's instruction, the compass point that ends the instruction's
+// direction ("right, east") and the distances that may follow the compass point as the next clause ("as
+// far as it goes"). Patterns match regardless of case.
+struct Reading
+{
+    std::string language;
+    std::string_view phraseWords;
+    const char* verb;
+    const char* compass;
+    const char* distance;
+};
+
+const Reading& ReadingOf(const std::string& language)
+{
+    static const Reading readings[] = {
+        {"english",
+         " a an the of in on at to into onto by for from with along over under below above beside between "
+         "beyond through and or but so as if when while until that than where my your its his her their our ",
+         "\\bdrag(?= )", "\\b(north|south|west|east)\\b",
+         "as far as it goes|by (one|two) cells?|all the way|until\\b|(on|onto|to) (the|its) (other )?exit"},
+        {"german",
+         " der die das den dem des ein eine einen einem einer eines in im an am auf aus bei beim mit nach "
+         "von "
+         "vom zu zum zur \u00FCber unter vor hinter neben zwischen durch f\u00FCr gegen ohne bis und oder "
+         "aber "
+         "denn wenn als dass weil solange mein meine dein deine deinem deinen deiner deines sein seine "
+         "seinem "
+         "seinen seiner seines ihr ihre ihrem ihren ihrer ihres ",
+         "\\bzieh(?= )", "\\bnach (Norden|S\u00FCden|Westen|Osten)\\b",
+         "so weit es geht|bis\\b|(zum|auf den|zu seinem) (anderen )?Ausgang"},
+        {"french",
+         " le la les un une des du de au aux \u00E0 en dans sur sous par pour vers avec sans entre contre "
+         "jusqu'\u00E0 jusqu'au et ou mais car que qui quand si comme mon ma mes ton ta tes son sa ses notre "
+         "votre leur leurs ",
+         "\\btire(?=[ -])", "(\\bau |\u00E0 l')(nord|sud|ouest|est)\\b", "jusqu|sur la sortie"},
+        {"spanish",
+         " el la los las un una unos unas lo al del de a en con por para sobre bajo hacia hasta desde entre "
+         "sin contra y e o u pero que si cuando como mientras porque mi mis tu tus su sus ",
+         "\\barr(a|\u00E1)stra(la|lo)?(?= )", "\\bal (norte|sur|oeste|este)\\b", "hasta\\b"},
+        {"italian",
+         " il lo la i gli le un uno una di a da in con su per tra fra del dello della dei degli delle al "
+         "allo "
+         "alla ai agli alle dal dallo dalla dai nel nello nella nei negli nelle sul sullo sulla e o ma che "
+         "se "
+         "quando come finch\u00E9 mentre mio mia tuo tua tuoi tue suo sua suoi sue ",
+         "\\btrascina(la|lo)?(?= )", "\\ba (nord|sud|ovest|est)\\b", "fin dove va|fino\\b|sull'uscita"},
+    };
+    for (const Reading& reading : readings)
+    {
+        if (reading.language == language)
+        {
+            return reading;
+        }
+    }
+    throw std::invalid_argument("no reading for " + language);
+}
+
+// The word a page ends on, in lower case and between blanks, where the page ends after no mark (at a
+// line's end inside a clause); empty where it ends after a mark.
+std::string WordCutAfter(std::string_view text)
+{
+    while (text.ends_with(" ") || text.ends_with("\n"))
+    {
+        text.remove_suffix(1);
+    }
+    const auto last = static_cast<unsigned char>(text.empty() ? '.' : text.back());
+    if (std::isalnum(last) == 0 && last < 0x80)
+    {
+        return "";
+    }
+    const std::size_t blank = text.find_last_of(" \n");
+    std::string word = " " + std::string(text.substr(blank == std::string_view::npos ? 0 : blank + 1)) + " ";
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return word;
+}
+
+// What leaves a sentence cut across boxes no reader's unit, given the words of its parts: a part of three
+// words or fewer (a lone fragment; a short clause ending in a colon, which opens what follows, may stand
+// alone), and a step's instruction whose verb stands in one part and its compass point, or the distance
+// that follows the compass point, in a later one.
+std::string UnitFaults(const std::vector<std::string>& parts, const Reading& reading)
+{
+    // The sentence, its parts joined by blanks, and where each part ends in it.
+    std::string sentence;
+    std::vector<std::size_t> ends;
+    for (const std::string& part : parts)
+    {
+        sentence += (sentence.empty() ? "" : " ") + part;
+        ends.push_back(sentence.size());
+    }
+    std::string faults;
+    for (const std::string& part : parts)
+    {
+        if (WordCount(part) <= 3 && !part.ends_with(":"))
+        {
+            faults += "the sentence \"" + sentence + "\" cut into a lone fragment \"" + part + "\"\n";
+        }
+    }
+    const std::regex verb(reading.verb, std::regex::icase);
+    const std::regex compass(reading.compass, std::regex::icase);
+    const std::regex distance(std::string("^,? (") + reading.distance + ")", std::regex::icase);
+    std::size_t part = 0;
+    for (auto it = std::sregex_iterator(sentence.begin(), sentence.end(), verb); it != std::sregex_iterator();
+         ++it)
+    {
+        const auto at = static_cast<std::size_t>(it->position());
+        while (ends[part] <= at)
+        {
+            ++part;
+        }
+        const std::string from = sentence.substr(at);
+        std::smatch point;
+        if (!std::regex_search(from, point, compass))
+        {
+            continue;
+        }
+        std::size_t end = at + static_cast<std::size_t>(point.position() + point.length());
+        const std::string after = sentence.substr(end);
+        if (std::smatch far; std::regex_search(after, far, distance))
+        {
+            end += static_cast<std::size_t>(far.length());
+        }
+        if (end > ends[part])
+        {
+            faults += "the instruction \"" + sentence.substr(at, end - at) +
+                      "\" runs on from one box into the next\n";
+        }
+    }
+    return faults;
+}
+
 // What is wrong with the typed page in the box, one line each: lines that leave the text label or stand
 // below it, more than three lines, a line that begins with a spaced mark, a page that ends inside a
 // sentence that began after another on it (a sentence that does not fit what is left of a box starts the
-// next), a sentence cut, where a cut falls inside a clause, into parts on either side of it whose line
-// counts differ by more than one or of which one is a lone line, and what CutFaults finds in its cuts.
-std::string PageFaults(const CDialogBox& dialog, CutSentence& sentence)
+// next), a page that ends inside a sentence on a word of the language's list (inside a phrase), a sentence
+// cut, where a cut falls inside a clause, into parts on either side of it whose line counts differ by more
+// than one or of which one is a lone line, and what CutFaults and UnitFaults find in its cuts.
+std::string PageFaults(const CDialogBox& dialog, const Reading& reading, CutSentence& sentence)
 {
     std::vector<std::int32_t>& cut = sentence.parts;
     const UILib::CLabel& label = *dialog.GetTextLabel();
@@ -455,6 +592,7 @@ std::string PageFaults(const CDialogBox& dialog, CutSentence& sentence)
                 faults += " lines\n";
             }
             faults += CutFaults(dialog, sentence.partTexts, sentence.rest);
+            faults += UnitFaults(sentence.partTexts, reading);
             sentence = {};
         }
     }
@@ -467,6 +605,11 @@ std::string PageFaults(const CDialogBox& dialog, CutSentence& sentence)
     if (endsInside && firstEnd >= 0)
     {
         faults += "the page ends inside a sentence that began on it after another\n";
+    }
+    if (const std::string word = WordCutAfter(static_cast<const char*>(label.GetText()));
+        endsInside && !word.empty() && reading.phraseWords.find(word) != std::string_view::npos)
+    {
+        faults += "the page ends on \"" + word.substr(1, word.size() - 2) + "\", inside a phrase\n";
     }
     return faults;
 }
@@ -493,16 +636,18 @@ class LessonPagesTest : public BoardAtRestFixture<std::tuple<Window, GameTesting
 {
 };
 
-// Every lesson played through on the 3D and the 2D board with its level's replay, in every language in
-// the smallest window (the pages wrap otherwise in each) and in English in the larger ones: each page
-// typed out and continued as soon as continue is offered, the replay's moves made while the controls are
-// on and no page shows. On every page the box lies inside the window and leaves in sight the middles of
-// the cells of the player's blocks, of the exits and of the step's marked cells (those the window shows),
-// and the page's lines fit the box: at most three, none wider than its text, none beginning with a spaced
-// mark; a page ends inside a sentence only when the sentence began at its top (or on the page before); a
-// sentence cut across pages has no two neighbouring parts that fit one page, no lone fragment and no
-// weaker mark where another cut serves; where a cut falls inside a clause, the parts on either side of it
-// differ by one line at most (so neither is a lone line). A page with a fault is written as
+// Every lesson played through on the 3D and the 2D board with its level's replay, in every language and
+// every window size (the pages wrap otherwise in each): each page typed out and continued as soon as
+// continue is offered, the replay's moves made while the controls are on and no page shows. On every page
+// the box lies inside the window and leaves in sight the middles of the cells of the player's blocks, of
+// the exits and of the step's marked cells (those the window shows), and the page's lines fit the box: at
+// most three, none wider than its text, none beginning with a spaced mark; a page ends inside a sentence
+// only when the sentence began at its top (or on the page before), and never on an article, a preposition,
+// a conjunction or a possessive of its language; a sentence cut across pages has no two neighbouring parts
+// that fit one page, no part of three words or fewer but a clause ending in a colon, and no weaker mark
+// where another cut serves; a page holding a step's verb of motion holds its direction and distance too;
+// where a cut falls inside a clause, the parts on either side of it differ by one line at most (so neither
+// is a lone line). A page with a fault is written as
 // lesson_page_<lesson>_<language>_<view>_<width>x<height>_<page>.png, and so is every page of swamp 2 in
 // English and of basic 1 in German in the smallest window.
 TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightAndFitsItsBox)
@@ -514,9 +659,7 @@ TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightA
     board.SetHurriedIntroSpeed(1000.0f);
     const std::vector<GameTesting::ReplayMove> moves = ReadReplay(lesson.LevelStem());
     const bool smallest = size.width == 640;
-    const std::vector<std::string> languages =
-        smallest ? LessonLanguages() : std::vector<std::string>{"english"};
-    for (const std::string& language : languages)
+    for (const std::string& language : LessonLanguages())
     {
         CFileTranslator::GetInstance()->SetLanguageFolder(language + "/");
         for (const std::string view : {"3d", "2d"})
@@ -586,7 +729,7 @@ TEST_P(LessonPagesTest, EveryPageLeavesTheBlocksTheExitsAndTheStepsCellsInSightA
                 EXPECT_EQ(hidden, "");
                 EXPECT_EQ(BoardCellsUnder(board, *screen, box, puzzle), 0)
                     << "the box stands over the board, not in its band above it";
-                const std::string faults = PageFaults(*dialog, cut);
+                const std::string faults = PageFaults(*dialog, ReadingOf(language), cut);
                 EXPECT_EQ(faults, "");
                 if (pictures || !hidden.empty() || !faults.empty())
                 {

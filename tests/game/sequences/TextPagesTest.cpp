@@ -111,13 +111,29 @@ TEST(TextPagesTest, PagesHoldWholeSentencesWhereTheyFitAndCutLongerOnesAtClauses
          "page comes up.",
          {"Drag the long bar down to the bottom edge of the board,",
           "then hold it there and wait until the next page comes up."}},
-        {"seven lines in pages of three: 3 + 2 + 2",
+        {"seven lines in pages of three: 3 + 2 + 2, the last cut before 'until the', not after it",
          20,
          3,
          "Drag the long bar down to the bottom edge of the board, then hold it there and wait until the next "
          "page of the lesson comes.",
-         {"Drag the long bar down to the bottom edge of the board,", "then hold it there and wait until the",
-          "next page of the lesson comes."}},
+         {"Drag the long bar down to the bottom edge of the board,", "then hold it there and wait",
+          "until the next page of the lesson comes."}},
+        {"a clause longer than a page cut at a line ending 'and the' (\"Drag the upright bar / on the right "
+         "and the / bar in the bottom / row down.\"): the cut moves before them",
+         20,
+         3,
+         "Drag the upright bar on the right and the bar in the bottom row down.",
+         {"Drag the upright bar on the right", "and the bar in the bottom row down."}},
+        {"a cut at a line ending 'along the' stays where moving it would leave the next part more lines than "
+         "a page (\"... / posts and along the\" | \"narrow corridor that / runs beside a single / wall of "
+         "the "
+         "board.\")",
+         20,
+         3,
+         "Push the long bar up past both the little posts and along the narrow corridor that runs beside a "
+         "single wall of the board.",
+         {"Push the long bar up past both the little posts and along the",
+          "narrow corridor that runs beside a single wall of the board."}},
         {"jungle 1's first text at 640 x 480 (about 25 characters a line): the greeting alone, the next "
          "sentence (four lines) cut at its comma, the one after the script's line break (five lines) on a "
          "page of its own, cut at its colon, not from '... of its row. Grab a block with the' nor at "
@@ -224,14 +240,13 @@ TEST(TextPagesTest, LessonSentencesAtTheSmallestWindowAreCutWhereAReaderWould)
          "south, by one cell.",
          {"So the short bar cannot go right.",
           "Make room on its left first:", "drag the upright bar there down, south, by one cell."}},
-        // "The upright bar on the / right and the bar in the / bottom row are pulling / magnets: when one
-        // comes / into the other's line, the / other slides up to it."
-        {"basic 7: the four lines before the colon two and two, each from a page's top, 'pulling magnets' "
-         "on one page",
-         26,
-         "The upright bar on the right and the bar in the bottom row are pulling magnets: when one comes "
-         "into the other's line, the other slides up to it.",
-         {"The upright bar on the right and the bar in the", "bottom row are pulling magnets:",
+        // "The right upright bar / and the bottom bar are / pulling magnets:" | "when one comes into the /
+        // other's line, the other / slides up to it."
+        {"basic 7: at its colon, the bars it names on one page",
+         24,
+         "The right upright bar and the bottom bar are pulling magnets: when one comes into the other's "
+         "line, the other slides up to it.",
+         {"The right upright bar and the bottom bar are pulling magnets:",
           "when one comes into the other's line, the other slides up to it."}},
         // "Well done!" | "Every puzzle is solved / this way: make room," | "then bring your block to / the
         // exit."
@@ -247,14 +262,11 @@ TEST(TextPagesTest, LessonSentencesAtTheSmallestWindowAreCutWhereAReaderWould)
          "row.",
          {"Your block stands on the left edge,",
           "in the third row, and its exit is at the right end of that row."}},
-        // "Now drag the bar of / three in the middle row / right, east," | "as far as it goes, out of / your
-        // column."
-        {"basic 6: no comma keeps 'as far as it goes' with its instruction on two pages; the cut that "
-         "leaves no lone word on a line",
+        // "Now drag the middle bar / of three right, east, as / far as it goes." | "It leaves your column."
+        {"basic 6: the instruction with its direction and distance a sentence of its own, on its own page",
          24,
-         "Now drag the bar of three in the middle row right, east, as far as it goes, out of your column.",
-         {"Now drag the bar of three in the middle row right, east,",
-          "as far as it goes, out of your column."}},
+         "Now drag the middle bar of three right, east, as far as it goes. It leaves your column.",
+         {"Now drag the middle bar of three right, east, as far as it goes.", "It leaves your column."}},
         // "Jetzt kennst du den / Dschungel: Leisten, / Brücken, Hindernisse und / Federn."
         {"jungle 4 in German: at the comma, where the colon's last part would leave the next sentence no "
          "room "
